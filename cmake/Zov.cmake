@@ -1,0 +1,59 @@
+# Project-wide helpers: one static library per subsystem folder, tests beside
+# it, every target built with the same warnings and sanitizer flags.
+
+add_library(zov_options INTERFACE)
+target_compile_options(zov_options INTERFACE
+  -Wall -Wextra
+  $<$<BOOL:${ZOV_WERROR}>:-Werror>)
+target_include_directories(zov_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+if(ZOV_SANITIZE STREQUAL "address")
+  target_compile_options(zov_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(zov_options INTERFACE -fsanitize=address,undefined)
+elseif(ZOV_SANITIZE STREQUAL "thread")
+  target_compile_options(zov_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(zov_options INTERFACE -fsanitize=thread)
+elseif(NOT ZOV_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "ZOV_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+find_package(PkgConfig REQUIRED)
+
+# zov_add_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+function(zov_add_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC zov_options ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# zov_add_test(<name> SOURCES ... [DEPS ...] [THREADED])
+# THREADED marks tests that exercise several threads; the ThreadSanitizer
+# build runs those.
+function(zov_add_test name)
+  if(NOT ZOV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "THREADED" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE zov_options ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(labels unit)
+  if(A_THREADED)
+    list(APPEND labels threaded)
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES LABELS "${labels}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# zov_add_bench(<name> SOURCES ... [DEPS ...])
+function(zov_add_bench name)
+  find_package(benchmark QUIET)
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE zov_options ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
