@@ -1,0 +1,7 @@
+# The stub plug-in (adapter tests) and the analyser itself.
+if(TARGET zov_stub_plugin)
+  zov_add_plugin_module(zov_stub_module PLUGIN zov_stub_plugin OUTPUT_NAME "ZOV Stub")
+endif()
+if(TARGET zov_plugin)
+  zov_add_plugin_module(zov_azido_module PLUGIN zov_plugin OUTPUT_NAME "ZOV Azido")
+endif()
