@@ -388,7 +388,7 @@ void ParameterProperty::formatByDisplayType(float v, char* text, size_t size, bo
     }
     case kDisplayBipolar:
       if (v > 0.0f) std::snprintf(text, size, shortForm ? "+%2.0f%%" : "+%2.2f%%", ratio(v, hi) * 100.0f);
-      else std::snprintf(text, size, shortForm ? "%.0f%%" : "%2.2f%%", ratio(v, lo) * -100.0f);
+      else std::snprintf(text, size, shortForm ? "%.0f%%" : "%2.2f%%", lo == 0.0f ? 0.0f : v / lo * -100.0f);
       break;
     case kDisplayPan:
       if (v > 0.0f) std::snprintf(text, size, "Right %2.0f", ratio(v, hi) * 100.0f);

@@ -15,6 +15,11 @@
 //   ZOV_STUB_NO_EDITOR=1   getEditor answers null
 //   ZOV_STUB_LOG=<path>    every recorded event is also appended to that file
 //
+// Parameters (in this order, ids 0..): "StubGain" Gain 0..2 (dB display,
+// default 1), "StubMode" Mode 0..3 (integer), "StubFreeze" Freeze (switch),
+// "StubHidden" Hidden (not host-visible), and with the bypass option
+// "Bypass" (switch). The state is the parameters' chunk.
+//
 // Audio: output channel k copies input channel k when the host gave it, else
 // channel k % 2 of the first input pair, else writes zeros. Nothing is
 // allocated or locked on the audio thread: process keeps counters and
@@ -29,6 +34,7 @@
 
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
+#include "plugin_framework/PropertyManager.h"
 
 namespace ZovStub {
 
@@ -36,6 +42,7 @@ inline constexpr uint32_t kDefaultCode = MakeFourCharCode("ZStb");
 inline constexpr int32_t kEditorWidth = 400;
 inline constexpr int32_t kEditorHeight = 300;
 inline constexpr int kMidiRecordCapacity = 64;
+inline constexpr int kParameterCount = 4;  // without the bypass option
 
 struct Config {
   PluginDescriptionList descriptions;  // empty: the one default description
@@ -137,6 +144,9 @@ class StubPlugin final : public Doruv::IPluginBase, public Doruv::ParameterChang
   void parameterChanged(Doruv::IPluginParameter* parameter) override;
 
   uint32_t code() const { return pluginCode; }
+  Doruv::CPropertyManager& parameters() { return propertyManager; }
+  // Parameter changes the plug-in heard, in total.
+  int64_t parameterChanges() const { return changes.load(); }
   Recorder& recorder() { return events; }
   StubEditor* editor() { return editorObject; }
   int64_t processCount() const { return processes.load(); }
@@ -154,6 +164,8 @@ class StubPlugin final : public Doruv::IPluginBase, public Doruv::ParameterChang
   std::atomic<double> rate{0.0};
   std::atomic<int32_t> block{0};
   std::atomic<bool> bypass{false};
+  Doruv::CPropertyManager propertyManager;
+  std::atomic<int64_t> changes{0};
   std::vector<uint8_t> state;
 
   // Audio-thread hand-over: MIDI of the coming block, then the snapshot.
