@@ -69,7 +69,8 @@ tresult Doruv_VST3_EditorView::attached(void* parent, const char*) {
                            static_cast<unsigned>(w), static_cast<unsigned>(h), 0, CopyFromParent, InputOutput,
                            CopyFromParent, CWEventMask, &attributes);
     XMapWindow(display_, child_);
-    XFlush(display_);
+    // The window exists for every client once attached returns.
+    XSync(display_, False);
     editorParent = reinterpret_cast<void*>(static_cast<uintptr_t>(child_));
   }
   editor->open(editorParent);
