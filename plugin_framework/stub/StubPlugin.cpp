@@ -39,6 +39,8 @@ std::unique_ptr<Config> ConfigFromEnvironment() {
   auto config = std::make_unique<Config>();
   config->descriptions.clear();
   if (const char* text = std::getenv("ZOV_STUB_DESCRIPTIONS")) ParseDescriptions(text, config->descriptions);
+  if (const char* withParameters = std::getenv("ZOV_STUB_PARAMETERS"))
+    config->withParameters = std::strcmp(withParameters, "1") == 0;
   if (const char* bypass = std::getenv("ZOV_STUB_BYPASS")) config->bypassParameter = std::strcmp(bypass, "1") == 0;
   if (const char* noEditor = std::getenv("ZOV_STUB_NO_EDITOR"))
     config->withEditor = std::strcmp(noEditor, "1") != 0;
@@ -52,6 +54,7 @@ Config CurrentConfig() {
   if (!gConfig) gConfig = ConfigFromEnvironment();
   Config copy;
   copy.descriptions.assign(gConfig->descriptions);
+  copy.withParameters = gConfig->withParameters;
   copy.bypassParameter = gConfig->bypassParameter;
   copy.withEditor = gConfig->withEditor;
   copy.logPath = gConfig->logPath;
@@ -156,6 +159,7 @@ bool ParseDescriptions(const char* text, PluginDescriptionList& list) {
 void Configure(const Config& config) {
   auto copy = std::make_unique<Config>();
   copy->descriptions.assign(config.descriptions);
+  copy->withParameters = config.withParameters;
   copy->bypassParameter = config.bypassParameter;
   copy->withEditor = config.withEditor;
   copy->logPath = config.logPath;
@@ -286,12 +290,16 @@ Doruv::ParameterDefinition Definition(const char* key, const char* name, float m
 
 }  // namespace
 
-StubPlugin::StubPlugin(Doruv::DoruvCallback* host, uint32_t code, const Config& config) : pluginCode(code) {
+StubPlugin::StubPlugin(Doruv::DoruvCallback* host, uint32_t code, const Config& config)
+    : pluginCode(code), chunkState(config.withParameters) {
   hostCallback = host;
-  propertyManager.createParameter(Definition("StubGain", "Gain", 2.0f, 1.0f, true, Doruv::kDisplayDecibel, 0));
-  propertyManager.createParameter(Definition("StubMode", "Mode", 3.0f, 0.0f, true, Doruv::kDisplayInteger, 1));
-  propertyManager.createParameter(Definition("StubFreeze", "Freeze", 1.0f, 0.0f, true, Doruv::kDisplaySwitch, 2));
-  propertyManager.createParameter(Definition("StubHidden", "Hidden", 1.0f, 0.5f, false, Doruv::kDisplayPercent, 3));
+  if (config.withParameters) {
+    propertyManager.createParameter(Definition("StubGain", "Gain", 2.0f, 1.0f, true, Doruv::kDisplayDecibel, 0));
+    propertyManager.createParameter(Definition("StubMode", "Mode", 3.0f, 0.0f, true, Doruv::kDisplayInteger, 1));
+    propertyManager.createParameter(Definition("StubFreeze", "Freeze", 1.0f, 0.0f, true, Doruv::kDisplaySwitch, 2));
+    propertyManager.createParameter(
+        Definition("StubHidden", "Hidden", 1.0f, 0.5f, false, Doruv::kDisplayPercent, 3));
+  }
   if (config.bypassParameter)
     propertyManager.createParameter(Definition("Bypass", "Bypass", 1.0f, 0.0f, true, Doruv::kDisplaySwitch, 4));
   for (int i = 0; i < propertyManager.getParameterCount(); ++i)
@@ -410,6 +418,11 @@ void StubPlugin::setBlockSize(int32_t frames) {
 
 int32_t StubPlugin::getState(void** data) {
   events.log("getState");
+  if (!chunkState) {
+    static const uint8_t kEmpty[4] = {'Z', 'S', 't', 0};
+    if (data) *data = state.empty() ? const_cast<uint8_t*>(kEmpty) : state.data();
+    return state.empty() ? 4 : static_cast<int32_t>(state.size());
+  }
   void* chunk = nullptr;
   const int length = propertyManager.getChunk(&chunk);
   if (length <= 0) return 0;
@@ -420,6 +433,13 @@ int32_t StubPlugin::getState(void** data) {
 }
 
 void StubPlugin::setState(const void* data, int32_t size) {
+  if (!chunkState) {
+    events.log("setState " + std::to_string(size));
+    if (!data || size <= 0) return;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    state.assign(bytes, bytes + size);
+    return;
+  }
   // As the analyser does: defaults first, so a refused state leaves them.
   propertyManager.suspendNotifications();
   propertyManager.resetToDefaults();

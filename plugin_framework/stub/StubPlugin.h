@@ -11,14 +11,18 @@
 //                          "code,name,inPairs,outPairs,type,sideChain,midiChannels,programs"
 //                          (fields from the right may be left out), e.g.
 //                          "StbA,Stub A,1,2,1001,1,16,1;StbB,Stub B"
+//   ZOV_STUB_PARAMETERS=1  give the plug-in its four parameters (below)
 //   ZOV_STUB_BYPASS=1      add a host-visible parameter keyed "Bypass"
 //   ZOV_STUB_NO_EDITOR=1   getEditor answers null
 //   ZOV_STUB_LOG=<path>    every recorded event is also appended to that file
 //
-// Parameters (in this order, ids 0..): "StubGain" Gain 0..2 (dB display,
-// default 1), "StubMode" Mode 0..3 (integer), "StubFreeze" Freeze (switch),
-// "StubHidden" Hidden (not host-visible), and with the bypass option
-// "Bypass" (switch). The state is the parameters' chunk.
+// Parameters, only with the parameters option (in this order, ids 0..):
+// "StubGain" Gain 0..2 (dB display, default 1), "StubMode" Mode 0..3
+// (integer), "StubFreeze" Freeze (switch), "StubHidden" Hidden (not
+// host-visible); with the bypass option also "Bypass" (switch, id 4).
+// State: with the parameters option the parameters' chunk (a refused state
+// leaves the defaults); without it the bytes last given to setState come
+// back as they were ("ZSt" and a zero before any).
 //
 // Audio: output channel k copies input channel k when the host gave it, else
 // channel k % 2 of the first input pair, else writes zeros. Nothing is
@@ -46,6 +50,7 @@ inline constexpr int kParameterCount = 4;  // without the bypass option
 
 struct Config {
   PluginDescriptionList descriptions;  // empty: the one default description
+  bool withParameters = false;
   bool bypassParameter = false;
   bool withEditor = true;
   std::string logPath;
@@ -166,6 +171,7 @@ class StubPlugin final : public Doruv::IPluginBase, public Doruv::ParameterChang
   std::atomic<bool> bypass{false};
   Doruv::CPropertyManager propertyManager;
   std::atomic<int64_t> changes{0};
+  bool chunkState;
   std::vector<uint8_t> state;
 
   // Audio-thread hand-over: MIDI of the coming block, then the snapshot.

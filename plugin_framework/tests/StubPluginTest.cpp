@@ -198,6 +198,7 @@ TEST_F(StubInstance, RecordsHostCallsAndEditorUse) {
 
 TEST_F(StubInstance, ParametersStateAndNotifications) {
   ZovStub::Config config;
+  config.withParameters = true;
   config.bypassParameter = true;
   ZovStub::Configure(config);
   std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
@@ -227,6 +228,19 @@ TEST_F(StubInstance, ParametersStateAndNotifications) {
   EXPECT_EQ(plugin->getParameter(1)->getValue(), 0.0f);
   EXPECT_TRUE(stub->recorder().contains("setState 3 refused"));
   plugin->setState(nullptr, 100);
+}
+
+TEST_F(StubInstance, WithoutParametersStateComesBackAsGiven) {
+  std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
+  EXPECT_EQ(plugin->getParameterCount(), 0);
+  const uint8_t bytes[] = {1, 2, 3, 250};
+  plugin->setState(bytes, sizeof bytes);
+  void* data = nullptr;
+  ASSERT_EQ(plugin->getState(&data), 4);
+  EXPECT_EQ(std::memcmp(data, bytes, sizeof bytes), 0);
+  plugin->setState(nullptr, 10);  // refused, the state stays
+  ASSERT_EQ(plugin->getState(&data), 4);
+  EXPECT_EQ(std::memcmp(data, bytes, sizeof bytes), 0);
 }
 
 TEST_F(StubInstance, LaterOutputPairsHaveNames) {
