@@ -16,14 +16,6 @@ zov_add_library(zov_resources
     ${ZOV_RES}/FontDesc.cpp
   DEPS PkgConfig::ZOV_PNG PkgConfig::ZOV_FREETYPE PkgConfig::ZOV_AGG ZLIB::ZLIB)
 
-if(EXISTS ${ZOV_RES}/Graphics2D.cpp)
-  zov_add_library(zov_graphics_core
-    SOURCES
-      ${ZOV_RES}/Geometry.cpp ${ZOV_RES}/CompOps.cpp ${ZOV_RES}/Graphics2D.cpp ${ZOV_RES}/Graphics2DShapes.cpp
-      ${ZOV_RES}/Graphics2DImages.cpp ${ZOV_RES}/OSBitmap.cpp ${ZOV_RES}/DrawingHelpers.cpp
-      ${ZOV_RES}/Graphics2DText.cpp ${ZOV_RES}/DrawContext.cpp ${ZOV_RES}/Bitmap.cpp
-    DEPS zov_resources)
-endif()
 
 # The font pack: the two Liberation Sans faces of fonts-liberation2, read at
 # build time, under their own file names.
