@@ -9,7 +9,7 @@
 
 namespace Zazod {
 
-namespace {
+namespace detail {
 
 // Samples per point from a product that may be 0, negative or not finite.
 double ValidOr(double spp, double fallback) { return spp > 0.0 && std::isfinite(spp) ? spp : fallback; }
@@ -71,7 +71,7 @@ void CMultiLayerDedazDataProvider::setSampleRate(float hz) {
 
 void CMultiLayerDedazDataProvider::updateSamplesPerPoint() {
     const float q = time_.load() * sampleRate_.load() * 0.001f / static_cast<float>(pointCount_.load());
-    samplesPerPoint_.store(ValidOr(std::max(1.0f, q), 1.0), std::memory_order_relaxed);
+    samplesPerPoint_.store(Zazod::detail::ValidOr(std::max(1.0f, q), 1.0), std::memory_order_relaxed);
 }
 
 void CMultiLayerDedazDataProvider::zeroPending() {
@@ -203,7 +203,7 @@ void CMultiLayerDedazDataProvider::process(DedazLayerInput* const* inputs, int32
     int32_t offset = 0;
     int32_t n = frames;
     while (n > 0) {
-        const int32_t k = static_cast<int32_t>(PieceLength(spp - static_cast<double>(pointCounter_), n));
+        const int32_t k = static_cast<int32_t>(Zazod::detail::PieceLength(spp - static_cast<double>(pointCounter_), n));
         fold(inputs, offset, k);
         if (static_cast<double>(pointCounter_ + k) >= spp) {
             pointCounter_ = 0;
@@ -263,7 +263,7 @@ void CDedazDataProvider_Sync::updateSamplesPerPoint() {
     // Below one frame per point every frame yields several points; more than
     // a whole picture per frame shows nothing more and would only cost time.
     const double floor = 1.0 / static_cast<double>(points);
-    samplesPerPoint_.store(std::max(ValidOr(q, 1.0), floor), std::memory_order_relaxed);
+    samplesPerPoint_.store(std::max(Zazod::detail::ValidOr(q, 1.0), floor), std::memory_order_relaxed);
 }
 
 void CDedazDataProvider_Sync::setSyncEnabled(bool on) {
@@ -308,11 +308,11 @@ void CDedazDataProvider_Sync::process(Zazod::DedazLayerInput* const* inputs, int
     int64_t toSync = -1;
     if (samplesToSync >= 0) {
         const double t = static_cast<double>(samplesToSync) / scale;
-        toSync = t > static_cast<double>(n) ? n + 1 : static_cast<int64_t>(t);
+        toSync = static_cast<int64_t>(t);  // at most 2^31 * kMaxPoints
     }
     int64_t v = 0;
     while (n > 0) {
-        int64_t k = PieceLength(spp - static_cast<double>(pointCounter_), n);
+        int64_t k = Zazod::detail::PieceLength(spp - static_cast<double>(pointCounter_), n);
         if (toSync >= 0 && toSync < k) k = toSync;
         if (k > 0) {
             const int32_t offset = std::min(static_cast<int32_t>(static_cast<double>(v) * scale), frames - 1);
