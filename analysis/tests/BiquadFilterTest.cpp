@@ -1,6 +1,6 @@
 #include "analysis/BiquadFilter.h"
 
-#include "analysis/tests/Response.h"
+#include "analysis/tests/TestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "analysis/InputFilterEngine.h"
 
+#include "analysis/tests/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,14 +12,7 @@
 
 namespace {
 
-std::vector<float> Noise(int n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-    std::vector<float> x(static_cast<size_t>(n));
-    for (float& v : x) v = d(rng);
-    return x;
-}
-
+using testing_response::Noise;
 TEST(InputFilterEngine, StartsDesignedForItsTargets) {
     auto e = std::make_unique<CInputFilterEngine>();
     EXPECT_EQ(e->lowPassCurrent, 22050.0f);
@@ -73,7 +68,7 @@ TEST(InputFilterEngine, ProcessRunsOneGlideStepPerChunk) {
     e->setHighPassFrequency(20);
     e->jumpToTargets();
     e->setHighPassFrequency(5000);
-    std::vector<float> x = Noise(100, 1), y = x, out(100, 7.0f), out2(100, 7.0f);
+    std::vector<float> x = Noise(100, 1, 0.5f), y = x, out(100, 7.0f), out2(100, 7.0f);
     e->process(x.data(), y.data(), out.data(), out2.data(), nullptr, nullptr, 0);
     EXPECT_EQ(out[0], 7.0f);  // zero frames write nothing
     EXPECT_EQ(e->highPassCurrent, 20.0f);
@@ -83,7 +78,7 @@ TEST(InputFilterEngine, ProcessRunsOneGlideStepPerChunk) {
 
 TEST(InputFilterEngine, JumpMovesAtOnceAndClearsState) {
     auto e = std::make_unique<CInputFilterEngine>();
-    std::vector<float> x = Noise(500, 2), y = Noise(500, 3), o0(500), o1(500);
+    std::vector<float> x = Noise(500, 2, 0.5f), y = Noise(500, 3, 0.5f), o0(500), o1(500);
     e->process(x.data(), y.data(), o0.data(), o1.data(), nullptr, nullptr, 500);
     e->setHighPassFrequency(5000);
     e->setLowPassFrequency(8000);
@@ -137,7 +132,7 @@ TEST(InputFilterEngine, FlatPeaksLeaveTheEdgesOutput) {
     e->setHighPassFrequency(5000);
     e->setLowPassFrequency(8000);
     e->jumpToTargets();
-    const std::vector<float> x = Noise(1000, 4);
+    const std::vector<float> x = Noise(1000, 4, 0.5f);
     std::vector<float> o0(1000), o1(1000), ref(1000);
     e->process(x.data(), x.data(), o0.data(), o1.data(), nullptr, nullptr, 1000);
     lp->process(x.data(), ref.data(), 1000);

@@ -1,6 +1,6 @@
 #include "analysis/SlopeFilter.h"
 
-#include "analysis/tests/Response.h"
+#include "analysis/tests/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 namespace {
 
+using testing_response::Noise;
 using testing_response::Section;
 
 constexpr double kPi = 3.141592653589793;
@@ -29,14 +30,6 @@ std::unique_ptr<CSlopeFilter> Make(int mode, int slope, double cutoff, double ra
     f->setSlope(slope);
     f->setCutoff(cutoff);
     return f;
-}
-
-std::vector<float> Noise(int n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> d(-1, 1);
-    std::vector<float> x(static_cast<size_t>(n));
-    for (float& v : x) v = d(rng);
-    return x;
 }
 
 TEST(SlopeFilter, CutoffIsWholeHertzWithinLimits) {

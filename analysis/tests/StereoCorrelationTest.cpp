@@ -1,5 +1,7 @@
 #include "analysis/StereoCorrelation.h"
 
+#include "analysis/tests/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,14 +10,7 @@
 
 namespace {
 
-std::vector<float> Noise(int n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> d(-0.8f, 0.8f);
-    std::vector<float> x(static_cast<size_t>(n));
-    for (float& v : x) v = d(rng);
-    return x;
-}
-
+using testing_response::Noise;
 float Feed(CStereoCorrelation& c, const std::vector<float>& l, const std::vector<float>& r) {
     return c.computeCorrelation(l.data(), r.data(), static_cast<int>(l.size()));
 }
@@ -26,7 +21,7 @@ TEST(StereoCorrelation, HistoryLength) {
 }
 
 TEST(StereoCorrelation, KnownSignals) {
-    const std::vector<float> a = Noise(2048, 1), b = Noise(2048, 2);
+    const std::vector<float> a = Noise(2048, 1, 0.8f), b = Noise(2048, 2, 0.8f);
     std::vector<float> neg(a.size()), quiet(a.size(), 0.00005f);
     for (size_t i = 0; i < a.size(); ++i) neg[i] = -a[i];
     struct Case { const std::vector<float>* l; const std::vector<float>* r; float expected; float tolerance; };
@@ -40,9 +35,9 @@ TEST(StereoCorrelation, KnownSignals) {
 
 TEST(StereoCorrelation, CallWithoutACompletedBlockKeepsTheLastResult) {
     CStereoCorrelation c;
-    const std::vector<float> a = Noise(2048, 3);
+    const std::vector<float> a = Noise(2048, 3, 0.8f);
     EXPECT_EQ(Feed(c, a, a), 1.0f);
-    const std::vector<float> b = Noise(100, 4);
+    const std::vector<float> b = Noise(100, 4, 0.8f);
     std::vector<float> nb(b.size());
     for (size_t i = 0; i < b.size(); ++i) nb[i] = -b[i];
     EXPECT_EQ(Feed(c, b, nb), 1.0f);
@@ -56,7 +51,7 @@ TEST(StereoCorrelation, CallWithoutACompletedBlockKeepsTheLastResult) {
 TEST(StereoCorrelation, NaNAndDenormalsNeverStick) {
     CStereoCorrelation c;
     std::vector<float> bad(2048, NAN), inf(2048, INFINITY), denormal(2048, 1e-40f), huge(2048);
-    const std::vector<float> a = Noise(2048, 5);
+    const std::vector<float> a = Noise(2048, 5, 0.8f);
     for (size_t i = 0; i < huge.size(); ++i) huge[i] = a[i] * 1e30f;
     for (const std::vector<float>* x : {&bad, &inf, &denormal, &huge}) {
         const float r = Feed(c, *x, a);
@@ -74,7 +69,7 @@ TEST(StereoCorrelation, NaNAndDenormalsNeverStick) {
 
 TEST(StereoCorrelation, SmoothingFromSilenceToMono) {
     CStereoCorrelation c;
-    const std::vector<float> a = Noise(2048, 6);
+    const std::vector<float> a = Noise(2048, 6, 0.8f);
     ASSERT_EQ(Feed(c, a, a), 1.0f);
     // Once the first block is complete every chunk returns 1.0.
     int chunks = 0;

@@ -1,8 +1,10 @@
 #pragma once
-// Frequency-response helpers for the filter tests.
+// Frequency-response and signal helpers for the analysis tests.
 
 #include <cmath>
 #include <complex>
+#include <random>
+#include <vector>
 
 namespace testing_response {
 
@@ -13,5 +15,14 @@ inline std::complex<double> Section(double b0, double b1, double b2, double a1, 
 }
 
 inline double Db(double magnitude) { return 20.0 * std::log10(magnitude); }
+
+// Uniform noise in -amplitude..amplitude, the same for the same seed.
+inline std::vector<float> Noise(int n, unsigned seed, float amplitude = 1.0f) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> d(-amplitude, amplitude);
+    std::vector<float> x(static_cast<size_t>(n));
+    for (float& v : x) v = d(rng);
+    return x;
+}
 
 }  // namespace testing_response
