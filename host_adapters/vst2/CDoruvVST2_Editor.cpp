@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "plugin_framework/IdleList.h"
+#include "host_adapters/vst2/FrameworkPending.h"
 
 namespace Doruv {
 

@@ -29,8 +29,7 @@
 #include <vector>
 
 #include "platform/vst2/Vst2Abi.h"
-#include "plugin_framework/ChannelBuffer.h"
-#include "plugin_framework/HostParameterMap.h"
+#include "host_adapters/vst2/FrameworkPending.h"
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
 

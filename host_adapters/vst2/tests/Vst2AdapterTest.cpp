@@ -2,7 +2,6 @@
 // as a host drives it, over the stub plug-in linked into this program; the
 // stub's recordings show what reached the plug-in.
 
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,9 +11,12 @@
 #include <vector>
 
 #include "host_adapters/vst2/DoruvVST.h"
-#include "plugin_framework/IdleList.h"
+#include "host_adapters/vst2/FrameworkPending.h"
 #include "plugin_framework/stub/StubPlugin.h"
 #include "tools/host/Vst2Plugin.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that clash with gtest.
+#include <X11/Xlib.h>
 
 extern "C" Vst2::AEffect* VSTPluginMain(Vst2::HostCallback host);
 
@@ -32,7 +34,9 @@ class Vst2AdapterTest : public ::testing::Test {
   // Descriptions in the stub's text form; empty = the default description.
   void configure(const char* descriptions, bool bypass = false, bool editor = true) {
     ZovStub::Config config;
-    if (descriptions) ASSERT_TRUE(ZovStub::ParseDescriptions(descriptions, config.descriptions));
+    if (descriptions) {
+      ASSERT_TRUE(ZovStub::ParseDescriptions(descriptions, config.descriptions));
+    }
     config.bypassParameter = bypass;
     config.withEditor = editor;
     ZovStub::Configure(config);
