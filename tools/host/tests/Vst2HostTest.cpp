@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/host/HostAudio.h"
+#include "tools/host/HostedPlugin.h"
 #include "tools/host/Vst2Plugin.h"
+
+#define ZOV_STUB_MODULE ZOV_PLUGIN_DIR "/vst/ZOV Stub.so"
+#define ZOV_AZIDO_MODULE ZOV_PLUGIN_DIR "/vst/ZOV Azido.so"
 
 namespace {
 
@@ -100,6 +105,31 @@ TEST(Vst2StubModule, EveryEntryNameGivesAnEffect) {
     EXPECT_EQ(plugin->effect()->magic, Vst2::kEffectMagic);
     EXPECT_EQ(plugin->effect()->uniqueID, Vst2::fourCC('Z', 'S', 't', 'b'));
   }
+}
+
+// The host program's path: openPlugin picks the VST 2 loader for a plain
+// .so and streams, saves and restores through HostedPlugin.
+TEST(Vst2StubModule, HostedThroughTheFormatNeutralInterface) {
+  std::string error;
+  auto plugin = ZovHost::openPlugin(ZOV_STUB_MODULE, 0, error);
+  ASSERT_TRUE(plugin) << error;
+  EXPECT_EQ(plugin->format(), "VST 2");
+  EXPECT_EQ(plugin->classInfo().id, "ZStb");
+  EXPECT_EQ(plugin->classInfo().name, "ZOV Stub");
+  EXPECT_EQ(plugin->inputChannels(), 2);
+  EXPECT_EQ(plugin->outputChannels(), 2);
+  ASSERT_TRUE(plugin->prepare(48000.0, 512));
+  const ZovHost::Channels signal = ZovHost::makeTestSignal(2, 48000, 48000.0);
+  ZovHost::Channels output;
+  ASSERT_TRUE(ZovHost::streamThrough(*plugin, signal, {512, 1, 7, 300}, output, error)) << error;
+  EXPECT_EQ(ZovHost::countDifferences(signal, output), 0);
+  std::vector<uint8_t> state;
+  ASSERT_TRUE(plugin->saveState(state));
+  EXPECT_TRUE(plugin->loadState(state));
+  std::vector<uint8_t> again;
+  ASSERT_TRUE(plugin->saveState(again));
+  EXPECT_EQ(again, state);
+  plugin->unprepare();
 }
 
 TEST(Vst2StubModule, PassesAudioThroughBitForBit) { expectPassThrough(ZOV_STUB_MODULE); }
