@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "host_adapters/vst2/FrameworkPending.h"
 
 namespace Doruv {
 
@@ -96,6 +95,7 @@ bool CDoruvVST2_Editor::open(void* parent) {
   }
   display = connection;
   childWindow = child;
+  IdleList::instance().setTickSource(this);
   if (editor) editor->open(reinterpret_cast<void*>(static_cast<uintptr_t>(child)));
   XFlush(connection);
   return true;
@@ -104,6 +104,7 @@ bool CDoruvVST2_Editor::open(void* parent) {
 void CDoruvVST2_Editor::close() {
   if (!childWindow) return;
   if (editor) editor->close();
+  IdleList::instance().clearTickSource(this);
   auto* connection = static_cast<Display*>(display);
   {
     // The host may have destroyed its parent (and so our child) already.
@@ -118,8 +119,8 @@ void CDoruvVST2_Editor::close() {
 
 void CDoruvVST2_Editor::idle() {
   // Linux hosts have no window-less timer to give us; their editor-idle call
-  // is the tick of the idle list.
-  IdleList::instance().tick();
+  // (Ardour every 40 ms from its editor thread) is the idle list's tick.
+  if (childWindow) IdleList::instance().onTimer();
 }
 
 bool CDoruvVST2_Editor::onKeyDown(const Vst2::VstKeyCode& key) {

@@ -17,11 +17,14 @@
 #include <cstdint>
 
 #include "platform/vst2/Vst2Abi.h"
+#include "plugin_framework/IdleList.h"
 #include "plugin_framework/PluginInterfaces.h"
 
 namespace Doruv {
 
-class CDoruvVST2_Editor {
+// The shell is the idle list's tick source while its window is open: the
+// host's effEditIdle is the tick (there is no timer to start or stop).
+class CDoruvVST2_Editor final : public IIdleTickSource {
  public:
   // editor may be null: the shell then has size 0 x 0 and forwards nothing.
   explicit CDoruvVST2_Editor(IPluginEditor* editor);
@@ -40,6 +43,9 @@ class CDoruvVST2_Editor {
   bool onKeyDown(const Vst2::VstKeyCode& key);
   bool onKeyUp(const Vst2::VstKeyCode& key);
   bool onWheel(float distance);
+
+  bool startTicks(int32_t) override { return true; }
+  void stopTicks() override {}
 
   bool isOpen() const { return childWindow != 0; }
   // The child window's X11 id while open, else 0.

@@ -22,7 +22,7 @@ constexpr uint32_t kTypeInstrument = kPluginTypeInstrument;
 // 64, Carla 256, Qtractor 64), and parameter names longer than 8 are the
 // norm, so parameter texts are held to 63 characters and a zero; the editor
 // texts of the effect follow the protocol's own limits.
-constexpr size_t kParamTextBytes = 64;
+constexpr int32_t kParamTextBytes = 64;
 
 // Writes at most `capacity` - 1 characters of `text` and always terminates.
 void copyText(char* destination, size_t capacity, const char* text) {
@@ -85,8 +85,8 @@ DoruvVST::DoruvVST(Vst2::HostCallback hostCallback) : host(hostCallback) {
   plugCategory = Vst2::kPlugCategUnknown;
   effect.initialDelay = plugin->getLatency();
   effect.uniqueID = static_cast<int32_t>(description.code);
-  inputPairs = static_cast<int32_t>(description.inputPairs);
-  outputPairs = static_cast<int32_t>(description.outputPairs);
+  inputPairs = std::clamp(static_cast<int32_t>(description.inputPairs), 0, kMaxChannels / 2 - 1);
+  outputPairs = std::clamp(static_cast<int32_t>(description.outputPairs), 0, kMaxChannels / 2);
 
   if (description.sideChain) {
     // Cubase before 7 cannot feed a second input pair.
@@ -168,14 +168,14 @@ bool DoruvVST::updateDisplay() { return callHost(Vst2::audioMasterUpdateDisplay)
 bool DoruvVST::ioChanged() { return callHost(Vst2::audioMasterIOChanged) != 0; }
 
 bool DoruvVST::setInputPairs(int32_t pairs) {
-  if (pairs < 0 || pairs > 64) return false;
+  if (pairs < 0 || 2 * pairs > kMaxChannels) return false;
   inputPairs = pairs;
   effect.numInputs = 2 * pairs;
   return ioChanged();
 }
 
 bool DoruvVST::setOutputPairs(int32_t pairs) {
-  if (pairs < 0 || pairs > 64) return false;
+  if (pairs < 0 || 2 * pairs > kMaxChannels) return false;
   outputPairs = pairs;
   effect.numOutputs = 2 * pairs;
   return ioChanged();
@@ -249,16 +249,14 @@ intptr_t DoruvVST::dispatch(int32_t opcode, int32_t index, intptr_t value, void*
       char* text = static_cast<char*>(ptr);
       text[0] = 0;
       if (!live || !hostIndexValid(index)) return 0;
-      char buffer[kParamTextBytes] = {};
       if (opcode == effGetParamLabel) {
-        parameterMap.getLabel(index, buffer);
+        parameterMap.getLabel(index, text, kParamTextBytes);
       } else if (opcode == effGetParamDisplay) {
-        parameterMap.getDisplayText(index, 0.0, buffer);
+        parameterMap.getDisplayText(index, 0.0, text, kParamTextBytes);
       } else {
-        parameterMap.copyName(index, buffer, kParamTextBytes - 1);
+        // 62 characters and the terminator, as hosts have always got.
+        parameterMap.copyName(index, text, kParamTextBytes - 1);
       }
-      buffer[kParamTextBytes - 1] = 0;
-      copyText(text, kParamTextBytes, buffer);
       return 0;
     }
     case effSetSampleRate:
@@ -393,6 +391,8 @@ void DoruvVST::sizeBuffers() {
   const auto inChannels = static_cast<uint32_t>(std::max({2, inputChannels, 2 * inputPairs}));
   const auto outChannels = static_cast<uint32_t>(std::max({2, outputChannels, 2 * outputPairs}));
   const auto frames = static_cast<uint32_t>(blockSize);
+  // A failed allocation leaves a buffer empty; blocks are then passed over
+  // (processReplacing checks the capacity) until a later size succeeds.
   if (inputBuffer.frameCount != frames || inputBuffer.channelCount != inChannels)
     inputBuffer.resize(frames, inChannels);
   if (outputBuffer.frameCount != frames || outputBuffer.channelCount != outChannels)
@@ -453,15 +453,11 @@ void DoruvVST::processSlice(float** inputs, float** outputs, int32_t offset, int
   if (!midiSlice.empty()) plugin->processMidiEvents(&midiSlice);
 
   float** in = inputBuffer.channels;
-  const int32_t copyIn = std::min<int32_t>(inputChannels, static_cast<int32_t>(inputBuffer.channelCount));
-  for (int32_t c = 0; c < copyIn; ++c) {
-    const float* source = inputs && inputs[c] ? inputs[c] + offset : nullptr;
-    if (source) {
-      std::memmove(in[c], source, sizeof(float) * static_cast<size_t>(frames));
-    } else {
-      std::memset(in[c], 0, sizeof(float) * static_cast<size_t>(frames));
-    }
-  }
+  float* shifted[kMaxChannels];
+  const int32_t hostIn = std::min(inputChannels, kMaxChannels);
+  for (int32_t c = 0; c < hostIn; ++c) shifted[c] = inputs && inputs[c] ? inputs[c] + offset : nullptr;
+  // A missing host channel reads as silence.
+  inputBuffer.copyIn(shifted, hostIn, frames);
   float* sideChain[2] = {nullptr, nullptr};
   float** sideChainPair = nullptr;
   if (inputChannels < 2) {
@@ -489,18 +485,18 @@ void DoruvVST::processSlice(float** inputs, float** outputs, int32_t offset, int
   plugin->process(&context);
 
   if (!outputs) return;
-  const int32_t copyOut =
-      std::min<int32_t>(outputChannels, static_cast<int32_t>(outputBuffer.channelCount));
-  for (int32_t c = 0; c < copyOut; ++c) {
-    float* destination = outputs[c];
-    if (!destination) continue;
-    destination += offset;
+  const int32_t hostOut = std::min(outputChannels, kMaxChannels);
+  for (int32_t c = 0; c < hostOut; ++c) shifted[c] = outputs[c] ? outputs[c] + offset : nullptr;
+  if (!accumulate) {
+    outputBuffer.copyOut(shifted, hostOut, frames);
+    return;
+  }
+  // The old accumulating call adds to what the host's outputs hold.
+  const int32_t channels = std::min<int32_t>(hostOut, static_cast<int32_t>(outputBuffer.channelCount));
+  for (int32_t c = 0; c < channels; ++c) {
+    if (!shifted[c]) continue;
     const float* source = outputBuffer.channels[c];
-    if (accumulate) {
-      for (int32_t i = 0; i < frames; ++i) destination[i] += source[i];
-    } else {
-      std::memcpy(destination, source, sizeof(float) * static_cast<size_t>(frames));
-    }
+    for (int32_t i = 0; i < frames; ++i) shifted[c][i] += source[i];
   }
 }
 
@@ -540,11 +536,8 @@ bool DoruvVST::getParameterProperties(int32_t index, Vst2::VstParameterPropertie
   std::memset(properties, 0, sizeof *properties);
   if (!plugin || !hostIndexValid(index)) return true;
   properties->displayIndex = static_cast<int16_t>(index);
-  char name[Vst2::kVstMaxLabelLen] = {};
-  parameterMap.copyName(index, name, sizeof name);
-  name[sizeof name - 1] = 0;
-  copyText(properties->label, sizeof properties->label, name);
-  copyText(properties->shortLabel, sizeof properties->shortLabel, name);
+  parameterMap.copyName(index, properties->label, sizeof properties->label);
+  parameterMap.copyName(index, properties->shortLabel, sizeof properties->shortLabel);
   return true;
 }
 

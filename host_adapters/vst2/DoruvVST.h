@@ -29,7 +29,8 @@
 #include <vector>
 
 #include "platform/vst2/Vst2Abi.h"
-#include "host_adapters/vst2/FrameworkPending.h"
+#include "plugin_framework/ChannelBuffer.h"
+#include "plugin_framework/HostParameterMap.h"
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
 
@@ -49,6 +50,9 @@ class DoruvVST final : public DoruvCallback {
   // MIDI events kept per block; more are dropped (the queue is reserved at
   // construction so the audio thread never allocates).
   static constexpr size_t kMidiQueueCapacity = 2048;
+  // Host channels per direction the adapter handles (pins beyond are never
+  // announced).
+  static constexpr int32_t kMaxChannels = 64;
 
   // Creates the adapter and its plug-in. Throws when the plug-in cannot be
   // created or memory runs out; the entry point turns that into null.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host_adapters/vst2/DoruvVST.h"
-#include "host_adapters/vst2/FrameworkPending.h"
+#include "plugin_framework/IdleList.h"
 #include "plugin_framework/stub/StubPlugin.h"
 #include "tools/host/Vst2Plugin.h"
 
@@ -34,6 +34,7 @@ class Vst2AdapterTest : public ::testing::Test {
   // Descriptions in the stub's text form; empty = the default description.
   void configure(const char* descriptions, bool bypass = false, bool editor = true) {
     ZovStub::Config config;
+    config.withParameters = bypass;
     if (descriptions) {
       ASSERT_TRUE(ZovStub::ParseDescriptions(descriptions, config.descriptions));
     }
@@ -355,11 +356,25 @@ TEST_F(Vst2AdapterTest, HostParameterIndexesAreChecked) {
   configure(nullptr, /*bypass=*/true);
   auto plugin = load();
   Vst2::AEffect* effect = plugin->effect();
-  ASSERT_EQ(effect->numParams, 1);
-  EXPECT_EQ(plugin->paramName(0), "Bypass");
-  effect->setParameter(effect, 0, 1.0f);
-  EXPECT_EQ(effect->getParameter(effect, 0), 1.0f);
-  for (int32_t index : {-1, 1, 9, 1 << 20, INT32_MIN, INT32_MAX}) {
+  // Gain, Mode, Freeze and Bypass are host-visible; Hidden is not.
+  ASSERT_EQ(effect->numParams, 4);
+  EXPECT_EQ(plugin->paramName(0), "Gain");
+  EXPECT_EQ(plugin->paramLabel(0), "dB");
+  EXPECT_EQ(plugin->paramName(2), "Freeze");
+  EXPECT_EQ(plugin->paramName(3), "Bypass");
+  EXPECT_EQ(plugin->paramDisplay(2), "Off");
+  effect->setParameter(effect, 2, 1.0f);
+  EXPECT_EQ(effect->getParameter(effect, 2), 1.0f);
+  EXPECT_EQ(plugin->paramDisplay(2), "On");
+  EXPECT_EQ(plugin->dispatch(Vst2::effCanBeAutomated, 3), 1);
+  Vst2::VstParameterProperties properties;
+  std::memset(&properties, 0x55, sizeof properties);
+  EXPECT_EQ(plugin->dispatch(Vst2::effGetParameterProperties, 2, 0, &properties), 1);
+  EXPECT_STREQ(properties.label, "Freeze");
+  EXPECT_STREQ(properties.shortLabel, "Freeze");
+  EXPECT_EQ(properties.displayIndex, 2);
+  EXPECT_EQ(properties.flags, 0);
+  for (int32_t index : {-1, 4, 9, 1 << 20, INT32_MIN, INT32_MAX}) {
     SCOPED_TRACE(index);
     effect->setParameter(effect, index, 0.5f);
     EXPECT_EQ(effect->getParameter(effect, index), 0.0f);
@@ -367,15 +382,16 @@ TEST_F(Vst2AdapterTest, HostParameterIndexesAreChecked) {
     EXPECT_EQ(plugin->paramLabel(index), "");
     EXPECT_EQ(plugin->paramDisplay(index), "");
     EXPECT_EQ(plugin->dispatch(Vst2::effCanBeAutomated, index), 0);
-    Vst2::VstParameterProperties properties;
     std::memset(&properties, 0x55, sizeof properties);
     EXPECT_EQ(plugin->dispatch(Vst2::effGetParameterProperties, index, 0, &properties), 1);
     EXPECT_EQ(properties.label[0], 0);
     EXPECT_EQ(properties.flags, 0);
   }
-  // A value that is not a number never reaches the parameter.
-  effect->setParameter(effect, 0, NAN);
-  EXPECT_EQ(effect->getParameter(effect, 0), 1.0f);
+  // Nothing outside the map moved, and a value that is not a number never
+  // reaches a parameter.
+  EXPECT_EQ(effect->getParameter(effect, 2), 1.0f);
+  effect->setParameter(effect, 2, NAN);
+  EXPECT_EQ(effect->getParameter(effect, 2), 1.0f);
 }
 
 TEST_F(Vst2AdapterTest, TextsFitTheHostBuffers) {
@@ -479,8 +495,10 @@ TEST_F(Vst2AdapterTest, AutomationOnlyInsideAnEditGesture) {
   host->automate(0, 0.75f);
   EXPECT_TRUE(host->endEdit(0));
   host->automate(0, 1.0f);
-  EXPECT_FALSE(host->beginEdit(1));
+  EXPECT_FALSE(host->beginEdit(4));
   EXPECT_FALSE(host->beginEdit(-1));
+  host->automate(4, 0.5f);
+  host->automate(-1, 0.5f);
   const auto events = plugin->takeEvents();
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].opcode, Vst2::audioMasterBeginEdit);
