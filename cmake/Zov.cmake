@@ -37,9 +37,11 @@ function(zov_add_test name)
   cmake_parse_arguments(A "THREADED" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE zov_options ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # One label per test: a list would be split into separate properties on
+  # its way into the discovery script, and the label would be lost.
   set(labels unit)
   if(A_THREADED)
-    list(APPEND labels threaded)
+    set(labels threaded)
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}

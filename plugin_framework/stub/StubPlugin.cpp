@@ -1,0 +1,428 @@
+#include "plugin_framework/stub/StubPlugin.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+
+
+namespace ZovStub {
+
+namespace {
+
+std::mutex gConfigMutex;
+std::unique_ptr<Config> gConfig;  // null: not read from the environment yet
+
+std::mutex gInstancesMutex;
+std::vector<StubPlugin*> gInstances;
+
+// Names parsed from configuration text, kept for the library's life because
+// descriptions point at them.
+std::mutex gNamesMutex;
+std::deque<std::string> gNames;
+
+const char* KeepName(const std::string& name) {
+  std::lock_guard<std::mutex> lock(gNamesMutex);
+  for (const std::string& kept : gNames)
+    if (kept == name) return kept.c_str();
+  gNames.push_back(name);
+  return gNames.back().c_str();
+}
+
+std::unique_ptr<Config> ConfigFromEnvironment() {
+  auto config = std::make_unique<Config>();
+  config->descriptions.clear();
+  if (const char* text = std::getenv("ZOV_STUB_DESCRIPTIONS")) ParseDescriptions(text, config->descriptions);
+  if (const char* bypass = std::getenv("ZOV_STUB_BYPASS")) config->bypassParameter = std::strcmp(bypass, "1") == 0;
+  if (const char* noEditor = std::getenv("ZOV_STUB_NO_EDITOR"))
+    config->withEditor = std::strcmp(noEditor, "1") != 0;
+  if (const char* log = std::getenv("ZOV_STUB_LOG")) config->logPath = log;
+  return config;
+}
+
+// Copy of the configuration in force.
+Config CurrentConfig() {
+  std::lock_guard<std::mutex> lock(gConfigMutex);
+  if (!gConfig) gConfig = ConfigFromEnvironment();
+  Config copy;
+  copy.descriptions.assign(gConfig->descriptions);
+  copy.bypassParameter = gConfig->bypassParameter;
+  copy.withEditor = gConfig->withEditor;
+  copy.logPath = gConfig->logPath;
+  return copy;
+}
+
+bool ParseUnsigned(const std::string& field, uint32_t limit, uint32_t& out) {
+  if (field.empty() || field.size() > 10) return false;
+  uint64_t value = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value > limit) return false;
+  out = static_cast<uint32_t>(value);
+  return true;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string::size_type start = 0;
+  while (true) {
+    const std::string::size_type end = text.find(separator, start);
+    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string Hex(const void* pointer) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", pointer);
+  return text;
+}
+
+}  // namespace
+
+PluginDescription DefaultDescription() {
+  PluginDescription d;
+  d.code = kDefaultCode;
+  d.name = "ZOV Stub";
+  d.suite = "ZOV Test";
+  d.vendor = "Rizevoder";
+  d.inputPairs = 1;
+  d.outputPairs = 1;
+  d.programCount = 1;
+  d.versionText = "0.1.0";
+  d.type = kPluginTypeEffect;
+  d.sideChain = false;
+  d.versionNumber = 0x100;
+  d.midiChannels = 1;
+  return d;
+}
+
+bool ParseDescriptions(const char* text, PluginDescriptionList& list) {
+  if (!text) return false;
+  PluginDescriptionList parsed;
+  for (const std::string& item : Split(text, ';')) {
+    if (item.empty()) continue;
+    const std::vector<std::string> f = Split(item, ',');
+    if (f.size() > 8 || f[0].size() != 4) return false;
+    PluginDescription d = DefaultDescription();
+    const char code[5] = {f[0][0], f[0][1], f[0][2], f[0][3], 0};
+    d.code = MakeFourCharCode(code);
+    if (f.size() > 1) {
+      if (f[1].empty() || f[1].size() > 127) return false;
+      d.name = KeepName(f[1]);
+    }
+    uint32_t value = 0;
+    if (f.size() > 2) {
+      if (!ParseUnsigned(f[2], 8, value)) return false;
+      d.inputPairs = value;
+    }
+    if (f.size() > 3) {
+      if (!ParseUnsigned(f[3], 8, value)) return false;
+      d.outputPairs = value;
+    }
+    if (f.size() > 4) {
+      if (!ParseUnsigned(f[4], 2000, value)) return false;
+      d.type = value;
+    }
+    if (f.size() > 5) {
+      if (!ParseUnsigned(f[5], 1, value)) return false;
+      d.sideChain = value != 0;
+    }
+    if (f.size() > 6) {
+      if (!ParseUnsigned(f[6], 16, value)) return false;
+      d.midiChannels = value;
+    }
+    if (f.size() > 7) {
+      if (!ParseUnsigned(f[7], 128, value)) return false;
+      d.programCount = value;
+    }
+    parsed.add(d);
+  }
+  if (parsed.count == 0) return false;
+  list.assign(parsed);
+  return true;
+}
+
+void Configure(const Config& config) {
+  auto copy = std::make_unique<Config>();
+  copy->descriptions.assign(config.descriptions);
+  copy->bypassParameter = config.bypassParameter;
+  copy->withEditor = config.withEditor;
+  copy->logPath = config.logPath;
+  std::lock_guard<std::mutex> lock(gConfigMutex);
+  gConfig = std::move(copy);
+}
+
+void ResetConfiguration() {
+  std::lock_guard<std::mutex> lock(gConfigMutex);
+  gConfig = ConfigFromEnvironment();
+}
+
+// ---------------------------------------------------------------- Recorder
+
+void Recorder::log(const std::string& line) {
+  std::lock_guard<std::mutex> lock(mutex);
+  entries.push_back(line);
+  if (!logPath.empty()) {
+    if (FILE* file = std::fopen(logPath.c_str(), "a")) {
+      std::fprintf(file, "%s\n", line.c_str());
+      std::fclose(file);
+    }
+  }
+}
+
+std::vector<std::string> Recorder::lines() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return entries;
+}
+
+bool Recorder::contains(const std::string& line) const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return std::find(entries.begin(), entries.end(), line) != entries.end();
+}
+
+void Recorder::clear() {
+  std::lock_guard<std::mutex> lock(mutex);
+  entries.clear();
+}
+
+void Recorder::setLogPath(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex);
+  logPath = path;
+}
+
+// -------------------------------------------------------------- StubEditor
+
+StubEditor::StubEditor(Recorder& recorder) : recorder(recorder) {}
+
+StubEditor::~StubEditor() = default;
+
+void StubEditor::open(void* parent) {
+  parentWindow.store(parent);
+  recorder.log("editor.open " + Hex(parent));
+}
+
+void StubEditor::close() {
+  parentWindow.store(nullptr);
+  recorder.log("editor.close");
+}
+
+bool StubEditor::setParentWindowType(int32_t type) {
+  recorder.log("editor.setParentWindowType " + std::to_string(type));
+  return true;
+}
+
+bool StubEditor::getSize(int32_t& width, int32_t& height) {
+  width = kEditorWidth;
+  height = kEditorHeight;
+  return true;
+}
+
+void StubEditor::setHostSize(int32_t width, int32_t height) {
+  recorder.log("editor.setHostSize " + std::to_string(width) + " " + std::to_string(height));
+}
+
+bool StubEditor::isOpen() { return parentWindow.load() != nullptr; }
+
+bool StubEditor::notifyViews(const char* message) {
+  recorder.log(std::string("editor.notifyViews ") + (message ? message : "(null)"));
+  return isOpen();
+}
+
+void StubEditor::parameterChanged(Doruv::IPluginParameter* parameter, void*) {
+  recorder.log("editor.parameterChanged " + Hex(parameter));
+}
+
+bool StubEditor::onWheel(float distance) {
+  char text[64];
+  std::snprintf(text, sizeof text, "editor.wheel %g", static_cast<double>(distance));
+  recorder.log(text);
+  return isOpen();
+}
+
+bool StubEditor::onKeyDown(const HostKeyRecord& key) {
+  recorder.log("editor.keyDown " + std::to_string(key.character) + " " + std::to_string(key.virtualKey) + " " +
+               std::to_string(key.modifiers));
+  return isOpen();
+}
+
+bool StubEditor::onKeyUp(const HostKeyRecord& key) {
+  recorder.log("editor.keyUp " + std::to_string(key.character) + " " + std::to_string(key.virtualKey) + " " +
+               std::to_string(key.modifiers));
+  return isOpen();
+}
+
+void StubEditor::idle() { idles.fetch_add(1); }
+
+// -------------------------------------------------------------- StubPlugin
+
+StubPlugin::StubPlugin(Doruv::DoruvCallback* host, uint32_t code, const Config& config) : pluginCode(code) {
+  hostCallback = host;
+  events.setLogPath(config.logPath);
+  if (config.withEditor) editorObject = new StubEditor(events);
+  char text[32];
+  std::snprintf(text, sizeof text, "create %08X", static_cast<unsigned>(code));
+  events.log(text);
+  std::lock_guard<std::mutex> lock(gInstancesMutex);
+  gInstances.push_back(this);
+}
+
+StubPlugin::~StubPlugin() {
+  {
+    std::lock_guard<std::mutex> lock(gInstancesMutex);
+    gInstances.erase(std::remove(gInstances.begin(), gInstances.end(), this), gInstances.end());
+  }
+  events.log("destroy");
+  delete editorObject;
+}
+
+void StubPlugin::process(Doruv::IProcessContext* context) {
+  if (!context) return;
+  const int32_t frames = std::max(context->getFrameCount(), 0);
+  float** inputs = context->getInputs();
+  float** outputs = context->getOutputs();
+  const int32_t inChannels = context->getInputPairCount() * 2;
+  const int32_t outChannels = context->getOutputPairCount() * 2;
+  if (outputs) {
+    for (int32_t k = 0; k < outChannels; ++k) {
+      float* out = outputs[k];
+      if (!out) continue;
+      const float* in = nullptr;
+      if (inputs && k < inChannels) in = inputs[k];
+      else if (inputs && inChannels >= 2) in = inputs[k % 2];
+      if (in) {
+        if (in != out) std::memmove(out, in, sizeof(float) * static_cast<size_t>(frames));
+      } else {
+        std::memset(out, 0, sizeof(float) * static_cast<size_t>(frames));
+      }
+    }
+  }
+  float sidePeak = 0.0f;
+  if (float** side = context->getSideChainInputs()) {
+    for (int c = 0; c < 2; ++c) {
+      if (!side[c]) continue;
+      for (int32_t i = 0; i < frames; ++i) sidePeak = std::max(sidePeak, std::fabs(side[c][i]));
+    }
+  }
+  // The snapshot is for tests reading after the call; never wait for them.
+  if (snapshotMutex.try_lock()) {
+    snapshot.frameCount = frames;
+    snapshot.inputPairs = context->getInputPairCount();
+    snapshot.outputPairs = context->getOutputPairCount();
+    snapshot.hasSideChain = context->hasSideChain();
+    snapshot.sideChainPeak = sidePeak;
+    snapshot.tempo = context->getTempo();
+    snapshot.playing = context->isPlaying();
+    snapshot.samplePosition = context->getSamplePosition();
+    snapshot.ppqPosition = context->getPpqPosition();
+    snapshot.midiCount = pendingMidiCount;
+    std::copy(pendingMidi, pendingMidi + pendingMidiCount, snapshot.midi);
+    haveSnapshot = true;
+    snapshotMutex.unlock();
+  }
+  pendingMidiCount = 0;
+  processes.fetch_add(1);
+}
+
+void StubPlugin::processMidiEvents(std::vector<MidiEventRecord>* midi) {
+  if (!midi) return;
+  for (const MidiEventRecord& record : *midi) {
+    if (pendingMidiCount >= kMidiRecordCapacity) break;
+    pendingMidi[pendingMidiCount++] = record;
+  }
+}
+
+bool StubPlugin::lastProcess(ProcessSnapshot& out) const {
+  std::lock_guard<std::mutex> lock(snapshotMutex);
+  if (!haveSnapshot) return false;
+  out = snapshot;
+  return true;
+}
+
+void StubPlugin::onParameterChanged(Doruv::IPluginParameter* parameter, double value, uint8_t flags) {
+  char text[96];
+  std::snprintf(text, sizeof text, "onParameterChanged %p %g %u", static_cast<void*>(parameter), value,
+                static_cast<unsigned>(flags));
+  events.log(text);
+  if (editorObject && editorObject->isOpen() && !(flags & Doruv::kParameterChangeNoEditor))
+    editorObject->parameterChanged(parameter, nullptr);
+}
+
+void StubPlugin::parameterChanged(Doruv::IPluginParameter* parameter) { onParameterChanged(parameter, 0.0, 0); }
+
+int32_t StubPlugin::getParameterCount() { return 0; }
+
+Doruv::IPluginParameter* StubPlugin::getParameter(int32_t) { return nullptr; }
+
+void StubPlugin::setSampleRate(double hz) {
+  rate.store(hz);
+  char text[64];
+  std::snprintf(text, sizeof text, "setSampleRate %g", hz);
+  events.log(text);
+}
+
+void StubPlugin::setBlockSize(int32_t frames) {
+  block.store(frames);
+  events.log("setBlockSize " + std::to_string(frames));
+}
+
+int32_t StubPlugin::getState(void** data) {
+  events.log("getState");
+  static const uint8_t kEmpty[4] = {'Z', 'S', 't', 0};
+  if (data) *data = state.empty() ? const_cast<uint8_t*>(kEmpty) : state.data();
+  return state.empty() ? 4 : static_cast<int32_t>(state.size());
+}
+
+void StubPlugin::setState(const void* data, int32_t size) {
+  events.log("setState " + std::to_string(size));
+  if (!data || size <= 0) return;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  state.assign(bytes, bytes + size);
+}
+
+void StubPlugin::setBypass(bool value) {
+  bypass.store(value);
+  events.log(std::string("setBypass ") + (value ? "1" : "0"));
+}
+
+void StubPlugin::reset() { events.log("reset"); }
+
+Doruv::IPluginEditor* StubPlugin::getEditor() { return editorObject; }
+
+int32_t StubPlugin::getLatency() { return 0; }
+
+bool StubPlugin::getInputName(int32_t, Core::IString&) { return false; }
+
+bool StubPlugin::getOutputName(int32_t, Core::IString&) { return false; }
+
+std::vector<StubPlugin*> LiveInstances() {
+  std::lock_guard<std::mutex> lock(gInstancesMutex);
+  return gInstances;
+}
+
+StubPlugin* LastInstance() {
+  std::lock_guard<std::mutex> lock(gInstancesMutex);
+  return gInstances.empty() ? nullptr : gInstances.back();
+}
+
+}  // namespace ZovStub
+
+PluginDescriptionList GetPluginDescription() {
+  const ZovStub::Config config = ZovStub::CurrentConfig();
+  PluginDescriptionList list;
+  if (config.descriptions.count > 0) list.assign(config.descriptions);
+  else list.add(ZovStub::DefaultDescription());
+  return list;
+}
+
+Doruv::IPluginBase* CreatePluginInstance(Doruv::DoruvCallback* host, uint32_t code) {
+  return new ZovStub::StubPlugin(host, code, ZovStub::CurrentConfig());
+}

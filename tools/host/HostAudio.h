@@ -1,0 +1,37 @@
+#pragma once
+// Audio for our host: the test signal, audio files (libsndfile) and the
+// block loop that streams a signal through a HostedPlugin.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/host/HostedPlugin.h"
+
+namespace ZovHost {
+
+// One vector per channel.
+using Channels = std::vector<std::vector<float>>;
+
+// A deterministic stereo test signal: 440 Hz on the left, 1 kHz on the
+// right, a short burst every half second and low-level noise, so meters,
+// transients and the spectrum all have something to show. Every value is
+// an exact float, so pass-through can be checked bit for bit.
+Channels makeTestSignal(int channels, int frames, double sampleRate);
+
+bool readAudioFile(const std::string& path, Channels& audio, double& sampleRate, std::string& error);
+bool writeAudioFile(const std::string& path, const Channels& audio, double sampleRate, std::string& error);
+
+// Streams `input` through the plug-in in blocks (the sizes in `blockSizes`,
+// cycled, each at most the prepared maximum) and collects the outputs.
+// Plug-in input channel c reads signal channel c modulo the signal's
+// channel count. `beforeBlock` (may be empty) runs before each block with
+// the frame position, for parameter moves.
+bool streamThrough(HostedPlugin& plugin, const Channels& input, const std::vector<int>& blockSizes, Channels& output,
+                   std::string& error, const std::function<void(int64_t)>& beforeBlock = {});
+
+// Number of samples where output channel c differs from input channel c
+// (modulo the input's channel count); -1 when lengths differ.
+long countDifferences(const Channels& input, const Channels& output);
+
+}  // namespace ZovHost

@@ -1,0 +1,284 @@
+// zov-host: loads a plug-in module through its real entry points and prints
+// what a host sees: classes, buses, parameters with their texts, a signal
+// streamed through it (pass-through check), parameter moves, a state save
+// and restore, and optionally the editor in a window of its own.
+//
+//   zov-host [options] <module>      module: Name.vst3 bundle (or a VST 2 .so)
+//     --classes            list the module's audio classes and stop
+//     --class N            which audio class to open (default 0)
+//     --input FILE         stream an audio file instead of the test signal
+//     --output FILE        write what the plug-in put out (WAV, float)
+//     --seconds S          length of the test signal (default 2)
+//     --rate HZ            sample rate of the test signal (default 44100)
+//     --blocks N[,N...]    block sizes, cycled (default 512)
+//     --set ID=VALUE       move parameter ID to a normalised value half-way through
+//     --editor MS          open the editor for MS milliseconds (needs X)
+//     --check-passthrough  fail unless the output equals the input bit for bit
+//     --check-state        fail unless the state survives a round trip
+// Exit status: 0 when every check asked for passed.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/host/HostAudio.h"
+#include "tools/host/HostedPlugin.h"
+
+using namespace ZovHost;
+
+namespace {
+
+struct Options {
+  std::string module;
+  bool classesOnly = false;
+  int classIndex = 0;
+  std::string input;
+  std::string output;
+  double seconds = 2.0;
+  double rate = 44100.0;
+  std::vector<int> blocks{512};
+  std::vector<std::pair<uint32_t, double>> sets;
+  int editorMs = -1;
+  bool checkPassthrough = false;
+  bool checkState = false;
+};
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: zov-host [--classes] [--class N] [--input FILE] [--output FILE] [--seconds S] [--rate HZ]\n"
+               "                [--blocks N[,N...]] [--set ID=VALUE]... [--editor MS] [--check-passthrough]\n"
+               "                [--check-state] <module.vst3 | module.so>\n");
+}
+
+bool parseNumber(const char* s, double& v) {
+  char* end = nullptr;
+  v = std::strtod(s, &end);
+  return end != s && *end == 0 && std::isfinite(v);
+}
+
+bool parseArgs(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char*& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    const char* v = nullptr;
+    double d = 0;
+    if (a == "--classes") {
+      o.classesOnly = true;
+    } else if (a == "--check-passthrough") {
+      o.checkPassthrough = true;
+    } else if (a == "--check-state") {
+      o.checkState = true;
+    } else if (a == "--class") {
+      if (!value(v) || !parseNumber(v, d) || d < 0) return false;
+      o.classIndex = static_cast<int>(d);
+    } else if (a == "--input") {
+      if (!value(v)) return false;
+      o.input = v;
+    } else if (a == "--output") {
+      if (!value(v)) return false;
+      o.output = v;
+    } else if (a == "--seconds") {
+      if (!value(v) || !parseNumber(v, d) || d <= 0 || d > 3600) return false;
+      o.seconds = d;
+    } else if (a == "--rate") {
+      if (!value(v) || !parseNumber(v, d) || d < 1000 || d > 768000) return false;
+      o.rate = d;
+    } else if (a == "--blocks") {
+      if (!value(v)) return false;
+      o.blocks.clear();
+      std::string list = v;
+      size_t start = 0;
+      while (start <= list.size()) {
+        const size_t comma = list.find(',', start);
+        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!parseNumber(item.c_str(), d) || d < 1 || d > 65536) return false;
+        o.blocks.push_back(static_cast<int>(d));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+    } else if (a == "--set") {
+      if (!value(v)) return false;
+      const char* eq = std::strchr(v, '=');
+      double id = 0, val = 0;
+      if (eq == nullptr || !parseNumber(std::string(v, eq).c_str(), id) || !parseNumber(eq + 1, val) || id < 0) {
+        return false;
+      }
+      o.sets.emplace_back(static_cast<uint32_t>(id), val);
+    } else if (a == "--editor") {
+      if (!value(v) || !parseNumber(v, d) || d < 0) return false;
+      o.editorMs = static_cast<int>(d);
+    } else if (!a.empty() && a[0] == '-') {
+      return false;
+    } else if (o.module.empty()) {
+      o.module = a;
+    } else {
+      return false;
+    }
+  }
+  return !o.module.empty();
+}
+
+void printNotifications(HostedPlugin& p) {
+  for (const std::string& n : p.takeNotifications()) std::printf("  plug-in told the host: %s\n", n.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!parseArgs(argc, argv, o)) {
+    usage();
+    return 2;
+  }
+  std::string error;
+  if (o.classesOnly) {
+    const auto classes = listVst3Classes(o.module, error);
+    if (!error.empty()) {
+      std::fprintf(stderr, "zov-host: %s\n", error.c_str());
+      return 1;
+    }
+    for (size_t i = 0; i < classes.size(); ++i) {
+      const ClassInfo& c = classes[i];
+      std::printf("class %zu: \"%s\" id %s sub-categories \"%s\" vendor \"%s\" version \"%s\"\n", i, c.name.c_str(),
+                  c.id.c_str(), c.subCategories.c_str(), c.vendor.c_str(), c.version.c_str());
+    }
+    return 0;
+  }
+
+  auto plugin = openPlugin(o.module, o.classIndex, error);
+  if (!plugin) {
+    std::fprintf(stderr, "zov-host: %s\n", error.c_str());
+    return 1;
+  }
+  bool ok = true;
+  const ClassInfo c = plugin->classInfo();
+  std::printf("module: %s\nformat: %s\n", o.module.c_str(), plugin->format().c_str());
+  std::printf("class: \"%s\" id %s category \"%s\" sub-categories \"%s\" vendor \"%s\" version \"%s\"\n",
+              c.name.c_str(), c.id.c_str(), c.category.c_str(), c.subCategories.c_str(), c.vendor.c_str(),
+              c.version.c_str());
+  std::printf("buses:\n");
+  for (const BusInfo& b : plugin->buses()) {
+    std::printf("  %-3s %-5s %-4s \"%s\" %d channel(s)\n", b.input ? "in" : "out", b.event ? "event" : "audio",
+                b.main ? "main" : "aux", b.name.c_str(), b.channels);
+  }
+  const auto params = plugin->parameters();
+  std::printf("parameters (%zu):\n", params.size());
+  for (const ParameterInfo& p : params) {
+    std::printf("  %10u \"%s\" default %.6g = \"%s\"%s%s%s%s now %.6g\n", p.id, p.title.c_str(), p.defaultNormalized,
+                plugin->parameterText(p.id, p.defaultNormalized).c_str(),
+                p.stepCount > 0 ? (" steps " + std::to_string(p.stepCount)).c_str() : "",
+                p.automatable ? " automatable" : "", p.bypass ? " bypass" : "", p.readOnly ? " read-only" : "",
+                plugin->getParameter(p.id));
+  }
+
+  Channels input;
+  double rate = o.rate;
+  if (!o.input.empty()) {
+    if (!readAudioFile(o.input, input, rate, error)) {
+      std::fprintf(stderr, "zov-host: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("input: %s, %zu channel(s), %zu frames at %.0f Hz\n", o.input.c_str(), input.size(),
+                input.empty() ? size_t{0} : input[0].size(), rate);
+  } else {
+    input = makeTestSignal(2, static_cast<int>(o.seconds * rate), rate);
+    std::printf("input: test signal, 2 channels, %zu frames at %.0f Hz\n", input[0].size(), rate);
+  }
+  if (input.empty() || input[0].empty()) {
+    std::fprintf(stderr, "zov-host: the input has no audio\n");
+    return 1;
+  }
+  int maxBlock = 0;
+  for (int b : o.blocks) maxBlock = std::max(maxBlock, b);
+  if (!plugin->prepare(rate, maxBlock)) {
+    std::fprintf(stderr, "zov-host: the plug-in refused the set-up (%.0f Hz, %d frames)\n", rate, maxBlock);
+    return 1;
+  }
+  printNotifications(*plugin);
+  const int64_t half = static_cast<int64_t>(input[0].size() / 2);
+  bool moved = false;
+  Channels output;
+  const bool streamed = streamThrough(*plugin, input, o.blocks, output, error, [&](int64_t pos) {
+    if (!moved && pos >= half) {
+      moved = true;
+      for (const auto& s : o.sets) plugin->setParameter(s.first, s.second);
+    }
+  });
+  if (!streamed) {
+    std::fprintf(stderr, "zov-host: %s\n", error.c_str());
+    return 1;
+  }
+  const long diff = countDifferences(input, output);
+  std::printf("processed: %zu frames in blocks of", input[0].size());
+  for (int b : o.blocks) std::printf(" %d", b);
+  std::printf("; %d output channel(s)\n", plugin->outputChannels());
+  if (diff == 0) {
+    std::printf("pass-through: bit for bit\n");
+  } else {
+    std::printf("pass-through: %ld sample(s) differ\n", diff);
+    if (o.checkPassthrough) ok = false;
+  }
+  for (const auto& s : o.sets) {
+    const double now = plugin->getParameter(s.first);
+    std::printf("moved parameter %u to %.6g: host reads %.6g = \"%s\"\n", s.first, s.second, now,
+                plugin->parameterText(s.first, now).c_str());
+  }
+  printNotifications(*plugin);
+  if (!o.output.empty()) {
+    if (!writeAudioFile(o.output, output, rate, error)) {
+      std::fprintf(stderr, "zov-host: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("output written: %s\n", o.output.c_str());
+  }
+
+  // State round trip: save, move every parameter away, restore, compare.
+  std::vector<uint8_t> state;
+  if (!plugin->saveState(state)) {
+    std::printf("state: the plug-in gave none\n");
+    if (o.checkState) ok = false;
+  } else {
+    std::vector<double> before;
+    for (const ParameterInfo& p : params) before.push_back(plugin->getParameter(p.id));
+    for (const ParameterInfo& p : params) {
+      if (!p.readOnly) plugin->setParameter(p.id, plugin->getParameter(p.id) > 0.5 ? 0.0 : 1.0);
+    }
+    // Deliver the moves to the processor side, as a running host would.
+    std::vector<float> silent(16, 0.0f);
+    std::vector<const float*> in(static_cast<size_t>(plugin->inputChannels()), silent.data());
+    std::vector<std::vector<float>> outBufs(static_cast<size_t>(plugin->outputChannels()), std::vector<float>(16));
+    std::vector<float*> out;
+    for (auto& b : outBufs) out.push_back(b.data());
+    plugin->process(in.data(), out.data(), 16);
+    plugin->takeNotifications();
+    const bool loaded = plugin->loadState(state);
+    size_t mismatches = 0;
+    for (size_t i = 0; i < params.size(); ++i) {
+      if (std::fabs(plugin->getParameter(params[i].id) - before[i]) > 1e-6) ++mismatches;
+    }
+    std::vector<uint8_t> again;
+    const bool same = plugin->saveState(again) && again == state;
+    std::printf("state: %zu bytes saved; restore %s; %zu parameter(s) differ after restore; saved again %s\n",
+                state.size(), loaded ? "accepted" : "refused", mismatches, same ? "identical" : "different");
+    printNotifications(*plugin);
+    if (o.checkState && (!loaded || mismatches != 0 || !same)) ok = false;
+  }
+
+  if (o.editorMs >= 0) {
+    std::string report;
+    const bool shown = plugin->runEditor(o.editorMs, report);
+    std::printf("editor: %s\n", report.c_str());
+    if (!shown) ok = false;
+  }
+  plugin->unprepare();
+  plugin.reset();
+  std::printf("result: %s\n", ok ? "ok" : "FAILED");
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,25 @@
+#include "tools/host/HostedPlugin.h"
+
+namespace ZovHost {
+
+namespace {
+
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<HostedPlugin> openPlugin(const std::string& path, int classIndex, std::string& error) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  if (endsWith(p, ".vst3") || p.find(".vst3/") != std::string::npos) return openVst3Plugin(p, classIndex, error);
+#ifdef ZOV_HOST_HAS_VST2
+  return openVst2Plugin(p, error);
+#else
+  error = "not a .vst3 bundle, and this host has no VST 2 loader: " + path;
+  return nullptr;
+#endif
+}
+
+}  // namespace ZovHost
