@@ -44,6 +44,12 @@ class PropertyMap final : public AAX_IPropertyMap {
   std::map<int32_t, AAX_CPropertyValue> values;
 };
 
+FieldDecl decl(FieldDecl::Kind kind) {
+  FieldDecl d;
+  d.kind = kind;
+  return d;
+}
+
 class ComponentDescriptor final : public AAX_IComponentDescriptor {
  public:
   explicit ComponentDescriptor(const CollectionBehaviour& behaviour) : behaviour(behaviour) {}
@@ -52,30 +58,30 @@ class ComponentDescriptor final : public AAX_IComponentDescriptor {
     record = ComponentRecord();
     return AAX_SUCCESS;
   }
-  AAX_Result AddAudioIn(AAX_CFieldIndex field) override { return add(field, {FieldDecl::kAudioIn}); }
-  AAX_Result AddAudioOut(AAX_CFieldIndex field) override { return add(field, {FieldDecl::kAudioOut}); }
-  AAX_Result AddAudioBufferLength(AAX_CFieldIndex field) override { return add(field, {FieldDecl::kBufferLength}); }
-  AAX_Result AddSampleRate(AAX_CFieldIndex field) override { return add(field, {FieldDecl::kSampleRate}); }
-  AAX_Result AddSideChainIn(AAX_CFieldIndex field) override { return add(field, {FieldDecl::kSideChainIn}); }
+  AAX_Result AddAudioIn(AAX_CFieldIndex field) override { return add(field, decl(FieldDecl::kAudioIn)); }
+  AAX_Result AddAudioOut(AAX_CFieldIndex field) override { return add(field, decl(FieldDecl::kAudioOut)); }
+  AAX_Result AddAudioBufferLength(AAX_CFieldIndex field) override { return add(field, decl(FieldDecl::kBufferLength)); }
+  AAX_Result AddSampleRate(AAX_CFieldIndex field) override { return add(field, decl(FieldDecl::kSampleRate)); }
+  AAX_Result AddSideChainIn(AAX_CFieldIndex field) override { return add(field, decl(FieldDecl::kSideChainIn)); }
   AAX_Result AddAuxOutputStem(AAX_CFieldIndex field, int32_t format, const char* name) override {
     record.auxStems.push_back({field, format, name ? name : ""});
     return AAX_SUCCESS;
   }
   AAX_Result AddPrivateData(AAX_CFieldIndex field, int32_t size, int32_t) override {
     if (size <= 0 || size > 1 << 20) return AAX_ERROR_INVALID_ARGUMENT;
-    FieldDecl d{FieldDecl::kPrivateData};
+    FieldDecl d = decl(FieldDecl::kPrivateData);
     d.size = size;
     return add(field, d);
   }
   AAX_Result AddDataInPort(AAX_CFieldIndex field, uint32_t size, int32_t type) override {
     if (size == 0 || size > 4096) return AAX_ERROR_INVALID_ARGUMENT;
-    FieldDecl d{FieldDecl::kDataInPort};
+    FieldDecl d = decl(FieldDecl::kDataInPort);
     d.size = int32_t(size);
     d.subType = type;
     return add(field, d);
   }
   AAX_Result AddMIDINode(AAX_CFieldIndex field, int32_t type, const char* name, uint32_t mask) override {
-    FieldDecl d{FieldDecl::kMidiNode};
+    FieldDecl d = decl(FieldDecl::kMidiNode);
     d.subType = type;
     d.name = name ? name : "";
     d.mask = mask;
@@ -334,7 +340,7 @@ AAX_Result Instance::create() {
 }
 
 void Instance::buildContext() {
-  AAX_CFieldIndex last = -1;
+  AAX_CFieldIndex last = 0;
   for (const auto& [field, decl] : component.fields) last = std::max(last, field);
   fields.assign(size_t(last + 1), nullptr);
   for (const auto& [field, decl] : component.fields) {
@@ -390,6 +396,9 @@ void Instance::setTransport(const TransportState& state) { transport->state = st
 void Instance::setMidi(std::vector<AAX_CMidiPacket> packets) { midiNode->packets = std::move(packets); }
 
 void Instance::prepare(const std::vector<std::vector<float>>& inputs, int32_t frames) {
+  // An instance whose creation failed still gets a context (without the
+  // wrapper's address in it).
+  if (fields.empty()) buildContext();
   frameCount = frames;
   const size_t length = size_t(std::max(frames, 0));
   inputBuffers.assign(size_t(inputChannels()), std::vector<float>(length, 0.0f));
