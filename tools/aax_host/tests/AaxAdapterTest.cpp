@@ -8,6 +8,7 @@
 #include "host_adapters/aax/AAXWrapper.h"
 #include "plugin_framework/stub/StubPlugin.h"
 #include "tools/aax_host/AaxHost.h"
+#include "tools/aax_host/tests/InProcessEntries.h"
 
 using AaxHost::Catalogue;
 using AaxHost::ComponentRecord;
@@ -21,17 +22,6 @@ constexpr AAX_CTypeID kStateChunk = AAX_FourCC("qFRN");
 constexpr int32_t kMono = AAX_eStemFormat_Mono;
 constexpr int32_t kStereo = AAX_eStemFormat_Stereo;
 
-AaxHost::EntryPoints InProcessEntries() {
-  AaxHost::EntryPoints e;
-  e.startup = &ACFStartup;
-  e.shutdown = &ACFShutdown;
-  e.registerPlugin = &ACFRegisterPlugin;
-  e.registerComponent = &ACFRegisterComponent;
-  e.getClassFactory = &ACFGetClassFactory;
-  e.canUnloadNow = &ACFCanUnloadNow;
-  e.getSDKVersion = &ACFGetSDKVersion;
-  return e;
-}
 
 PluginDescription Described(const char* name, uint32_t outPairs = 1, uint32_t type = kPluginTypeEffect,
                             bool sideChain = false, const char* vendor = "Rizevoder") {
@@ -620,6 +610,12 @@ TEST_F(AaxAdapter, AHostWithoutASampleRateGetsTheFallbackRate) {
 
 // ------------------------------------------------------------------- GUI
 
+struct NativeContainer final : AAX_IViewContainer {
+  int32_t GetType() override { return AAX_eViewContainer_Type_NativeWindow; }
+  void* GetPtr() override { return this; }
+  AAX_Result SetViewSize(AAX_Point&) override { return AAX_SUCCESS; }
+};
+
 TEST_F(AaxAdapter, TheEditorOpensInANativeViewContainerAndReportsItsSizeOnce) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   Instance& host = instance(kStereo, kStereo);
@@ -675,11 +671,7 @@ TEST_F(AaxAdapter, TheGuiObjectSurvivesItsEffectObject) {
   auto* gui = static_cast<AAX_IEffectGUI*>(catalogue.effects[0].createGui());
   ASSERT_NE(gui, nullptr);
   ASSERT_EQ(gui->Initialize(host.get(), host->parameters()), AAX_SUCCESS);
-  struct Container final : AAX_IViewContainer {
-    int32_t GetType() override { return AAX_eViewContainer_Type_NativeWindow; }
-    void* GetPtr() override { return this; }
-    AAX_Result SetViewSize(AAX_Point&) override { return AAX_SUCCESS; }
-  } container;
+  NativeContainer container;
   gui->SetViewContainer(&container);
   host.reset();  // the plug-in and its editor go first
   gui->TimerWakeup();
@@ -693,11 +685,7 @@ TEST_F(AaxAdapter, AnEffectObjectFromElsewhereGivesTheGuiNoPlugin) {
   auto* gui = static_cast<AAX_IEffectGUI*>(catalogue.effects[0].createGui());
   AAX_CEffectParameters foreign;
   ASSERT_EQ(gui->Initialize(&host, &foreign), AAX_SUCCESS);
-  struct Container final : AAX_IViewContainer {
-    int32_t GetType() override { return AAX_eViewContainer_Type_NativeWindow; }
-    void* GetPtr() override { return this; }
-    AAX_Result SetViewSize(AAX_Point&) override { return AAX_SUCCESS; }
-  } container;
+  NativeContainer container;
   gui->SetViewContainer(&container);
   EXPECT_EQ(ZovStub::LastInstance()->editor()->parent(), nullptr);
   delete gui;

@@ -8,6 +8,7 @@
 
 #include "plugin_framework/PluginDescription.h"
 #include "tools/aax_host/AaxHost.h"
+#include "tools/aax_host/tests/InProcessEntries.h"
 
 namespace {
 
@@ -35,17 +36,6 @@ Doruv::IPluginBase* CreatePluginInstance(Doruv::DoruvCallback*, uint32_t) {
 
 namespace {
 
-AaxHost::EntryPoints Entries() {
-  AaxHost::EntryPoints e;
-  e.startup = &ACFStartup;
-  e.shutdown = &ACFShutdown;
-  e.registerPlugin = &ACFRegisterPlugin;
-  e.registerComponent = &ACFRegisterComponent;
-  e.getClassFactory = &ACFGetClassFactory;
-  e.canUnloadNow = &ACFCanUnloadNow;
-  e.getSDKVersion = &ACFGetSDKVersion;
-  return e;
-}
 
 TEST(AaxFailure, AnInstanceWhosePluginCannotBeCreatedAnswersAnError) {
   struct Case {
@@ -57,7 +47,7 @@ TEST(AaxFailure, AnInstanceWhosePluginCannotBeCreatedAnswersAnError) {
   for (const Case& c : cases) {
     gFailure = Failure::kNone;
     std::string error;
-    auto module = AaxHost::Module::fromEntryPoints(Entries(), error);
+    auto module = AaxHost::Module::fromEntryPoints(InProcessEntries(), error);
     ASSERT_TRUE(module) << error;
     AaxHost::Catalogue catalogue;
     ASSERT_EQ(module->describe(catalogue), AAX_SUCCESS);
@@ -90,7 +80,7 @@ TEST(AaxFailure, AnInstanceWhosePluginCannotBeCreatedAnswersAnError) {
 TEST(AaxFailure, ADescriptionFunctionThatThrowsGivesAnErrorResult) {
   gFailure = Failure::kThrowingDescription;
   std::string error;
-  auto module = AaxHost::Module::fromEntryPoints(Entries(), error);
+  auto module = AaxHost::Module::fromEntryPoints(InProcessEntries(), error);
   ASSERT_TRUE(module) << error;
   AaxHost::Catalogue catalogue;
   EXPECT_EQ(module->describe(catalogue), AAX_ERROR_UNKNOWN_EXCEPTION);
