@@ -5,4 +5,5 @@
 #include "core/OutBuffer.h"
 #include "core/String.h"
 #include "core/TextConversion.h"
+#include "core/Threads.h"
 #include "core/VectorOps.h"

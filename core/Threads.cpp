@@ -1,0 +1,91 @@
+#include "core/Threads.h"
+
+namespace Core {
+
+ThreadHandle StartThread(ThreadRoutine routine, void* context, int priority) {
+  return Platform::ThreadStart(routine, context, priority);
+}
+
+bool KillThread(ThreadHandle thread) {
+  if (!thread) return false;
+  Platform::ThreadJoin(thread);
+  Platform::ThreadRelease(thread);
+  return true;
+}
+
+void CloseThreadHandle(ThreadHandle thread) {
+  if (thread) Platform::ThreadRelease(thread);
+}
+
+int WaitForThread(ThreadHandle thread) { return Platform::ThreadJoin(thread); }
+
+void SleepMs(uint32_t milliseconds) { Platform::SleepMilliseconds(milliseconds); }
+
+namespace Threads {
+
+void ThreadEvent::wait() {
+  if (!signalled_.load(std::memory_order_acquire)) {
+    for (;;) {
+      const Platform::Event::WaitResult r = event_.wait(50);
+      if (r != Platform::Event::kTimedOut) break;  // set, or the wait failed
+      Platform::YieldThread();
+    }
+  }
+  if (autoReset_.load(std::memory_order_relaxed)) signalled_.store(false, std::memory_order_release);
+}
+
+bool ThreadEvent::set() {
+  signalled_.exchange(true, std::memory_order_acq_rel);
+  return event_.set();
+}
+
+bool ThreadEvent::reset() {
+  signalled_.exchange(false, std::memory_order_acq_rel);
+  return event_.reset();
+}
+
+CPersistentThread::CPersistentThread(IPersistentThreadCallback* callback) : callback_(callback) {
+  lock_.init();
+  thread_ = StartThread(&CPersistentThread::threadMain, this, 1);
+}
+
+CPersistentThread::~CPersistentThread() {
+  stop();
+  lock_.destroy();
+}
+
+void CPersistentThread::trigger(uint32_t argument) {
+  // The argument is stored before the event announces it.
+  argument_.store(argument, std::memory_order_release);
+  event_.set();
+}
+
+void CPersistentThread::stop() {
+  if (!thread_) return;
+  stopRequested_.store(true, std::memory_order_release);
+  event_.set();
+  WaitForThread(thread_);
+  CloseThreadHandle(thread_);
+  thread_ = nullptr;
+  lock_.enter();
+  lock_.leave();
+}
+
+uint32_t CPersistentThread::threadMain(void* context) {
+  auto* self = static_cast<CPersistentThread*>(context);
+  self->lock_.enter();
+  for (;;) {
+    self->event_.wait();
+    // Reset before reading the argument: every trigger from here on either
+    // is read by the coming call or leaves the event set for one more.
+    self->event_.reset();
+    if (self->stopRequested_.load(std::memory_order_acquire)) break;
+    const uint32_t argument = self->argument_.load(std::memory_order_acquire);
+    if (self->callback_) self->callback_->onThreadWork(argument);
+  }
+  self->lock_.leave();
+  return 0;
+}
+
+}  // namespace Threads
+}  // namespace Core

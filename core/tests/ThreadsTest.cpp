@@ -1,0 +1,241 @@
+#include "core/Threads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+// Counts allocations made on the calling thread, to show that trigger()
+// allocates nothing.
+namespace {
+thread_local long tAllocations = 0;
+}
+// The replacements pair malloc with free themselves.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  ++tAllocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  ++tAllocations;
+  return std::malloc(n ? n : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A callback whose calls can be held at a gate, recording every argument.
+class Recorder : public Core::Threads::IPersistentThreadCallback {
+ public:
+  void onThreadWork(uint32_t argument) override {
+    std::unique_lock<std::mutex> l(m_);
+    args_.push_back(argument);
+    running_ = true;
+    cv_.notify_all();
+    cv_.wait(l, [&] { return !holding_; });
+    running_ = false;
+    finished_ = args_.size();
+    cv_.notify_all();
+  }
+  void hold() { std::lock_guard<std::mutex> l(m_); holding_ = true; }
+  void release() {
+    std::lock_guard<std::mutex> l(m_);
+    holding_ = false;
+    cv_.notify_all();
+  }
+  bool waitForCalls(std::size_t n, std::chrono::milliseconds timeout = 5s) {
+    std::unique_lock<std::mutex> l(m_);
+    return cv_.wait_for(l, timeout, [&] { return args_.size() >= n; });
+  }
+  bool waitFinished(std::size_t n) {
+    std::unique_lock<std::mutex> l(m_);
+    return cv_.wait_for(l, 5s, [&] { return finished_ >= n; });
+  }
+  std::vector<uint32_t> args() {
+    std::lock_guard<std::mutex> l(m_);
+    return args_;
+  }
+  std::size_t finished() {
+    std::lock_guard<std::mutex> l(m_);
+    return finished_;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<uint32_t> args_;
+  bool holding_ = false;
+  bool running_ = false;
+  std::size_t finished_ = 0;
+};
+
+// Folding rule: any number of triggers during a run cause exactly one
+// further call, with the latest argument.
+TEST(PersistentThread, TriggersDuringARunFoldIntoOneCallWithLatestArgument) {
+  Recorder r;
+  Core::Threads::CPersistentThread worker(&r);
+  ASSERT_TRUE(worker.isRunning());
+  r.hold();
+  worker.trigger(1);
+  ASSERT_TRUE(r.waitForCalls(1));
+  worker.trigger(2);
+  worker.trigger(3);
+  worker.trigger(4);
+  r.release();
+  ASSERT_TRUE(r.waitFinished(2));
+  std::this_thread::sleep_for(100ms);  // room for a wrong third call to show
+  worker.stop();
+  EXPECT_EQ(r.args(), (std::vector<uint32_t>{1, 4}));
+}
+
+TEST(PersistentThread, StopRightAfterConstructionMakesNoCall) {
+  Recorder r;
+  Core::Threads::CPersistentThread worker(&r);
+  worker.stop();
+  EXPECT_FALSE(worker.isRunning());
+  EXPECT_TRUE(r.args().empty());
+}
+
+// stop during a long call returns only after that call has returned, and
+// nothing runs afterwards: neither a pending trigger nor a later one.
+TEST(PersistentThread, StopWaitsForRunningCallAndEndsEverything) {
+  Recorder r;
+  Core::Threads::CPersistentThread worker(&r);
+  r.hold();
+  worker.trigger(7);
+  ASSERT_TRUE(r.waitForCalls(1));
+  worker.trigger(8);  // pending when stop comes
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    worker.stop();
+    stopped = true;
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(stopped.load());
+  r.release();
+  stopper.join();
+  EXPECT_EQ(r.finished(), 1u);
+  worker.trigger(9);
+  worker.stop();  // second stop does nothing
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(r.args(), (std::vector<uint32_t>{7}));
+}
+
+TEST(PersistentThread, FailedStartIsReportedAndInert) {
+  Recorder r;
+  Platform::FailThreadStartsForTesting(true);
+  {
+    Core::Threads::CPersistentThread worker(&r);
+    Platform::FailThreadStartsForTesting(false);
+    EXPECT_FALSE(worker.isRunning());
+    worker.trigger(5);
+    worker.stop();
+  }
+  EXPECT_TRUE(r.args().empty());
+}
+
+class Counter : public Core::Threads::IPersistentThreadCallback {
+ public:
+  void onThreadWork(uint32_t argument) override {
+    last.store(argument);
+    calls.fetch_add(1);
+    if (calls.load() % 7 == 0) std::this_thread::yield();
+  }
+  std::atomic<uint32_t> last{0};
+  std::atomic<int> calls{0};
+};
+
+// The audio-thread pattern under load: the last trigger is always served,
+// trigger never allocates, and stop ends cleanly (run under TSan).
+TEST(PersistentThread, LastTriggerIsAlwaysServedAndTriggerDoesNotAllocate) {
+  for (int round = 0; round < 20; ++round) {
+    Counter c;
+    Core::Threads::CPersistentThread worker(&c);
+    long allocations = 0;
+    std::thread audio([&] {
+      const long before = tAllocations;
+      for (uint32_t i = 1; i <= 2000; ++i) worker.trigger(i);
+      allocations = tAllocations - before;
+    });
+    audio.join();
+    EXPECT_EQ(allocations, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (c.last.load() != 2000 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_EQ(c.last.load(), 2000u);
+    EXPECT_GE(c.calls.load(), 1);
+    EXPECT_LE(c.calls.load(), 2000);
+    worker.stop();
+  }
+}
+
+TEST(ThreadEvent, WaitSetResetAndAutoReset) {
+  Core::Threads::ThreadEvent e;
+  e.set();
+  e.wait();  // returns at once
+  e.reset();
+  std::atomic<bool> woke{false};
+  std::thread waiter([&] {
+    e.wait();
+    woke = true;
+  });
+  std::this_thread::sleep_for(80ms);  // beyond one 50 ms step
+  EXPECT_FALSE(woke.load());
+  e.set();
+  waiter.join();
+  EXPECT_TRUE(woke.load());
+
+  Core::Threads::ThreadEvent a;
+  a.setAutoReset(true);
+  a.set();
+  a.wait();
+  EXPECT_FALSE(a.isSignalled());
+  a.wait();  // the platform event stays set
+  a.reset();
+  a.markSignalled();
+  a.wait();  // the flag alone lets it through
+}
+
+uint32_t SetFlag(void* context) {
+  static_cast<std::atomic<int>*>(context)->fetch_add(1);
+  return 0;
+}
+
+TEST(ThreadPrimitives, JoinOrDetachExactlyOnce) {
+  std::atomic<int> ran{0};
+  for (int priority : {0, 1, -1, -2}) {
+    Core::ThreadHandle t = Core::StartThread(SetFlag, &ran, priority);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(Core::WaitForThread(t), 0);
+    EXPECT_EQ(Core::WaitForThread(t), 0);  // a second wait returns at once
+    Core::CloseThreadHandle(t);
+  }
+  EXPECT_EQ(ran.load(), 4);
+
+  // Closing without waiting detaches; the thread still runs to its end.
+  Core::ThreadHandle d = Core::StartThread(SetFlag, &ran, 0);
+  ASSERT_NE(d, nullptr);
+  Core::CloseThreadHandle(d);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (ran.load() != 5 && std::chrono::steady_clock::now() < deadline) Core::SleepMs(1);
+  EXPECT_EQ(ran.load(), 5);
+
+  Core::ThreadHandle k = Core::StartThread(SetFlag, &ran, 0);
+  EXPECT_TRUE(Core::KillThread(k));
+  EXPECT_EQ(ran.load(), 6);
+  EXPECT_FALSE(Core::KillThread(nullptr));
+  Core::CloseThreadHandle(nullptr);
+  EXPECT_EQ(Core::StartThread(nullptr, nullptr, 0), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Pixel blenders and the compositing operation table plugged into AGG's
+// pixel-format templates.
+//
+// The surface holds 32-bit pixels in memory order blue, green, red, alpha.
+// Every formula below is 8-bit integer arithmetic with the rounding fixed
+// here, so that a pixel comes out the same whatever AGG release the pixel
+// format templates come from (AGG's own blenders changed their rounding over
+// the releases and its own table has only 24 operations). Unsigned wrap-around
+// in the operations is deliberate: destinations drawn with plain alpha are not
+// premultiplied, and such pixels give the same (odd but defined) values here
+// as in the original 8-bit formulas.
+//
+// Thread contract: stateless, callable from any thread.
+#pragma once
+
+#include <agg_basics.h>
+#include <agg_color_rgba.h>
+
+#include <cstdint>
+
+namespace Zazod::Blend
+{
+
+using value_type = agg::int8u;
+
+// Byte offsets of the channels inside one pixel.
+enum : unsigned
+{
+    kB = 0,
+    kG = 1,
+    kR = 2,
+    kA = 3
+};
+
+// Number of compositing operations; blend mode kCompOpCount itself is plain
+// alpha blending through PlainAlphaBlender.
+constexpr int kCompOpCount = 28;
+
+// One compositing operation: source already premultiplied, cover 0..255.
+using CompOpFunc = void (*)(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover);
+
+// The 28 operations in blend-mode order (0 clear ... 27 invert-rgb).
+extern const CompOpFunc kCompOpTable[kCompOpCount];
+
+inline CompOpFunc compOp(unsigned op) { return kCompOpTable[op < unsigned(kCompOpCount) ? op : 3u]; }
+
+// Plain alpha blending of a non-premultiplied source colour (blend mode 28).
+// The effective alpha is (alpha * (cover + 1)) >> 8; each colour channel moves
+// towards the source by that alpha, the destination alpha is combined as
+// alpha + da - alpha * da.
+struct PlainAlphaBlender
+{
+    using color_type = agg::rgba8;
+    using order_type = agg::order_bgra;
+    using value_type = agg::int8u;
+    using calc_type = agg::int32u;
+
+    static AGG_INLINE void blend_pix(value_type* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha,
+                                     unsigned cover)
+    {
+        blend_pix(p, cr, cg, cb, (alpha * (cover + 1)) >> 8);
+    }
+
+    static AGG_INLINE void blend_pix(value_type* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha)
+    {
+        if (alpha == 255)
+        {
+            p[kR] = value_type(cr);
+            p[kG] = value_type(cg);
+            p[kB] = value_type(cb);
+            p[kA] = 255;
+            return;
+        }
+        const calc_type r = p[kR];
+        const calc_type g = p[kG];
+        const calc_type b = p[kB];
+        const calc_type a = p[kA];
+        p[kR] = value_type(((cr - r) * alpha + (r << 8)) >> 8);
+        p[kG] = value_type(((cg - g) * alpha + (g << 8)) >> 8);
+        p[kB] = value_type(((cb - b) * alpha + (b << 8)) >> 8);
+        p[kA] = value_type((alpha + a) - ((alpha * a + 255) >> 8));
+    }
+};
+
+// Source-over of a premultiplied source (images).
+struct PremultipliedBlender
+{
+    using color_type = agg::rgba8;
+    using order_type = agg::order_bgra;
+    using value_type = agg::int8u;
+    using calc_type = agg::int32u;
+
+    static AGG_INLINE void blend_pix(value_type* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha,
+                                     unsigned cover)
+    {
+        alpha = (alpha * (cover + 1)) >> 8;
+        if (alpha == 255)
+        {
+            p[kR] = value_type(cr);
+            p[kG] = value_type(cg);
+            p[kB] = value_type(cb);
+            p[kA] = 255;
+            return;
+        }
+        const calc_type s1a = 255 - alpha;
+        const calc_type c = cover + 1;
+        p[kR] = value_type((p[kR] * s1a + cr * c) >> 8);
+        p[kG] = value_type((p[kG] * s1a + cg * c) >> 8);
+        p[kB] = value_type((p[kB] * s1a + cb * c) >> 8);
+        p[kA] = value_type(255 - ((s1a * (255 - p[kA])) >> 8));
+    }
+
+    static AGG_INLINE void blend_pix(value_type* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha)
+    {
+        const calc_type s1a = 255 - alpha;
+        p[kR] = value_type(((p[kR] * s1a) >> 8) + cr);
+        p[kG] = value_type(((p[kG] * s1a) >> 8) + cg);
+        p[kB] = value_type(((p[kB] * s1a) >> 8) + cb);
+        p[kA] = value_type(255 - ((s1a * (255 - p[kA])) >> 8));
+    }
+};
+
+// Compositing with a plain source colour: each colour channel is first
+// premultiplied as (c * a + 255) >> 8.
+struct CompOpAdaptor
+{
+    using color_type = agg::rgba8;
+    using order_type = agg::order_bgra;
+    using value_type = agg::int8u;
+    using calc_type = agg::int32u;
+
+    static AGG_INLINE void blend_pix(unsigned op, value_type* p, unsigned r, unsigned g, unsigned b, unsigned a,
+                                     unsigned cover)
+    {
+        compOp(op)(p, (r * a + 255) >> 8, (g * a + 255) >> 8, (b * a + 255) >> 8, a, cover);
+    }
+};
+
+// Compositing with a source that is premultiplied already (images).
+struct CompOpAdaptorPremultiplied
+{
+    using color_type = agg::rgba8;
+    using order_type = agg::order_bgra;
+    using value_type = agg::int8u;
+    using calc_type = agg::int32u;
+
+    static AGG_INLINE void blend_pix(unsigned op, value_type* p, unsigned r, unsigned g, unsigned b, unsigned a,
+                                     unsigned cover)
+    {
+        compOp(op)(p, r, g, b, a, cover);
+    }
+};
+
+} // namespace Zazod::Blend

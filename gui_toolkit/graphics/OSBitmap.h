@@ -1,0 +1,79 @@
+// Platform bitmap: a block of 32-bit pixels the platform can show.
+//
+// CWin32Bitmap keeps the device-independent bitmap layout: one allocation
+// holding a 40-byte bitmap information header followed by the pixels, rows
+// bottom-up (the header's height is positive), pixels blue, green, red,
+// alpha. A Graphics2D that draws into it attaches with the negated stride so
+// that its row 0 is the image's top row.
+//
+// Sizes are computed in 64-bit arithmetic; a request beyond
+// kMaxSurfaceDimension per side, or an allocation that fails, leaves the
+// bitmap without pixels and create answers false, so the block is never
+// smaller than stride x height.
+//
+// Drawing to the screen: on this platform a "device context" is a
+// PixelBuffer (top row first or not, as its stride says) that the window
+// layer copies to the X server; draw copies into it, clipped to both
+// rectangles' buffers, and scales with a box filter when the sizes differ.
+//
+// Thread contract: GUI thread only.
+#pragma once
+
+#include "gui_toolkit/graphics/Geometry.h"
+#include "gui_toolkit/graphics/Graphics2D.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Zazod
+{
+
+class IOSBitmap
+{
+public:
+    virtual ~IOSBitmap() = default;
+    virtual std::uint8_t* getPixels() = 0;
+    virtual bool create(std::uint32_t width, std::uint32_t height) = 0;
+    virtual void free() {}
+    virtual void draw(void* deviceContext, const ViewRect* destination, const ViewRect* source) = 0;
+    virtual int getBitsPerPixel() { return 32; }
+
+    std::uint32_t getByteSize() const { return m_byteSize; }
+    std::uint32_t getWidth() const { return m_width; }
+    std::uint32_t getHeight() const { return m_height; }
+    std::uint32_t getStride() const { return m_stride; }
+
+protected:
+    std::uint32_t m_byteSize = 0; // stride x height
+    std::uint32_t m_width = 0;
+    std::uint32_t m_height = 0;
+    std::uint32_t m_stride = 0; // width x 4
+};
+
+class CWin32Bitmap : public IOSBitmap
+{
+public:
+    static constexpr std::uint32_t kHeaderSize = 40;
+
+    CWin32Bitmap() = default;
+    ~CWin32Bitmap() override;
+    CWin32Bitmap(const CWin32Bitmap&) = delete;
+    CWin32Bitmap& operator=(const CWin32Bitmap&) = delete;
+
+    std::uint8_t* getPixels() override { return m_pixels; }
+    bool create(std::uint32_t width, std::uint32_t height) override;
+    void free() override;
+    // deviceContext: a PixelBuffer* (see above); null does nothing.
+    void draw(void* deviceContext, const ViewRect* destination, const ViewRect* source) override;
+
+    // The block: header, then pixels (null before create and after free).
+    const std::uint8_t* getBlock() const { return m_block.get(); }
+    // The pixels as Graphics2D attaches to them: row 0 is the top row.
+    PixelBuffer topDownBuffer();
+
+private:
+    std::unique_ptr<std::uint8_t[]> m_block;
+    std::uint8_t* m_pixels = nullptr;
+};
+
+} // namespace Zazod
