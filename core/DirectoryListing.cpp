@@ -91,11 +91,7 @@ bool DirectoryListing::next(OutText outName) {
   }
   if (position_ >= entries_.size()) return false;
   const Entry& e = entries_[position_++];
-  if (outName.data && outName.capacity) {
-    const std::size_t n = std::min(e.name.size(), outName.capacity - 1);
-    std::memcpy(outName.data, e.name.data(), n);
-    outName.data[n] = 0;
-  }
+  CopyTextOut(outName, e.name);
   return true;
 }
 

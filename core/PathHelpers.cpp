@@ -21,15 +21,6 @@ thread_local char tSlashResult[2048];
 
 OutText OrStatic(OutText out, char* fallback, std::size_t size) { return out.data ? out : OutText{fallback, size}; }
 
-// Bounded copy of a piece of text; returns the end (terminator) written.
-char* Put(OutText out, std::string_view text) {
-  if (!out.data || out.capacity == 0) return out.data;
-  const std::size_t n = text.size() < out.capacity - 1 ? text.size() : out.capacity - 1;
-  if (n) std::memmove(out.data, text.data(), n);
-  out.data[n] = 0;
-  return out.data + n;
-}
-
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 struct PathParts {
@@ -97,29 +88,29 @@ void CreateDirectoryPath(const char* path) {
 
 char* SplitPath(const char* path, OutText drive, OutText folder, OutText title, OutText extension) {
   const PathParts parts = Split(path, !drive.isNull());
-  Put(drive, parts.drive);
-  Put(title, parts.title);
-  Put(extension, parts.extension);
-  return folder.isNull() ? nullptr : Put(folder, parts.folder);
+  CopyTextOut(drive, parts.drive);
+  CopyTextOut(title, parts.title);
+  CopyTextOut(extension, parts.extension);
+  return folder.isNull() ? nullptr : CopyTextOut(folder, parts.folder);
 }
 
 char* GetPathFolder(const char* path, OutText out) {
   out = OrStatic(out, tFolderResult, sizeof(tFolderResult));
   const PathParts parts = Split(path, true);
-  char* end = Put(out, parts.drive);
-  Put(OutText{end, out.capacity - std::size_t(end - out.data)}, parts.folder);
+  char* end = CopyTextOut(out, parts.drive);
+  CopyTextOut(OutText{end, out.capacity - std::size_t(end - out.data)}, parts.folder);
   return out.data;
 }
 
 char* GetPathFileTitle(const char* path, OutText out) {
   out = OrStatic(out, tTitleResult, sizeof(tTitleResult));
-  Put(out, Split(path, true).title);
+  CopyTextOut(out, Split(path, true).title);
   return out.data;
 }
 
 char* GetPathExtension(const char* path, OutText out) {
   out = OrStatic(out, tExtensionResult, sizeof(tExtensionResult));
-  Put(out, Split(path, true).extension);
+  CopyTextOut(out, Split(path, true).extension);
   return out.data;
 }
 

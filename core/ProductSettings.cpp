@@ -12,16 +12,6 @@ namespace {
 
 constexpr std::size_t kMaxNameBytes = 255;
 
-// Bounded copy that never ends inside a UTF-8 sequence.
-void CopyOut(OutText out, const std::string& text) {
-  if (!out.data || out.capacity == 0) return;
-  std::size_t n = text.size() < out.capacity - 1 ? text.size() : out.capacity - 1;
-  if (n < text.size())
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  std::memcpy(out.data, text.data(), n);
-  out.data[n] = 0;
-}
-
 // What a stored text reads back as: absent when it is longer than a value
 // may be; otherwise the text as the UTF-16 store would give it back
 // (ill-formed bytes become U+FFFD).
@@ -56,17 +46,17 @@ bool ProductSettings::setString(const char* name, const char* value) {
 }
 
 bool ProductSettings::getString(const char* name, OutText out, const char* defaultText) {
-  CopyOut(out, defaultText ? defaultText : "");
+  CopyTextOut(out, defaultText ? defaultText : "");
   if (!ValidName(name)) return false;
 
   std::string text;
   if (ReadFrom(Platform::UserSettingsFile(keyPath_), name, text)) {
-    CopyOut(out, text);
+    CopyTextOut(out, text);
     return true;
   }
   for (const std::string& file : Platform::MachineSettingsFiles(keyPath_)) {
     if (ReadFrom(file, name, text)) {
-      CopyOut(out, text);
+      CopyTextOut(out, text);
       if (!text.empty()) setString(name, text.c_str());
       return true;
     }

@@ -56,12 +56,6 @@ std::string SpecialFolder(int kind) {
   }
 }
 
-void CopyOut(OutText out, const std::string& text) {
-  if (!out.data || out.capacity == 0) return;
-  const std::string cut = CutText(text.c_str(), out.capacity - 1, SIZE_MAX);
-  std::memcpy(out.data, cut.c_str(), cut.size() + 1);
-}
-
 bool IsWebAddress(const char* t) { return strncasecmp(t, "http://", 7) == 0 || strncasecmp(t, "https://", 8) == 0; }
 
 }  // namespace
@@ -135,7 +129,7 @@ char* GetSpecialFolderPath(OutText out, int kind, const char* suffix) {
   std::string path = SpecialFolder(kind);
   if (!path.empty() && path.back() != '/') path.push_back('/');
   if (suffix) path += suffix;
-  CopyOut(out, path);
+  CopyTextOut(out, path);
   return out.data;
 }
 
@@ -146,7 +140,7 @@ void GetSpecialFolderPathForwardSlashes(OutText out, int kind, const char* suffi
     path.push_back('/');
     if (suffix) path += suffix;
   }
-  CopyOut(out, path);
+  CopyTextOut(out, path);
 }
 
 bool ShellOpen(const char* target) {
@@ -168,7 +162,7 @@ bool ShellOpen(const char* target) {
 }
 
 bool IsUserAdmin(OutText outUserName) {
-  if (outUserName.data) CopyOut(outUserName, Platform::EffectiveUserName());
+  if (outUserName.data) CopyTextOut(outUserName, Platform::EffectiveUserName());
   return Platform::EffectiveUserIsRoot();
 }
 
