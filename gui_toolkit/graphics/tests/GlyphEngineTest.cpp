@@ -193,3 +193,55 @@ TEST(GlyphEngine, UnmappedCharacterGetsTheMissingGlyphAndBadModesFail) {
   Select(bad, 7);
   EXPECT_FALSE(bad.prepareGlyph('A'));
 }
+
+TEST(GlyphEngine, HintingModesOutsideOneAndTwoLoadUnhinted) {
+  auto glyph = [](int hinting) {
+    GlyphEngine e(1);
+    Select(e, 1, 11.0);
+    e.setHinting(hinting);
+    EXPECT_TRUE(e.prepareGlyph('g'));
+    std::vector<uint8_t> data(e.dataSize());
+    e.writeGlyphTo(data.data());
+    data.push_back(uint8_t(e.advanceX() * 16));
+    return data;
+  };
+  const auto unhinted = glyph(0);
+  EXPECT_EQ(glyph(3), unhinted);
+  EXPECT_EQ(glyph(-1), unhinted);
+  EXPECT_NE(glyph(1), unhinted);
+}
+
+// Hand-made outlines: the walk follows FreeType's rules, and the shapes it
+// cannot walk fail without losing what came before.
+TEST(GlyphEngine, OutlineDecomposition) {
+  struct Case {
+    const char* what;
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    bool ok;
+    unsigned vertices;  // stored in the path
+  };
+  const char on = FT_CURVE_TAG_ON, conic = FT_CURVE_TAG_CONIC, cubic = FT_CURVE_TAG_CUBIC;
+  std::vector<Case> cases = {
+      {"triangle: move, two lines, closing line", {{0, 0}, {640, 0}, {0, 640}}, {on, on, on}, true, 4},
+      {"two conics: implied midpoint", {{0, 0}, {640, 0}, {640, 640}, {0, 640}}, {on, conic, conic, on}, true, 6},
+      {"starts on a conic after an on point", {{64, 0}, {640, 0}, {0, 640}}, {conic, on, on}, true, 4},
+      {"cubic pair", {{0, 0}, {640, 0}, {640, 640}, {0, 640}}, {on, cubic, cubic, on}, true, 5},
+      {"starts on a cubic", {{0, 0}, {640, 0}, {0, 640}}, {cubic, on, on}, false, 0},
+      {"cubic after a conic", {{0, 0}, {640, 0}, {640, 640}, {0, 640}}, {on, conic, cubic, on}, false, 1},
+      {"lone cubic", {{0, 0}, {640, 0}, {0, 640}}, {on, on, cubic}, false, 2},
+  };
+  GlyphEngine e(1);
+  for (Case& c : cases) {
+    FT_Outline o{};
+    short last = short(c.points.size() - 1);
+    o.n_points = short(c.points.size());
+    o.n_contours = 1;
+    o.points = c.points.data();
+    o.tags = c.tags.data();
+    o.contours = &last;
+    GlyphEngine::GlyphPath path;
+    EXPECT_EQ(e.decomposeOutline(o, false, agg::trans_affine(), path), c.ok) << c.what;
+    EXPECT_EQ(path.size(), c.vertices) << c.what;
+  }
+}
