@@ -50,7 +50,8 @@ void Doruv_AAX_Wrapper::releasePlugin() {
   delete pluginObject;
   pluginObject = nullptr;
   ownBypass = nullptr;
-  parameters.clear();
+  parameterMap.build(nullptr);
+  identifiers.clear();
   stateData = nullptr;
   stateSize = 0;
 }
@@ -79,16 +80,14 @@ AAX_Result Doruv_AAX_Wrapper::initialise() {
   pluginObject = CreatePluginInstance(this, pluginDescription.code);
   if (!pluginObject) return AAX_ERROR_PLUGIN_CREATION_FAILED;
 
-  const int32_t total = pluginObject->getParameterCount();
-  for (int32_t i = 0; i < total; ++i) {
-    Doruv::IPluginParameter* p = pluginObject->getParameter(i);
-    if (p && (p->getFlags() & Doruv::kParameterFlagHostVisible)) parameters.push_back(p);
-  }
-  identifiers.assign(parameters.size(), std::string());
+  parameterMap.build(pluginObject);
+  const int32_t count = parameterMap.getCount();
+  identifiers.assign(size_t(count > 0 ? count : 0), std::string());
   bypassIdentifier = cDefaultMasterBypassID;
 
-  for (size_t i = 0; i < parameters.size(); ++i) {
-    Doruv::IPluginParameter* p = parameters[i];
+  for (size_t i = 0; i < identifiers.size(); ++i) {
+    Doruv::IPluginParameter* p = parameterMap.getParameter(int32_t(i));
+    if (!p) continue;
     const char* key = p->getKey();
     identifiers[i] = identifierFor(key);
     if (isBypassKey(key)) {
@@ -135,7 +134,7 @@ AAX_Result Doruv_AAX_Wrapper::UpdateParameterNormalizedValue(AAX_CParamID id, do
     for (size_t i = 0; i < identifiers.size(); ++i) {
       if (identifiers[i] != id) continue;
       found = true;
-      if (Doruv::IPluginParameter* p = parameters[i])
+      if (Doruv::IPluginParameter* p = parameterMap.getParameter(int32_t(i)))
         p->setNormalized(value, source == AAX_eUpdateSource_Parameter ? Doruv::kSourceControl : Doruv::kSourceHost);
       break;
     }
@@ -241,9 +240,11 @@ AAX_Result Doruv_AAX_Wrapper::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* c
 }
 
 void Doruv_AAX_Wrapper::syncHostParameters() {
-  for (size_t i = 0; i < parameters.size(); ++i)
-    if (AAX_IParameter* hostParameter = mParameterManager.GetParameterByID(identifiers[i].c_str()))
-      hostParameter->UpdateNormalizedValue(parameters[i]->getNormalized());
+  for (size_t i = 0; i < identifiers.size(); ++i) {
+    Doruv::IPluginParameter* p = parameterMap.getParameter(int32_t(i));
+    AAX_IParameter* hostParameter = mParameterManager.GetParameterByID(identifiers[i].c_str());
+    if (p && hostParameter) hostParameter->UpdateNormalizedValue(p->getNormalized());
+  }
 }
 
 AAX_Result Doruv_AAX_Wrapper::CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) const {

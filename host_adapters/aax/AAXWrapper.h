@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/aax/AAX.h"
+#include "plugin_framework/HostParameterMap.h"
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
 
@@ -119,7 +120,7 @@ class Doruv_AAX_Wrapper : public AAX_CEffectParameters, public Doruv::DoruvCallb
 
   Doruv::IPluginBase* plugin() const { return pluginObject; }
   const PluginDescription& description() const { return pluginDescription; }
-  int32_t parameterCount() const { return int32_t(parameters.size()); }
+  int32_t parameterCount() const { return int32_t(identifiers.size()); }
   // The GUI object of this instance; told when the plug-in goes away.
   void attachEditorWrapper(Doruv_AAX_Editor_Wrapper* gui) { editorWrapper = gui; }
   void detachEditorWrapper(Doruv_AAX_Editor_Wrapper* gui);
@@ -134,7 +135,7 @@ class Doruv_AAX_Wrapper : public AAX_CEffectParameters, public Doruv::DoruvCallb
   // values without a host request (after a state restore).
   void syncHostParameters();
 
-  std::vector<Doruv::IPluginParameter*> parameters;  // host-visible, in host index order
+  Doruv::HostParameterMap parameterMap;  // host-visible parameters, in host index order
   Doruv::IPluginBase* pluginObject = nullptr;
   PluginDescription pluginDescription;
   Doruv::IPluginParameter* ownBypass = nullptr;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host_adapters/aax/AAXWrapper.h"
+#include "plugin_framework/ParameterProperty.h"
 #include "plugin_framework/stub/StubPlugin.h"
 #include "tools/aax_host/AaxHost.h"
 #include "tools/aax_host/tests/InProcessEntries.h"
@@ -42,9 +43,10 @@ class AaxAdapter : public ::testing::Test {
     ZovStub::ResetConfiguration();
   }
 
-  void configure(std::vector<PluginDescription> descriptions, bool bypassParameter = false) {
+  void configure(std::vector<PluginDescription> descriptions, bool parameters = false, bool bypassParameter = false) {
     ZovStub::Config config;
     for (const auto& d : descriptions) config.descriptions.add(d);
+    config.withParameters = parameters;
     config.bypassParameter = bypassParameter;
     ZovStub::Configure(config);
   }
@@ -439,6 +441,120 @@ TEST_F(AaxAdapter, TheMasterBypassReachesThePlugin) {
   EXPECT_EQ(host.update("NoSuchParameter", 1.0), AAX_ERROR_INVALID_PARAMETER_ID);
   EXPECT_EQ(host.parameters()->UpdateParameterNormalizedValue(nullptr, 1.0, AAX_eUpdateSource_Unspecified),
             AAX_ERROR_INVALID_PARAMETER_ID);
+}
+
+TEST_F(AaxAdapter, HostVisibleParametersBecomeNormalisedHostParameters) {
+  configure({ZovStub::DefaultDescription()}, true);
+  ASSERT_EQ(describe(), AAX_SUCCESS);
+  Instance& host = instance(kStereo, kStereo);
+  ZovStub::StubPlugin* stub = ZovStub::LastInstance();
+  const std::vector<std::string> expected = {"StubGain", "StubMode", "StubFreeze", "MasterBypassID"};
+  EXPECT_EQ(host.parameterIds(), expected);
+  auto hostIndex = [&](int32_t i) { return static_cast<Doruv::ParameterProperty*>(stub->getParameter(i))->hostIndex.load(); };
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(hostIndex(i), i);
+  EXPECT_EQ(hostIndex(3), -1);  // not host-visible
+
+  AAX_CString name;
+  ASSERT_EQ(host.parameters()->GetParameterName("StubGain", &name), AAX_SUCCESS);
+  EXPECT_EQ(name.str(), "StubGain");  // the key names the parameter
+  double defaultValue = 0.0;
+  host.parameters()->GetParameterDefaultNormalizedValue("StubGain", &defaultValue);
+  EXPECT_DOUBLE_EQ(defaultValue, 0.5);  // 1 of 0..2
+  EXPECT_EQ(host.valueText("StubGain"), "0.50");
+  bool automatable = false;
+  host.parameters()->GetParameterIsAutomatable("StubGain", &automatable);
+  EXPECT_TRUE(automatable);
+
+  // Host updates reach the plug-in, except those from a chunk; none of
+  // them is the master bypass.
+  struct Step {
+    const char* id;
+    double value;
+    AAX_EUpdateSource source;
+    float plain;  // the plug-in parameter's value afterwards
+    int32_t index;
+  };
+  const Step steps[] = {{"StubGain", 1.0, AAX_eUpdateSource_Unspecified, 2.0f, 0},
+                        {"StubGain", 0.25, AAX_eUpdateSource_Parameter, 0.5f, 0},
+                        {"StubGain", 0.0, AAX_eUpdateSource_Chunk, 0.5f, 0},
+                        {"StubMode", 1.0, AAX_eUpdateSource_Delay, 3.0f, 1},
+                        {"StubFreeze", 1.0, AAX_eUpdateSource_Unspecified, 1.0f, 2}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.id) + " " + std::to_string(s.source));
+    EXPECT_EQ(host.update(s.id, s.value, s.source), AAX_SUCCESS);
+    EXPECT_FLOAT_EQ(stub->getParameter(s.index)->getValue(), s.plain);
+  }
+  EXPECT_FALSE(stub->bypassed());
+  EXPECT_EQ(host.update("StubGain", std::nan("")), AAX_ERROR_INVALID_ARGUMENT);
+  EXPECT_FLOAT_EQ(stub->getParameter(0)->getValue(), 0.5f);
+}
+
+TEST_F(AaxAdapter, EditGesturesReachTheHostsAutomation) {
+  configure({ZovStub::DefaultDescription()}, true);
+  ASSERT_EQ(describe(), AAX_SUCCESS);
+  Instance& host = instance(kStereo, kStereo);
+  ZovStub::StubPlugin* stub = ZovStub::LastInstance();
+  Doruv::DoruvCallback* services = stub->hostCallback;
+  host.clearAutomationLog();
+  EXPECT_FALSE(services->beginEdit(0));
+  services->automate(0, 0.25f);
+  EXPECT_FALSE(services->endEdit(0));
+  for (int32_t outside : {-1, 3}) {
+    services->beginEdit(outside);
+    services->automate(outside, 1.0f);
+    services->endEdit(outside);
+  }
+  const std::vector<std::string> expected = {"touch StubGain", "set StubGain 0.2500", "release StubGain"};
+  EXPECT_EQ(host.automationLog(), expected);
+  // The host answered the request at once; that answer is dropped, so the
+  // plug-in keeps its own value and is not told twice.
+  EXPECT_FLOAT_EQ(stub->getParameter(0)->getValue(), 1.0f);
+  EXPECT_DOUBLE_EQ(host.normalizedValue("StubGain"), 0.5);
+}
+
+TEST_F(AaxAdapter, APluginBypassParameterReplacesTheMasterBypass) {
+  configure({ZovStub::DefaultDescription()}, false, true);
+  ASSERT_EQ(describe(), AAX_SUCCESS);
+  Instance& host = instance(kStereo, kStereo);
+  ZovStub::StubPlugin* stub = ZovStub::LastInstance();
+  EXPECT_EQ(host.parameterIds(), std::vector<std::string>{"Bypass"});
+  AAX_CString id;
+  ASSERT_EQ(host.parameters()->GetMasterBypassParameter(&id), AAX_SUCCESS);
+  EXPECT_EQ(id.str(), "Bypass");
+  EXPECT_EQ(host.update("Bypass", 1.0), AAX_SUCCESS);
+  EXPECT_FLOAT_EQ(stub->getParameter(0)->getValue(), 1.0f);
+  EXPECT_EQ(host.update("MasterBypassID", 1.0), AAX_ERROR_INVALID_PARAMETER_ID);
+  for (const auto& line : stub->recorder().lines()) EXPECT_EQ(line.rfind("setBypass", 0), std::string::npos) << line;
+  // The bypass value goes to the algorithm's data port all the same.
+  float posted = 0.0f;
+  std::memcpy(&posted, host.portData(DoruvAAX::kFieldBypassPort).data(), sizeof posted);
+  EXPECT_EQ(posted, 1.0f);
+}
+
+TEST_F(AaxAdapter, ARefusedStateLeavesDefaultsOnBothSides) {
+  configure({ZovStub::DefaultDescription()}, true);
+  ASSERT_EQ(describe(), AAX_SUCCESS);
+  Instance& host = instance(kStereo, kStereo);
+  ZovStub::StubPlugin* stub = ZovStub::LastInstance();
+  ASSERT_EQ(host.update("StubGain", 1.0), AAX_SUCCESS);
+  ASSERT_EQ(host.update("StubMode", 1.0), AAX_SUCCESS);
+  Instance::Chunk moved;
+  ASSERT_EQ(host.saveChunk(kStateChunk, moved), AAX_SUCCESS);
+
+  std::vector<uint8_t> cut(moved.data.begin(), moved.data.end() - 3);
+  std::vector<uint8_t> huge = moved.data;
+  for (size_t i = 0; i < 8 && i < huge.size(); ++i) huge[i] = 0xFF;
+  for (const auto& hostile : {cut, huge, std::vector<uint8_t>(5000, 0x7F)}) {
+    ASSERT_EQ(host.update("StubGain", 1.0), AAX_SUCCESS);
+    EXPECT_EQ(host.restoreChunk(kStateChunk, hostile), AAX_SUCCESS);
+    EXPECT_FLOAT_EQ(stub->getParameter(0)->getValue(), 1.0f);  // the default
+    EXPECT_DOUBLE_EQ(host.normalizedValue("StubGain"), 0.5);   // and the host sees it
+    EXPECT_DOUBLE_EQ(host.normalizedValue("StubMode"), 0.0);
+  }
+  EXPECT_EQ(host.restoreChunk(kStateChunk, moved.data), AAX_SUCCESS);
+  EXPECT_FLOAT_EQ(stub->getParameter(0)->getValue(), 2.0f);
+  EXPECT_DOUBLE_EQ(host.normalizedValue("StubGain"), 1.0);
+  EXPECT_DOUBLE_EQ(host.normalizedValue("StubMode"), 1.0);
 }
 
 TEST_F(AaxAdapter, ChangeCountsGrowWithEveryRequest) {

@@ -40,6 +40,8 @@ const std::string& StubLogPath() {
     std::string p = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
     p += "/zov_aax_stub_" + std::to_string(getpid()) + ".log";
     setenv("ZOV_STUB_LOG", p.c_str(), 1);
+    // The stub module gets parameters and a real parameter chunk.
+    setenv("ZOV_STUB_PARAMETERS", "1", 1);
     return p;
   }();
   return path;
@@ -165,6 +167,9 @@ TEST_P(AaxModule, ParametersMoveAndTravelInTheStateChunk) {
   std::vector<std::string> ids;
   for (const auto& id : host.parameterIds())
     if (id != "MasterBypassID") ids.push_back(id);
+  if (GetParam().stub) {
+    EXPECT_EQ(ids, (std::vector<std::string>{"StubGain", "StubMode", "StubFreeze"}));
+  }
   for (const auto& id : ids) {
     SCOPED_TRACE(id);
     double start = -1.0;
@@ -202,7 +207,7 @@ TEST_P(AaxModule, TheStateChunkRoundTripsIntoAFreshInstance) {
   ASSERT_EQ(second.saveChunk(kStateChunk, restored), AAX_SUCCESS);
   EXPECT_EQ(restored.data, saved.data);
   if (GetParam().stub) {
-    EXPECT_TRUE(StubLogged("setState " + std::to_string(saved.data.size())));
+    EXPECT_TRUE(StubLogged("setState " + std::to_string(saved.data.size()) + " accepted"));
   }
 }
 
