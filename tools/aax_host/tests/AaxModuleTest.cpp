@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -180,6 +181,9 @@ TEST_P(AaxModule, ParametersMoveAndTravelInTheStateChunk) {
     EXPECT_EQ(steps, kAAX_DefaultParameterSteps);
   }
   // Move every parameter, keep the state, move them again, restore it.
+  // The analyser's two 'Ess' switches exclude each other (turning one on
+  // turns the other off), so only the first of them is moved.
+  ids.erase(std::remove(ids.begin(), ids.end(), std::string("DedazDeEsserFemale")), ids.end());
   for (const auto& id : ids) ASSERT_EQ(host.update(id, 1.0), AAX_SUCCESS);
   std::map<std::string, double> moved;
   for (const auto& id : ids) moved[id] = host.normalizedValue(id);
