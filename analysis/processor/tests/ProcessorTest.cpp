@@ -225,6 +225,7 @@ TEST(ProcessorAudio, OutputEqualsInputBitForBit) {
         b.set(l.data() + at, r.data() + at, n, inPlace);
         Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, n);
         plugin->process(&context);
+        if (n == 0) continue;
         ASSERT_EQ(std::memcmp(b.out[0], l.data() + at, sizeof(float) * n), 0) << c.page << " at " << at;
         ASSERT_EQ(std::memcmp(b.out[1], r.data() + at, sizeof(float) * n), 0) << c.page << " at " << at;
       }
