@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -243,5 +245,34 @@ TEST(GlyphEngine, OutlineDecomposition) {
     GlyphEngine::GlyphPath path;
     EXPECT_EQ(e.decomposeOutline(o, false, agg::trans_affine(), path), c.ok) << c.what;
     EXPECT_EQ(path.size(), c.vertices) << c.what;
+  }
+}
+
+// Face bytes come out of a pack, which is outside input: cut or damaged faces
+// either fail to open or give glyphs, but never read outside their bytes.
+TEST(GlyphEngine, DamagedFaceBytes) {
+  const auto& full = RegularBytes();
+  std::vector<std::vector<uint8_t>> faces;
+  for (size_t cut : {size_t(12), size_t(200), size_t(4096), full.size() / 3, full.size() - 1})
+    faces.emplace_back(full.begin(), full.begin() + long(cut));
+  std::vector<uint8_t> flipped = full;
+  for (size_t i = 1000; i < flipped.size(); i += 997) flipped[i] ^= 0xA5;
+  faces.push_back(flipped);
+  for (size_t f = 0; f < faces.size(); ++f) {
+    for (int mode : {0, 1, 2, 3}) {
+      GlyphEngine e(2);
+      // Exactly sized copy, so that a read past the end is caught.
+      std::unique_ptr<uint8_t[]> bytes(new uint8_t[faces[f].size()]);
+      std::memcpy(bytes.get(), faces[f].data(), faces[f].size());
+      if (!e.loadFont("damaged", 0, mode, bytes.get(), int32_t(faces[f].size()))) continue;
+      e.setHinting(1);
+      e.setHeight(12.0);
+      e.setWidth(mode == 2 ? 180.0 : 0.0);
+      for (uint32_t code : {uint32_t('A'), uint32_t('g'), uint32_t(' '), uint32_t(0x20AC)}) {
+        if (!e.prepareGlyph(code)) continue;
+        std::vector<uint8_t> data(e.dataSize() + 1);
+        e.writeGlyphTo(data.data());
+      }
+    }
   }
 }
