@@ -9,6 +9,8 @@
 #include <deque>
 #include <memory>
 
+#include "core/String.h"
+
 
 namespace ZovStub {
 
@@ -37,6 +39,8 @@ std::unique_ptr<Config> ConfigFromEnvironment() {
   auto config = std::make_unique<Config>();
   config->descriptions.clear();
   if (const char* text = std::getenv("ZOV_STUB_DESCRIPTIONS")) ParseDescriptions(text, config->descriptions);
+  if (const char* withParameters = std::getenv("ZOV_STUB_PARAMETERS"))
+    config->withParameters = std::strcmp(withParameters, "1") == 0;
   if (const char* bypass = std::getenv("ZOV_STUB_BYPASS")) config->bypassParameter = std::strcmp(bypass, "1") == 0;
   if (const char* noEditor = std::getenv("ZOV_STUB_NO_EDITOR"))
     config->withEditor = std::strcmp(noEditor, "1") != 0;
@@ -50,6 +54,7 @@ Config CurrentConfig() {
   if (!gConfig) gConfig = ConfigFromEnvironment();
   Config copy;
   copy.descriptions.assign(gConfig->descriptions);
+  copy.withParameters = gConfig->withParameters;
   copy.bypassParameter = gConfig->bypassParameter;
   copy.withEditor = gConfig->withEditor;
   copy.logPath = gConfig->logPath;
@@ -154,6 +159,7 @@ bool ParseDescriptions(const char* text, PluginDescriptionList& list) {
 void Configure(const Config& config) {
   auto copy = std::make_unique<Config>();
   copy->descriptions.assign(config.descriptions);
+  copy->withParameters = config.withParameters;
   copy->bypassParameter = config.bypassParameter;
   copy->withEditor = config.withEditor;
   copy->logPath = config.logPath;
@@ -264,8 +270,40 @@ void StubEditor::idle() { idles.fetch_add(1); }
 
 // -------------------------------------------------------------- StubPlugin
 
-StubPlugin::StubPlugin(Doruv::DoruvCallback* host, uint32_t code, const Config& config) : pluginCode(code) {
+namespace {
+
+Doruv::ParameterDefinition Definition(const char* key, const char* name, float max, float value, bool visible,
+                                      int32_t type, int32_t id) {
+  Doruv::ParameterDefinition d;
+  d.key = key;
+  d.name = name;
+  d.shortName = name;
+  d.min = 0.0f;
+  d.max = max;
+  d.initialValue = value;
+  d.defaultValue = value;
+  d.hostVisible = visible;
+  d.displayType = type;
+  d.id = id;
+  return d;
+}
+
+}  // namespace
+
+StubPlugin::StubPlugin(Doruv::DoruvCallback* host, uint32_t code, const Config& config)
+    : pluginCode(code), chunkState(config.withParameters) {
   hostCallback = host;
+  if (config.withParameters) {
+    propertyManager.createParameter(Definition("StubGain", "Gain", 2.0f, 1.0f, true, Doruv::kDisplayDecibel, 0));
+    propertyManager.createParameter(Definition("StubMode", "Mode", 3.0f, 0.0f, true, Doruv::kDisplayInteger, 1));
+    propertyManager.createParameter(Definition("StubFreeze", "Freeze", 1.0f, 0.0f, true, Doruv::kDisplaySwitch, 2));
+    propertyManager.createParameter(
+        Definition("StubHidden", "Hidden", 1.0f, 0.5f, false, Doruv::kDisplayPercent, 3));
+  }
+  if (config.bypassParameter)
+    propertyManager.createParameter(Definition("Bypass", "Bypass", 1.0f, 0.0f, true, Doruv::kDisplaySwitch, 4));
+  for (int i = 0; i < propertyManager.getParameterCount(); ++i)
+    propertyManager.getParameter(i)->addListener(this, false);
   events.setLogPath(config.logPath);
   if (config.withEditor) editorObject = new StubEditor(events);
   char text[32];
@@ -276,6 +314,7 @@ StubPlugin::StubPlugin(Doruv::DoruvCallback* host, uint32_t code, const Config& 
 }
 
 StubPlugin::~StubPlugin() {
+  for (int i = 0; i < propertyManager.getParameterCount(); ++i) propertyManager.getParameter(i)->removeListener(this);
   {
     std::lock_guard<std::mutex> lock(gInstancesMutex);
     gInstances.erase(std::remove(gInstances.begin(), gInstances.end(), this), gInstances.end());
@@ -348,19 +387,22 @@ bool StubPlugin::lastProcess(ProcessSnapshot& out) const {
 }
 
 void StubPlugin::onParameterChanged(Doruv::IPluginParameter* parameter, double value, uint8_t flags) {
-  char text[96];
-  std::snprintf(text, sizeof text, "onParameterChanged %p %g %u", static_cast<void*>(parameter), value,
+  changes.fetch_add(1);
+  char text[128];
+  std::snprintf(text, sizeof text, "onParameterChanged %s %g %u", parameter ? parameter->getKey() : "(null)", value,
                 static_cast<unsigned>(flags));
   events.log(text);
   if (editorObject && editorObject->isOpen() && !(flags & Doruv::kParameterChangeNoEditor))
     editorObject->parameterChanged(parameter, nullptr);
 }
 
-void StubPlugin::parameterChanged(Doruv::IPluginParameter* parameter) { onParameterChanged(parameter, 0.0, 0); }
+void StubPlugin::parameterChanged(Doruv::IPluginParameter* parameter) {
+  onParameterChanged(parameter, parameter->getValue(), 0);
+}
 
-int32_t StubPlugin::getParameterCount() { return 0; }
+int32_t StubPlugin::getParameterCount() { return propertyManager.getParameterCount(); }
 
-Doruv::IPluginParameter* StubPlugin::getParameter(int32_t) { return nullptr; }
+Doruv::IPluginParameter* StubPlugin::getParameter(int32_t index) { return propertyManager.getParameter(index); }
 
 void StubPlugin::setSampleRate(double hz) {
   rate.store(hz);
@@ -376,16 +418,34 @@ void StubPlugin::setBlockSize(int32_t frames) {
 
 int32_t StubPlugin::getState(void** data) {
   events.log("getState");
-  static const uint8_t kEmpty[4] = {'Z', 'S', 't', 0};
-  if (data) *data = state.empty() ? const_cast<uint8_t*>(kEmpty) : state.data();
-  return state.empty() ? 4 : static_cast<int32_t>(state.size());
+  if (!chunkState) {
+    static const uint8_t kEmpty[4] = {'Z', 'S', 't', 0};
+    if (data) *data = state.empty() ? const_cast<uint8_t*>(kEmpty) : state.data();
+    return state.empty() ? 4 : static_cast<int32_t>(state.size());
+  }
+  void* chunk = nullptr;
+  const int length = propertyManager.getChunk(&chunk);
+  if (length <= 0) return 0;
+  const uint8_t* bytes = static_cast<const uint8_t*>(chunk);
+  state.assign(bytes, bytes + length);
+  if (data) *data = state.data();
+  return static_cast<int32_t>(state.size());
 }
 
 void StubPlugin::setState(const void* data, int32_t size) {
-  events.log("setState " + std::to_string(size));
-  if (!data || size <= 0) return;
-  const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  state.assign(bytes, bytes + size);
+  if (!chunkState) {
+    events.log("setState " + std::to_string(size));
+    if (!data || size <= 0) return;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    state.assign(bytes, bytes + size);
+    return;
+  }
+  // As the analyser does: defaults first, so a refused state leaves them.
+  propertyManager.suspendNotifications();
+  propertyManager.resetToDefaults();
+  const bool accepted = propertyManager.readChunk(data, size, -1, std::vector<int>(), nullptr);
+  propertyManager.resumeNotifications();
+  events.log("setState " + std::to_string(size) + (accepted ? " accepted" : " refused"));
 }
 
 void StubPlugin::setBypass(bool value) {
@@ -401,7 +461,15 @@ int32_t StubPlugin::getLatency() { return 0; }
 
 bool StubPlugin::getInputName(int32_t, Core::IString&) { return false; }
 
-bool StubPlugin::getOutputName(int32_t, Core::IString&) { return false; }
+bool StubPlugin::getOutputName(int32_t pin, Core::IString& name) {
+  // Pins of the second and later output pairs get names of their own, so the
+  // adapters' naming path is reachable; the first pair falls back.
+  if (pin < 2) return false;
+  char text[32];
+  std::snprintf(text, sizeof text, "Stub Out %d", static_cast<int>(pin));
+  name.set(text);
+  return true;
+}
 
 std::vector<StubPlugin*> LiveInstances() {
   std::lock_guard<std::mutex> lock(gInstancesMutex);

@@ -11,9 +11,18 @@
 //                          "code,name,inPairs,outPairs,type,sideChain,midiChannels,programs"
 //                          (fields from the right may be left out), e.g.
 //                          "StbA,Stub A,1,2,1001,1,16,1;StbB,Stub B"
+//   ZOV_STUB_PARAMETERS=1  give the plug-in its four parameters (below)
 //   ZOV_STUB_BYPASS=1      add a host-visible parameter keyed "Bypass"
 //   ZOV_STUB_NO_EDITOR=1   getEditor answers null
 //   ZOV_STUB_LOG=<path>    every recorded event is also appended to that file
+//
+// Parameters, only with the parameters option (in this order, ids 0..):
+// "StubGain" Gain 0..2 (dB display, default 1), "StubMode" Mode 0..3
+// (integer), "StubFreeze" Freeze (switch), "StubHidden" Hidden (not
+// host-visible); with the bypass option also "Bypass" (switch, id 4).
+// State: with the parameters option the parameters' chunk (a refused state
+// leaves the defaults); without it the bytes last given to setState come
+// back as they were ("ZSt" and a zero before any).
 //
 // Audio: output channel k copies input channel k when the host gave it, else
 // channel k % 2 of the first input pair, else writes zeros. Nothing is
@@ -29,6 +38,7 @@
 
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
+#include "plugin_framework/PropertyManager.h"
 
 namespace ZovStub {
 
@@ -36,9 +46,11 @@ inline constexpr uint32_t kDefaultCode = MakeFourCharCode("ZStb");
 inline constexpr int32_t kEditorWidth = 400;
 inline constexpr int32_t kEditorHeight = 300;
 inline constexpr int kMidiRecordCapacity = 64;
+inline constexpr int kParameterCount = 4;  // without the bypass option
 
 struct Config {
   PluginDescriptionList descriptions;  // empty: the one default description
+  bool withParameters = false;
   bool bypassParameter = false;
   bool withEditor = true;
   std::string logPath;
@@ -137,6 +149,9 @@ class StubPlugin final : public Doruv::IPluginBase, public Doruv::ParameterChang
   void parameterChanged(Doruv::IPluginParameter* parameter) override;
 
   uint32_t code() const { return pluginCode; }
+  Doruv::CPropertyManager& parameters() { return propertyManager; }
+  // Parameter changes the plug-in heard, in total.
+  int64_t parameterChanges() const { return changes.load(); }
   Recorder& recorder() { return events; }
   StubEditor* editor() { return editorObject; }
   int64_t processCount() const { return processes.load(); }
@@ -154,6 +169,9 @@ class StubPlugin final : public Doruv::IPluginBase, public Doruv::ParameterChang
   std::atomic<double> rate{0.0};
   std::atomic<int32_t> block{0};
   std::atomic<bool> bypass{false};
+  Doruv::CPropertyManager propertyManager;
+  std::atomic<int64_t> changes{0};
+  bool chunkState;
   std::vector<uint8_t> state;
 
   // Audio-thread hand-over: MIDI of the coming block, then the snapshot.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/String.h"
 #include "plugin_framework/stub/StubPlugin.h"
 
 namespace {
@@ -195,8 +196,43 @@ TEST_F(StubInstance, RecordsHostCallsAndEditorUse) {
   EXPECT_EQ(stub->editor()->idleCount(), 1);
 }
 
-TEST_F(StubInstance, StateComesBackAsGiven) {
+TEST_F(StubInstance, ParametersStateAndNotifications) {
+  ZovStub::Config config;
+  config.withParameters = true;
+  config.bypassParameter = true;
+  ZovStub::Configure(config);
   std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
+  ZovStub::StubPlugin* stub = ZovStub::LastInstance();
+  ASSERT_EQ(plugin->getParameterCount(), ZovStub::kParameterCount + 1);
+  EXPECT_STREQ(plugin->getParameter(4)->getKey(), "Bypass");
+  EXPECT_EQ(plugin->getParameter(3)->getFlags(), 0);
+  EXPECT_EQ(plugin->getParameter(5), nullptr);
+
+  plugin->getParameter(0)->setNormalized(0.25, Doruv::kSourceHost);
+  plugin->getParameter(1)->setPlain(3);
+  EXPECT_TRUE(stub->recorder().contains("onParameterChanged StubMode 3 0"));
+  void* data = nullptr;
+  const int32_t size = plugin->getState(&data);
+  ASSERT_GT(size, 48);
+  const std::vector<uint8_t> saved(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+
+  plugin->getParameter(1)->setPlain(1);
+  const int64_t before = stub->parameterChanges();
+  plugin->setState(saved.data(), size);
+  EXPECT_EQ(plugin->getParameter(1)->getValue(), 3.0f);
+  EXPECT_FLOAT_EQ(plugin->getParameter(0)->getValue(), 0.5f);
+  EXPECT_EQ(stub->parameterChanges() - before, ZovStub::kParameterCount + 1);  // each once, after loading
+
+  const uint8_t junk[] = {1, 2, 3};
+  plugin->setState(junk, sizeof junk);  // refused: defaults
+  EXPECT_EQ(plugin->getParameter(1)->getValue(), 0.0f);
+  EXPECT_TRUE(stub->recorder().contains("setState 3 refused"));
+  plugin->setState(nullptr, 100);
+}
+
+TEST_F(StubInstance, WithoutParametersStateComesBackAsGiven) {
+  std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
+  EXPECT_EQ(plugin->getParameterCount(), 0);
   const uint8_t bytes[] = {1, 2, 3, 250};
   plugin->setState(bytes, sizeof bytes);
   void* data = nullptr;
@@ -205,6 +241,15 @@ TEST_F(StubInstance, StateComesBackAsGiven) {
   plugin->setState(nullptr, 10);  // refused, the state stays
   ASSERT_EQ(plugin->getState(&data), 4);
   EXPECT_EQ(std::memcmp(data, bytes, sizeof bytes), 0);
+}
+
+TEST_F(StubInstance, LaterOutputPairsHaveNames) {
+  std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
+  Core::CStringBufferd<64> name;
+  EXPECT_FALSE(plugin->getOutputName(0, name));
+  EXPECT_FALSE(plugin->getInputName(2, name));
+  EXPECT_TRUE(plugin->getOutputName(2, name));
+  EXPECT_STREQ(name.get(), "Stub Out 2");
 }
 
 }  // namespace

@@ -226,6 +226,12 @@ int main(int argc, char** argv) {
     if (o.checkPassthrough) ok = false;
   }
   for (const auto& s : o.sets) {
+    bool known = false;
+    for (const ParameterInfo& p : params) known = known || p.id == s.first;
+    if (!known) {
+      std::printf("moved parameter %u: the plug-in has no such parameter\n", s.first);
+      continue;
+    }
     const double now = plugin->getParameter(s.first);
     std::printf("moved parameter %u to %.6g: host reads %.6g = \"%s\"\n", s.first, s.second, now,
                 plugin->parameterText(s.first, now).c_str());
@@ -247,8 +253,9 @@ int main(int argc, char** argv) {
   } else {
     std::vector<double> before;
     for (const ParameterInfo& p : params) before.push_back(plugin->getParameter(p.id));
+    // The bypass is the host's switch, not part of the plug-in's state.
     for (const ParameterInfo& p : params) {
-      if (!p.readOnly) plugin->setParameter(p.id, plugin->getParameter(p.id) > 0.5 ? 0.0 : 1.0);
+      if (!p.readOnly && !p.bypass) plugin->setParameter(p.id, plugin->getParameter(p.id) > 0.5 ? 0.0 : 1.0);
     }
     // Deliver the moves to the processor side, as a running host would.
     std::vector<float> silent(16, 0.0f);
@@ -261,6 +268,7 @@ int main(int argc, char** argv) {
     const bool loaded = plugin->loadState(state);
     size_t mismatches = 0;
     for (size_t i = 0; i < params.size(); ++i) {
+      if (params[i].bypass) continue;
       if (std::fabs(plugin->getParameter(params[i].id) - before[i]) > 1e-6) ++mismatches;
     }
     std::vector<uint8_t> again;

@@ -1,10 +1,36 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <random>
 
+#include "tools/host/HostAudio.h"
 #include "tools/host/HostedPlugin.h"
 
 using namespace ZovHost;
+
+namespace {
+
+std::string BundlePath(const char* name) { return std::string(ZOV_PLUGIN_DIR) + "/vst3/" + name + ".vst3"; }
+
+std::unique_ptr<HostedPlugin> OpenOrSkip(const char* name, std::string& error) {
+  const std::string path = BundlePath(name);
+  if (!std::filesystem::exists(path)) return nullptr;
+  auto p = openPlugin(path, 0, error);
+  EXPECT_NE(p, nullptr) << error;
+  return p;
+}
+
+// The modules this build makes; each test runs on every one that exists.
+const char* const kModules[] = {"ZOV Stub", "ZOV Azido"};
+
+std::vector<uint8_t> Header(uint32_t size) {
+  std::vector<uint8_t> r(8, 0);
+  for (int i = 0; i < 4; ++i) r[static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
+  return r;
+}
+
+}  // namespace
 
 TEST(Vst3Host, RefusesWhatIsNoPluginModule) {
   std::string error;
@@ -14,4 +40,106 @@ TEST(Vst3Host, RefusesWhatIsNoPluginModule) {
   error.clear();
   EXPECT_EQ(openVst3Plugin("libm.so.6", 0, error), nullptr);
   EXPECT_NE(error.find("ModuleEntry"), std::string::npos) << error;
+}
+
+TEST(Vst3Host, StubModuleAsAHostSeesIt) {
+  std::string error;
+  auto p = OpenOrSkip("ZOV Stub", error);
+  if (!p) GTEST_SKIP() << "stub module not built";
+  EXPECT_EQ(p->classInfo().name, "ZOV Stub");
+  EXPECT_EQ(p->classInfo().id, "6E7246714C42545A575250525A537462");  // "nrFqLBTZWRPR" + "ZStb"
+  const auto buses = p->buses();
+  ASSERT_EQ(buses.size(), 2u);
+  EXPECT_EQ(buses[0].name, "Stereo In");
+  EXPECT_EQ(buses[1].name, "ZOV Stub Stereo Out 1");
+  const auto params = p->parameters();
+  ASSERT_EQ(params.size(), 1u);
+  EXPECT_EQ(params[0].title, "Bypass");
+  EXPECT_TRUE(params[0].bypass);
+  EXPECT_EQ(p->parameterText(params[0].id, 1.0), "On");
+}
+
+// Pass-through must be exact for every block size a host may use, also the
+// largest block announced and blocks of one frame.
+TEST(Vst3Host, PassThroughBitForBitInEveryBlockSize) {
+  for (const char* name : kModules) {
+    std::string error;
+    auto p = OpenOrSkip(name, error);
+    if (!p) continue;
+    SCOPED_TRACE(name);
+    const Channels in = makeTestSignal(2, 20000, 48000.0);
+    for (const std::vector<int>& sizes : {std::vector<int>{1, 7, 64}, {1024}, {4096}, {333, 4096, 5}}) {
+      ASSERT_TRUE(p->prepare(48000.0, 4096));
+      Channels out;
+      ASSERT_TRUE(streamThrough(*p, in, sizes, out, error)) << error;
+      EXPECT_EQ(countDifferences(in, out), 0) << sizes[0];
+      p->unprepare();
+    }
+  }
+}
+
+TEST(Vst3Host, StateRoundTripAndHostileStatesRefused) {
+  for (const char* name : kModules) {
+    std::string error;
+    auto p = OpenOrSkip(name, error);
+    if (!p) continue;
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(p->prepare(44100.0, 512));
+    std::vector<uint8_t> state;
+    ASSERT_TRUE(p->saveState(state));
+    ASSERT_GE(state.size(), 8u);
+    EXPECT_TRUE(p->loadState(state));
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(p->saveState(again));
+    EXPECT_EQ(again, state);
+    p->takeNotifications();
+
+    // Cut records and announced sizes beyond the stream: refused.
+    std::vector<std::vector<uint8_t>> bad;
+    for (size_t cut : {size_t{0}, size_t{3}, size_t{8}, state.size() - 1}) {
+      bad.emplace_back(state.begin(), state.begin() + static_cast<long>(std::min(cut, state.size())));
+    }
+    auto big = Header(0x7FFFFFFFu);
+    big.push_back(1);
+    bad.push_back(big);
+    for (const auto& b : bad) EXPECT_FALSE(p->loadState(b)) << b.size() << " bytes";
+    // Well-framed random bodies reach the plug-in, which must survive them.
+    std::mt19937 rng(7);
+    for (int i = 0; i < 50; ++i) {
+      std::vector<uint8_t> body(1 + rng() % 300);
+      for (auto& v : body) v = static_cast<uint8_t>(rng());
+      if (i % 2 == 0 && state.size() > 8) {
+        body.assign(state.begin() + 8, state.end());
+        body[rng() % body.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
+      }
+      auto rec = Header(static_cast<uint32_t>(body.size()));
+      rec.insert(rec.end(), body.begin(), body.end());
+      p->loadState(rec);
+    }
+    // Still processing, and the saved state restores.
+    Channels in = makeTestSignal(2, 2048, 44100.0), out;
+    ASSERT_TRUE(streamThrough(*p, in, {512}, out, error)) << error;
+    EXPECT_EQ(countDifferences(in, out), 0);
+    EXPECT_TRUE(p->loadState(state));
+    p->unprepare();
+  }
+}
+
+// The program as the demo runs it.
+TEST(Vst3Host, ProgramPrintsWhatTheHostSees) {
+  const std::string path = BundlePath("ZOV Stub");
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "stub module not built";
+  const std::string cmd = std::string("\"") + ZOV_HOST_EXE + "\" --seconds 0.5 --blocks 256,7 --check-passthrough "
+                          "--check-state \"" + path + "\" 2>&1";
+  FILE* f = popen(cmd.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::string output;
+  char buf[512];
+  while (fgets(buf, sizeof buf, f) != nullptr) output += buf;
+  const int status = pclose(f);
+  EXPECT_EQ(status, 0) << output;
+  for (const char* line : {"class: \"ZOV Stub\"", "\"Stereo In\"", "\"Bypass\"", "pass-through: bit for bit",
+                           "restore accepted", "result: ok"}) {
+    EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  }
 }

@@ -1,0 +1,190 @@
+#include "host_adapters/vst3/Doruv_VST3_EditorView.h"
+
+#include <X11/Xlib.h>
+
+#include <cstring>
+
+#include "host_adapters/vst3/Doruv_VST3.h"
+#include "platform/vst3/Vst3Effect.h"
+#include "platform/vst3/Vst3Strings.h"
+
+using namespace Vst3;
+
+Vst3::tresult Doruv_VST3_EditorView::Timer::queryInterface(const char* iid16, void** obj) {
+  if (obj == nullptr) return kInvalidArgument;
+  if (uidEquals(iid16, FUnknown::iid) || uidEquals(iid16, ITimerHandler::iid)) {
+    *obj = this;
+    return kResultOk;
+  }
+  *obj = nullptr;
+  return kNoInterface;
+}
+
+Vst3::tresult Doruv_VST3_EditorView::Events::queryInterface(const char* iid16, void** obj) {
+  if (obj == nullptr) return kInvalidArgument;
+  if (uidEquals(iid16, FUnknown::iid) || uidEquals(iid16, IEventHandler::iid)) {
+    *obj = this;
+    return kResultOk;
+  }
+  *obj = nullptr;
+  return kNoInterface;
+}
+
+Doruv_VST3_EditorView::Doruv_VST3_EditorView(Doruv_VST3* owner, const ViewRect& rect)
+    : CPluginView(&rect), owner_(owner) {
+  owner_->addRef();
+  owner_->addView(this);
+}
+
+Doruv_VST3_EditorView::~Doruv_VST3_EditorView() {
+  // A host that releases the view without removed() still gets its window
+  // and run-loop registrations back.
+  if (parent_ != nullptr) removed();
+  unregisterFromRunLoop();
+  if (runLoop_ != nullptr) runLoop_->release();
+  owner_->removeView(this);
+  owner_->release();
+}
+
+tresult Doruv_VST3_EditorView::isPlatformTypeSupported(const char* type) {
+  return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult Doruv_VST3_EditorView::attached(void* parent, const char*) {
+  Doruv::IPluginBase* plugin = owner_->plugin();
+  Doruv::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
+  if (editor == nullptr) return kResultFalse;
+  if (parent_ != nullptr) removed();
+  parent_ = parent;
+  // Our own connection and a child of the host's window. Without a display
+  // (no X server) the editor is opened in the host's window itself.
+  display_ = XOpenDisplay(nullptr);
+  void* editorParent = parent;
+  if (display_ != nullptr) {
+    const int w = rect_.right - rect_.left > 0 ? rect_.right - rect_.left : 1;
+    const int h = rect_.bottom - rect_.top > 0 ? rect_.bottom - rect_.top : 1;
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = ExposureMask | StructureNotifyMask;
+    child_ = XCreateWindow(display_, static_cast<Window>(reinterpret_cast<uintptr_t>(parent)), 0, 0,
+                           static_cast<unsigned>(w), static_cast<unsigned>(h), 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWEventMask, &attributes);
+    XMapWindow(display_, child_);
+    // The window exists for every client once attached returns.
+    XSync(display_, False);
+    editorParent = reinterpret_cast<void*>(static_cast<uintptr_t>(child_));
+  }
+  editor->open(editorParent);
+  editor->setParentWindowType(0);
+  registerWithRunLoop();
+  return kResultOk;
+}
+
+tresult Doruv_VST3_EditorView::removed() {
+  unregisterFromRunLoop();
+  Doruv::IPluginBase* plugin = owner_->plugin();
+  Doruv::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
+  if (editor != nullptr && parent_ != nullptr) editor->close();
+  closeWindow();
+  parent_ = nullptr;
+  return editor != nullptr ? kResultOk : kResultFalse;
+}
+
+void Doruv_VST3_EditorView::closeWindow() {
+  if (display_ == nullptr) return;
+  if (child_ != 0) XDestroyWindow(display_, child_);
+  XCloseDisplay(display_);
+  display_ = nullptr;
+  child_ = 0;
+}
+
+tresult Doruv_VST3_EditorView::setFrame(IPlugFrame* frame) {
+  // The run loop comes with the frame; a new frame means a new run loop.
+  const bool wasRegistered = timerRegistered_ || eventsRegistered_;
+  unregisterFromRunLoop();
+  if (runLoop_ != nullptr) {
+    runLoop_->release();
+    runLoop_ = nullptr;
+  }
+  CPluginView::setFrame(frame);
+  if (frame != nullptr) {
+    void* p = nullptr;
+    if (frame->queryInterface(IRunLoop::iid.bytes, &p) == kResultOk) runLoop_ = static_cast<IRunLoop*>(p);
+  }
+  if (wasRegistered || parent_ != nullptr) registerWithRunLoop();
+  return kResultOk;
+}
+
+void Doruv_VST3_EditorView::registerWithRunLoop() {
+  if (runLoop_ == nullptr || parent_ == nullptr) return;
+  if (!timerRegistered_) timerRegistered_ = runLoop_->registerTimer(&timer_, kIdleIntervalMs) == kResultOk;
+  if (!eventsRegistered_ && display_ != nullptr) {
+    eventsRegistered_ = runLoop_->registerEventHandler(&events_, ConnectionNumber(display_)) == kResultOk;
+  }
+}
+
+void Doruv_VST3_EditorView::unregisterFromRunLoop() {
+  if (runLoop_ == nullptr) return;
+  if (timerRegistered_) runLoop_->unregisterTimer(&timer_);
+  if (eventsRegistered_) runLoop_->unregisterEventHandler(&events_);
+  timerRegistered_ = eventsRegistered_ = false;
+}
+
+void Doruv_VST3_EditorView::onTimer() {
+  onDisplayReady();
+  Doruv::IPluginBase* plugin = owner_->plugin();
+  Doruv::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
+  // The idle pass of an open editor: render, periodic work.
+  if (auto* idleEditor = dynamic_cast<Doruv::IIdleEditor*>(editor); idleEditor != nullptr && idleEditor->isOpen()) {
+    idleEditor->idle();
+    ++idleTicks_;
+  }
+}
+
+void Doruv_VST3_EditorView::onDisplayReady() {
+  if (display_ == nullptr) return;
+  // Some hosts call us with nothing queued (they poll for writable too):
+  // never block in XNextEvent.
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+  }
+}
+
+HostKeyRecord Doruv_VST3_EditorView::makeKeyRecord(char16_t key, int16_t keyCode, int16_t modifiers) {
+  HostKeyRecord r;
+  r.virtualKey = static_cast<uint8_t>(keyCode & 0xFF);
+  char16_t c = key;
+  if (c == 0 && keyCode >= 128) c = static_cast<char16_t>(keyCode - 128 + 0x30);
+  if (c != 0) {
+    const char16_t one[2] = {c, 0};
+    const std::string utf8 = utf16ToUtf8(one, 1);
+    if (utf8.size() == 1) r.character = static_cast<unsigned char>(utf8[0]);
+  }
+  uint8_t m = 0;
+  if (modifiers & 1) m |= 1;  // shift
+  if (modifiers & 2) m |= 2;  // alternate
+  if (modifiers & 4) m |= 8;  // command
+  if (modifiers & 8) m |= 4;  // control
+  r.modifiers = m;
+  return r;
+}
+
+tresult Doruv_VST3_EditorView::onWheel(float distance) {
+  Doruv::IPluginBase* plugin = owner_->plugin();
+  Doruv::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
+  return editor != nullptr && editor->onWheel(distance) ? kResultTrue : kResultFalse;
+}
+
+tresult Doruv_VST3_EditorView::onKeyDown(char16_t key, int16_t keyCode, int16_t modifiers) {
+  Doruv::IPluginBase* plugin = owner_->plugin();
+  Doruv::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
+  return editor != nullptr && editor->onKeyDown(makeKeyRecord(key, keyCode, modifiers)) ? kResultTrue : kResultFalse;
+}
+
+tresult Doruv_VST3_EditorView::onKeyUp(char16_t key, int16_t keyCode, int16_t modifiers) {
+  Doruv::IPluginBase* plugin = owner_->plugin();
+  Doruv::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
+  return editor != nullptr && editor->onKeyUp(makeKeyRecord(key, keyCode, modifiers)) ? kResultTrue : kResultFalse;
+}
+
+tresult Doruv_VST3_EditorView::onFocus(TBool) { return kResultFalse; }

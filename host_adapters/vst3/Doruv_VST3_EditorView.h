@@ -1,0 +1,88 @@
+#pragma once
+// Doruv_VST3_EditorView: the VST 3 editor view over the plug-in's editor.
+//
+// On Linux the host gives an X11 window id ("X11EmbedWindowID") in attached.
+// The view opens its own X connection, makes a child window of the host's
+// window and opens the editor in it. Timers and X events come from the
+// host's run loop (IRunLoop, queried on the frame given to setFrame): the
+// connection's descriptor is registered as an event handler and drained
+// without blocking, and a timer drives the editors' idle pass.
+//
+// The view holds one reference on its adapter, so the adapter outlives it.
+// Threads: every call arrives on the host's GUI thread.
+
+#include <cstdint>
+
+#include "plugin_framework/PluginInterfaces.h"
+
+#include "platform/vst3/Vst3View.h"
+
+class Doruv_VST3;
+struct _XDisplay;
+
+class Doruv_VST3_EditorView : public Vst3::CPluginView {
+ public:
+  static constexpr uint64_t kIdleIntervalMs = 25;
+
+  Doruv_VST3_EditorView(Doruv_VST3* owner, const Vst3::ViewRect& rect);
+  ~Doruv_VST3_EditorView() override;
+
+  Vst3::tresult isPlatformTypeSupported(const char* type) override;
+  Vst3::tresult attached(void* parent, const char* type) override;
+  Vst3::tresult removed() override;
+  Vst3::tresult onWheel(float distance) override;
+  Vst3::tresult onKeyDown(char16_t key, int16_t keyCode, int16_t modifiers) override;
+  Vst3::tresult onKeyUp(char16_t key, int16_t keyCode, int16_t modifiers) override;
+  Vst3::tresult onFocus(Vst3::TBool state) override;
+  Vst3::tresult setFrame(Vst3::IPlugFrame* frame) override;
+
+  // The key record the editor receives for a host key event.
+  static HostKeyRecord makeKeyRecord(char16_t key, int16_t keyCode, int16_t modifiers);
+
+  unsigned long childWindow() const { return child_; }
+  int64_t idleTicks() const { return idleTicks_; }
+
+  // Run-loop callbacks (public for the handler objects).
+  void onTimer();
+  void onDisplayReady();
+
+ private:
+  // Small handler objects the run loop calls; they live as long as the view
+  // and are unregistered before it goes (hosts keep raw pointers).
+  class Timer : public Vst3::ITimerHandler {
+   public:
+    explicit Timer(Doruv_VST3_EditorView* view) : view_(view) {}
+    Vst3::tresult queryInterface(const char* iid16, void** obj) override;
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    void onTimer() override { view_->onTimer(); }
+
+   private:
+    Doruv_VST3_EditorView* view_;
+  };
+  class Events : public Vst3::IEventHandler {
+   public:
+    explicit Events(Doruv_VST3_EditorView* view) : view_(view) {}
+    Vst3::tresult queryInterface(const char* iid16, void** obj) override;
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    void onFDIsSet(int) override { view_->onDisplayReady(); }
+
+   private:
+    Doruv_VST3_EditorView* view_;
+  };
+
+  void registerWithRunLoop();
+  void unregisterFromRunLoop();
+  void closeWindow();
+
+  Doruv_VST3* owner_;
+  Timer timer_{this};
+  Events events_{this};
+  Vst3::IRunLoop* runLoop_ = nullptr;
+  bool timerRegistered_ = false;
+  bool eventsRegistered_ = false;
+  _XDisplay* display_ = nullptr;
+  unsigned long child_ = 0;
+  int64_t idleTicks_ = 0;
+};

@@ -1,0 +1,615 @@
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cstring>
+#include <string>
+
+#include "host_adapters/vst3/Doruv_VST3.h"
+#include "host_adapters/vst3/Doruv_VST3_EditorView.h"
+#include "host_adapters/vst3/Vst3Registration.h"
+#include "platform/vst3/Vst3HostObjects.h"
+#include "platform/vst3/Vst3Strings.h"
+#include "plugin_framework/stub/StubPlugin.h"
+
+using namespace Vst3;
+
+extern "C" IPluginFactory* GetPluginFactory();
+
+namespace {
+
+PluginDescriptionList Descriptions(const char* text) {
+  PluginDescriptionList list;
+  EXPECT_TRUE(ZovStub::ParseDescriptions(text, list)) << text;
+  return list;
+}
+
+void ConfigureStub(const char* descriptions = nullptr, bool withEditor = true) {
+  ZovStub::Config config;
+  if (descriptions != nullptr) config.descriptions = Descriptions(descriptions);
+  config.withEditor = withEditor;
+  ZovStub::Configure(config);
+}
+
+// One instance as a host holds it: component, processor and controller of
+// one single-component object, initialised, with our component handler.
+struct Instance {
+  explicit Instance(int32_t index = 0) {
+    adapter = static_cast<Doruv_VST3*>(static_cast<IAudioProcessor*>(Doruv_VST3::create(
+        reinterpret_cast<void*>(static_cast<intptr_t>(index)))));
+    if (adapter == nullptr) return;
+    initResult = adapter->initialize(&host);
+    adapter->setComponentHandler(&handler);
+    stub = ZovStub::LastInstance();
+  }
+  ~Instance() {
+    if (adapter == nullptr) return;
+    adapter->terminate();
+    adapter->release();
+  }
+  IComponent* component() { return adapter; }
+  IAudioProcessor* processor() { return adapter; }
+  IEditController* controller() { return adapter; }
+
+  HostApplication host;
+  ComponentHandler handler;
+  Doruv_VST3* adapter = nullptr;
+  ZovStub::StubPlugin* stub = nullptr;
+  tresult initResult = kInternalError;
+};
+
+// Host buffers for one process call: stereo in, stereo out per bus.
+struct Block {
+  Block(int frames, int inBuses, int outBuses, int inChannels = 2)
+      : in(static_cast<size_t>(inBuses * inChannels), std::vector<float>(static_cast<size_t>(frames))),
+        out(static_cast<size_t>(outBuses * 2), std::vector<float>(static_cast<size_t>(frames), 99.0f)) {
+    for (size_t c = 0; c < in.size(); ++c) {
+      for (int i = 0; i < frames; ++i) in[c][static_cast<size_t>(i)] = static_cast<float>(c + 1) * 0.001f * (i + 1);
+    }
+    for (auto& v : in) inPtrs.push_back(v.data());
+    for (auto& v : out) outPtrs.push_back(v.data());
+    for (int b = 0; b < inBuses; ++b) {
+      AudioBusBuffers bus{};
+      bus.numChannels = inChannels;
+      bus.channelBuffers32 = inPtrs.data() + b * inChannels;
+      inBus.push_back(bus);
+    }
+    for (int b = 0; b < outBuses; ++b) {
+      AudioBusBuffers bus{};
+      bus.numChannels = 2;
+      bus.channelBuffers32 = outPtrs.data() + b * 2;
+      outBus.push_back(bus);
+    }
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = frames;
+    data.numInputs = inBuses;
+    data.numOutputs = outBuses;
+    data.inputs = inBus.empty() ? nullptr : inBus.data();
+    data.outputs = outBus.empty() ? nullptr : outBus.data();
+  }
+  std::vector<std::vector<float>> in, out;
+  std::vector<float*> inPtrs, outPtrs;
+  std::vector<AudioBusBuffers> inBus, outBus;
+  ProcessData data{};
+};
+
+std::string BusName(IComponent* c, int32_t type, int32_t dir, int32_t index) {
+  BusInfo info{};
+  if (c->getBusInfo(type, dir, index, &info) != kResultOk) return "(none)";
+  return utf16ToUtf8(info.name, 128);
+}
+
+class Vst3Adapter : public ::testing::Test {
+ protected:
+  void SetUp() override { ConfigureStub(); }
+  void TearDown() override { ZovStub::ResetConfiguration(); }
+};
+
+}  // namespace
+
+// ---- Factory --------------------------------------------------------------
+
+TEST_F(Vst3Adapter, FactoryIsSharedAndRegistersAtMostTenClasses) {
+  ConfigureStub("Ab01;Ab02;Ab03;Ab04;Ab05;Ab06;Ab07;Ab08;Ab09;Ab10;Ab11;Ab12,Twelve,1,1,1002");
+  IPluginFactory* a = GetPluginFactory();
+  IPluginFactory* b = GetPluginFactory();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a->countClasses(), 10);
+  PClassInfo info{};
+  ASSERT_EQ(a->getClassInfo(9, &info), kResultOk);
+  EXPECT_EQ(std::memcmp(info.cid, "nrFqLBTZWRPRAb10", 16), 0);
+  b->release();
+  a->release();
+  // The last release destroyed it; the next call builds a new factory.
+  ConfigureStub("Tbsc,ZOV Azido;Inst,Synth,1,2,1002");
+  IPluginFactory* c = GetPluginFactory();
+  ASSERT_EQ(c->countClasses(), 2);
+  void* p = nullptr;
+  ASSERT_EQ(c->queryInterface(IPluginFactory3::iid.bytes, &p), kResultOk);
+  auto* f3 = static_cast<IPluginFactory3*>(p);
+  const struct {
+    int32_t index;
+    const char* cid;
+    const char* name;
+    const char* sub;
+  } cases[] = {{0, "nrFqLBTZWRPRTbsc", "ZOV Azido", "Fx|Rizevoder"}, {1, "nrFqLBTZWRPRInst", "Synth", "Instrument"}};
+  for (const auto& k : cases) {
+    PClassInfo2 c2{};
+    PClassInfoW cw{};
+    ASSERT_EQ(f3->getClassInfo2(k.index, &c2), kResultOk);
+    ASSERT_EQ(f3->getClassInfoUnicode(k.index, &cw), kResultOk);
+    EXPECT_EQ(std::memcmp(c2.cid, k.cid, 16), 0);
+    EXPECT_STREQ(c2.name, k.name);
+    EXPECT_STREQ(c2.subCategories, k.sub);
+    EXPECT_STREQ(c2.category, "Audio Module Class");
+    EXPECT_STREQ(c2.sdkVersion, "VST 3.1.0");
+    EXPECT_EQ(c2.cardinality, kManyInstances);
+    EXPECT_EQ(utf16ToUtf8(cw.name, 64), k.name);
+    EXPECT_EQ(utf16ToUtf8(cw.vendor, 64), "Rizevoder");
+  }
+  PFactoryInfo fi{};
+  ASSERT_EQ(f3->getFactoryInfo(&fi), kResultOk);
+  EXPECT_STREQ(fi.vendor, "Virururad Audio / Rizevoder");
+  EXPECT_EQ(fi.flags, kFactoryUnicode);
+
+  // Instance of class 1 serves description 1.
+  ASSERT_EQ(f3->createInstance("nrFqLBTZWRPRInst", IComponent::iid.bytes, &p), kResultOk);
+  auto* component = static_cast<IComponent*>(p);
+  HostApplication host;
+  ASSERT_EQ(component->initialize(&host), kResultOk);
+  EXPECT_EQ(component->getBusCount(kAudio, kOutput), 2);
+  EXPECT_EQ(BusName(component, kAudio, kOutput, 1), "Synth Stereo Out 2");
+  component->terminate();
+  component->release();
+  f3->release();
+  c->release();
+}
+
+TEST_F(Vst3Adapter, FailedCreationAnswersAnErrorAndNoObject) {
+  ConfigureStub("Tbsc,ZOV Azido");
+  // Description index 5 does not exist: no plug-in can be created.
+  EXPECT_EQ(Doruv_VST3::create(reinterpret_cast<void*>(intptr_t{5})), nullptr);
+}
+
+// ---- Set-up ----------------------------------------------------------------
+
+TEST_F(Vst3Adapter, EffectSetUpAsTheHostSeesIt) {
+  ConfigureStub("Tbsc,ZOV Azido");
+  Instance inst;
+  ASSERT_EQ(inst.initResult, kResultOk);
+  IComponent* c = inst.component();
+  EXPECT_EQ(c->getBusCount(kAudio, kInput), 1);
+  EXPECT_EQ(BusName(c, kAudio, kInput, 0), "Stereo In");
+  EXPECT_EQ(c->getBusCount(kAudio, kOutput), 1);
+  EXPECT_EQ(BusName(c, kAudio, kOutput, 0), "ZOV Azido Stereo Out 1");
+  EXPECT_EQ(c->getBusCount(kEvent, kInput), 0);
+
+  IEditController* e = inst.controller();
+  ASSERT_EQ(e->getParameterCount(), 1);
+  ParameterInfo p{};
+  ASSERT_EQ(e->getParameterInfo(0, &p), kResultOk);
+  EXPECT_EQ(p.id, Doruv_VST3::kBypassId);
+  EXPECT_EQ(utf16ToUtf8(p.title, 128), "Bypass");
+  EXPECT_EQ(p.stepCount, 1);
+  EXPECT_EQ(p.flags & (kCanAutomate | kIsBypass), kCanAutomate | kIsBypass);
+  char16_t text[128];
+  ASSERT_EQ(e->getParamStringByValue(Doruv_VST3::kBypassId, 1.0, text), kResultOk);
+  EXPECT_EQ(utf16ToUtf8(text, 128), "On");
+
+  void* q = nullptr;
+  ASSERT_EQ(c->queryInterface(IUnitInfo::iid.bytes, &q), kResultOk);
+  auto* units = static_cast<IUnitInfo*>(q);
+  EXPECT_EQ(units->getUnitCount(), 1);
+  UnitInfo u{};
+  ASSERT_EQ(units->getUnitInfo(0, &u), kResultOk);
+  EXPECT_EQ(utf16ToUtf8(u.name, 128), "Root");
+  EXPECT_EQ(u.parentUnitId, -1);
+  EXPECT_EQ(units->getUnitInfo(1, &u), kResultFalse);
+  EXPECT_EQ(units->getProgramListCount(), 0);
+  units->release();
+
+  ASSERT_EQ(c->queryInterface(IMidiMapping::iid.bytes, &q), kResultOk);
+  auto* midi = static_cast<IMidiMapping*>(q);
+  ParamID id = 0;
+  EXPECT_EQ(midi->getMidiControllerAssignment(0, 0, 7, &id), kResultFalse);
+  midi->release();
+  EXPECT_EQ(inst.processor()->getTailSamples(), 576000000u);
+
+  // Our single component is recognised as one object.
+  char cid[16];
+  EXPECT_EQ(c->getControllerClassId(cid), kNotImplemented);
+  EXPECT_EQ(c->queryInterface(IConnectionPoint::iid.bytes, &q), kNoInterface);
+  EXPECT_EQ(c->initialize(&inst.host), kResultFalse);
+}
+
+TEST_F(Vst3Adapter, InstrumentWithTwoOutputsGetsMidiBusAndControllerParameters) {
+  ConfigureStub("Inst,Synth,1,2,1002,0,16,2");
+  Instance inst;
+  ASSERT_EQ(inst.initResult, kResultOk);
+  EXPECT_EQ(BusName(inst.component(), kAudio, kOutput, 0), "Synth Stereo Out 1");
+  EXPECT_EQ(BusName(inst.component(), kAudio, kOutput, 1), "Synth Stereo Out 2");
+  EXPECT_EQ(BusName(inst.component(), kEvent, kInput, 0), "Midi In");
+  EXPECT_EQ(inst.controller()->getParameterCount(), 1 + 2080);
+  void* q = nullptr;
+  ASSERT_EQ(inst.component()->queryInterface(IMidiMapping::iid.bytes, &q), kResultOk);
+  auto* midi = static_cast<IMidiMapping*>(q);
+  const struct {
+    int32_t bus;
+    int16_t channel, controller;
+    tresult result;
+    ParamID id;
+  } cases[] = {{0, 1, 7, kResultOk, 0x43303030 + 137}, {0, 15, 129, kResultOk, 0x43303030 + 15 * 130 + 129},
+               {1, 1, 7, kResultFalse, 0},           {0, 0, 130, kResultFalse, 0},
+               {0, 0, -1, kResultFalse, 0},          {0, 16, 7, kResultFalse, 0}};
+  for (const auto& k : cases) {
+    ParamID id = 0;
+    EXPECT_EQ(midi->getMidiControllerAssignment(k.bus, k.channel, k.controller, &id), k.result);
+    if (k.result == kResultOk) {
+      EXPECT_EQ(id, k.id);
+    }
+  }
+  midi->release();
+  ASSERT_EQ(inst.component()->queryInterface(IUnitInfo::iid.bytes, &q), kResultOk);
+  auto* units = static_cast<IUnitInfo*>(q);
+  ProgramListInfo list{};
+  ASSERT_EQ(units->getProgramListInfo(0, &list), kResultOk);
+  EXPECT_EQ(utf16ToUtf8(list.name, 128), "Presets");
+  EXPECT_EQ(list.programCount, 2);
+  char16_t name[128];
+  ASSERT_EQ(units->getProgramName(Doruv_VST3::kProgramListId, 5, name), kResultOk);
+  EXPECT_EQ(utf16ToUtf8(name, 128), "Default");
+  units->release();
+}
+
+TEST_F(Vst3Adapter, InitializeAfterTerminateCreatesANewPlugin) {
+  Instance inst;
+  ZovStub::StubPlugin* first = inst.stub;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(inst.adapter->terminate(), kResultOk);
+  EXPECT_EQ(inst.adapter->plugin(), nullptr);
+  EXPECT_EQ(inst.adapter->terminate(), kResultOk);
+  ASSERT_EQ(inst.adapter->initialize(&inst.host), kResultOk);
+  ASSERT_NE(inst.adapter->plugin(), nullptr);
+  EXPECT_EQ(inst.controller()->getParameterCount(), 1);
+  EXPECT_EQ(inst.component()->getBusCount(kAudio, kInput), 1);
+}
+
+TEST_F(Vst3Adapter, RefusedSampleSizeChangesNothing) {
+  Instance inst;
+  inst.stub->recorder().clear();
+  ProcessSetup setup{kRealtime, kSample64, 512, 96000.0};
+  EXPECT_EQ(inst.processor()->setupProcessing(&setup), kResultFalse);
+  EXPECT_TRUE(inst.stub->recorder().lines().empty());
+  EXPECT_EQ(inst.adapter->processSetup().maxSamplesPerBlock, 1024);
+  setup.symbolicSampleSize = kSample32;
+  EXPECT_EQ(inst.processor()->setupProcessing(&setup), kResultOk);
+  EXPECT_EQ(inst.stub->sampleRate(), 96000.0);
+  EXPECT_EQ(inst.stub->blockSize(), 512);
+  Block block(64, 1, 1);
+  block.data.symbolicSampleSize = kSample64;
+  const int64_t before = inst.stub->processCount();
+  EXPECT_EQ(inst.processor()->process(&block.data), kResultFalse);
+  EXPECT_EQ(inst.stub->processCount(), before);
+}
+
+TEST_F(Vst3Adapter, SetActiveResetsOnlyWhenSwitchedOn) {
+  Instance inst;
+  inst.stub->recorder().clear();
+  inst.component()->setActive(1);
+  inst.component()->setActive(0);
+  inst.component()->setActive(1);
+  EXPECT_EQ(inst.stub->recorder().lines(), (std::vector<std::string>{"reset", "reset"}));
+}
+
+// ---- Processing ------------------------------------------------------------
+
+TEST_F(Vst3Adapter, PassThroughAndBlockLimits) {
+  Instance inst;
+  ProcessSetup setup{kRealtime, kSample32, 512, 44100.0};
+  ASSERT_EQ(inst.processor()->setupProcessing(&setup), kResultOk);
+  const struct {
+    int frames;
+    tresult result;
+    bool processed;
+  } cases[] = {{8, kResultOk, true}, {512, kResultOk, true}, {513, kResultFalse, false}, {0, kResultOk, false},
+               {-5, kResultOk, false}};
+  for (const auto& k : cases) {
+    Block block(k.frames > 0 ? k.frames : 1, 1, 1);
+    block.data.numSamples = k.frames;
+    const int64_t before = inst.stub->processCount();
+    EXPECT_EQ(inst.processor()->process(&block.data), k.result) << k.frames;
+    EXPECT_EQ(inst.stub->processCount() - before, k.processed ? 1 : 0) << k.frames;
+    if (k.processed) {
+      EXPECT_EQ(block.out[0], block.in[0]);
+      EXPECT_EQ(block.out[1], block.in[1]);
+    } else {
+      EXPECT_EQ(block.out[0][0], 99.0f) << "outputs must stay untouched";
+    }
+  }
+}
+
+TEST_F(Vst3Adapter, MonoInputFeedsBothChannelsAndMissingBusesSkipTheCall) {
+  Instance inst;
+  Block mono(32, 1, 1, 1);
+  ASSERT_EQ(inst.processor()->process(&mono.data), kResultOk);
+  EXPECT_EQ(mono.out[0], mono.in[0]);
+  EXPECT_EQ(mono.out[1], mono.in[0]);
+
+  Block noOutput(32, 1, 0);
+  const int64_t before = inst.stub->processCount();
+  EXPECT_EQ(inst.processor()->process(&noOutput.data), kResultOk);
+  Block noInput(32, 0, 1);
+  EXPECT_EQ(inst.processor()->process(&noInput.data), kResultOk);
+  EXPECT_EQ(inst.stub->processCount(), before);
+}
+
+TEST_F(Vst3Adapter, TransportReachesThePluginAndTheTempoCache) {
+  Instance inst;
+  EXPECT_EQ(inst.adapter->getTempo(), 10.0f);
+  ProcessContext pc{};
+  pc.state = kPlaying;
+  pc.tempo = 133.0;
+  pc.projectTimeSamples = 4410;
+  pc.projectTimeMusic = 2.5;
+  Block block(16, 1, 1);
+  block.data.processContext = &pc;
+  ASSERT_EQ(inst.processor()->process(&block.data), kResultOk);
+  ZovStub::ProcessSnapshot s;
+  ASSERT_TRUE(inst.stub->lastProcess(s));
+  EXPECT_EQ(s.tempo, 133.0f);
+  EXPECT_TRUE(s.playing);
+  EXPECT_EQ(s.samplePosition, 4410.0);
+  EXPECT_EQ(s.ppqPosition, 2.5);
+  EXPECT_EQ(inst.adapter->getTempo(), 133.0f);
+  // A tempo that is none keeps the last one; so does a block without context.
+  pc.tempo = 0.0;
+  pc.state = 0;
+  ASSERT_EQ(inst.processor()->process(&block.data), kResultOk);
+  ASSERT_TRUE(inst.stub->lastProcess(s));
+  EXPECT_FALSE(s.playing);
+  EXPECT_EQ(inst.adapter->getTempo(), 133.0f);
+  block.data.processContext = nullptr;
+  ASSERT_EQ(inst.processor()->process(&block.data), kResultOk);
+  ASSERT_TRUE(inst.stub->lastProcess(s));
+  EXPECT_EQ(s.tempo, 100.0f);
+  EXPECT_TRUE(s.playing);
+  EXPECT_EQ(inst.adapter->getTempo(), 133.0f);
+}
+
+TEST_F(Vst3Adapter, MidiControllerChangesAndEventsBecomeRecords) {
+  ConfigureStub("Inst,Synth,1,1,1002,0,16,1");
+  Instance inst;
+  ParameterChanges changes;
+  // Only the last point of a queue counts; an empty queue carries nothing.
+  changes.add(0x43303030 + 130 * 2 + 7, 0, 0.2);
+  changes.add(0x43303030 + 130 * 2 + 7, 64, 0.5);
+  changes.add(0x43303030 + 130 * 2 + 7, 128, 1.0);
+  changes.add(0x43303030 + 129, 3, 0.5);
+  changes.addEmpty(0x43303030 + 5);
+  EventList events;
+  Event on{};
+  on.type = kNoteOnEvent;
+  on.sampleOffset = 9;
+  on.noteOn.channel = 3;
+  on.noteOn.pitch = 60;
+  on.noteOn.velocity = 0.5f;
+  events.addEvent(&on);
+  Event data{};
+  const uint8_t sysex[6] = {0xF0, 1, 2, 3, 4, 0xF7};
+  data.type = kDataEvent;
+  data.data.size = 6;
+  data.data.bytes = sysex;
+  events.addEvent(&data);
+  Block block(256, 1, 1);
+  block.data.inputParameterChanges = &changes;
+  block.data.inputEvents = &events;
+  ASSERT_EQ(inst.processor()->process(&block.data), kResultOk);
+  ZovStub::ProcessSnapshot s;
+  ASSERT_TRUE(inst.stub->lastProcess(s));
+  ASSERT_EQ(s.midiCount, 4);
+  const struct {
+    int32_t offset;
+    uint8_t b0, b1, b2, b3;
+    uint8_t channel;
+  } expected[] = {{128, 0xB2, 7, 127, 0, 2}, {3, 0xE0, 127, 63, 0, 0}, {9, 0x93, 60, 63, 0, 3}, {0, 0xF0, 1, 2, 3, 0}};
+  for (int i = 0; i < 4; ++i) {
+    const MidiEventRecord& m = s.midi[i];
+    EXPECT_EQ(m.frameOffset, expected[i].offset) << i;
+    EXPECT_EQ(m.bytes[0], expected[i].b0) << i;
+    EXPECT_EQ(m.bytes[1], expected[i].b1) << i;
+    EXPECT_EQ(m.bytes[2], expected[i].b2) << i;
+    EXPECT_EQ(m.bytes[3], expected[i].b3) << i;
+    EXPECT_EQ(m.channel, expected[i].channel) << i;
+  }
+  EXPECT_EQ(s.midi[2].noteNumber, 60);
+  EXPECT_EQ(s.midi[2].kind, 0x90u);
+  EXPECT_EQ(s.midi[3].kind, 0xF0u);
+}
+
+TEST_F(Vst3Adapter, BypassSwitchedOffResetsThePlugin) {
+  Instance inst;
+  inst.stub->recorder().clear();
+  const struct {
+    double value;
+    int resets;
+  } steps[] = {{1.0, 0}, {1.0, 0}, {0.0, 1}, {0.0, 1}, {1.0, 1}, {0.0, 2}};
+  for (const auto& k : steps) {
+    ParameterChanges changes;
+    changes.add(Doruv_VST3::kBypassId, 0, k.value);
+    Block block(0, 1, 1);
+    block.data.inputParameterChanges = &changes;
+    ASSERT_EQ(inst.processor()->process(&block.data), kResultOk);
+    int resets = 0;
+    for (const auto& line : inst.stub->recorder().lines()) resets += line == "reset";
+    EXPECT_EQ(resets, k.resets) << k.value;
+    EXPECT_EQ(inst.controller()->getParamNormalized(Doruv_VST3::kBypassId), k.value);
+  }
+}
+
+// ---- State -----------------------------------------------------------------
+
+namespace {
+
+std::vector<uint8_t> Record(uint32_t announced, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> r(8 + body.size(), 0);
+  for (int i = 0; i < 4; ++i) r[static_cast<size_t>(i)] = static_cast<uint8_t>(announced >> (8 * i));
+  for (size_t i = 0; i < body.size(); ++i) r[8 + i] = body[i];
+  return r;
+}
+
+}  // namespace
+
+TEST_F(Vst3Adapter, StateRoundTripAndTheHostIsTold) {
+  Instance inst;
+  const std::vector<uint8_t> blob = {1, 2, 3, 4, 5, 6, 7};
+  MemoryStream in(Record(7, blob));
+  ASSERT_EQ(inst.component()->setState(&in), kResultOk);
+  EXPECT_EQ(inst.handler.restarts, (std::vector<int32_t>{kParamValuesChanged}));
+  MemoryStream out;
+  ASSERT_EQ(inst.component()->getState(&out), kResultOk);
+  EXPECT_EQ(out.bytes(), Record(7, blob));
+  // The controller side reads and writes the same record.
+  MemoryStream out2;
+  ASSERT_EQ(inst.controller()->getState(&out2), kResultOk);
+  EXPECT_EQ(out2.bytes(), out.bytes());
+  out2.rewind();
+  EXPECT_EQ(inst.controller()->setComponentState(&out2), kResultOk);
+}
+
+TEST_F(Vst3Adapter, HostileStateStreamsRestoreNothing) {
+  Instance inst;
+  const std::vector<uint8_t> good = {9, 8, 7, 6};
+  MemoryStream first(Record(4, good));
+  ASSERT_EQ(inst.component()->setState(&first), kResultOk);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"cut header", {4, 0, 0}},
+      {"header only", Record(4, {})},
+      {"short body", Record(10, {1, 2, 3})},
+      {"huge announcement", Record(0xFFFFFFF0u, {1, 2, 3})},
+      {"2 GiB announcement", Record(0x80000000u, {1})},
+      {"zero size", Record(0, {})},
+  };
+  for (const auto& k : cases) {
+    inst.stub->recorder().clear();
+    MemoryStream s(k.bytes);
+    EXPECT_EQ(inst.component()->setState(&s), kResultFalse) << k.what;
+    for (const auto& line : inst.stub->recorder().lines()) {
+      EXPECT_EQ(line.rfind("setState", 0), std::string::npos) << k.what << ": the plug-in was given a state";
+    }
+  }
+  MemoryStream out;
+  ASSERT_EQ(inst.component()->getState(&out), kResultOk);
+  EXPECT_EQ(out.bytes(), Record(4, good));
+  EXPECT_EQ(inst.component()->setState(nullptr), kResultOk);
+  EXPECT_EQ(inst.component()->getState(nullptr), kResultFalse);
+}
+
+TEST_F(Vst3Adapter, GetStateReportsAStreamThatRefusesWrites) {
+  Instance inst;
+  for (size_t limit : {size_t{0}, size_t{4}, size_t{9}}) {
+    MemoryStream s;
+    s.setWriteLimit(limit);
+    EXPECT_NE(inst.component()->getState(&s), kResultOk) << limit;
+  }
+}
+
+// ---- Editor view -----------------------------------------------------------
+
+TEST_F(Vst3Adapter, CreateViewOnlyForTheEditorName) {
+  Instance inst;
+  for (const char* name : {"Editor", "editor2", "", "view"}) EXPECT_EQ(inst.controller()->createView(name), nullptr);
+  EXPECT_EQ(inst.controller()->createView(nullptr), nullptr);
+  const uint32_t refs = inst.adapter->referenceCount();
+  IPlugView* view = inst.controller()->createView("editor");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(inst.adapter->viewCount(), 1u);
+  ViewRect r{};
+  ASSERT_EQ(view->getSize(&r), kResultOk);
+  EXPECT_EQ(r.right - r.left, ZovStub::kEditorWidth);
+  EXPECT_EQ(r.bottom - r.top, ZovStub::kEditorHeight);
+  EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), kResultTrue);
+  for (const char* type : {"HWND", "NSView", "", "x11embedwindowid"}) {
+    EXPECT_EQ(view->isPlatformTypeSupported(type), kResultFalse) << type;
+  }
+  EXPECT_EQ(view->canResize(), kResultFalse);
+  ViewRect bigger{0, 0, 800, 600};
+  EXPECT_EQ(view->onSize(&bigger), kResultOk);
+  ASSERT_EQ(view->getSize(&r), kResultOk);
+  EXPECT_EQ(r.right, 800);
+  view->release();
+  EXPECT_EQ(inst.adapter->viewCount(), 0u);
+  EXPECT_EQ(inst.adapter->referenceCount(), refs);
+
+  ConfigureStub(nullptr, false);
+  Instance noEditor;
+  EXPECT_EQ(noEditor.controller()->createView("editor"), nullptr);
+}
+
+TEST_F(Vst3Adapter, KeyRecords) {
+  const struct {
+    char16_t key;
+    int16_t code, modifiers;
+    int32_t character;
+    uint8_t virtualKey, mods;
+  } cases[] = {
+      {u'a', 0, 0, 0x61, 0, 0}, {0, 130, 0, 0x32, 130, 0}, {u'\u00E9', 0, 0, 0, 0, 0},
+      {u'x', 0, 1 | 4, 'x', 0, 9}, {0, 2, 8, 0, 2, 4},      {0, 0x10B, 2, 0, 0x0B, 2},
+  };
+  for (const auto& k : cases) {
+    const HostKeyRecord r = Doruv_VST3_EditorView::makeKeyRecord(k.key, k.code, k.modifiers);
+    EXPECT_EQ(r.character, k.character) << int(k.key) << " " << k.code;
+    EXPECT_EQ(r.virtualKey, k.virtualKey) << int(k.key) << " " << k.code;
+    EXPECT_EQ(r.modifiers, k.mods) << int(k.key) << " " << k.code;
+  }
+}
+
+// The editor must live in the host's X11 window and be idled by the host's
+// run loop; after removed() no timer or handler may stay with the host.
+TEST_F(Vst3Adapter, EditorAttachesToAnX11WindowAndRunsOnTheHostLoop) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) GTEST_SKIP() << "no X display";
+  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
+  XSync(display, False);
+  Instance inst;
+  IPlugView* view = inst.controller()->createView("editor");
+  ASSERT_NE(view, nullptr);
+  PlugFrame frame;
+  ASSERT_EQ(view->setFrame(&frame), kResultOk);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), "X11EmbedWindowID"), kResultOk);
+    EXPECT_EQ(frame.timerCount(), 1u);
+    EXPECT_EQ(frame.eventHandlerCount(), 1u);
+    ZovStub::StubEditor* editor = inst.stub->editor();
+    ASSERT_TRUE(editor->isOpen());
+    const auto child = static_cast<Doruv_VST3_EditorView*>(view)->childWindow();
+    EXPECT_EQ(editor->parent(), reinterpret_cast<void*>(static_cast<uintptr_t>(child)));
+    Window root = 0, p = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(display, parent, &root, &p, &children, &n);
+    EXPECT_EQ(n, 1u);
+    if (children != nullptr) XFree(children);
+    const int64_t idles = editor->idleCount();
+    frame.run(120);
+    EXPECT_GT(editor->idleCount(), idles);
+    ASSERT_EQ(view->removed(), kResultOk);
+    EXPECT_FALSE(editor->isOpen());
+    EXPECT_EQ(frame.timerCount() + frame.eventHandlerCount(), 0u);
+  }
+  int opens = 0, closes = 0;
+  for (const auto& line : inst.stub->recorder().lines()) {
+    opens += line.rfind("editor.open", 0) == 0;
+    closes += line == "editor.close";
+  }
+  EXPECT_EQ(opens, 2);
+  EXPECT_EQ(closes, 2);
+  view->setFrame(nullptr);
+  EXPECT_EQ(frame.referenceCount(), 1u);
+  view->release();
+  XDestroyWindow(display, parent);
+  XCloseDisplay(display);
+}

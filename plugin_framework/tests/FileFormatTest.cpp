@@ -1,0 +1,100 @@
+// Whole-file load and save: exact bytes, replacement, empty files, and the
+// distinct results for a file that cannot be opened; the atomic decrement.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "plugin_framework/FileFormat.h"
+
+namespace {
+
+using Doruv::CFileFormat;
+
+class FileFormat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zov_file_format_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override {
+    std::remove((folder + "/a.bin").c_str());
+    std::remove((folder + "/empty.bin").c_str());
+    rmdir(folder.c_str());
+  }
+  std::string folder;
+};
+
+TEST_F(FileFormat, SaveReplacesAndLoadReadsBack) {
+  CFileFormat& format = CFileFormat::instance;
+  const std::string path = folder + "/a.bin";
+  EXPECT_EQ(format.save(path.c_str(), "12345", 5), Doruv::kFileOk);
+  EXPECT_EQ(format.save(path.c_str(), "abc", 3), Doruv::kFileOk);
+  void* data = nullptr;
+  int32_t size = -1;
+  ASSERT_EQ(format.load(path.c_str(), &data, &size), Doruv::kFileOk);
+  ASSERT_EQ(size, 3);
+  EXPECT_EQ(std::memcmp(data, "abc", 3), 0);
+  format.freeData(data);
+  format.freeData(nullptr);
+  EXPECT_STREQ(format.getDefaultExtension(), ".none");
+}
+
+TEST_F(FileFormat, EmptyFileGivesABufferOfSizeZero) {
+  const std::string path = folder + "/empty.bin";
+  ASSERT_EQ(CFileFormat::instance.save(path.c_str(), nullptr, 0), Doruv::kFileOk);
+  void* data = nullptr;
+  int32_t size = -1;
+  ASSERT_EQ(CFileFormat::instance.load(path.c_str(), &data, &size), Doruv::kFileOk);
+  EXPECT_NE(data, nullptr);
+  EXPECT_EQ(size, 0);
+  CFileFormat::instance.freeData(data);
+}
+
+TEST_F(FileFormat, FailuresAreDistinctAndLeaveTheOutputs) {
+  void* data = &data;
+  int32_t size = 77;
+  const std::string missing = folder + "/missing/x.bin";
+  EXPECT_EQ(CFileFormat::instance.load(missing.c_str(), &data, &size), Doruv::kFileCouldNotOpen);
+  EXPECT_EQ(CFileFormat::instance.save(missing.c_str(), "x", 1), Doruv::kFileCouldNotOpen);
+  // A folder opens for reading but is no file.
+  EXPECT_EQ(CFileFormat::instance.load(folder.c_str(), &data, &size), Doruv::kFileIoError);
+  EXPECT_EQ(data, &data);
+  EXPECT_EQ(size, 77);
+  // A device that takes no bytes: the write comes up short.
+  if (access("/dev/full", W_OK) == 0) {
+    EXPECT_EQ(CFileFormat::instance.save("/dev/full", "x", 1), Doruv::kFileIoError);
+  }
+  EXPECT_EQ(CFileFormat::instance.save(nullptr, "x", 1), Doruv::kFileCouldNotOpen);
+  EXPECT_EQ(CFileFormat::instance.save((folder + "/a.bin").c_str(), nullptr, 4), Doruv::kFileCouldNotOpen);
+}
+
+TEST_F(FileFormat, CppHeaderKindDoesNothing) {
+  Doruv::CFileFormat& kind = Doruv::CFileFormatCppHeader::instance;
+  const std::string path = folder + "/a.bin";
+  EXPECT_EQ(kind.save(path.c_str(), "x", 1), Doruv::kFileCouldNotOpen);
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+  EXPECT_STREQ(kind.getDefaultExtension(), ".h");
+}
+
+TEST(AtomicDecrement, ReturnsTheValueBefore) {
+  int32_t counter = 1;
+  EXPECT_EQ(AtomicDecrement(&counter), 1);
+  EXPECT_EQ(counter, 0);
+  alignas(4) int32_t shared = 2;
+  std::atomic<int> sum{0};
+  std::thread a([&] { sum += AtomicDecrement(&shared); });
+  std::thread b([&] { sum += AtomicDecrement(&shared); });
+  a.join();
+  b.join();
+  EXPECT_EQ(sum.load(), 3);
+  EXPECT_EQ(shared, 0);
+}
+
+}  // namespace

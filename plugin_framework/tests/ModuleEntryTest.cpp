@@ -1,0 +1,45 @@
+// Module start-up: the static initialiser finds the module that holds the
+// framework (here the test program) and hands it to the toolkit.
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "plugin_framework/ModuleEntry.h"
+
+namespace {
+
+TEST(ModuleEntry, HandleIsTheModuleHoldingTheFramework) {
+  Dl_info info = {};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&Doruv::ModuleInitDll), &info), 0);
+  EXPECT_EQ(gModuleHandle, info.dli_fbase);
+  EXPECT_STREQ(Doruv::ModulePath(), info.dli_fname);
+  gGuiModuleHandle = nullptr;
+  EXPECT_TRUE(Doruv::ModuleInitDll());
+  EXPECT_EQ(gGuiModuleHandle, gModuleHandle);
+  EXPECT_TRUE(Doruv::ModuleExitDll());
+}
+
+TEST(ModuleEntry, OnlyProcessAttachStoresAHandle) {
+  void* const original = gModuleHandle;
+  int other = 0;
+  for (int32_t reason : {kDllProcessDetach, kDllThreadAttach, kDllThreadDetach}) {
+    EXPECT_TRUE(DllEntryHook(&other, reason, nullptr));
+    EXPECT_EQ(gModuleHandle, original);
+  }
+  EXPECT_TRUE(DllEntryHook(&other, kDllProcessAttach, nullptr));
+  EXPECT_EQ(gModuleHandle, &other);
+  DllEntryHook(original, kDllProcessAttach, nullptr);
+}
+
+TEST(ModuleEntry, EntryAndExitNest) {
+  gGuiModuleHandle = nullptr;
+  EXPECT_TRUE(Doruv::ModuleEntryHook(nullptr));
+  EXPECT_EQ(gGuiModuleHandle, gModuleHandle);
+  EXPECT_TRUE(Doruv::ModuleEntryHook(nullptr));
+  EXPECT_TRUE(Doruv::ModuleExitHook());
+  EXPECT_TRUE(Doruv::ModuleExitHook());
+  EXPECT_TRUE(Doruv::ModuleExitHook());  // one too many: harmless
+}
+
+}  // namespace
