@@ -156,6 +156,10 @@ void CDataStore::get(const char* name, void** data, uint32_t* size) const {
   if (size) *size = s;
 }
 
+void CDataStore::get(const char* name, const void** data, uint32_t* size) const {
+  get(name, const_cast<void**>(data), size);
+}
+
 DataStoreEntry* CDataStore::findInGroup(const char* group, const char* name, uint32_t size) const {
   DataStoreEntry* e = findByKey(makeKey(group, name));
   return (e && e->size == size) ? e : nullptr;
@@ -199,6 +203,8 @@ void CDataStore::serialize(void** blob, uint32_t* length) {
   if (blob) *blob = const_cast<unsigned char*>(b);
   if (length) *length = l;
 }
+
+void CDataStore::serialize(const void** blob, uint32_t* length) { serialize(const_cast<void**>(blob), length); }
 
 void CDataStore::parse(const void* blob, uint32_t length) {
   // Our own copy first: the blob may be one that this store returned.

@@ -69,11 +69,13 @@ class CDataStore {
   bool has(const char* name) const;
   void get(const char* name, const void*& data, uint32_t& size) const;
   void get(const char* name, void** data, uint32_t* size) const;
+  void get(const char* name, const void** data, uint32_t* size) const;
   DataStoreEntry* findInGroup(const char* group, const char* name, uint32_t size) const;
 
   // The blob belongs to the store; null and 0 when memory cannot be had.
   void serialize(const unsigned char*& blob, uint32_t& length);
   void serialize(void** blob, uint32_t* length);
+  void serialize(const void** blob, uint32_t* length);
   void parse(const void* blob, uint32_t length);
 
   std::size_t entryCount() const { return all_.size(); }

@@ -9,6 +9,8 @@
 // given together with its capacity: Core::OutText{ptr, size}.
 
 #include <cstddef>
+#include <cstring>
+#include <string_view>
 
 namespace Core {
 
@@ -28,5 +30,17 @@ struct OutBuffer {
 
 using OutText = OutBuffer<char>;
 using OutWide = OutBuffer<char16_t>;
+
+// Copies text into out, terminated, cut to the capacity without splitting a
+// UTF-8 character. Returns the terminator written (null for no buffer).
+inline char* CopyTextOut(OutText out, std::string_view text) {
+  if (!out.data || out.capacity == 0) return out.data;
+  std::size_t n = text.size() < out.capacity - 1 ? text.size() : out.capacity - 1;
+  if (n < text.size())
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  if (n) std::memmove(out.data, text.data(), n);
+  out.data[n] = 0;
+  return out.data + n;
+}
 
 }  // namespace Core

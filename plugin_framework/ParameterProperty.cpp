@@ -274,21 +274,18 @@ float ParameterProperty::clampToRange(float v) {
   return v > lo ? lo : (v > hi ? v : hi);
 }
 
-void ParameterProperty::setMin(float newMin) {
-  if (!Finite(newMin) || newMin == min.load()) return;
-  min.store(newMin);
+void ParameterProperty::setRangeEnd(std::atomic<float>& end, float newEnd) {
+  if (!Finite(newEnd) || newEnd == end.load()) return;
+  end.store(newEnd);
+  // Only a value that the new range moved is stored again (with a pass).
   const float current = value.load();
   const float clamped = clampToRange(current);
   if (clamped != current) setPlain(clamped);
 }
 
-void ParameterProperty::setMax(float newMax) {
-  if (!Finite(newMax) || newMax == max.load()) return;
-  max.store(newMax);
-  const float current = value.load();
-  const float clamped = clampToRange(current);
-  if (clamped != current) setPlain(clamped);
-}
+void ParameterProperty::setMin(float newMin) { setRangeEnd(min, newMin); }
+
+void ParameterProperty::setMax(float newMax) { setRangeEnd(max, newMax); }
 
 void ParameterProperty::addListener(ParameterChangeListener* listener, bool notifyNow) {
   if (!listener) return;

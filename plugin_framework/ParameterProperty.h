@@ -173,6 +173,7 @@ class ParameterProperty : public IPluginParameter {
 
  private:
   void storePlain(float plain, ParameterChangeListener* sender);
+  void setRangeEnd(std::atomic<float>& end, float newEnd);
   void formatByDisplayType(float v, char* text, size_t size, bool shortForm);
 };
 

@@ -173,9 +173,9 @@ TEST(PersistentThread, LastTriggerIsAlwaysServedAndTriggerDoesNotAllocate) {
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (c.last.load() != 2000 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     EXPECT_EQ(c.last.load(), 2000u);
+    worker.stop();  // the call that stored the last argument has counted itself
     EXPECT_GE(c.calls.load(), 1);
     EXPECT_LE(c.calls.load(), 2000);
-    worker.stop();
   }
 }
 

@@ -275,6 +275,7 @@ bool GlyphEngine::prepareScanlines(FT_GlyphSlot slot) {
 
 bool GlyphEngine::prepareGlyph(uint32_t code) {
   if (currentFace_ == nullptr) return false;
+  ++preparedGlyphs_;
   glyphIndex_ = FT_Get_Char_Index(currentFace_, code);
   const FT_Int32 flags =
       hinting_ == 1 ? FT_LOAD_DEFAULT : hinting_ == 2 ? FT_LOAD_FORCE_AUTOHINT : FT_LOAD_NO_HINTING;

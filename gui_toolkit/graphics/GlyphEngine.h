@@ -79,6 +79,8 @@ class GlyphEngine {
   int32_t hinting() const { return hinting_; }
   bool flipY() const { return flipY_; }
   int32_t rendering() const { return rendering_; }
+  // Glyphs made so far (the glyph cache asks only for glyphs it lacks).
+  uint64_t preparedGlyphs() const { return preparedGlyphs_; }
 
   static constexpr double lcdOversampling = 5.0;
   static constexpr double contourWidth = 0.0;
@@ -125,6 +127,7 @@ class GlyphEngine {
   FT_Face currentFace_ = nullptr;
   int32_t resolution_ = 0;
   int32_t rendering_ = 2;
+  uint64_t preparedGlyphs_ = 0;
   uint32_t glyphIndex_ = 0;
   uint32_t dataSize_ = 0;
   uint32_t dataType_ = 0;

@@ -51,6 +51,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+
+class GlyphEngine;
 
 // Largest width or height of any surface or bitmap. Keeps every byte count
 // (4 x 16384 x 16384 = 1 GiB) and every AGG integer coordinate far inside
@@ -335,12 +338,36 @@ public:
     const TextState& textState() const { return m_text; }
     bool flipsGlyphOutlines() const { return m_flipGlyphs; }
 
+    // Text (Graphics2DText.cpp) ----------------------------------------------
+    // Selects and sizes a face: name (the glyph engine's key), TrueType bytes
+    // (kept by the caller for this object's life; null or 0 length opens the
+    // file of that name), height in world units, glyph rendering 0..3.
+    void setFont(const char* name, const std::uint8_t* data, std::int32_t length, double height,
+                 std::int32_t rendering, double angle);
+    double fontHeight() const { return m_text.fontHeight; }
+    // alignX 0 left, 1 right, 2 centre; alignY 0 baseline, 1 top, 2 centre.
+    void setTextAlignment(std::int32_t alignX, std::int32_t alignY);
+    // UTF-8 text up to its zero byte; nothing past it is read.
+    double textWidth(const char* text);
+    void drawText(double x, double y, const char* text, bool roundOff, double ddx, double ddy);
+    // The glyph engine (made at the first font selection).
+    GlyphEngine* glyphEngine();
+
     // The alpha a colour setter stores for a given alpha under the current
     // master alpha: trunc(a * master) with its low 8 bits kept (0 when the
     // product is not a finite number).
     std::uint8_t scaledAlpha(double a) const;
 
 private:
+    struct GlyphText;
+    struct GlyphTextDeleter
+    {
+        void operator()(GlyphText* t) const;
+    };
+    void ensureGlyphText();
+    double toDeviceLength(double length) const;
+    double toWorldLength(double length) const;
+
     enum class Paint
     {
         Fill,
@@ -401,4 +428,5 @@ private:
     StrokeTransform m_strokeTrans;
     FillPipe m_fillPipe;
     StrokeOutPipe m_strokePipe;
+    std::unique_ptr<GlyphText, GlyphTextDeleter> m_glyphText;
 };

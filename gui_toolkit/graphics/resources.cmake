@@ -16,6 +16,7 @@ zov_add_library(zov_resources
     ${ZOV_RES}/FontDesc.cpp
   DEPS PkgConfig::ZOV_PNG PkgConfig::ZOV_FREETYPE PkgConfig::ZOV_AGG ZLIB::ZLIB)
 
+
 # The font pack: the two Liberation Sans faces of fonts-liberation2, read at
 # build time, under their own file names.
 find_file(ZOV_FONT_REGULAR LiberationSans-Regular.ttf
@@ -32,11 +33,39 @@ add_custom_command(
   DEPENDS zov_pack ${ZOV_FONT_REGULAR} ${ZOV_FONT_BOLD}
   COMMENT "Packing the fonts")
 
-zov_add_library(zov_resource_packs
+# The image pack: the editor's 16 images, drawn by our artwork tool.
+set(ZOV_IMAGE_NAMES
+  ArrowDownBig.png ArrowLeftBig.png ArrowRightBig.png Background.png
+  ButtonDedaz.png ButtonSpectrum.png ButtonStereofield.png ButtonSystem.png
+  NormalDial.png NormalDialBG.png NormalDialLedRing.png
+  OnOff_Button.png OnOff_ButtonGreen.png OnOff_ButtonOrange.png
+  GorvaneDial.png GorvaneDialBG.png)
+set(ZOV_IMAGE_DIR ${ZOV_PACK_DIR}/images)
+file(MAKE_DIRECTORY ${ZOV_IMAGE_DIR})
+set(ZOV_IMAGE_FILES)
+set(ZOV_IMAGE_ITEMS)
+foreach(name ${ZOV_IMAGE_NAMES})
+  list(APPEND ZOV_IMAGE_FILES ${ZOV_IMAGE_DIR}/${name})
+  list(APPEND ZOV_IMAGE_ITEMS ${name}=${ZOV_IMAGE_DIR}/${name})
+endforeach()
+add_custom_command(
+  OUTPUT ${ZOV_IMAGE_FILES}
+  COMMAND $<TARGET_FILE:zov_artwork> ${ZOV_IMAGE_DIR} ${ZOV_FONT_REGULAR} ${ZOV_FONT_BOLD}
+  DEPENDS zov_artwork ${ZOV_FONT_REGULAR} ${ZOV_FONT_BOLD}
+  COMMENT "Drawing the editor's images")
+add_custom_command(
+  OUTPUT ${ZOV_PACK_DIR}/images.pack ${ZOV_PACK_DIR}/ImagePack.cpp
+  COMMAND $<TARGET_FILE:zov_pack> build ${ZOV_PACK_DIR}/images.pack ${ZOV_PACK_DIR}/ImagePack.cpp ImagePack
+          ${ZOV_IMAGE_ITEMS}
+  DEPENDS zov_pack ${ZOV_IMAGE_FILES}
+  COMMENT "Packing the images")
+
+zov_add_library(zov_graphics
   SOURCES
+    ${ZOV_PACK_DIR}/ImagePack.cpp
     ${ZOV_PACK_DIR}/FontPack.cpp
     ${ZOV_RES}/DefaultFont.cpp
-  DEPS zov_resources)
+  DEPS zov_graphics_core)
 
 zov_add_test(zov_resources_tests
   SOURCES
@@ -45,4 +74,7 @@ zov_add_test(zov_resources_tests
     ${ZOV_RES}/tests/LcdScanlineStorageTest.cpp
     ${ZOV_RES}/tests/GlyphEngineTest.cpp
     ${ZOV_RES}/tests/FontDescTest.cpp
-  DEPS zov_resource_packs)
+    ${ZOV_RES}/tests/TextDrawingTest.cpp
+    ${ZOV_RES}/tests/BitmapAndContextTest.cpp
+    ${ZOV_RES}/tests/ImagePackTest.cpp
+  DEPS zov_graphics)

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/String.h"
+#include "plugin_framework/IdleList.h"
 
 
 namespace ZovStub {
@@ -209,14 +210,17 @@ void Recorder::setLogPath(const std::string& path) {
 
 StubEditor::StubEditor(Recorder& recorder) : recorder(recorder) {}
 
-StubEditor::~StubEditor() = default;
+// Like the toolkit's editor base: listed for idling while open.
+StubEditor::~StubEditor() { Doruv::IdleList::instance().remove(this); }
 
 void StubEditor::open(void* parent) {
   parentWindow.store(parent);
   recorder.log("editor.open " + Hex(parent));
+  Doruv::IdleList::instance().add(this);
 }
 
 void StubEditor::close() {
+  Doruv::IdleList::instance().remove(this);
   parentWindow.store(nullptr);
   recorder.log("editor.close");
 }

@@ -98,6 +98,9 @@ class Recorder {
 };
 
 // The recording editor. Its window is only pretended: open stores the parent.
+// Like the toolkit's editor base it adds itself to Doruv::IdleList::instance()
+// when opened and removes itself when closed or destroyed, so the adapters'
+// idle ticks reach idle().
 class StubEditor final : public Doruv::IIdleEditor {
  public:
   explicit StubEditor(Recorder& recorder);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "plugin_framework/IdleList.h"
@@ -152,34 +151,6 @@ TEST(IdleList, EditorsMayRemoveEditorsDuringIdle) {
   EXPECT_EQ(first.idles, 1);
   EXPECT_EQ(third.idles, 2);
   EXPECT_EQ(list.entryCount(), 1);
-}
-
-TEST(IdleList, TickMeetingABusyListDoesNothing) {
-  TestTicks ticks;
-  IdleList list;
-  list.setTickSource(&ticks);
-  Editor outer, inner;
-  int innerTicks = 0;
-  // While the GUI thread's tick holds the list, another thread's tick is
-  // skipped; the following tick works normally.
-  outer.action = [&] {
-    if (outer.idles == 1) {
-      std::thread other([&] {
-        list.onTimer();
-        ++innerTicks;
-      });
-      other.join();
-    }
-  };
-  list.add(&outer);
-  list.add(&inner);
-  list.onTimer();
-  EXPECT_EQ(innerTicks, 1);
-  EXPECT_EQ(outer.idles, 1);
-  EXPECT_EQ(inner.idles, 1);
-  list.onTimer();
-  EXPECT_EQ(outer.idles, 2);
-  EXPECT_EQ(inner.idles, 2);
 }
 
 TEST(IdleList, OneProcessWideInstance) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/String.h"
+#include "plugin_framework/IdleList.h"
 #include "plugin_framework/stub/StubPlugin.h"
 
 namespace {
@@ -185,8 +186,15 @@ TEST_F(StubInstance, RecordsHostCallsAndEditorUse) {
   key.virtualKey = 7;
   key.modifiers = 1;
   EXPECT_TRUE(editor->onKeyDown(key));
-  static_cast<Doruv::IIdleEditor*>(editor)->idle();
+  struct Ticks : Doruv::IIdleTickSource {
+    bool startTicks(int32_t) override { return true; }
+    void stopTicks() override {}
+  } ticks;
+  Doruv::IdleList::instance().setTickSource(&ticks);
+  Doruv::IdleList::instance().onTimer();  // the open editor is idled through the list
   editor->close();
+  Doruv::IdleList::instance().onTimer();  // closed and removed: not idled
+  Doruv::IdleList::instance().clearTickSource(&ticks);
   EXPECT_FALSE(editor->isOpen());
   EXPECT_FALSE(editor->onKeyUp(key));
 

@@ -175,6 +175,13 @@ TEST(GlyphEngine, KerningNeedsTwoRealGlyphs) {
   EXPECT_FALSE(e.addKerning(36, 0, &x, &y));
   EXPECT_EQ(x, 3.0);
   EXPECT_EQ(y, 4.0);
+  // The face's own pair A-V (glyphs 36 and 57) pulls V closer, grid-fitted to
+  // whole pixels (at 12 px it rounds away to nothing).
+  Select(e, 1, 48.0);
+  EXPECT_TRUE(e.addKerning(36, 57, &x, &y));
+  EXPECT_LE(x, 2.0);
+  EXPECT_EQ(x, std::floor(x));
+  EXPECT_EQ(y, 4.0);
 }
 
 TEST(GlyphEngine, UnmappedCharacterGetsTheMissingGlyphAndBadModesFail) {

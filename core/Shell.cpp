@@ -1,0 +1,169 @@
+#include "core/Shell.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/PathHelpers.h"
+#include "core/TextConversion.h"
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+#include "platform/UserDirs.h"
+
+namespace Core {
+namespace {
+
+thread_local char tSpecialFolderResult[2048];
+
+// Cuts a UTF-8 text to at most maxBytes bytes and maxUnits UTF-16 units,
+// never inside a character.
+std::string CutText(const char* text, std::size_t maxBytes, std::size_t maxUnits) {
+  std::string s(text ? text : "");
+  std::size_t bytes = 0, units = 0;
+  while (bytes < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[bytes]);
+    const std::size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    const std::size_t u = len == 4 ? 2 : 1;
+    if (bytes + len > s.size() || bytes + len > maxBytes || units + u > maxUnits) break;
+    bytes += len;
+    units += u;
+  }
+  s.resize(bytes);
+  return s;
+}
+
+std::string FormatText(std::size_t bufferSize, const char* format, va_list args) {
+  std::vector<char> buffer(bufferSize, 0);
+  if (format) std::vsnprintf(buffer.data(), buffer.size(), format, args);
+  return std::string(buffer.data());
+}
+
+std::string SpecialFolder(int kind) {
+  switch (kind) {
+    case kSpecialFolderDesktop: return Platform::UserDir("DESKTOP");
+    case kSpecialFolderCommonProgramFiles: return Platform::DataHome();
+    case kSpecialFolderAppDataOrDocuments: {
+      const std::string cache = Platform::CacheHome();
+      return cache.empty() ? Platform::UserDir("DOCUMENTS") : cache;
+    }
+    case kSpecialFolderCommonAppData: return Platform::CacheHome();
+    default: return std::string();
+  }
+}
+
+bool IsWebAddress(const char* t) { return strncasecmp(t, "http://", 7) == 0 || strncasecmp(t, "https://", 8) == 0; }
+
+}  // namespace
+
+bool RunProcess(const char* commandLine) { return RunProcess(Platform::SplitCommandLine(commandLine)); }
+
+bool RunProcess(const std::vector<std::string>& argv) { return Platform::SpawnDetached(argv) > 0; }
+
+bool ShowMessageBox(void* ownerWindow, int kind, const char* title, const char* format, ...) {
+  (void)ownerWindow;
+  va_list args;
+  va_start(args, format);
+  const std::string text = FormatText(256, format, args);
+  va_end(args);
+
+  Platform::MessageBoxRequest r;
+  r.title = CutText(title, SIZE_MAX, 255);
+  r.text = CutText(text.c_str(), 255, SIZE_MAX);
+  switch (kind) {
+    case kMessageBoxOkCancel:
+      r.icon = Platform::MessageIcon::kWarning;
+      r.buttons = {"OK", "Cancel"};
+      break;
+    case kMessageBoxYesNo:
+      r.icon = Platform::MessageIcon::kQuestion;
+      r.buttons = {"Yes", "No"};
+      break;
+    default:
+      r.icon = Platform::MessageIcon::kError;
+      r.buttons = {"OK"};
+      break;
+  }
+  const int answer = Platform::ShowMessageBoxRequest(r);
+  if (kind == kMessageBoxOkCancel || kind == kMessageBoxYesNo) return answer == 0;
+  return true;
+}
+
+int MessageBoxWithButtons(uint32_t flags, const char* captions, const char* title, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = FormatText(16384, format, args);
+  va_end(args);
+
+  Platform::MessageBoxRequest r;
+  r.title = CutText(title, SIZE_MAX, 255);
+  r.text = CutText(text.c_str(), SIZE_MAX, 4095);
+  if (flags & 0x10000) r.icon = Platform::MessageIcon::kError;
+  else if (flags & 0x60000) r.icon = Platform::MessageIcon::kWarning;
+
+  const std::string list = CutText(captions, 255, SIZE_MAX);
+  std::size_t start = 0;
+  while (start <= list.size() && r.buttons.size() < 3) {
+    std::size_t end = list.find('|', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start) r.buttons.push_back(CutText(list.substr(start, end - start).c_str(), SIZE_MAX, 63));
+    start = end + 1;
+  }
+  if (r.buttons.empty()) r.buttons.push_back("OK");
+  if (r.icon == Platform::MessageIcon::kNone && r.buttons.size() > 1) r.icon = Platform::MessageIcon::kQuestion;
+
+  const int answer = Platform::ShowMessageBoxRequest(r);
+  if (answer == 0) return 1;
+  if (answer == 1) return 0;
+  if (answer == 2) return 2;
+  // Closed without a choice: what the box's close button means on each layout.
+  return r.buttons.size() >= 3 ? 2 : r.buttons.size() == 2 ? 0 : 1;
+}
+
+char* GetSpecialFolderPath(OutText out, int kind, const char* suffix) {
+  if (!out.data) out = OutText{tSpecialFolderResult, sizeof(tSpecialFolderResult)};
+  std::string path = SpecialFolder(kind);
+  if (!path.empty() && path.back() != '/') path.push_back('/');
+  if (suffix) path += suffix;
+  CopyTextOut(out, path);
+  return out.data;
+}
+
+void GetSpecialFolderPathForwardSlashes(OutText out, int kind, const char* suffix) {
+  if (!out.data) return;
+  std::string path = SpecialFolder(kind);
+  if (!path.empty() && path.back() != '/') {
+    path.push_back('/');
+    if (suffix) path += suffix;
+  }
+  CopyTextOut(out, path);
+}
+
+bool ShellOpen(const char* target) {
+  if (!target || !*target) return false;
+  for (const char* p = target; *p; ++p)
+    if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return false;
+  std::string argument;
+  if (IsWebAddress(target)) {
+    argument = target;
+  } else {
+    struct stat st {};
+    if (stat(target, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    char* absolute = realpath(target, nullptr);  // never starts with '-': not taken for an option
+    if (!absolute) return false;
+    argument = absolute;
+    std::free(absolute);
+  }
+  return Platform::SpawnDetached({"xdg-open", argument}) > 0;
+}
+
+bool IsUserAdmin(OutText outUserName) {
+  if (outUserName.data) CopyTextOut(outUserName, Platform::EffectiveUserName());
+  return Platform::EffectiveUserIsRoot();
+}
+
+}  // namespace Core

@@ -1,0 +1,81 @@
+#include "core/DirectoryListing.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/tests/support/TempFolder.h"
+
+namespace {
+
+using CoreTest::TempFolder;
+
+std::vector<std::string> All(Core::DirectoryListing& listing) {
+  std::vector<std::string> names;
+  char name[260];
+  while (listing.next(name)) names.push_back(name);
+  return names;
+}
+
+struct ListingFixture : ::testing::Test {
+  void SetUp() override {
+    mkdir((t / "Bass").c_str(), 0755);
+    mkdir((t / "lead").c_str(), 0755);
+    for (const char* f : {"b.fxPreset", "A.fxPreset", "c.txt", ".hidden"}) TempFolder::Write(t / f, "x");
+    mkfifo((t / "pipe").c_str(), 0600);
+  }
+  TempFolder t;
+};
+
+// Sorted without regard to case, folders marked, hidden and system entries
+// reported as empty names unless asked for.
+TEST_F(ListingFixture, SortedMarkedAndFiltered) {
+  Core::DirectoryListing listing(t.path().c_str(), false, 0);
+  EXPECT_EQ(All(listing), (std::vector<std::string>{"/.", "/..", "", "A.fxPreset", "b.fxPreset", "/Bass", "c.txt",
+                                                     "/lead", ""}));
+  char name[260];
+  EXPECT_FALSE(listing.next(name));  // and it stays at the end
+  EXPECT_FALSE(listing.next(name));
+
+  Core::DirectoryListing everything((t.path() + "/").c_str(), false,
+                                    Core::DirectoryListing::kIncludeHidden | Core::DirectoryListing::kIncludeSystem);
+  EXPECT_STREQ(everything.pattern(), (t.path() + "/*").c_str());
+  EXPECT_EQ(All(everything), (std::vector<std::string>{"/.", "/..", ".hidden", "A.fxPreset", "b.fxPreset", "/Bass",
+                                                        "c.txt", "/lead", "pipe"}));
+}
+
+TEST_F(ListingFixture, CloseRestartsAndEmptyFolderTextListsNothing) {
+  Core::DirectoryListing listing(t.path().c_str(), false, 1);
+  const auto first = All(listing);
+  listing.close();
+  listing.close();
+  EXPECT_EQ(All(listing), first);
+
+  Core::DirectoryListing empty("", false, 0);
+  char name[260];
+  EXPECT_FALSE(empty.next(name));
+  Core::DirectoryListing missing((t / "missing").c_str(), false, 0);
+  EXPECT_FALSE(missing.next(name));
+  Core::DirectoryListing created((t / "made").c_str(), true, 0);
+  EXPECT_EQ(All(created), (std::vector<std::string>{"/.", "/.."}));
+
+  const std::string longFolder = "/" + std::string(300, 'x');
+  Core::DirectoryListing tooLong(longFolder.c_str(), false, 0);
+  EXPECT_FALSE(tooLong.next(name));
+  Core::DirectoryListing never(t.path().c_str(), false, 0);
+  never.close();
+}
+
+TEST(DirectoryListing, NullFolderListsCurrentFolder) {
+  Core::DirectoryListing listing(nullptr, false, 0);
+  EXPECT_STREQ(listing.pattern(), "*");
+  bool sawSelf = false;
+  char name[260];
+  while (listing.next(name)) sawSelf = sawSelf || std::string(name) == "DirectoryListingTest.cpp";
+  EXPECT_TRUE(sawSelf);  // tests run in their source folder
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+#include "core/ProductSettings.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/tests/support/TempFolder.h"
+
+namespace {
+
+using CoreTest::TempFolder;
+
+// Points the XDG configuration folders at a fresh temporary tree.
+struct SettingsFixture : ::testing::Test {
+  void SetUp() override {
+    Save("XDG_CONFIG_HOME");
+    Save("XDG_CONFIG_DIRS");
+    setenv("XDG_CONFIG_HOME", (t / "user").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (t / "machine1:relative/ignored:" + t.path() + "/machine2").c_str(), 1);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved) {
+      if (value.second) setenv(name.c_str(), value.first.c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+  }
+  void Save(const char* name) {
+    const char* v = std::getenv(name);
+    saved.push_back({name, {v ? v : "", v != nullptr}});
+  }
+  std::string userFile() const { return t / "user/RIZEVODER/ZOV Azido.conf"; }
+  std::string machineFile(int n) const { return t / ("machine" + std::to_string(n) + "/RIZEVODER/ZOV Azido.conf"); }
+  void writeMachine(int n, const std::string& content) {
+    std::filesystem::create_directories(t / ("machine" + std::to_string(n) + "/RIZEVODER"));
+    TempFolder::Write(machineFile(n), content);
+  }
+  std::string get(const char* name, const char* def = nullptr, bool* found = nullptr) {
+    char out[Core::ProductSettings::kValueBufferSize];
+    const bool f = settings.getString(name, out, def);
+    if (found) *found = f;
+    return out;
+  }
+
+  TempFolder t;
+  Core::ProductSettings settings{"RIZEVODER", "ZOV Azido"};
+  std::vector<std::pair<std::string, std::pair<std::string, bool>>> saved;
+};
+
+TEST_F(SettingsFixture, KeyPath) { EXPECT_STREQ(settings.keyPath(), "Software\\RIZEVODER\\ZOV Azido\\"); }
+
+// Whatever setString accepts reads back byte for byte, and no value or name
+// can add or change another entry.
+TEST_F(SettingsFixture, AcceptedValuesReadBackWholeAndCannotInject) {
+  const std::string emoji = "\xF0\x9F\x8E\xB5";
+  std::string maxEmoji;
+  for (int i = 0; i < 129; ++i) maxEmoji += emoji;
+  const std::vector<std::string> values = {
+      "TRUE",
+      "/home/u/Presets/Bass\\Lead",
+      "x\nINJECTED=1",
+      "a=b=c",
+      "#not a comment",
+      "back\\slash\\",
+      "\\n literal",
+      "trailing\r",
+      "Grüße 音楽 " + emoji,
+      std::string(258, 'x'),
+      maxEmoji,  // 258 UTF-16 units
+  };
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string name = "Value" + std::to_string(i);
+    ASSERT_TRUE(settings.setString(name.c_str(), values[i].c_str())) << i;
+  }
+  ASSERT_TRUE(settings.setString("we=ird\nname#", "ok"));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    bool found = false;
+    EXPECT_EQ(get(("Value" + std::to_string(i)).c_str(), nullptr, &found), values[i]) << i;
+    EXPECT_TRUE(found);
+  }
+  EXPECT_EQ(get("we=ird\nname#"), "ok");
+  bool found = true;
+  EXPECT_EQ(get("INJECTED", nullptr, &found), "");
+  EXPECT_FALSE(found);
+  EXPECT_EQ(get("we"), "");
+}
+
+TEST_F(SettingsFixture, RefusesWhatCouldNotReadBackWhole) {
+  std::string tooManyUnits;
+  for (int i = 0; i < 130; ++i) tooManyUnits += "\xF0\x9F\x8E\xB5";
+  const std::vector<std::string> refused = {"", std::string(259, 'x'), tooManyUnits, "bad \xC3 byte", "\xED\xA0\x80"};
+  ASSERT_TRUE(settings.setString("Kept", "old"));
+  for (const std::string& v : refused) EXPECT_FALSE(settings.setString("Kept", v.c_str())) << v.size();
+  EXPECT_EQ(get("Kept"), "old");
+  EXPECT_FALSE(settings.setString("", "x"));
+  EXPECT_FALSE(settings.setString(nullptr, "x"));
+  EXPECT_FALSE(settings.setString("Kept", nullptr));
+}
+
+TEST_F(SettingsFixture, MachineValueIsFoundAndCopiedToUser) {
+  writeMachine(2, "ContentLocation=/opt/presets\nTHREADING=FALSE\n");
+  writeMachine(1, "THREADING=TRUE\n");  // the first folder of the list wins
+  bool found = false;
+  EXPECT_EQ(get("ContentLocation", nullptr, &found), "/opt/presets");
+  EXPECT_TRUE(found);
+  EXPECT_EQ(get("THREADING", "x"), "TRUE");
+  std::filesystem::remove(machineFile(2));
+  std::filesystem::remove(machineFile(1));
+  EXPECT_EQ(get("ContentLocation", nullptr, &found), "/opt/presets");
+  EXPECT_TRUE(found);
+  EXPECT_EQ(get("THREADING"), "TRUE");
+}
+
+TEST_F(SettingsFixture, DefaultsAreWrittenOnlyWhenNotEmpty) {
+  bool found = true;
+  EXPECT_EQ(get("LastUpdateCheck", nullptr, &found), "");
+  EXPECT_FALSE(found);
+  EXPECT_EQ(get("LastUpdateCheck", "", &found), "");
+  EXPECT_FALSE(std::filesystem::exists(userFile()));
+
+  EXPECT_EQ(get("THREADING", "TRUE", &found), "TRUE");
+  EXPECT_FALSE(found);
+  EXPECT_EQ(get("THREADING", nullptr, &found), "TRUE");
+  EXPECT_TRUE(found);
+}
+
+// The user's file is outside input too: junk lines are skipped, an entry
+// too long to be a value counts as absent (and the default then replaces it).
+TEST_F(SettingsFixture, DamagedUserFile) {
+  std::filesystem::create_directories(t / "user/RIZEVODER");
+  TempFolder::Write(userFile(), "garbage without separator\n=no name\n\n#THREADING=FALSE\nLong=" +
+                                    std::string(300, 'y') + "\nGood=yes\\nno");
+  EXPECT_EQ(get("Good"), "yes\nno");
+  EXPECT_EQ(get("THREADING", "TRUE"), "TRUE");
+  bool found = true;
+  EXPECT_EQ(get("Long", "short", &found), "short");
+  EXPECT_FALSE(found);
+  EXPECT_EQ(get("Long"), "short");
+}
+
+TEST_F(SettingsFixture, OutputIsCutAtCharacterBoundary) {
+  ASSERT_TRUE(settings.setString("Name", "ab\xC3\xBC"));
+  char out[4];
+  settings.getString("Name", out, nullptr);
+  EXPECT_STREQ(out, "ab");
+}
+
+// Two processes writing at once: the file lock and the atomic replace keep
+// every write of both (a lost update would drop names).
+TEST_F(SettingsFixture, TwoProcessesShareTheStore) {
+  constexpr int kWrites = 40;
+  std::vector<pid_t> children;
+  for (int k = 0; k < 2; ++k) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      Core::ProductSettings own("RIZEVODER", "ZOV Azido");
+      bool ok = true;
+      for (int i = 0; i < kWrites; ++i) {
+        const std::string name = "p" + std::to_string(k) + "_" + std::to_string(i);
+        ok = own.setString(name.c_str(), name.c_str()) && ok;
+        ok = own.setString("Shared", k == 0 ? "zero" : "one") && ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int k = 0; k < 2; ++k)
+    for (int i = 0; i < kWrites; ++i) {
+      const std::string name = "p" + std::to_string(k) + "_" + std::to_string(i);
+      EXPECT_EQ(get(name.c_str()), name);
+    }
+  const std::string shared = get("Shared");
+  EXPECT_TRUE(shared == "zero" || shared == "one") << shared;
+  for (const auto& e : std::filesystem::directory_iterator(t / "user/RIZEVODER"))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST(ProductSettings, HomeFallbackWhenNoConfigHome) {
+  TempFolder t;
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedConfig = oldConfig ? oldConfig : "";
+  setenv("HOME", t.path().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", "relative/is/ignored", 1);
+  Core::ProductSettings s("Maker", "Product");
+  EXPECT_TRUE(s.setString("k", "v"));
+  EXPECT_TRUE(std::filesystem::exists(t / ".config/Maker/Product.conf"));
+  if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+  if (oldConfig) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// Message boxes through one replaceable handler.
+//
+// The default handler shows the box with zenity, or else kdialog (argument
+// vectors, texts shown as plain text, never as markup), and gives the cancel
+// answer when neither is installed or there is no display. Tests install a
+// scripted handler. The handler receives finished texts; nothing here
+// formats them.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+enum class MessageIcon { kNone, kError, kWarning, kQuestion };
+
+struct MessageBoxRequest {
+  std::string title;
+  std::string text;
+  MessageIcon icon = MessageIcon::kNone;
+  std::vector<std::string> buttons;  // one to three labels, the first is the default
+};
+
+// The answer: the index of the chosen button, or -1 when the box was closed,
+// cancelled or could not be shown.
+using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
+
+// Installs a handler (an empty one restores the default) and returns the
+// previous one.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+int ShowMessageBoxRequest(const MessageBoxRequest& request);
+
+// The default handler's argument vectors, exposed for tests.
+std::vector<std::string> ZenityArguments(const MessageBoxRequest& request);
+std::vector<std::string> KdialogArguments(const MessageBoxRequest& request);
+int DefaultMessageBoxHandler(const MessageBoxRequest& request);
+
+}  // namespace Platform
