@@ -3,6 +3,7 @@
 // its time per frame (the editor must stay far below 8 ms on one core).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -109,6 +110,13 @@ void BM_AnalyserScene(benchmark::State& state) {
   Editor e;
   Zazod::CWin32Bitmap background;
   background.create(kW, kH);
+  std::uint8_t* px = background.getPixels();
+  for (std::uint32_t i = 0; i < background.getByteSize(); i += 4) {  // opaque, like the editor's artwork
+    px[i] = 30;
+    px[i + 1] = 24;
+    px[i + 2] = std::uint8_t(i % 199);
+    px[i + 3] = 255;
+  }
   const PixelBuffer bg = background.topDownBuffer();
   std::vector<double> curve(kW + 1);
   for (int x = 0; x <= kW; ++x) curve[x] = 420 - 250 * std::exp(-x / 500.0) * (0.6 + 0.4 * std::sin(x * 0.05));
@@ -148,6 +156,14 @@ void BM_AnalyserScene(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_AnalyserScene)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
+BENCHMARK(BM_AnalyserScene)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("p95", [](const std::vector<double>& v) {
+      std::vector<double> s(v);
+      std::sort(s.begin(), s.end());
+      return s[std::min(s.size() - 1, std::size_t(double(s.size()) * 0.95))];
+    });
 
 }  // namespace

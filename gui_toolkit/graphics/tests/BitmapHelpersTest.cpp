@@ -1,4 +1,5 @@
 // The platform bitmap's block layout and copies, and the drawing helpers.
+#include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/graphics/DrawingHelpers.h"
 #include "gui_toolkit/graphics/OSBitmap.h"
 #include "gui_toolkit/graphics/tests/Surface.h"
@@ -237,4 +238,17 @@ TEST(PathPainter, GradientInContextCoordinates)
     p.draw(kShapeFill);
     EXPECT_EQ(s.pixel(5, 5), (Px{0, 0, 0, 255}));       // before the start at x 10
     EXPECT_EQ(s.pixel(19, 5).r > 230, true);             // near the end
+}
+
+TEST(PathPainter, TakesTheDrawContextsOffsetAndGraphics)
+{
+    Zazod::CDrawContext context(nullptr, nullptr, nullptr);
+    ASSERT_NE(context.getGraphics(), nullptr);
+    context.offset = ViewPoint(5, 7);
+    PathPainter p(context);
+    p.moveTo(1, 2);
+    double x, y;
+    context.getGraphics()->path().vertex(0, &x, &y);
+    EXPECT_EQ(x, 6);
+    EXPECT_EQ(y, 9);
 }

@@ -25,7 +25,7 @@ namespace
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-const char* const kReferencePath = "data/scene_reference.bgra.z";
+const char* const kReferencePath = ZOV_SCENE_REFERENCE;
 const char kMagic[8] = {'Z', 'O', 'V', 'B', 'G', 'R', 'A', '1'};
 
 ColorRGBA rgba(int r, int g, int b, int a)
