@@ -43,6 +43,9 @@ void CBiquadFilter::reset() {
 }
 
 void CBiquadFilter::design() {
+    const Settings settings{sampleRate_, frequency_, width_, gain_, type_, bandwidthMode_};
+    if (settings == designed_) return;
+    designed_ = settings;
     const double pi = 3.141592653589793;
     double f = frequency_;
     if (!(f > 5.0)) f = 5.0;

@@ -44,6 +44,16 @@ public:
 private:
     struct State { float x1 = 0, x2 = 0, y1 = 0, y2 = 0; };
 
+    // Settings of the last design: a redesign with the same settings gives
+    // the same coefficients and is skipped (the engine redesigns per chunk).
+    struct Settings {
+        float sampleRate, frequency, width, gain;
+        int32_t type;
+        bool bandwidthMode;
+        bool operator==(const Settings&) const = default;
+    };
+    Settings designed_{0, -1, 0, 0, -1, false};
+
     float b0_ = 0, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
     State left_, right_;
     float sampleRate_ = 44100.0f;

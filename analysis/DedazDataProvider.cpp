@@ -21,7 +21,24 @@ int64_t PieceLength(double rest, int64_t limit) {
     return k < 1 ? 1 : k;
 }
 
-}  // namespace
+// Minimum and maximum of a piece; short pieces (several points per frame)
+// are folded inline, longer ones by the vector operations.
+void Extremes(const float* x, int32_t count, float* lo, float* hi) {
+    if (count <= 4) {
+        float a = x[0], b = x[0];
+        for (int32_t i = 1; i < count; ++i) {
+            a = std::min(a, x[i]);
+            b = std::max(b, x[i]);
+        }
+        *lo = a;
+        *hi = b;
+        return;
+    }
+    Core::VecMin(x, count, lo);
+    Core::VecMax(x, count, hi);
+}
+
+}  // namespace detail
 
 CMultiLayerDedazDataProvider::CMultiLayerDedazDataProvider() { lock_.init(); }
 
@@ -174,14 +191,12 @@ void CMultiLayerDedazDataProvider::fold(DedazLayerInput* const* inputs, int32_t 
             const bool useSecond = in->kind == 2 && in->channelMode != 1;
             bool any = false;
             if (useFirst && in->first != nullptr) {
-                Core::VecMin(in->first + offset, count, &lo);
-                Core::VecMax(in->first + offset, count, &hi);
+                detail::Extremes(in->first + offset, count, &lo, &hi);
                 any = true;
             }
             if (useSecond && in->second != nullptr) {
                 float lo2, hi2;
-                Core::VecMin(in->second + offset, count, &lo2);
-                Core::VecMax(in->second + offset, count, &hi2);
+                detail::Extremes(in->second + offset, count, &lo2, &hi2);
                 lo = any ? std::min(lo, lo2) : lo2;
                 hi = any ? std::max(hi, hi2) : hi2;
             }

@@ -246,6 +246,46 @@ TEST(IIRFilterDesign, FlatCasesGiveTheIdentity) {
     }
 }
 
+TEST(IIRFilterDesign, EveryPrototypeAndBandTypeIsStableAndShaped) {
+    for (int kind = 1; kind <= 3; ++kind) {
+        for (int type = 1; type <= 7; ++type) {
+            for (int order = 1; order <= 6; ++order) {
+                CIIRFilterDesign d = Make(kind, type, order, 2000.0);
+                d.setGain(6.0);
+                ComplexValue poles[CIIRFilterDesign::kMaxPoles], zeros[CIIRFilterDesign::kMaxPoles];
+                d.getPolesAndZeros(poles, zeros);
+                for (int i = 0; i < d.digitalOrder(); ++i) {
+                    const double r = std::hypot(poles[i].re, poles[i].im);
+                    EXPECT_LT(r, 1.0) << kind << "/" << type << "/" << order << " pole " << i;
+                    EXPECT_TRUE(std::isfinite(zeros[i].re) && std::isfinite(zeros[i].im));
+                }
+                const Sections s = Design(d);
+                const double dc = std::abs(s.response(0.0)), nyq = std::abs(s.response(kPi - 1e-9));
+                const double ripple = kind == 2 ? 3.1 : 0.01;  // Chebyshev I: the default 3.01 dB ripple
+                switch (type) {
+                case CIIRFilterDesign::kLowPass:
+                    EXPECT_NEAR(Db(dc), 0.0, ripple) << kind << "/" << order;
+                    EXPECT_LT(Db(nyq), -20.0) << kind << "/" << order;
+                    break;
+                case CIIRFilterDesign::kHighPass:
+                    EXPECT_LT(Db(dc), -20.0) << kind << "/" << order;
+                    EXPECT_NEAR(Db(nyq), 0.0, ripple) << kind << "/" << order;
+                    break;
+                case CIIRFilterDesign::kBandPass:
+                    EXPECT_LT(Db(dc), -20.0) << kind << "/" << order;
+                    break;
+                case CIIRFilterDesign::kBandStop:
+                    EXPECT_NEAR(Db(dc), 0.0, ripple) << kind << "/" << order;
+                    break;
+                default:
+                    EXPECT_TRUE(std::isfinite(dc) && std::isfinite(nyq));
+                    break;
+                }
+            }
+        }
+    }
+}
+
 TEST(IIRFilterDesign, HighestOrderStaysInsideItsArrays) {
     CIIRFilterDesign d = Make(1, CIIRFilterDesign::kBandStop, 25, 3000.0);
     const Sections s = Design(d);

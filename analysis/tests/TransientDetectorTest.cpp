@@ -164,4 +164,24 @@ TEST(EssGate, RisesOnTheBandAndFallsWithoutIt) {
     EXPECT_GT(gate[n - 1], 0.8f);  // the band sine dips below the threshold near its zero crossings
 }
 
+TEST(EssGate, ThresholdOnTheDoubledBandLevel) {
+    // A band open from 10 Hz to 22 kHz passes a 1 kHz sine almost unchanged;
+    // the gate opens once 2 x the band level exceeds -18 dB (0.12589).
+    struct Case { float amplitude; bool opens; };
+    const Case cases[] = {{0.0620f, false}, {0.0640f, true}, {0.3f, true}};
+    for (const Case& c : cases) {
+        auto filters = std::make_unique<CInputFilterEngine>();
+        filters->setHighPassFrequency(0);
+        filters->setLowPassFrequency(22050);
+        filters->jumpToTargets();
+        PeakHoldEnvelope env;
+        SetUpEssEnvelope(env, 44100.0f);
+        const int n = 22050;
+        std::vector<float> x(n), b0(n), b1(n), gate(n), silent(n, 0.0f);
+        for (int i = 0; i < n; ++i) x[i] = c.amplitude * static_cast<float>(std::sin(2 * M_PI * 1000.0 * i / 44100.0));
+        RunEssGate(*filters, env, x.data(), silent.data(), b0.data(), b1.data(), gate.data(), n);
+        EXPECT_EQ(gate[n - 1] > 0.01f, c.opens) << c.amplitude << " gate " << gate[n - 1];
+    }
+}
+
 }  // namespace

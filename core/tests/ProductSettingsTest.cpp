@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/tests/support/TempFolder.h"
@@ -182,6 +183,32 @@ TEST_F(SettingsFixture, TwoProcessesShareTheStore) {
   EXPECT_TRUE(shared == "zero" || shared == "one") << shared;
   for (const auto& e : std::filesystem::directory_iterator(t / "user/RIZEVODER"))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// The processor, the editor and the update check write from their own
+// threads: concurrent writers in one process must not lose each other's
+// values either.
+TEST_F(SettingsFixture, ThreadsOfOneProcessShareTheStore) {
+  constexpr int kThreads = 4, kWrites = 15;
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kThreads; ++k) {
+    threads.emplace_back([k] {
+      Core::ProductSettings own("RIZEVODER", "ZOV Azido");
+      for (int i = 0; i < kWrites; ++i) {
+        const std::string name = "t" + std::to_string(k) + "_" + std::to_string(i);
+        own.setString(name.c_str(), name.c_str());
+        char out[64];
+        own.getString("THREADING", out, "TRUE");
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int k = 0; k < kThreads; ++k)
+    for (int i = 0; i < kWrites; ++i) {
+      const std::string name = "t" + std::to_string(k) + "_" + std::to_string(i);
+      EXPECT_EQ(get(name.c_str()), name);
+    }
+  EXPECT_EQ(get("THREADING"), "TRUE");
 }
 
 TEST(ProductSettings, HomeFallbackWhenNoConfigHome) {

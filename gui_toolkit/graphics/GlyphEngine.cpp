@@ -226,6 +226,7 @@ bool GlyphEngine::decomposeOutline(const FT_Outline& outline, bool flipY, const 
         }
       }
     }
+    if (!closed) lineTo(start);  // FreeType's walk closes with a line
     path.close_polygon();
     first = last + 1;
   }

@@ -10,15 +10,13 @@ using namespace ResourceFormat;
 
 namespace {
 
-inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
 // Record names are compared within their 256 bytes; the sought name is a
 // caller's zero-terminated text.
 bool NameEqualsIgnoringAsciiCase(const char (&recordName)[256], const char* name) {
   for (size_t i = 0; i < sizeof(recordName); ++i) {
     const char a = recordName[i];
     const char b = name[i];
-    if (AsciiLower(a) != AsciiLower(b)) return false;
+    if (FoldAsciiCase(a) != FoldAsciiCase(b)) return false;
     if (a == 0) return true;
   }
   return false;  // no terminator within the record: never equal

@@ -51,6 +51,10 @@ inline void ScrambleResourceBytes(uint8_t* data, size_t length) {
   for (size_t i = 0; i < length; ++i) data[i] ^= (i & 1) ? kScramble1 : kScramble0;
 }
 
+// Item names match ignoring the case of ASCII letters only (other bytes must
+// be equal); the writer refuses names the reader could not tell apart.
+inline char FoldAsciiCase(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
 inline uint32_t ReadU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }

@@ -4,9 +4,11 @@
 //   zov_sheets <output folder>
 //
 // Writes ImageSheet.png (the 16 images of the image pack, read back from the
-// pack; small ones doubled, film strips as a row of sample frames) and
-// TextSheet.png (every face and size the editor uses, left, centred and right
+// pack; small ones doubled, film strips as a row of sample frames),
+// ComposedSheet.png (header and a control strip put together as the editor
+// places them) and TextSheet.png (every face and size the editor uses, left, centred and right
 // aligned in boxes, through the draw context and the default font).
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -46,6 +48,83 @@ void Label(Graphics2D& g, double x, double y, const std::string& text) {
   g.setTextAlignment(0, 1);
   g.setFillColorRGBA(200, 202, 220, 255);
   g.drawText(x, y, text.c_str(), true, 0.0, 0.0);
+}
+
+// The images put together as the editor shows them: the header with the page
+// buttons (Spectrum selected) and the preset arrows, and part of a control
+// strip with dials and switches, on the background (the image pack is open).
+bool ComposedSheet(const std::string& path) {
+  Sheet sheet(1132, 230);
+  Graphics2D& g = sheet.g;
+  const ResourcePackData pack = ImagePack();
+  ResourceArchive::open(pack.data, pack.length);
+  double top = 8;
+  Label(g, 16, top, "Composed: header and control strip on the background");
+  top += 20;
+  CBitmap background("Background.png", false);
+  const PixelBuffer& bg = background.getPixelBuffer();
+  const double headerY = top, stripY = top + 60;
+  g.blendImage(bg, 0, 0, 1099, 49, 16, headerY, 255);
+  g.blendImage(bg, 140, 440, 810, 549, 16, stripY, 255);
+  CDrawContext c(nullptr, CDrawContext::FrameSurface{ViewRect(0, 0, 1600, 1900), &g, nullptr, ViewPoint()}, nullptr,
+                 nullptr);
+
+  // Page bar at (312, 1): advances of width + 1, faces 10 px inside.
+  const char* pages[] = {"ButtonDedaz.png", "ButtonSpectrum.png", "ButtonStereofield.png", "ButtonSystem.png"};
+  const int widths[] = {118, 118, 118, 48};
+  double x = 0;
+  for (int i = 0; i < 4; ++i) {
+    CBitmap b(pages[i], false);
+    const double h = b.getHeight() * 0.5;
+    const ViewRect d(16 + 312 + x, headerY + 1, 16 + 312 + x + b.getWidth(), headerY + 1 + h);
+    b.drawAlpha(&c, d, ViewPoint(0, i == 1 ? h : 0), 255);
+    x += widths[i] + 1;
+  }
+  // Preset arrows from (260, 17): left, right (+ w + 1), menu (+ w - 1).
+  const char* arrows[] = {"ArrowLeftBig.png", "ArrowRightBig.png", "ArrowDownBig.png"};
+  double ax = 16 + 260;
+  for (const char* name : arrows) {
+    CBitmap a(name, false);
+    a.drawAlpha(&c, ViewRect(ax, headerY + 17, ax + a.getWidth(), headerY + 17 + a.getHeight() / 2), ViewPoint(), 255);
+    ax += name == arrows[0] ? a.getWidth() + 1 : a.getWidth() - 1;
+  }
+  c.setFont(DefaultFont(), 11.0, 1);
+  c.setFontColor(ColorRGBA(250, 200, 60, 225));
+  c.drawString("Factory Default", ViewRect(16 + 63, headerY + 13, 16 + 258, headerY + 34), true, 1);
+
+  // Strip at (150, 455) of the frame, drawn here from (16 + 10, stripY + 15).
+  const double sx = 16 + 10, sy = stripY + 15;
+  CBitmap dialBG("NormalDialBG.png", false), ring("NormalDialLedRing.png", false), knob("NormalDial.png", false);
+  const char* labels[] = {"Input Gain", "Metering Mode", "RMS Length", "Channel Mode"};
+  for (int i = 0; i < 4; ++i) {
+    const double l = sx + i * 72, t = sy;
+    const int frame = (i * 21 + 13) % 65;
+    dialBG.draw(&c, ViewRect(l, t, l + 72, t + 76), ViewPoint());
+    ring.drawAlpha(&c, ViewRect(l + 6, t + 5, l + 66, t + 60), ViewPoint(0, frame * 55), 255);
+    c.setFont(DefaultFont(), 10.0, 0);
+    c.setFontColor(ColorRGBA(255, 255, 255, 255));
+    c.drawString(labels[i], ViewRect(l + 0.5, t + 62.5, l + 71.5, t + 75.5), true, 1);
+    knob.drawAlpha(&c, ViewRect(l + 15, t + 15, l + 58, t + 58), ViewPoint(0, frame * 43), 255);
+  }
+  CBitmap smallBG("GorvaneDialBG.png", false), small("GorvaneDial.png", false);
+  const char* smallLabels[] = {"Sync Mode", "Sync Duration", "Visible Time"};
+  for (int i = 0; i < 3; ++i) {
+    const double l = sx + 288, t = sy + 13 + i * 21;
+    smallBG.draw(&c, ViewRect(l, t, l + 95, t + 21), ViewPoint());
+    small.drawAlpha(&c, ViewRect(l, t, l + 21, t + 21), ViewPoint(0, ((i * 50 + 20) % 128) * 21), 255);
+    c.drawString(smallLabels[i], ViewRect(l + 25, t, l + 95, t + 21), true, 0);
+  }
+  const char* switches[] = {"OnOff_Button.png", "OnOff_ButtonGreen.png", "OnOff_ButtonOrange.png",
+                            "OnOff_ButtonOrange.png"};
+  const char* switchLabels[] = {"Freeze Ruriz", "Transients", "Male 'Ess'", "Female 'Ess'"};
+  for (int i = 0; i < 4; ++i) {
+    CBitmap sw(switches[i], false);
+    const double l = sx + 383, t = sy + 4 + i * 17;
+    sw.drawAlpha(&c, ViewRect(l, t, l + 32, t + 29), ViewPoint(0, i % 2 == 0 ? 29 : 0), 255);
+    c.drawString(switchLabels[i], ViewRect(l + 29, t, l + 110, t + 29), true, 0);
+  }
+  ResourceArchive::close();
+  return sheet.save(path);
 }
 
 struct Strip {
@@ -150,7 +229,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  if (!ImageSheet(dir + "/ImageSheet.png") || !TextSheet(dir + "/TextSheet.png")) {
+  if (!ImageSheet(dir + "/ImageSheet.png") || !TextSheet(dir + "/TextSheet.png") ||
+      !ComposedSheet(dir + "/ComposedSheet.png")) {
     std::fprintf(stderr, "zov_sheets: cannot write into %s\n", dir.c_str());
     return 1;
   }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -192,4 +194,85 @@ TEST(GlyphEngine, UnmappedCharacterGetsTheMissingGlyphAndBadModesFail) {
   GlyphEngine bad(1);
   Select(bad, 7);
   EXPECT_FALSE(bad.prepareGlyph('A'));
+}
+
+TEST(GlyphEngine, HintingModesOutsideOneAndTwoLoadUnhinted) {
+  auto glyph = [](int hinting) {
+    GlyphEngine e(1);
+    Select(e, 1, 11.0);
+    e.setHinting(hinting);
+    EXPECT_TRUE(e.prepareGlyph('g'));
+    std::vector<uint8_t> data(e.dataSize());
+    e.writeGlyphTo(data.data());
+    data.push_back(uint8_t(e.advanceX() * 16));
+    return data;
+  };
+  const auto unhinted = glyph(0);
+  EXPECT_EQ(glyph(3), unhinted);
+  EXPECT_EQ(glyph(-1), unhinted);
+  EXPECT_NE(glyph(1), unhinted);
+}
+
+// Hand-made outlines: the walk follows FreeType's rules, and the shapes it
+// cannot walk fail without losing what came before.
+TEST(GlyphEngine, OutlineDecomposition) {
+  struct Case {
+    const char* what;
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    bool ok;
+    unsigned vertices;  // stored in the path
+  };
+  const char on = FT_CURVE_TAG_ON, conic = FT_CURVE_TAG_CONIC, cubic = FT_CURVE_TAG_CUBIC;
+  std::vector<Case> cases = {
+      {"triangle: move, two lines, closing line", {{0, 0}, {640, 0}, {0, 640}}, {on, on, on}, true, 4},
+      {"two conics: implied midpoint", {{0, 0}, {640, 0}, {640, 640}, {0, 640}}, {on, conic, conic, on}, true, 6},
+      {"starts on a conic after an on point", {{64, 0}, {640, 0}, {0, 640}}, {conic, on, on}, true, 4},
+      {"cubic pair", {{0, 0}, {640, 0}, {640, 640}, {0, 640}}, {on, cubic, cubic, on}, true, 5},
+      {"starts on a cubic", {{0, 0}, {640, 0}, {0, 640}}, {cubic, on, on}, false, 0},
+      {"cubic after a conic", {{0, 0}, {640, 0}, {640, 640}, {0, 640}}, {on, conic, cubic, on}, false, 1},
+      {"lone cubic", {{0, 0}, {640, 0}, {0, 640}}, {on, on, cubic}, false, 2},
+  };
+  GlyphEngine e(1);
+  for (Case& c : cases) {
+    FT_Outline o{};
+    short last = short(c.points.size() - 1);
+    o.n_points = short(c.points.size());
+    o.n_contours = 1;
+    o.points = c.points.data();
+    o.tags = c.tags.data();
+    o.contours = &last;
+    GlyphEngine::GlyphPath path;
+    EXPECT_EQ(e.decomposeOutline(o, false, agg::trans_affine(), path), c.ok) << c.what;
+    EXPECT_EQ(path.size(), c.vertices) << c.what;
+  }
+}
+
+// Face bytes come out of a pack, which is outside input: cut or damaged faces
+// either fail to open or give glyphs, but never read outside their bytes.
+TEST(GlyphEngine, DamagedFaceBytes) {
+  const auto& full = RegularBytes();
+  std::vector<std::vector<uint8_t>> faces;
+  for (size_t cut : {size_t(12), size_t(200), size_t(4096), full.size() / 3, full.size() - 1})
+    faces.emplace_back(full.begin(), full.begin() + long(cut));
+  std::vector<uint8_t> flipped = full;
+  for (size_t i = 1000; i < flipped.size(); i += 997) flipped[i] ^= 0xA5;
+  faces.push_back(flipped);
+  for (size_t f = 0; f < faces.size(); ++f) {
+    for (int mode : {0, 1, 2, 3}) {
+      GlyphEngine e(2);
+      // Exactly sized copy, so that a read past the end is caught.
+      std::unique_ptr<uint8_t[]> bytes(new uint8_t[faces[f].size()]);
+      std::memcpy(bytes.get(), faces[f].data(), faces[f].size());
+      if (!e.loadFont("damaged", 0, mode, bytes.get(), int32_t(faces[f].size()))) continue;
+      e.setHinting(1);
+      e.setHeight(12.0);
+      e.setWidth(mode == 2 ? 180.0 : 0.0);
+      for (uint32_t code : {uint32_t('A'), uint32_t('g'), uint32_t(' '), uint32_t(0x20AC)}) {
+        if (!e.prepareGlyph(code)) continue;
+        std::vector<uint8_t> data(e.dataSize() + 1);
+        e.writeGlyphTo(data.data());
+      }
+    }
+  }
 }

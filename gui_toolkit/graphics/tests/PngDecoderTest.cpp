@@ -215,3 +215,13 @@ TEST(PngDecoder, StreamsServeWholeReadsOnly) {
   }
   ResourceArchive::close();
 }
+
+// A damaged ancillary chunk is only a warning: the picture still decodes.
+TEST(PngDecoder, WarningsDoNotStopDecoding) {
+  Bytes png = Encode(Rgba2x1());
+  const uint8_t text[] = {0, 0, 0, 3, 't', 'E', 'X', 't', 'a', 0, 'b', 0xDE, 0xAD, 0xBE, 0xEF};  // bad CRC
+  png.insert(png.begin() + 33, text, text + sizeof(text));  // after the header chunk
+  PngImage image;
+  ASSERT_TRUE(Decode(png, image));
+  EXPECT_EQ(Pixel(image, 0, 0), (Bytes{25, 50, 100, 128}));
+}

@@ -231,3 +231,33 @@ TEST(TextDrawing, MonochromeAndVectorTextDraw) {
     EXPECT_GT(box[2] - box[0], 15) << mode;
   }
 }
+
+TEST(TextDrawing, AntiAliasedTextTakesTheFillGradientAndBlendMode) {
+  Surface s(1, 20.0);
+  s.g.fillLinearGradient(10, 0, 110, 0, ColorRGBA(255, 0, 0, 255), ColorRGBA(0, 0, 255, 255), 1.0);
+  s.g.setTextAlignment(0, 0);
+  s.g.drawText(10, 40, "MMMMMM", false, 0, 0);
+  long redLeft = 0, blueLeft = 0, redRight = 0, blueRight = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const uint8_t* p = s.at(x, y);
+      (x < 40 ? redLeft : redRight) += p[2];
+      (x < 40 ? blueLeft : blueRight) += p[0];
+    }
+  EXPECT_GT(redLeft, blueLeft);
+  EXPECT_GT(blueRight, redRight);
+
+  // Additive blending adds onto what is there.
+  Surface add(1), plain(1);
+  for (Surface* t : {&add, &plain})
+    for (size_t i = 0; i < t->pixels.size(); i += 4) t->pixels[i + 2] = 100;
+  add.g.setBlendMode(kBlendAdd);
+  add.g.setFillColorRGBA(0, 0, 120, 255);
+  plain.g.setFillColorRGBA(0, 0, 120, 255);
+  add.g.drawText(10, 30, "I", false, 0, 0);
+  plain.g.drawText(10, 30, "I", false, 0, 0);
+  bool kept = false;
+  for (size_t i = 0; i < add.pixels.size(); i += 4)
+    if (add.pixels[i] > 100) kept |= add.pixels[i + 2] == 100 && plain.pixels[i + 2] < 100;
+  EXPECT_TRUE(kept);
+}

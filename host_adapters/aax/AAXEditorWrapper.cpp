@@ -1,0 +1,104 @@
+// Doruv_AAX_Editor_Wrapper: opens the plug-in's editor inside the host's
+// view container and hands its size to the host. GUI thread only.
+#include "host_adapters/aax/AAXWrapper.h"
+
+Doruv_AAX_Editor_Wrapper::~Doruv_AAX_Editor_Wrapper() {
+  closeEditor();
+  if (owner) owner->detachEditorWrapper(this);
+}
+
+AAX_Result Doruv_AAX_Editor_Wrapper::Initialize(AAX_IController* controller, AAX_IEffectParameters* parameters) {
+  try {
+    const AAX_Result result = AAX_CEffectGUI::Initialize(controller, parameters);
+    // Only an effect object of this module carries a plug-in.
+    if (auto* wrapper = dynamic_cast<Doruv_AAX_Wrapper*>(GetEffectParameters())) {
+      if (owner && owner != wrapper) owner->detachEditorWrapper(this);
+      owner = wrapper;
+      owner->attachEditorWrapper(this);
+      plugin = wrapper->plugin();
+    }
+    return result;
+  } catch (...) {
+    return AAX_ERROR_UNKNOWN_EXCEPTION;
+  }
+}
+
+AAX_Result Doruv_AAX_Editor_Wrapper::SetViewContainer(AAX_IViewContainer* container) {
+  try {
+    return AAX_CEffectGUI::SetViewContainer(container);
+  } catch (...) {
+    return AAX_ERROR_UNKNOWN_EXCEPTION;
+  }
+}
+
+void Doruv_AAX_Editor_Wrapper::CreateViewContainer() {
+  sizePending = true;
+  AAX_IViewContainer* container = GetViewContainer();
+  if (container && container->GetType() == AAX_eViewContainer_Type_NativeWindow) openEditor(container->GetPtr());
+}
+
+void Doruv_AAX_Editor_Wrapper::DeleteViewContainer() {
+  closeEditor();
+  sizePending = true;
+}
+
+void Doruv_AAX_Editor_Wrapper::openEditor(void* nativeWindow) {
+  if (!plugin || editor) return;
+  editor = plugin->getEditor();
+  if (editor) {
+    editor->setParentWindowType(0);
+    editor->open(nativeWindow);
+  }
+}
+
+void Doruv_AAX_Editor_Wrapper::closeEditor() {
+  if (editor) editor->close();
+  editor = nullptr;
+}
+
+void Doruv_AAX_Editor_Wrapper::pluginGone() {
+  closeEditor();
+  plugin = nullptr;
+  owner = nullptr;
+}
+
+AAX_Result Doruv_AAX_Editor_Wrapper::GetViewSize(AAX_Point* size) const {
+  if (!size) return AAX_ERROR_NULL_OBJECT;
+  try {
+    int32_t width = 0, height = 0;
+    if (editor && editor->getSize(width, height)) {
+      size->horz = float(width);
+      size->vert = float(height);
+    }
+    return AAX_SUCCESS;
+  } catch (...) {
+    return AAX_ERROR_UNKNOWN_EXCEPTION;
+  }
+}
+
+AAX_Result Doruv_AAX_Editor_Wrapper::Draw(AAX_Rect*) const { return AAX_SUCCESS; }
+
+AAX_Result Doruv_AAX_Editor_Wrapper::TimerWakeup() {
+  if (!sizePending) return AAX_SUCCESS;
+  sizePending = false;
+  try {
+    AAX_Point size;
+    GetViewSize(&size);
+    if (AAX_IViewContainer* container = GetViewContainer()) container->SetViewSize(size);
+    return AAX_SUCCESS;
+  } catch (...) {
+    return AAX_ERROR_UNKNOWN_EXCEPTION;
+  }
+}
+
+namespace DoruvAAX {
+
+void* CreateEditorWrapper() {
+  try {
+    return static_cast<AAX_IEffectGUI*>(new Doruv_AAX_Editor_Wrapper());
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace DoruvAAX

@@ -1,0 +1,448 @@
+// Doruv_AAX_Wrapper: parameters, state chunk, host services and the process
+// routine of one AAX instance.
+#include "host_adapters/aax/AAXWrapper.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "plugin_framework/PluginParameter.h"
+
+using namespace DoruvAAX;
+
+namespace {
+
+// Every call from the host ends here at the latest: no exception crosses
+// into the host.
+template <typename F>
+AAX_Result guarded(F&& f) {
+  try {
+    return f();
+  } catch (...) {
+    return AAX_ERROR_UNKNOWN_EXCEPTION;
+  }
+}
+
+bool isBypassKey(const char* key) {
+  return key && (strcasecmp(key, "kBypass") == 0 || strcasecmp(key, "Bypass") == 0);
+}
+
+std::string identifierFor(const char* key) {
+  std::string id = key ? key : "";
+  if (id.size() > kAAX_MaxIdentifierLength) id.resize(kAAX_MaxIdentifierLength);
+  return id;
+}
+
+}  // namespace
+
+Doruv_AAX_Wrapper::Doruv_AAX_Wrapper(const PluginDescription& description) : pluginDescription(description) {
+  AAX_CEffectParameters::GetNumberOfChunks(&sdkChunkCount);
+}
+
+Doruv_AAX_Wrapper::~Doruv_AAX_Wrapper() { releasePlugin(); }
+
+void Doruv_AAX_Wrapper::releasePlugin() {
+  // The GUI object may outlive us; its editor belongs to the plug-in.
+  if (editorWrapper) editorWrapper->pluginGone();
+  editorWrapper = nullptr;
+  delete pluginObject;
+  pluginObject = nullptr;
+  ownBypass = nullptr;
+  parameterMap.build(nullptr);
+  identifiers.clear();
+  stateData = nullptr;
+  stateSize = 0;
+}
+
+void Doruv_AAX_Wrapper::detachEditorWrapper(Doruv_AAX_Editor_Wrapper* gui) {
+  if (editorWrapper == gui) editorWrapper = nullptr;
+}
+
+AAX_Result Doruv_AAX_Wrapper::Initialize(AAX_IController* controller) {
+  return guarded([&] { return AAX_CEffectParameters::Initialize(controller); });
+}
+
+AAX_Result Doruv_AAX_Wrapper::EffectInit() {
+  AAX_Result result;
+  try {
+    result = initialise();
+  } catch (...) {
+    result = AAX_ERROR_UNKNOWN_EXCEPTION;
+  }
+  // A half-built instance keeps no plug-in, so nothing processes it.
+  if (result != AAX_SUCCESS) releasePlugin();
+  return result;
+}
+
+AAX_Result Doruv_AAX_Wrapper::initialise() {
+  pluginObject = CreatePluginInstance(this, pluginDescription.code);
+  if (!pluginObject) return AAX_ERROR_PLUGIN_CREATION_FAILED;
+
+  parameterMap.build(pluginObject);
+  const int32_t count = parameterMap.getCount();
+  identifiers.assign(size_t(count > 0 ? count : 0), std::string());
+  bypassIdentifier = cDefaultMasterBypassID;
+
+  for (size_t i = 0; i < identifiers.size(); ++i) {
+    Doruv::IPluginParameter* p = parameterMap.getParameter(int32_t(i));
+    if (!p) continue;
+    const char* key = p->getKey();
+    identifiers[i] = identifierFor(key);
+    if (isBypassKey(key)) {
+      ownBypass = p;
+      bypassIdentifier = identifiers[i];
+    }
+    // The plug-in's values travel only in the wrapper's own chunk.
+    FilterParameterIDOnSave(identifiers[i].c_str());
+    mParameterManager.AddParameter(new AAX_CParameter<float>(
+        identifiers[i].c_str(), identifiers[i].c_str(), float(p->getNormalized()),
+        AAX_CLinearTaperDelegate<float, 0>(0.0f, 1.0f), AAX_CNumberDisplayDelegate<float, 2, 0>(), true));
+  }
+
+  if (!ownBypass) {
+    auto* bypass = new AAX_CParameter<bool>(cDefaultMasterBypassID, "Master Bypass", false,
+                                            AAX_CBinaryTaperDelegate<bool>(),
+                                            AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true);
+    bypass->SetNumberOfSteps(2);
+    bypass->SetType(AAX_eParameterType_Discrete);
+    mParameterManager.AddParameter(bypass);
+  }
+
+  mPacketDispatcher.RegisterPacket(bypassIdentifier.c_str(), kFieldBypassPort, AAX_CPacketDispatcher::kSingleValue);
+
+  float rate = 0.0f;
+  const bool haveRate = Controller()->GetSampleRate(&rate) == AAX_SUCCESS && std::isfinite(rate) && rate > 0.0f;
+  pluginObject->setSampleRate(haveRate ? double(rate) : kFallbackSampleRate);
+  pluginObject->setBlockSize(kInitialBlockSize);
+
+  midiType = pluginDescription.type == kPluginTypeMidiEffect || pluginDescription.type == kPluginTypeInstrument;
+  if (midiType) midiEvents.reserve(kMidiEventCapacity);
+  return AAX_SUCCESS;
+}
+
+// ------------------------------------------------------------- parameters
+
+AAX_Result Doruv_AAX_Wrapper::UpdateParameterNormalizedValue(AAX_CParamID id, double value,
+                                                             AAX_EUpdateSource source) {
+  return guarded([&] {
+    if (source == AAX_eUpdateSource_Chunk || automating.load()) return AAX_SUCCESS;
+    if (!id) return AAX_ERROR_INVALID_PARAMETER_ID;
+    if (std::isnan(value)) return AAX_ERROR_INVALID_ARGUMENT;
+    bool found = false;
+    for (size_t i = 0; i < identifiers.size(); ++i) {
+      if (identifiers[i] != id) continue;
+      found = true;
+      if (Doruv::IPluginParameter* p = parameterMap.getParameter(int32_t(i)))
+        p->setNormalized(value, source == AAX_eUpdateSource_Parameter ? Doruv::kSourceControl : Doruv::kSourceHost);
+      break;
+    }
+    if (!found && !ownBypass && pluginObject && std::strcmp(id, cDefaultMasterBypassID) == 0)
+      pluginObject->setBypass(value != 0.0);
+    return AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
+  });
+}
+
+AAX_Result Doruv_AAX_Wrapper::SetParameterNormalizedValue(AAX_CParamID id, double value) {
+  return guarded([&] { return AAX_CEffectParameters::SetParameterNormalizedValue(id, value); });
+}
+
+AAX_Result Doruv_AAX_Wrapper::GenerateCoefficients() {
+  return guarded([&] { return AAX_CEffectParameters::GenerateCoefficients(); });
+}
+
+AAX_Result Doruv_AAX_Wrapper::GetMasterBypassParameter(AAX_IString* id) const {
+  return guarded([&] {
+    if (!ownBypass) return AAX_CEffectParameters::GetMasterBypassParameter(id);
+    if (!id) return AAX_ERROR_NULL_OBJECT;
+    id->Set(bypassIdentifier.c_str());
+    return AAX_SUCCESS;
+  });
+}
+
+AAX_Result Doruv_AAX_Wrapper::ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t size) const {
+  return guarded([&] {
+    if (field != kFieldWrapper) return AAX_CEffectParameters::ResetFieldData(field, data, size);
+    // The private-data field carries the wrapper's address: a whole pointer.
+    if (!data) return AAX_ERROR_NULL_OBJECT;
+    std::memset(data, 0, size);
+    if (size < sizeof(void*)) return AAX_ERROR_INVALID_ARGUMENT;
+    const void* self = this;
+    std::memcpy(data, &self, sizeof self);
+    return AAX_SUCCESS;
+  });
+}
+
+// ------------------------------------------------------------------ chunks
+
+AAX_Result Doruv_AAX_Wrapper::GetNumberOfChunks(int32_t* count) const {
+  if (!count) return AAX_ERROR_NULL_OBJECT;
+  *count = sdkChunkCount + 1;
+  return AAX_SUCCESS;
+}
+
+AAX_Result Doruv_AAX_Wrapper::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* id) const {
+  return guarded([&] {
+    if (index != sdkChunkCount) return AAX_CEffectParameters::GetChunkIDFromIndex(index, id);
+    if (!id) return AAX_ERROR_NULL_OBJECT;
+    *id = kStateChunkID;
+    return AAX_SUCCESS;
+  });
+}
+
+AAX_Result Doruv_AAX_Wrapper::GetChunkSize(AAX_CTypeID id, uint32_t* size) {
+  return guarded([&] {
+    if (id != kStateChunkID) return AAX_CEffectParameters::GetChunkSize(id, size);
+    if (!pluginObject || !size) return AAX_ERROR_NULL_OBJECT;
+    stateData = nullptr;
+    stateSize = 0;
+    void* data = nullptr;
+    const int32_t n = pluginObject->getState(&data);
+    if (n > 0 && data) {
+      stateData = data;
+      stateSize = n;
+    }
+    *size = uint32_t(stateSize);
+    return AAX_SUCCESS;
+  });
+}
+
+AAX_Result Doruv_AAX_Wrapper::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) {
+  return guarded([&] {
+    if (id != kStateChunkID) return AAX_CEffectParameters::GetChunk(id, chunk);
+    if (!chunk) return AAX_ERROR_NULL_OBJECT;
+    if (stateSize == 0 || !stateData) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+    // fSize holds the record's data capacity on entry.
+    if (chunk->fSize < stateSize) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+    chunk->fVersion = kStateChunkVersion;
+    std::memset(chunk->fName, 0, sizeof chunk->fName);
+    std::memcpy(chunk->fName, kStateChunkName, std::strlen(kStateChunkName));
+    chunk->fSize = stateSize;
+    std::memcpy(chunk->fData, stateData, size_t(stateSize));
+    return AAX_SUCCESS;
+  });
+}
+
+AAX_Result Doruv_AAX_Wrapper::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) {
+  return guarded([&] {
+    if (id != kStateChunkID) return AAX_CEffectParameters::SetChunk(id, chunk);
+    if (!chunk) return AAX_ERROR_NULL_OBJECT;
+    if (chunk->fSize < 0) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+    if (!pluginObject) return AAX_SUCCESS;
+    // The cached state may point into the buffer this call rebuilds.
+    stateData = nullptr;
+    stateSize = 0;
+    pluginObject->setState(chunk->fData, chunk->fSize);
+    syncHostParameters();
+    return AAX_SUCCESS;
+  });
+}
+
+void Doruv_AAX_Wrapper::syncHostParameters() {
+  for (size_t i = 0; i < identifiers.size(); ++i) {
+    Doruv::IPluginParameter* p = parameterMap.getParameter(int32_t(i));
+    AAX_IParameter* hostParameter = mParameterManager.GetParameterByID(identifiers[i].c_str());
+    if (p && hostParameter) hostParameter->UpdateNormalizedValue(p->getNormalized());
+  }
+}
+
+AAX_Result Doruv_AAX_Wrapper::CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) const {
+  return guarded([&] { return AAX_CEffectParameters::CompareActiveChunk(chunk, isEqual); });
+}
+
+AAX_Result Doruv_AAX_Wrapper::GetNumberOfChanges(int32_t* count) {
+  if (!count) return AAX_ERROR_NULL_OBJECT;
+  *count = ++changeCounter;
+  return AAX_SUCCESS;
+}
+
+// ------------------------------------------------------------ host services
+
+bool Doruv_AAX_Wrapper::getHostProduct(char* text) {
+  if (!text) return false;
+  text[0] = 0;
+  AAX_IController* controller = Controller();
+  if (!controller) return false;
+  try {
+    AAX_CString name;
+    if (controller->GetHostName(&name) != AAX_SUCCESS) return false;
+    // The caller's buffer holds kHostTextSize bytes.
+    const size_t n = std::min(name.str().size(), size_t(Doruv::kHostTextSize - 1));
+    std::memcpy(text, name.Get(), n);
+    text[n] = 0;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool Doruv_AAX_Wrapper::setLatency(int32_t samples) {
+  if (AAX_IController* controller = Controller()) controller->SetSignalLatency(samples);
+  return true;
+}
+
+bool Doruv_AAX_Wrapper::beginEdit(int32_t hostIndex) {
+  if (hostIndex >= 0 && hostIndex < parameterCount()) TouchParameter(identifiers[size_t(hostIndex)].c_str());
+  return false;
+}
+
+bool Doruv_AAX_Wrapper::endEdit(int32_t hostIndex) {
+  if (hostIndex >= 0 && hostIndex < parameterCount()) ReleaseParameter(identifiers[size_t(hostIndex)].c_str());
+  return false;
+}
+
+void Doruv_AAX_Wrapper::automate(int32_t hostIndex, float normalized) {
+  if (hostIndex < 0 || hostIndex >= parameterCount()) return;
+  // The host may answer the request at once with an update of the value the
+  // plug-in already holds; that answer is dropped.
+  automating.store(true);
+  SetParameterNormalizedValue(identifiers[size_t(hostIndex)].c_str(), double(normalized));
+  automating.store(false);
+}
+
+float Doruv_AAX_Wrapper::getTempo() {
+  double bpm = 0.0;
+  AAX_ITransport* transport = Transport();
+  if (transport && transport->GetCurrentTempo(&bpm) == AAX_SUCCESS && Doruv::IsUsableTempo(bpm)) return float(bpm);
+  return float(kFallbackTempo);
+}
+
+int32_t Doruv_AAX_Wrapper::getHostKind() { return Doruv::kHostKindAax; }
+
+// ---------------------------------------------------------------- process
+
+void Doruv_AAX_Wrapper::processAlgorithm(const AlgorithmContext& context, int32_t inputFormat,
+                                         int32_t outputFormat) {
+  AAX_ITransport* transport = context.transport ? context.transport->GetTransport() : nullptr;
+
+  midiEvents.clear();
+  if (midiType && context.midiInput) {
+    if (const AAX_CMidiStream* stream = context.midiInput->GetNodeBuffer(); stream && stream->mBuffer) {
+      const size_t n = std::min(size_t(stream->mBufferSize), midiEvents.capacity());
+      for (size_t i = 0; i < n; ++i) {
+        const AAX_CMidiPacket& packet = stream->mBuffer[i];
+        MidiEventRecord record;
+        record.frameOffset = int32_t(packet.mTimestamp);
+        std::memcpy(record.bytes, packet.mData, sizeof record.bytes);
+        midiEvents.push_back(record);
+      }
+    }
+  }
+  if (!pluginObject) return;
+  if (!midiEvents.empty()) pluginObject->processMidiEvents(&midiEvents);
+
+  // Channel counts come from the stem formats, never from the description:
+  // the host's arrays hold exactly the stem's channels (and, after them,
+  // the side-chain channel when one is connected).
+  const int32_t hostIn = AAX_STEM_FORMAT_CHANNEL_COUNT(inputFormat);
+  const int32_t hostOut = AAX_STEM_FORMAT_CHANNEL_COUNT(outputFormat);
+  if (!context.inputs || !context.outputs || !context.bufferLength || hostIn < 1 || hostIn > 2 || hostOut < 1 ||
+      hostOut > 2)
+    return;
+  const int32_t frames = *context.bufferLength;
+  if (frames < 0) return;
+
+  // The plug-in sees one pair per stem; a mono stem feeds (or receives) both
+  // channels of the pair, so the second channel written wins on output.
+  float* inputs[2] = {context.inputs[0], context.inputs[hostIn - 1]};
+  float* outputs[2] = {context.outputs[0], context.outputs[hostOut - 1]};
+  if (!inputs[0] || !inputs[1] || !outputs[0] || !outputs[1]) return;
+  const int32_t inChannels = pluginDescription.inputPairs > 0 ? 2 : 0;
+  const int32_t outChannels = pluginDescription.outputPairs > 0 ? 2 : 0;
+
+  float* sideChain[2] = {nullptr, nullptr};
+  float** sideChainPair = nullptr;
+  if (pluginDescription.sideChain && context.sideChainIndex) {
+    // The side-chain channel follows the stem's channels in the input array.
+    const int32_t index = *context.sideChainIndex;
+    if (index >= 1 && index <= hostIn && context.inputs[index]) {
+      sideChain[0] = sideChain[1] = context.inputs[index];
+      sideChainPair = sideChain;
+    }
+  }
+
+  double tempo = kFallbackTempo;
+  bool playing = false;
+  int64_t location = 0;
+  if (transport) {
+    double bpm = 0.0;
+    if (transport->GetCurrentTempo(&bpm) == AAX_SUCCESS && Doruv::IsUsableTempo(bpm)) tempo = bpm;
+    bool isPlaying = false;
+    if (transport->IsTransportPlaying(&isPlaying) == AAX_SUCCESS) playing = isPlaying;
+    int64_t where = 0;
+    if (transport->GetCurrentNativeSampleLocation(&where) == AAX_SUCCESS) location = where;
+  }
+  if (location < 0) location = 0;
+
+  Doruv::CProcessContext processContext(inputs, inChannels, outputs, outChannels, sideChainPair, frames);
+  const double rate = context.sampleRate ? double(*context.sampleRate) : 0.0;
+  const double samplesPerBeat = 60.0 / tempo * rate;
+  processContext.samplePosition = double(location);
+  processContext.ppqPosition = samplesPerBeat > 0.0 && std::isfinite(samplesPerBeat) ? double(location) / samplesPerBeat : 0.0;
+  processContext.tempo = float(tempo);
+  processContext.playing = playing ? 1 : 0;
+  pluginObject->process(&processContext);
+}
+
+// ------------------------------------------------------- create functions
+
+namespace {
+
+template <int Index>
+void* createWrapper() {
+  try {
+    PluginDescriptionList list = GetPluginDescription();
+    const PluginDescription* description = list.get(Index);
+    // A factory of an index the plug-in does not describe creates nothing.
+    if (!description) return nullptr;
+    auto* wrapper = new Doruv_AAX_Wrapper(*description);
+    return static_cast<AAX_IEffectParameters*>(wrapper);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+constexpr AAX_CCreateObjectProc kWrapperFactories[kCreateFunctionCount] = {
+    &createWrapper<0>, &createWrapper<1>, &createWrapper<2>, &createWrapper<3>, &createWrapper<4>,
+    &createWrapper<5>, &createWrapper<6>, &createWrapper<7>, &createWrapper<8>, &createWrapper<9>};
+
+template <int32_t In, int32_t Out>
+void processContexts(void* const instancesBegin[], const void* instancesEnd) {
+  if (!instancesBegin || !instancesEnd) return;
+  for (void* const* it = instancesBegin; static_cast<const void*>(it) < instancesEnd; ++it) {
+    const auto* context = static_cast<const AlgorithmContext*>(*it);
+    if (!context || !context->wrapper) continue;
+    auto* wrapper = static_cast<Doruv_AAX_Wrapper*>(*context->wrapper);
+    if (!wrapper) continue;
+    try {
+      wrapper->processAlgorithm(*context, In, Out);
+    } catch (...) {
+      // The audio thread of the host goes on with the next instance.
+    }
+  }
+}
+
+}  // namespace
+
+namespace DoruvAAX {
+
+AAX_CCreateObjectProc WrapperCreateFunction(int index) {
+  if (index < 0) index = 0;
+  if (index >= kCreateFunctionCount) index = kCreateFunctionCount - 1;
+  return kWrapperFactories[index];
+}
+
+void ProcessStereo(void* const instancesBegin[], const void* instancesEnd) {
+  processContexts<AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo>(instancesBegin, instancesEnd);
+}
+
+void ProcessMonoToStereo(void* const instancesBegin[], const void* instancesEnd) {
+  processContexts<AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo>(instancesBegin, instancesEnd);
+}
+
+void ProcessMono(void* const instancesBegin[], const void* instancesEnd) {
+  processContexts<AAX_eStemFormat_Mono, AAX_eStemFormat_Mono>(instancesBegin, instancesEnd);
+}
+
+}  // namespace DoruvAAX

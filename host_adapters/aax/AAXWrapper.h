@@ -1,0 +1,183 @@
+// The AAX adapter: the effect-parameters object of one plug-in instance
+// (Doruv_AAX_Wrapper), its GUI object (Doruv_AAX_Editor_Wrapper), the
+// effect descriptions and the process procedures.
+//
+// Threads: the host calls the parameter, chunk and host-service operations
+// on threads of its choice; processAlgorithm runs on the host's audio thread
+// (no lock, no allocation); the GUI object and the begin-edit, end-edit and
+// automate services run on the GUI thread. Nothing here takes a lock; the
+// host keeps GetChunk directly after its GetChunkSize.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/aax/AAX.h"
+#include "plugin_framework/HostParameterMap.h"
+#include "plugin_framework/PluginDescription.h"
+#include "plugin_framework/PluginInterfaces.h"
+
+class Doruv_AAX_Editor_Wrapper;
+
+namespace DoruvAAX {
+
+// Identifier of the wrapper's own state chunk and its record fields.
+inline constexpr AAX_CTypeID kStateChunkID = AAX_FourCC("qFRN");
+inline constexpr const char* kStateChunkName = "DoruvOSChunk";
+inline constexpr int32_t kStateChunkVersion = 1;
+inline constexpr AAX_CTypeID kManufacturerID = AAX_FourCC("qFrn");
+// Block size given to the plug-in at initialisation; the host's frame count
+// of each block is passed unchanged.
+inline constexpr int32_t kInitialBlockSize = 1024;
+// Sample rate given to the plug-in when the host does not answer one.
+inline constexpr double kFallbackSampleRate = 44100.0;
+// Tempo of a block whose transport gives none.
+inline constexpr double kFallbackTempo = 10.0;
+// MIDI records kept per block; packets beyond it are dropped (the vector is
+// reserved once so the audio thread never allocates).
+inline constexpr size_t kMidiEventCapacity = 1024;
+// Number of distinct create functions; later descriptions share the last.
+inline constexpr int kCreateFunctionCount = 10;
+
+// Field indexes of the algorithm context.
+enum ContextField : AAX_CFieldIndex {
+  kFieldBypassPort = 0,
+  kFieldAudioIn = 1,
+  kFieldAudioOut = 2,
+  kFieldSideChain = 3,
+  kFieldBufferLength = 4,
+  kFieldSampleRate = 5,
+  kFieldMidiInput = 6,
+  kFieldTransport = 7,
+  kFieldWrapper = 8,
+  kFieldCount = 9,
+};
+
+// The algorithm context as the process routine reads it: one pointer-sized
+// field per index.
+struct AlgorithmContext {
+  void* bypassPort;              // 0: the master-bypass packets (not read)
+  float* const* inputs;          // 1: the stem's channels (+ the side-chain channel)
+  float* const* outputs;         // 2: the stem's channels
+  const int32_t* sideChainIndex; // 3: index into inputs, 0 = none (or private data)
+  const int32_t* bufferLength;   // 4: frames of this block
+  const float* sampleRate;       // 5
+  AAX_IMIDINode* midiInput;      // 6: MIDI input node (or private data)
+  AAX_IMIDINode* transport;      // 7
+  void* const* wrapper;          // 8: private data whose first word is the wrapper
+};
+static_assert(sizeof(AlgorithmContext) == kFieldCount * sizeof(void*));
+
+// The create function of description index i, for i below
+// kCreateFunctionCount (later indexes get the last one).
+AAX_CCreateObjectProc WrapperCreateFunction(int index);
+void* CreateEditorWrapper();
+
+// Process procedures of the three stem layouts.
+void ProcessStereo(void* const instancesBegin[], const void* instancesEnd);
+void ProcessMonoToStereo(void* const instancesBegin[], const void* instancesEnd);
+void ProcessMono(void* const instancesBegin[], const void* instancesEnd);
+
+}  // namespace DoruvAAX
+
+class Doruv_AAX_Wrapper : public AAX_CEffectParameters, public Doruv::DoruvCallback {
+ public:
+  explicit Doruv_AAX_Wrapper(const PluginDescription& description);
+  ~Doruv_AAX_Wrapper() override;
+  Doruv_AAX_Wrapper(const Doruv_AAX_Wrapper&) = delete;
+  Doruv_AAX_Wrapper& operator=(const Doruv_AAX_Wrapper&) = delete;
+
+  // AAX_CEffectParameters
+  AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) override;
+  AAX_Result ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t size) const override;
+  AAX_Result GetNumberOfChunks(int32_t* count) const override;
+  AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* id) const override;
+  AAX_Result GetChunkSize(AAX_CTypeID id, uint32_t* size) override;
+  AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) override;
+  AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) override;
+  AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) const override;
+  AAX_Result GetNumberOfChanges(int32_t* count) override;
+  AAX_Result GetMasterBypassParameter(AAX_IString* id) const override;
+  // The host-facing operations the wrapper does not change, guarded so that
+  // no exception reaches the host.
+  AAX_Result Initialize(AAX_IController* controller) override;
+  AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double value) override;
+  AAX_Result GenerateCoefficients() override;
+
+  // Doruv::DoruvCallback
+  bool getHostProduct(char* text) override;
+  bool setLatency(int32_t samples) override;
+  bool beginEdit(int32_t hostIndex) override;
+  bool endEdit(int32_t hostIndex) override;
+  void automate(int32_t hostIndex, float normalized) override;
+  float getTempo() override;
+  int32_t getHostKind() override;
+
+  // One block of one context, on the audio thread.
+  void processAlgorithm(const DoruvAAX::AlgorithmContext& context, int32_t inputFormat, int32_t outputFormat);
+
+  Doruv::IPluginBase* plugin() const { return pluginObject; }
+  const PluginDescription& description() const { return pluginDescription; }
+  int32_t parameterCount() const { return int32_t(identifiers.size()); }
+  // The GUI object of this instance; told when the plug-in goes away.
+  void attachEditorWrapper(Doruv_AAX_Editor_Wrapper* gui) { editorWrapper = gui; }
+  void detachEditorWrapper(Doruv_AAX_Editor_Wrapper* gui);
+
+ protected:
+  AAX_Result EffectInit() override;
+
+ private:
+  AAX_Result initialise();
+  void releasePlugin();
+  // Brings the host's copies of the plug-in's parameters to the plug-in's
+  // values without a host request (after a state restore).
+  void syncHostParameters();
+
+  Doruv::HostParameterMap parameterMap;  // host-visible parameters, in host index order
+  Doruv::IPluginBase* pluginObject = nullptr;
+  PluginDescription pluginDescription;
+  Doruv::IPluginParameter* ownBypass = nullptr;
+  std::vector<std::string> identifiers;  // AAX identifier of each host index
+  std::string bypassIdentifier;
+  int32_t stateSize = 0;
+  void* stateData = nullptr;
+  int32_t changeCounter = 0;
+  bool midiType = false;
+  std::atomic<bool> automating{false};
+  int32_t sdkChunkCount = 0;
+  std::vector<MidiEventRecord> midiEvents;  // reserved at initialisation
+  Doruv_AAX_Editor_Wrapper* editorWrapper = nullptr;
+};
+
+class Doruv_AAX_Editor_Wrapper : public AAX_CEffectGUI {
+ public:
+  Doruv_AAX_Editor_Wrapper() = default;
+  ~Doruv_AAX_Editor_Wrapper() override;
+  Doruv_AAX_Editor_Wrapper(const Doruv_AAX_Editor_Wrapper&) = delete;
+  Doruv_AAX_Editor_Wrapper& operator=(const Doruv_AAX_Editor_Wrapper&) = delete;
+
+  AAX_Result Initialize(AAX_IController* controller, AAX_IEffectParameters* parameters) override;
+  AAX_Result SetViewContainer(AAX_IViewContainer* container) override;
+  AAX_Result GetViewSize(AAX_Point* size) const override;
+  AAX_Result Draw(AAX_Rect* area) const override;
+  AAX_Result TimerWakeup() override;
+
+  virtual void openEditor(void* nativeWindow);
+  // The instance's plug-in is about to be deleted: close its editor.
+  void pluginGone();
+
+ protected:
+  void CreateViewContents() override {}
+  void CreateViewContainer() override;
+  void DeleteViewContainer() override;
+
+ private:
+  void closeEditor();
+
+  Doruv::IPluginBase* plugin = nullptr;
+  Doruv::IPluginEditor* editor = nullptr;
+  bool sizePending = true;
+  Doruv_AAX_Wrapper* owner = nullptr;
+};

@@ -1,0 +1,61 @@
+// The VST 2 editor shell: hosts the plug-in's editor in a window of the host.
+//
+// On effEditOpen the host hands the X11 id of its parent window. The shell
+// opens its own X connection, creates one plain child window of the
+// editor's size inside the parent and opens the plug-in's editor
+// (Doruv::IPluginEditor) in that child; the editor builds its own window
+// and views there. effEditClose closes the editor and destroys the child.
+//
+// The plug-in owns the editor object for its whole life; the adapter owns
+// the shell. The host's effEditIdle ticks the framework's idle list, which
+// idles every open editor of the process.
+//
+// Threads: every operation runs on the host's editor thread (its GUI thread,
+// or Ardour's own editor-loop thread). The shell takes no lock.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/vst2/Vst2Abi.h"
+#include "plugin_framework/IdleList.h"
+#include "plugin_framework/PluginInterfaces.h"
+
+namespace Doruv {
+
+// The shell is the idle list's tick source while its window is open: the
+// host's effEditIdle is the tick (there is no timer to start or stop).
+class CDoruvVST2_Editor final : public IIdleTickSource {
+ public:
+  // editor may be null: the shell then has size 0 x 0 and forwards nothing.
+  explicit CDoruvVST2_Editor(IPluginEditor* editor);
+  ~CDoruvVST2_Editor();  // closes a window the host left open
+
+  CDoruvVST2_Editor(const CDoruvVST2_Editor&) = delete;
+  CDoruvVST2_Editor& operator=(const CDoruvVST2_Editor&) = delete;
+
+  // Hands out a pointer to the shell's own rectangle (top and left 0, the
+  // editor's size); valid for the shell's life.
+  bool getRect(Vst2::ERect** rect);
+  // parent: the host's X11 window id carried in the pointer value.
+  bool open(void* parent);
+  void close();
+  void idle();
+  bool onKeyDown(const Vst2::VstKeyCode& key);
+  bool onKeyUp(const Vst2::VstKeyCode& key);
+  bool onWheel(float distance);
+
+  bool startTicks(int32_t) override { return true; }
+  void stopTicks() override {}
+
+  bool isOpen() const { return childWindow != 0; }
+  // The child window's X11 id while open, else 0.
+  unsigned long window() const { return childWindow; }
+
+ private:
+  IPluginEditor* editor;
+  Vst2::ERect rectangle{};
+  void* display = nullptr;  // the shell's own X connection while open
+  unsigned long childWindow = 0;
+};
+
+}  // namespace Doruv

@@ -1,0 +1,677 @@
+#include "host_adapters/vst2/DoruvVST.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/String.h"
+#include "host_adapters/vst2/CDoruvVST2_Editor.h"
+#include "plugin_framework/PluginParameter.h"
+
+namespace Doruv {
+
+namespace {
+
+// Description types (PluginDescription::type).
+constexpr uint32_t kTypeEffectWithMidi = kPluginTypeMidiEffect;
+constexpr uint32_t kTypeInstrument = kPluginTypeInstrument;
+
+// Bytes of a host's text buffer for parameter texts. The protocol's nominal
+// limits (8 characters) are far below what every Linux host passes (Ardour
+// 64, Carla 256, Qtractor 64), and parameter names longer than 8 are the
+// norm, so parameter texts are held to 63 characters and a zero; the editor
+// texts of the effect follow the protocol's own limits.
+constexpr int32_t kParamTextBytes = 64;
+
+// Writes at most `capacity` - 1 characters of `text` and always terminates.
+void copyText(char* destination, size_t capacity, const char* text) {
+  if (!destination || capacity == 0) return;
+  size_t length = text ? strnlen(text, capacity - 1) : 0;
+  if (length) std::memcpy(destination, text, length);
+  destination[length] = 0;
+}
+
+bool isMidiType(uint32_t type) { return type == kTypeEffectWithMidi || type == kTypeInstrument; }
+
+double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
+
+}  // namespace
+
+DoruvVST::DoruvVST(Vst2::HostCallback hostCallback) : host(hostCallback) {
+  effect.magic = Vst2::kEffectMagic;
+  effect.dispatcher = &DoruvVST::dispatcherProc;
+  effect.process = &DoruvVST::processProc;
+  effect.setParameter = &DoruvVST::setParameterProc;
+  effect.getParameter = &DoruvVST::getParameterProc;
+  effect.processReplacing = &DoruvVST::processReplacingProc;
+  effect.processDoubleReplacing = nullptr;
+  effect.object = this;
+  effect.numInputs = 2;
+  effect.numOutputs = 2;
+  effect.flags = Vst2::effFlagsCanReplacing;
+  effect.version = 1;
+
+  defaultTime.sampleRate = kInitialSampleRate;
+  defaultTime.tempo = 120.0;
+  midiQueue.reserve(kMidiQueueCapacity);
+  midiSlice.reserve(kMidiQueueCapacity);
+
+  descriptions = GetPluginDescription();
+  if (descriptions.count <= 0) return;
+  description = *descriptions.get(0);
+
+  auto currentId = static_cast<uint32_t>(callHost(Vst2::audioMasterCurrentId));
+  const bool shell = descriptions.count > 1;
+  if (shell) {
+    effect.uniqueID = 0;
+    if (callHost(Vst2::audioMasterCanDo, 0, 0, const_cast<char*>("shellCategory")) == 0)
+      currentId = descriptions.get(0)->code;
+    plugCategory = currentId == 0 ? Vst2::kPlugCategShell : Vst2::kPlugCategUnknown;
+    if (currentId == 0) return;  // a shell host enumerating: nothing else to set up
+    plugin = CreatePluginInstance(this, currentId);
+    for (int32_t i = 0; i < descriptions.count; ++i) {
+      if (descriptions.get(i)->code == currentId) {
+        description = *descriptions.get(i);
+        break;
+      }
+    }
+  } else {
+    currentId = description.code;
+    plugin = CreatePluginInstance(this, currentId);
+  }
+  if (!plugin) return;
+
+  plugCategory = Vst2::kPlugCategUnknown;
+  effect.initialDelay = plugin->getLatency();
+  effect.uniqueID = static_cast<int32_t>(description.code);
+  inputPairs = std::clamp(static_cast<int32_t>(description.inputPairs), 0, kMaxChannels / 2 - 1);
+  outputPairs = std::clamp(static_cast<int32_t>(description.outputPairs), 0, kMaxChannels / 2);
+
+  if (description.sideChain) {
+    // Cubase before 7 cannot feed a second input pair.
+    char product[256] = {};
+    getHostProduct(product);
+    if (strcasecmp(product, "cubase") != 0 || getHostVersion() >= 7000) ++inputPairs;
+  }
+  effect.numInputs = 2 * inputPairs;
+  effect.numOutputs = 2 * outputPairs;
+  inputChannels = effect.numInputs;
+  outputChannels = effect.numOutputs;
+
+  if (!shell && description.type == kTypeInstrument) {
+    effect.flags |= Vst2::effFlagsIsSynth;
+    plugCategory = Vst2::kPlugCategSynth;
+  }
+  effect.flags |= Vst2::effFlagsProgramChunks;
+  effect.flags &= ~Vst2::effFlagsCanDoubleReplacing;
+
+  parameterMap.build(plugin);
+  effect.numParams = parameterMap.getCount();
+  effect.numPrograms = static_cast<int32_t>(description.programCount);
+
+  if (IPluginEditor* editor = plugin->getEditor()) {
+    editorShell = std::make_unique<CDoruvVST2_Editor>(editor);
+    effect.flags |= Vst2::effFlagsHasEditor;
+  }
+
+  plugin->setSampleRate(sampleRate);
+  plugin->setBlockSize(blockSize);
+  // Hosts may process before they set a block size (or never set one), so
+  // the buffers exist from the start.
+  sizeBuffers();
+}
+
+DoruvVST::~DoruvVST() {
+  // Hosts close the editor before the effect; a host that does not still
+  // gets the window torn down before the plug-in goes.
+  editorShell.reset();
+  effect.flags &= ~Vst2::effFlagsHasEditor;
+  delete plugin;
+  plugin = nullptr;
+}
+
+bool DoruvVST::isUsable() const {
+  return plugin != nullptr || (descriptions.count > 1 && plugCategory == Vst2::kPlugCategShell);
+}
+
+// --- host services -------------------------------------------------------
+
+intptr_t DoruvVST::callHost(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+  return host ? host(&effect, opcode, index, value, ptr, opt) : 0;
+}
+
+bool DoruvVST::hostText(int32_t opcode, char* text) {
+  if (!text) return false;
+  // Hosts write up to 64 characters; give them room and a zero at the end
+  // whatever they do, then hand on what fits the caller's buffer.
+  char answer[256] = {};
+  bool answered = callHost(opcode, 0, 0, answer) != 0;
+  answer[sizeof answer - 1] = 0;
+  copyText(text, kHostTextSize, answer);
+  return answered;
+}
+
+const Vst2::VstTimeInfo* DoruvVST::hostTime(int32_t flags) {
+  return reinterpret_cast<const Vst2::VstTimeInfo*>(callHost(Vst2::audioMasterGetTime, 0, flags));
+}
+
+void DoruvVST::hostIdle() { callHost(Vst2::audioMasterIdle); }
+bool DoruvVST::getHostVendor(char* text) { return hostText(Vst2::audioMasterGetVendorString, text); }
+bool DoruvVST::getHostProduct(char* text) {
+  return hostText(Vst2::audioMasterGetProductString, text);
+}
+int32_t DoruvVST::getHostVersion() {
+  return static_cast<int32_t>(callHost(Vst2::audioMasterGetVendorVersion));
+}
+bool DoruvVST::updateDisplay() { return callHost(Vst2::audioMasterUpdateDisplay) != 0; }
+bool DoruvVST::ioChanged() { return callHost(Vst2::audioMasterIOChanged) != 0; }
+
+bool DoruvVST::setInputPairs(int32_t pairs) {
+  if (pairs < 0 || 2 * pairs > kMaxChannels) return false;
+  inputPairs = pairs;
+  effect.numInputs = 2 * pairs;
+  return ioChanged();
+}
+
+bool DoruvVST::setOutputPairs(int32_t pairs) {
+  if (pairs < 0 || 2 * pairs > kMaxChannels) return false;
+  outputPairs = pairs;
+  effect.numOutputs = 2 * pairs;
+  return ioChanged();
+}
+
+bool DoruvVST::setLatency(int32_t samples) {
+  effect.initialDelay = samples;
+  return ioChanged();
+}
+
+bool DoruvVST::hostIndexValid(int32_t index) const {
+  return index >= 0 && index < parameterMap.getCount();
+}
+
+bool DoruvVST::beginEdit(int32_t hostIndex) {
+  if (!hostIndexValid(hostIndex)) return false;
+  callHost(Vst2::audioMasterBeginEdit, hostIndex);
+  parameterMap.beginEditing(hostIndex);
+  return true;
+}
+
+bool DoruvVST::endEdit(int32_t hostIndex) {
+  if (!hostIndexValid(hostIndex)) return false;
+  callHost(Vst2::audioMasterEndEdit, hostIndex);
+  parameterMap.endEditing(hostIndex);
+  return true;
+}
+
+void DoruvVST::automate(int32_t hostIndex, float normalized) {
+  // Only values inside a begin/end gesture reach the host; the plug-in's
+  // parameter already holds the value.
+  if (!host || !hostIndexValid(hostIndex) || !parameterMap.isEditing(hostIndex)) return;
+  callHost(Vst2::audioMasterAutomate, hostIndex, 0, nullptr, normalized);
+}
+
+float DoruvVST::getTempo() {
+  const Vst2::VstTimeInfo* time = hostTime(Vst2::kVstTempoValid);
+  double tempo = time ? time->tempo : defaultTime.tempo;
+  return IsUsableTempo(tempo) ? static_cast<float>(tempo) : static_cast<float>(defaultTime.tempo);
+}
+
+int32_t DoruvVST::getHostKind() { return kHostKindVst2; }
+
+void DoruvVST::parametersChanged(int32_t) {
+  updateDisplay();
+  ioChanged();
+}
+
+// --- dispatcher ----------------------------------------------------------
+
+intptr_t DoruvVST::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+  using namespace Vst2;
+  const bool live = plugin != nullptr;
+  switch (opcode) {
+    case effOpen:
+    case effStartProcess:
+    case effStopProcess:
+      return 0;
+    case effSetProgram:
+      if (value >= 0 && value < effect.numPrograms) currentProgram = static_cast<int32_t>(value);
+      return 0;
+    case effGetProgram:
+      return currentProgram;
+    case effGetProgramName:
+      if (ptr) static_cast<char*>(ptr)[0] = 0;  // programs have no names
+      return 0;
+    case effGetParamLabel:
+    case effGetParamDisplay:
+    case effGetParamName: {
+      if (!ptr) return 0;
+      char* text = static_cast<char*>(ptr);
+      text[0] = 0;
+      if (!live || !hostIndexValid(index)) return 0;
+      if (opcode == effGetParamLabel) {
+        parameterMap.getLabel(index, text, kParamTextBytes);
+      } else if (opcode == effGetParamDisplay) {
+        parameterMap.getDisplayText(index, 0.0, text, kParamTextBytes);
+      } else {
+        // 62 characters and the terminator, as hosts have always got.
+        parameterMap.copyName(index, text, kParamTextBytes - 1);
+      }
+      return 0;
+    }
+    case effSetSampleRate:
+      setSampleRate(opt);
+      return 0;
+    case effSetBlockSize:
+      setBlockSize(static_cast<int32_t>(std::clamp<intptr_t>(value, 0, kMaxBufferFrames)));
+      return 0;
+    case effSetBlockSizeAndSampleRate:  // old call, still sent by Carla
+      setBlockSize(static_cast<int32_t>(std::clamp<intptr_t>(value, 0, kMaxBufferFrames)));
+      setSampleRate(opt);
+      return 0;
+    case effMainsChanged:
+      if (value) {
+        resume();
+      } else {
+        suspend();
+      }
+      return 0;
+    case effEditGetRect:
+      if (!editorShell || !ptr) return 0;
+      return editorShell->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;
+    case effEditOpen:
+      // On Linux the parent is the host's X11 window id in the pointer value.
+      return editorShell && editorShell->open(ptr) ? 1 : 0;
+    case effEditClose:
+      if (editorShell) editorShell->close();
+      return 0;
+    case effEditIdle:
+      if (editorShell) editorShell->idle();
+      return 0;
+    case effGetChunk:
+      return live ? getChunk(static_cast<void**>(ptr)) : 0;
+    case effSetChunk:
+      return live ? setChunk(ptr, value) : 0;
+    case effProcessEvents:
+      return processEvents(static_cast<const VstEvents*>(ptr));
+    case effCanBeAutomated:
+      return live && hostIndexValid(index) ? 1 : 0;
+    case effGetInputProperties:
+    case effGetOutputProperties:
+      return live && getPinProperties(opcode == effGetInputProperties, index,
+                                      static_cast<VstPinProperties*>(ptr))
+                 ? 1
+                 : 0;
+    case effGetPlugCategory:
+      return (effect.flags & effFlagsIsSynth) ? kPlugCategSynth : plugCategory;
+    case effSetSpeakerArrangement:
+      return live && setSpeakerArrangement(reinterpret_cast<const VstSpeakerArrangement*>(value),
+                                            static_cast<const VstSpeakerArrangement*>(ptr))
+                 ? 1
+                 : 0;
+    case effSetBypass:
+      if (!live) return 0;
+      if (value) {
+        suspend();
+      } else {
+        resume();
+      }
+      return 1;
+    case effGetEffectName:
+      if (!ptr) return 0;
+      copyText(static_cast<char*>(ptr), kVstMaxEffectNameLen, description.name);
+      return 1;
+    case effGetVendorString:
+      if (!ptr) return 0;
+      copyText(static_cast<char*>(ptr), kVstMaxVendorStrLen, description.vendor);
+      return 1;
+    case effGetProductString:
+      if (!ptr) return 0;
+      copyText(static_cast<char*>(ptr), kVstMaxProductStrLen, description.suite);
+      return 1;
+    case effGetVendorVersion:
+      return static_cast<intptr_t>(description.versionNumber);
+    case effVendorSpecific:
+      return vendorSpecific(index, value, opt);
+    case effCanDo:
+      return canDo(static_cast<const char*>(ptr));
+    case effGetParameterProperties:
+      return getParameterProperties(index, static_cast<VstParameterProperties*>(ptr)) ? 1 : 0;
+    case effGetVstVersion:
+      return kVstVersion;
+    case effEditKeyDown:
+    case effEditKeyUp: {
+      if (!editorShell) return 0;
+      VstKeyCode key{index, static_cast<uint8_t>(value), static_cast<uint8_t>(opt)};
+      return (opcode == effEditKeyDown ? editorShell->onKeyDown(key) : editorShell->onKeyUp(key))
+                 ? 1
+                 : 0;
+    }
+    case effShellGetNextPlugin:
+      return getNextShellPlugin(static_cast<char*>(ptr));
+    case effBeginLoadBank:
+    case effBeginLoadProgram:
+      return 1;
+    case effGetNumMidiInputChannels:
+    case effGetNumMidiOutputChannels:
+      return isMidiType(description.type) ? static_cast<intptr_t>(description.midiChannels) : 0;
+    default:
+      return 0;
+  }
+}
+
+void DoruvVST::suspend() {
+  if (plugin) plugin->reset();
+}
+
+void DoruvVST::resume() {
+  if (!plugin) return;
+  plugin->reset();
+  // Instruments and MIDI effects ask for MIDI as older hosts expect.
+  if ((effect.flags & Vst2::effFlagsIsSynth) || isMidiType(description.type))
+    callHost(Vst2::audioMasterWantMidi, 0, 1);
+}
+
+void DoruvVST::setSampleRate(float rate) {
+  // A rate that is not a positive finite number is ignored.
+  if (!(rate > 0.0f) || !std::isfinite(rate)) return;
+  sampleRate = rate;
+  if (plugin) plugin->setSampleRate(rate);
+}
+
+void DoruvVST::setBlockSize(int32_t frames) {
+  if (frames <= 0) return;
+  blockSize = frames;
+  if (!plugin) return;
+  plugin->setBlockSize(frames);
+  sizeBuffers();
+}
+
+void DoruvVST::sizeBuffers() {
+  const auto inChannels = static_cast<uint32_t>(std::max({2, inputChannels, 2 * inputPairs}));
+  const auto outChannels = static_cast<uint32_t>(std::max({2, outputChannels, 2 * outputPairs}));
+  const auto frames = static_cast<uint32_t>(blockSize);
+  // A failed allocation leaves a buffer empty; blocks are then passed over
+  // (processReplacing checks the capacity) until a later size succeeds.
+  if (inputBuffer.frameCount != frames || inputBuffer.channelCount != inChannels)
+    inputBuffer.resize(frames, inChannels);
+  if (outputBuffer.frameCount != frames || outputBuffer.channelCount != outChannels)
+    outputBuffer.resize(frames, outChannels);
+}
+
+bool DoruvVST::setSpeakerArrangement(const Vst2::VstSpeakerArrangement* in,
+                                     const Vst2::VstSpeakerArrangement* out) {
+  // Only layouts inside the announced pins: the host's channel arrays hold
+  // numInputs / numOutputs pointers and nothing beyond.
+  if (in && (in->numChannels < 0 || in->numChannels > effect.numInputs)) return false;
+  if (out && (out->numChannels < 0 || out->numChannels > effect.numOutputs)) return false;
+  if (in) inputChannels = in->numChannels;
+  if (out) outputChannels = out->numChannels;
+  sizeBuffers();
+  return true;
+}
+
+// --- audio ---------------------------------------------------------------
+
+void DoruvVST::processReplacing(float** inputs, float** outputs, int32_t frames, bool accumulate) {
+  if (!plugin || frames <= 0) {
+    midiQueue.clear();
+    return;
+  }
+  const Vst2::VstTimeInfo* hostInfo = hostTime(Vst2::kVstPpqPosValid | Vst2::kVstTempoValid |
+                                               Vst2::kVstBarsValid | Vst2::kVstTimeSigValid);
+  const Vst2::VstTimeInfo time = hostInfo ? *hostInfo : defaultTime;
+
+  // The buffers hold at least one block of the size the host announced;
+  // a longer block (or one before any block-size call) is walked in slices
+  // of the buffer's length instead of growing the buffers here.
+  const auto capacity = std::min(
+      blockSize, static_cast<int32_t>(std::min(inputBuffer.frameCount, outputBuffer.frameCount)));
+  if (capacity <= 0) {
+    midiQueue.clear();
+    return;
+  }
+  for (int32_t offset = 0; offset < frames; offset += capacity) {
+    const int32_t length = std::min(capacity, frames - offset);
+    processSlice(inputs, outputs, offset, length, frames, time, accumulate);
+  }
+  midiQueue.clear();
+}
+
+void DoruvVST::processSlice(float** inputs, float** outputs, int32_t offset, int32_t frames,
+                            int32_t blockFrames, const Vst2::VstTimeInfo& time, bool accumulate) {
+  // MIDI events of this slice, their offsets made slice-relative; an
+  // offset outside the block counts as its first or last frame.
+  midiSlice.clear();
+  for (const MidiEventRecord& event : midiQueue) {
+    const int32_t at = std::clamp(event.frameOffset, 0, blockFrames - 1);
+    if (at < offset || at >= offset + frames) continue;
+    MidiEventRecord copy = event;
+    copy.frameOffset = at - offset;
+    midiSlice.push_back(copy);
+  }
+  if (!midiSlice.empty()) plugin->processMidiEvents(&midiSlice);
+
+  float** in = inputBuffer.channels;
+  float* shifted[kMaxChannels];
+  const int32_t hostIn = std::min(inputChannels, kMaxChannels);
+  for (int32_t c = 0; c < hostIn; ++c) shifted[c] = inputs && inputs[c] ? inputs[c] + offset : nullptr;
+  // A missing host channel reads as silence.
+  inputBuffer.copyIn(shifted, hostIn, frames);
+  float* sideChain[2] = {nullptr, nullptr};
+  float** sideChainPair = nullptr;
+  if (inputChannels < 2) {
+    // A mono input feeds both channels.
+    if (inputChannels == 0) std::memset(in[0], 0, sizeof(float) * static_cast<size_t>(frames));
+    std::memcpy(in[1], in[0], sizeof(float) * static_cast<size_t>(frames));
+  } else if (inputChannels >= 4 && inputs && inputs[2] && inputs[3]) {
+    // The side-chain pair only exists when the host really gives four
+    // inputs; it is read from the host's channels in place.
+    sideChain[0] = inputs[2] + offset;
+    sideChain[1] = inputs[3] + offset;
+    sideChainPair = sideChain;
+  }
+
+  CProcessContext context(in, inputChannels < 2 ? 2 : inputChannels, outputBuffer.channels,
+                          static_cast<int32_t>(outputBuffer.channelCount), sideChainPair, frames);
+  const double rate = time.sampleRate > 0.0 ? time.sampleRate : sampleRate;
+  const double tempo = lastTempo.update(time.tempo);
+  context.samplePosition = finiteOr(time.samplePos, 0.0) + offset;
+  context.ppqPosition = finiteOr(time.ppqPos, 0.0);
+  if (offset > 0 && std::isfinite(rate) && rate > 0.0)
+    context.ppqPosition += offset * tempo / (60.0 * rate);
+  context.tempo = static_cast<float>(tempo);
+  context.playing = (time.flags & Vst2::kVstTransportPlaying) ? 1 : 0;
+  plugin->process(&context);
+
+  if (!outputs) return;
+  const int32_t hostOut = std::min(outputChannels, kMaxChannels);
+  for (int32_t c = 0; c < hostOut; ++c) shifted[c] = outputs[c] ? outputs[c] + offset : nullptr;
+  if (!accumulate) {
+    outputBuffer.copyOut(shifted, hostOut, frames);
+    return;
+  }
+  // The old accumulating call adds to what the host's outputs hold.
+  const int32_t channels = std::min<int32_t>(hostOut, static_cast<int32_t>(outputBuffer.channelCount));
+  for (int32_t c = 0; c < channels; ++c) {
+    if (!shifted[c]) continue;
+    const float* source = outputBuffer.channels[c];
+    for (int32_t i = 0; i < frames; ++i) shifted[c][i] += source[i];
+  }
+}
+
+intptr_t DoruvVST::processEvents(const Vst2::VstEvents* events) {
+  if (!events || events->numEvents <= 0) return 1;
+  for (int32_t i = 0; i < events->numEvents; ++i) {
+    const Vst2::VstEvent* event = events->events[i];
+    if (!event || event->type != Vst2::kVstMidiType) continue;
+    if (midiQueue.size() >= kMidiQueueCapacity) break;
+    const auto* midi = reinterpret_cast<const Vst2::VstMidiEvent*>(event);
+    MidiEventRecord record;
+    record.frameOffset = midi->deltaFrames;
+    record.bytes[0] = static_cast<uint8_t>(midi->midiData[0]);
+    record.bytes[1] = static_cast<uint8_t>(midi->midiData[1]);
+    record.bytes[2] = static_cast<uint8_t>(midi->midiData[2]);
+    record.kind = record.bytes[0] & 0xF0u;
+    record.value = static_cast<float>(record.bytes[2] & 0x7F) / 127.0f;
+    midiQueue.push_back(record);
+  }
+  return 1;
+}
+
+// --- parameters ----------------------------------------------------------
+
+void DoruvVST::setParameter(int32_t index, float value) {
+  if (!plugin || !hostIndexValid(index) || !std::isfinite(value)) return;
+  parameterMap.setNormalized(index, static_cast<double>(value));
+}
+
+float DoruvVST::getParameter(int32_t index) {
+  if (!plugin || !hostIndexValid(index)) return 0.0f;
+  return static_cast<float>(parameterMap.getNormalized(index));
+}
+
+bool DoruvVST::getParameterProperties(int32_t index, Vst2::VstParameterProperties* properties) {
+  if (!properties) return false;
+  std::memset(properties, 0, sizeof *properties);
+  if (!plugin || !hostIndexValid(index)) return true;
+  properties->displayIndex = static_cast<int16_t>(index);
+  parameterMap.copyName(index, properties->label, sizeof properties->label);
+  parameterMap.copyName(index, properties->shortLabel, sizeof properties->shortLabel);
+  return true;
+}
+
+bool DoruvVST::getPinProperties(bool input, int32_t index, Vst2::VstPinProperties* pin) {
+  if (!pin || index < 0) return false;
+  if (input) {
+    // Every pin the host sees, the side-chain pair included.
+    if (index >= effect.numInputs) return false;
+  } else {
+    if (index >= 2 * static_cast<int32_t>(description.outputPairs)) return false;
+    Core::CStringBufferd<64> name;
+    const char* label = plugin->getOutputName(index, name) ? name.get() : description.name;
+    std::memset(pin->label, 0, sizeof pin->label);
+    copyText(pin->label, sizeof pin->label, label);
+  }
+  pin->flags = Vst2::kVstPinIsActive | Vst2::kVstPinIsStereo;
+  pin->arrangementType = Vst2::kSpeakerArrStereo;
+  return true;
+}
+
+// --- state ---------------------------------------------------------------
+
+intptr_t DoruvVST::getChunk(void** data) {
+  if (!data) return 0;
+  *data = nullptr;
+  std::lock_guard<std::mutex> guard(chunkLock);
+  void* state = nullptr;
+  const int32_t size = plugin->getState(&state);
+  if (size <= 0 || !state) {
+    chunk.clear();
+    return 0;
+  }
+  chunk.assign(static_cast<const uint8_t*>(state), static_cast<const uint8_t*>(state) + size);
+  *data = chunk.data();
+  return static_cast<intptr_t>(chunk.size());
+}
+
+intptr_t DoruvVST::setChunk(const void* data, intptr_t size) {
+  if (!data || size <= 0 || size > INT32_MAX) return 0;
+  std::lock_guard<std::mutex> guard(chunkLock);
+  plugin->setState(data, static_cast<int32_t>(size));
+  return size;
+}
+
+// --- capabilities --------------------------------------------------------
+
+intptr_t DoruvVST::canDo(const char* feature) {
+  if (!feature) return 0;
+  // Host texts are not trusted to be terminated within reason.
+  const size_t length = strnlen(feature, 64);
+  const auto is = [feature, length](const char* text) {
+    return length == std::strlen(text) && std::memcmp(feature, text, length) == 0;
+  };
+  if (is("receiveVstTimeInfo") || is("bypass")) return 1;
+  if (is("receiveVstMidiEvent") || is("sendVstMidiEvent") || is("receiveVstEvents"))
+    return isMidiType(description.type) ? 1 : 0;
+  return 0;
+}
+
+intptr_t DoruvVST::vendorSpecific(int32_t index, intptr_t value, float opt) {
+  // Mouse wheel as some hosts deliver it: index 'stCA' (or 'stCa'), value 'Whee'.
+  constexpr int32_t kWheelIndex = Vst2::fourCC('s', 't', 'C', 'A');
+  constexpr intptr_t kWheelValue = Vst2::fourCC('W', 'h', 'e', 'e');
+  if (value != kWheelValue || (index | 0x20) != (kWheelIndex | 0x20) || !plugin) return 0;
+  IPluginEditor* editor = plugin->getEditor();
+  if (!editor) return 0;
+  editor->onWheel(opt);
+  return 1;
+}
+
+intptr_t DoruvVST::getNextShellPlugin(char* name) {
+  plugCategory = Vst2::kPlugCategUnknown;
+  if (shellIndex >= descriptions.count) {
+    shellIndex = 0;
+    if (name) name[0] = 0;
+    return 0;
+  }
+  const PluginDescription* next = descriptions.get(shellIndex++);
+  if (name) copyText(name, Vst2::kVstMaxNameLen, next->name);
+  return static_cast<intptr_t>(next->code);
+}
+
+// --- trampolines ---------------------------------------------------------
+
+intptr_t DoruvVST::dispatcherProc(Vst2::AEffect* e, int32_t opcode, int32_t index,
+                                  intptr_t value, void* ptr, float opt) {
+  if (!e || !e->object) return 0;
+  auto* self = static_cast<DoruvVST*>(e->object);
+  if (opcode == Vst2::effClose) {
+    e->object = nullptr;
+    try {
+      delete self;
+    } catch (...) {
+    }
+    return 0;
+  }
+  try {
+    return self->dispatch(opcode, index, value, ptr, opt);
+  } catch (...) {
+    return 0;
+  }
+}
+
+void DoruvVST::processReplacingProc(Vst2::AEffect* e, float** in, float** out, int32_t frames) {
+  if (!e || !e->object) return;
+  try {
+    static_cast<DoruvVST*>(e->object)->processReplacing(in, out, frames, false);
+  } catch (...) {
+  }
+}
+
+void DoruvVST::processProc(Vst2::AEffect* e, float** in, float** out, int32_t frames) {
+  if (!e || !e->object) return;
+  try {
+    static_cast<DoruvVST*>(e->object)->processReplacing(in, out, frames, true);
+  } catch (...) {
+  }
+}
+
+void DoruvVST::setParameterProc(Vst2::AEffect* e, int32_t index, float value) {
+  if (!e || !e->object) return;
+  try {
+    static_cast<DoruvVST*>(e->object)->setParameter(index, value);
+  } catch (...) {
+  }
+}
+
+float DoruvVST::getParameterProc(Vst2::AEffect* e, int32_t index) {
+  if (!e || !e->object) return 0.0f;
+  try {
+    return static_cast<DoruvVST*>(e->object)->getParameter(index);
+  } catch (...) {
+    return 0.0f;
+  }
+}
+
+}  // namespace Doruv

@@ -1,0 +1,16 @@
+// The ACF entry points of the AAX adapter linked into the test itself.
+#pragma once
+
+#include "tools/aax_host/AaxHost.h"
+
+inline AaxHost::EntryPoints InProcessEntries() {
+  AaxHost::EntryPoints e;
+  e.startup = &ACFStartup;
+  e.shutdown = &ACFShutdown;
+  e.registerPlugin = &ACFRegisterPlugin;
+  e.registerComponent = &ACFRegisterComponent;
+  e.getClassFactory = &ACFGetClassFactory;
+  e.canUnloadNow = &ACFCanUnloadNow;
+  e.getSDKVersion = &ACFGetSDKVersion;
+  return e;
+}

@@ -1,0 +1,147 @@
+// The built plug-in modules loaded with dlopen and driven through their
+// exported entry points, as a Linux VST 2 host drives them.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tools/host/HostAudio.h"
+#include "tools/host/HostedPlugin.h"
+#include "tools/host/Vst2Plugin.h"
+
+#define ZOV_STUB_MODULE ZOV_PLUGIN_DIR "/vst/ZOV Stub.so"
+#define ZOV_AZIDO_MODULE ZOV_PLUGIN_DIR "/vst/ZOV Azido.so"
+
+namespace {
+
+using ZovHost::Vst2HostAnswers;
+using ZovHost::Vst2Plugin;
+
+struct Channels {
+  Channels(int channels, int frames, unsigned seed)
+      : data(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames))) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> sample(-1.5f, 1.5f);
+    for (auto& channel : data) {
+      for (float& s : channel) s = sample(random);
+      pointers.push_back(channel.data());
+    }
+  }
+  float** get() { return pointers.data(); }
+  std::vector<std::vector<float>> data;
+  std::vector<float*> pointers;
+};
+
+std::unique_ptr<Vst2Plugin> loadModule(const char* path, const char* entry = nullptr) {
+  std::string error;
+  auto plugin = Vst2Plugin::load(path, error, {}, entry);
+  EXPECT_TRUE(plugin) << path << ": " << error;
+  return plugin;
+}
+
+// Output equals input bit for bit, whatever the block size and whether or
+// not the host announced one before the first block.
+void expectPassThrough(const char* path) {
+  for (int32_t frames : {1, 7, 64, 1024, 4096}) {
+    for (bool announce : {true, false}) {
+      SCOPED_TRACE(std::to_string(frames) + (announce ? " announced" : " unannounced"));
+      auto plugin = loadModule(path);
+      ASSERT_TRUE(plugin);
+      if (announce) {
+        plugin->open(48000.0f, frames);
+        plugin->resume();
+      }
+      for (unsigned block = 0; block < 3; ++block) {
+        Channels in(2, frames, 10 + block);
+        Channels out(2, frames, 20 + block);
+        plugin->processReplacing(in.get(), out.get(), frames);
+        ASSERT_EQ(std::memcmp(out.data[0].data(), in.data[0].data(), sizeof(float) * frames), 0);
+        ASSERT_EQ(std::memcmp(out.data[1].data(), in.data[1].data(), sizeof(float) * frames), 0);
+      }
+    }
+  }
+}
+
+// Random bytes, cut chunks and broken sizes: refused or ignored, never a
+// crash (the sanitizer build runs this too), and the instance keeps working.
+void expectHostileChunksSurvive(const char* path) {
+  auto plugin = loadModule(path);
+  ASSERT_TRUE(plugin);
+  plugin->open(44100.0f, 256);
+  const std::vector<uint8_t> good = plugin->getChunk();
+  ASSERT_FALSE(good.empty());
+  std::mt19937 random(7);
+  std::vector<std::vector<uint8_t>> chunks;
+  for (size_t size : {1u, 3u, 4u, 16u, 100u, 4096u}) {
+    std::vector<uint8_t> bytes(size);
+    for (auto& b : bytes) b = static_cast<uint8_t>(random());
+    chunks.push_back(bytes);
+  }
+  for (size_t cut = 1; cut < good.size(); cut += std::max<size_t>(1, good.size() / 16))
+    chunks.emplace_back(good.begin(), good.begin() + static_cast<long>(cut));
+  std::vector<uint8_t> flipped = good;
+  for (size_t i = 0; i < flipped.size(); i += 3) flipped[i] ^= 0x5a;
+  chunks.push_back(flipped);
+  for (const auto& chunk : chunks) {
+    plugin->setChunk(chunk.data(), static_cast<intptr_t>(chunk.size()));
+    Channels in(2, 256, 3);
+    Channels out(2, 256, 4);
+    plugin->processReplacing(in.get(), out.get(), 256);
+    ASSERT_EQ(out.data, in.data);
+  }
+  EXPECT_EQ(plugin->setChunk(good.data(), static_cast<intptr_t>(good.size())),
+            static_cast<intptr_t>(good.size()));
+  EXPECT_EQ(plugin->getChunk(), good);
+}
+
+TEST(Vst2StubModule, EveryEntryNameGivesAnEffect) {
+  for (const char* entry : {"VSTPluginMain", "main", "MAIN"}) {
+    SCOPED_TRACE(entry);
+    auto plugin = loadModule(ZOV_STUB_MODULE, entry);
+    ASSERT_TRUE(plugin);
+    EXPECT_EQ(plugin->effect()->magic, Vst2::kEffectMagic);
+    EXPECT_EQ(plugin->effect()->uniqueID, Vst2::fourCC('Z', 'S', 't', 'b'));
+  }
+}
+
+// The host program's path: openPlugin picks the VST 2 loader for a plain
+// .so and streams, saves and restores through HostedPlugin.
+TEST(Vst2StubModule, HostedThroughTheFormatNeutralInterface) {
+  std::string error;
+  auto plugin = ZovHost::openPlugin(ZOV_STUB_MODULE, 0, error);
+  ASSERT_TRUE(plugin) << error;
+  EXPECT_EQ(plugin->format(), "VST 2");
+  EXPECT_EQ(plugin->classInfo().id, "ZStb");
+  EXPECT_EQ(plugin->classInfo().name, "ZOV Stub");
+  EXPECT_EQ(plugin->inputChannels(), 2);
+  EXPECT_EQ(plugin->outputChannels(), 2);
+  ASSERT_TRUE(plugin->prepare(48000.0, 512));
+  const ZovHost::Channels signal = ZovHost::makeTestSignal(2, 48000, 48000.0);
+  ZovHost::Channels output;
+  ASSERT_TRUE(ZovHost::streamThrough(*plugin, signal, {512, 1, 7, 300}, output, error)) << error;
+  EXPECT_EQ(ZovHost::countDifferences(signal, output), 0);
+  std::vector<uint8_t> state;
+  ASSERT_TRUE(plugin->saveState(state));
+  EXPECT_TRUE(plugin->loadState(state));
+  std::vector<uint8_t> again;
+  ASSERT_TRUE(plugin->saveState(again));
+  EXPECT_EQ(again, state);
+  plugin->unprepare();
+}
+
+TEST(Vst2StubModule, PassesAudioThroughBitForBit) { expectPassThrough(ZOV_STUB_MODULE); }
+
+TEST(Vst2StubModule, SurvivesHostileChunks) { expectHostileChunksSurvive(ZOV_STUB_MODULE); }
+
+#ifdef ZOV_HAVE_AZIDO_MODULE
+
+TEST(Vst2AzidoModule, PassesAudioThroughBitForBit) { expectPassThrough(ZOV_AZIDO_MODULE); }
+
+TEST(Vst2AzidoModule, SurvivesHostileChunks) { expectHostileChunksSurvive(ZOV_AZIDO_MODULE); }
+
+#endif
+
+}  // namespace
