@@ -117,28 +117,33 @@ void CMultiLayerDedazDataProvider::resetCounters() {
 }
 
 void CMultiLayerDedazDataProvider::queuePush(int32_t index, int32_t indexAfter) {
-    Op op;
-    op.kind = kOpPush;
-    op.index = index;
-    op.indexAfter = indexAfter;
+    Op* op = nextSlot();
+    if (op == nullptr) return;
+    op->kind = kOpPush;
+    op->index = index;
+    op->indexAfter = indexAfter;
     const int32_t layers = layerCount_.load(std::memory_order_relaxed);
+    op->layers = layers;
     for (int32_t l = 0; l < layers; ++l) {
-        op.pairs[2 * l] = layers_[l].pendingMin;
-        op.pairs[2 * l + 1] = layers_[l].pendingMax;
+        op->pairs[2 * l] = layers_[l].pendingMin;
+        op->pairs[2 * l + 1] = layers_[l].pendingMax;
     }
-    queue(op);
 }
 
 void CMultiLayerDedazDataProvider::queue(const Op& op) {
+    if (Op* slot = nextSlot()) *slot = op;
+}
+
+CMultiLayerDedazDataProvider::Op* CMultiLayerDedazDataProvider::nextSlot() {
     if (queueCount_ >= kQueueCapacity) flushQueue();
     if (queueCount_ >= kQueueCapacity) {
         // The display has held the lock for longer than a full queue of
-        // points: this one is lost, the ring slot keeps its older content.
+        // points: this operation is lost, the ring keeps its older content.
         ++dropped_;
         lostSinceFlush_ = true;
-        return;
+        return nullptr;
     }
-    queue_[queueCount_++] = op;
+    return &queue_[queueCount_++];
 }
 
 void CMultiLayerDedazDataProvider::flushQueue() {
@@ -156,7 +161,8 @@ void CMultiLayerDedazDataProvider::applyLocked(const Op& op) {
     switch (op.kind) {
     case kOpPush:
         if (op.index >= 0 && op.index < ringPoints_) {
-            for (int32_t l = 0; l < layers; ++l) {
+            const int32_t filled = std::min(layers, op.layers);
+            for (int32_t l = 0; l < filled; ++l) {
                 float* ring = layers_[l].ring.get();
                 if (ring == nullptr) continue;
                 ring[2 * op.index] = op.pairs[2 * l];

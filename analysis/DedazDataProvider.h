@@ -91,6 +91,7 @@ protected:
         int32_t kind;
         int32_t index;        // ring index (push) or layer (clear layer)
         int32_t indexAfter;   // committed write index after the op, or -1
+        int32_t layers;       // pairs filled in (push)
         float pairs[2 * kMaxLayers];
     };
 
@@ -98,6 +99,7 @@ protected:
     void fold(DedazLayerInput* const* inputs, int32_t offset, int32_t count);
     void queuePush(int32_t index, int32_t indexAfter);
     void queue(const Op& op);
+    Op* nextSlot();   // the next free queue entry, or null when it is full
     // Writes the queued operations when the lock can be had at once.
     void flushQueue();
     void applyLocked(const Op& op);

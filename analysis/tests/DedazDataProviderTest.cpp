@@ -202,6 +202,33 @@ TEST(DedazDataProvider, BusyDisplayDelaysTheRingsButNeverTheAnalysis) {
     for (int i = 0; i < 11; ++i) EXPECT_EQ(out[2 * (189 + i)], 45.0f * i) << i;
 }
 
+TEST(DedazDataProvider, OverfullQueueDropsPointsButKeepsTheIndex) {
+    // Just below one frame per point: the lower bound makes it exactly 1.
+    auto p = Make<Zazod::CMultiLayerDedazDataProvider>(1, 200, 199.99f, 1000.0f);
+    ASSERT_EQ(p->samplesPerPoint(), 1.0);
+    std::atomic<bool> held{false}, release{false};
+    std::thread display([&] {
+        ASSERT_TRUE(p->tryLock());
+        held = true;
+        while (!release) std::this_thread::yield();
+        p->unlock();
+    });
+    while (!held) std::this_thread::yield();
+    const int points = Zazod::CMultiLayerDedazDataProvider::kQueueCapacity + 50;
+    Ramp r(points);
+    p->process(r.inputs, points);
+    EXPECT_EQ(p->queuedOperations(), Zazod::CMultiLayerDedazDataProvider::kQueueCapacity);
+    EXPECT_EQ(p->droppedOperations(), 50);
+    release = true;
+    display.join();
+    Ramp one(1, 5000);
+    p->process(one.inputs, 1);
+    EXPECT_EQ(p->queuedOperations(), 0);
+    // The reader starts at the analysis' write index again: the newest point last.
+    const std::vector<float> out = Read(*p, 0, 200);
+    EXPECT_EQ(out[2 * 199], 5000.0f);
+}
+
 TEST(DedazDataProvider, DisplayAndAnalysisThreadsTogether) {
     auto p = Make<CDedazDataProvider_Sync>(6, 200, 200.0f);
     std::atomic<bool> stop{false};

@@ -179,12 +179,23 @@ TEST_P(AaxModule, ParametersMoveAndTravelInTheStateChunk) {
     host.parameters()->GetParameterNumberOfSteps(id.c_str(), &steps);
     EXPECT_EQ(steps, kAAX_DefaultParameterSteps);
   }
-  // Move every parameter, keep the state, move them again, restore it.
+  // Move every parameter and keep the state. A plug-in may adjust values
+  // while it applies them (exclusive switches), so what the state holds is
+  // read back from a restore of it.
+  std::map<std::string, double> defaults;
+  for (const auto& id : ids) defaults[id] = host.normalizedValue(id);
   for (const auto& id : ids) ASSERT_EQ(host.update(id, 1.0), AAX_SUCCESS);
-  std::map<std::string, double> moved;
-  for (const auto& id : ids) moved[id] = host.normalizedValue(id);
   AaxHost::Instance::Chunk chunk;
   ASSERT_EQ(host.saveChunk(kStateChunk, chunk), AAX_SUCCESS);
+  ASSERT_EQ(host.restoreChunk(kStateChunk, chunk.data), AAX_SUCCESS);
+  std::map<std::string, double> moved;
+  bool anyMoved = ids.empty();
+  for (const auto& id : ids) {
+    moved[id] = host.normalizedValue(id);
+    anyMoved |= std::fabs(moved[id] - defaults[id]) > 1e-6;
+  }
+  EXPECT_TRUE(anyMoved) << "no parameter change reached the plug-in's state";
+  // Move them back, restore the kept state: the moved values return.
   for (const auto& id : ids) ASSERT_EQ(host.update(id, 0.0), AAX_SUCCESS);
   ASSERT_EQ(host.restoreChunk(kStateChunk, chunk.data), AAX_SUCCESS);
   for (const auto& id : ids) EXPECT_NEAR(host.normalizedValue(id), moved[id], 1e-6) << id;
