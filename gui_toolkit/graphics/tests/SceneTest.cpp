@@ -208,7 +208,7 @@ void writePng(const std::vector<std::uint8_t>& pixels, const std::string& path)
 {
     // Shown as opaque RGB: the surface holds plain (not premultiplied)
     // colours and its alpha is not meant for display.
-    Zazod::PngRawSpec spec;
+    Zazod::PngRawImage spec;
     spec.width = kWidth;
     spec.height = kHeight;
     spec.colorType = 2;
