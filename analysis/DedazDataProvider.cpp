@@ -239,9 +239,18 @@ void CMultiLayerDedazDataProvider::process(DedazLayerInput* const* inputs, int32
     flushQueue();
 }
 
-void CMultiLayerDedazDataProvider::pushPoint() {
+int32_t CMultiLayerDedazDataProvider::checkWriteIndex() {
     const int32_t points = pointCount_.load(std::memory_order_relaxed);
-    if (writeIndex_ >= points) writeIndex_ = 0;  // the rings shrank
+    if (points != indexPoints_) {
+        if (writeIndex_ >= points) writeIndex_ = 0;
+        indexPoints_ = points;
+    }
+    return points;
+}
+
+void CMultiLayerDedazDataProvider::pushPoint() {
+    const int32_t points = checkWriteIndex();
+    if (writeIndex_ >= points) writeIndex_ = 0;
     const int32_t index = writeIndex_;
     writeIndex_ = index + 1 >= points ? 0 : index + 1;
     queuePush(index, writeIndex_);
@@ -373,7 +382,7 @@ void CDedazDataProvider_Sync::process(Zazod::DedazLayerInput* const* inputs, int
 }
 
 void CDedazDataProvider_Sync::pushPoint() {
-    const int32_t points = pointCount_.load(std::memory_order_relaxed);
+    const int32_t points = checkWriteIndex();
     const int32_t index = writeIndex_;
     const int32_t next = index + 1;
     if (next < points || (syncEnabled() && latchedPhase_.load(std::memory_order_relaxed) == 0.0f)) {

@@ -104,6 +104,9 @@ protected:
     void flushQueue();
     void applyLocked(const Op& op);
     void zeroPending();
+    // Analysis side: after the display changed the point count, a write
+    // index outside the new ring starts again at 0. Returns the point count.
+    int32_t checkWriteIndex();
     void reallocate(int32_t layers, int32_t points);
     // Display side: reads ring pairs from start on, wrapping, under the lock.
     void copyPairs(int32_t layer, int32_t start, float* out, int32_t count);
@@ -118,6 +121,7 @@ protected:
     // Analysis side.
     int64_t pointCounter_ = 0;
     int32_t writeIndex_ = 0;
+    int32_t indexPoints_ = 200;   // point count the write index was last checked against
     bool inProcess_ = false;
     Op queue_[kQueueCapacity];
     int32_t queueCount_ = 0;

@@ -150,6 +150,13 @@ TEST(DedazDataProvider, FullSynchronisedPictureStandsStillAndIndexesStayBounded)
     EXPECT_EQ(p->writeIndex(), 10);
     out = Read(*p, 0, 10);
     EXPECT_EQ(out[18], 9.0f);
+    // The display binds with fewer points: the index lies outside the new
+    // ring and starts again at 0.
+    p->setPointCount(5);  // now 2 frames per point
+    Ramp two(2, 100);
+    p->process(two.inputs, 2);
+    EXPECT_EQ(p->writeIndex(), 1);
+    p->setPointCount(10);
     // Without sync the picture wraps and keeps running.
     p->setSyncEnabled(false);
     p->process(r.inputs, 25);
