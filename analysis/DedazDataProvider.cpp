@@ -421,3 +421,18 @@ bool CDedazDataProvider_Sync::getLayerData(int32_t layer, float* out, int32_t co
     copyPairs(layer, first, out, count);
     return true;
 }
+
+// ------------------------------------------------------------- layer feed
+
+void WriteDedazLayerInputs(Zazod::DedazLayerInput* inputs, float* const* feed) {
+    inputs[0] = {2, 4, feed[0], feed[1]};
+    for (int32_t l = 1; l < kDedazLayerCount; ++l) inputs[l] = {1, 0, feed[l - 1], nullptr};
+}
+
+void CopyDedazSources(int32_t channelMode, const float* const* channels, float* const* feed, int32_t frames) {
+    // Analysis channels: 0 Left, 1 Right, 2 Mid, 3 Side, 4 Max.
+    static constexpr int32_t kSources[5][2] = {{0, 1}, {0, 0}, {1, 1}, {2, 2}, {4, 4}};
+    const int32_t mode = channelMode >= 0 && channelMode < 5 ? channelMode : 0;
+    Core::VecCopy(channels[kSources[mode][0]], feed[0], frames);
+    Core::VecCopy(channels[kSources[mode][1]], feed[1], frames);
+}
