@@ -117,28 +117,33 @@ void CMultiLayerDedazDataProvider::resetCounters() {
 }
 
 void CMultiLayerDedazDataProvider::queuePush(int32_t index, int32_t indexAfter) {
-    Op op;
-    op.kind = kOpPush;
-    op.index = index;
-    op.indexAfter = indexAfter;
+    Op* op = nextSlot();
+    if (op == nullptr) return;
+    op->kind = kOpPush;
+    op->index = index;
+    op->indexAfter = indexAfter;
     const int32_t layers = layerCount_.load(std::memory_order_relaxed);
+    op->layers = layers;
     for (int32_t l = 0; l < layers; ++l) {
-        op.pairs[2 * l] = layers_[l].pendingMin;
-        op.pairs[2 * l + 1] = layers_[l].pendingMax;
+        op->pairs[2 * l] = layers_[l].pendingMin;
+        op->pairs[2 * l + 1] = layers_[l].pendingMax;
     }
-    queue(op);
 }
 
 void CMultiLayerDedazDataProvider::queue(const Op& op) {
+    if (Op* slot = nextSlot()) *slot = op;
+}
+
+CMultiLayerDedazDataProvider::Op* CMultiLayerDedazDataProvider::nextSlot() {
     if (queueCount_ >= kQueueCapacity) flushQueue();
     if (queueCount_ >= kQueueCapacity) {
         // The display has held the lock for longer than a full queue of
-        // points: this one is lost, the ring slot keeps its older content.
+        // points: this operation is lost, the ring keeps its older content.
         ++dropped_;
         lostSinceFlush_ = true;
-        return;
+        return nullptr;
     }
-    queue_[queueCount_++] = op;
+    return &queue_[queueCount_++];
 }
 
 void CMultiLayerDedazDataProvider::flushQueue() {
@@ -156,7 +161,8 @@ void CMultiLayerDedazDataProvider::applyLocked(const Op& op) {
     switch (op.kind) {
     case kOpPush:
         if (op.index >= 0 && op.index < ringPoints_) {
-            for (int32_t l = 0; l < layers; ++l) {
+            const int32_t filled = std::min(layers, op.layers);
+            for (int32_t l = 0; l < filled; ++l) {
                 float* ring = layers_[l].ring.get();
                 if (ring == nullptr) continue;
                 ring[2 * op.index] = op.pairs[2 * l];
@@ -233,9 +239,18 @@ void CMultiLayerDedazDataProvider::process(DedazLayerInput* const* inputs, int32
     flushQueue();
 }
 
-void CMultiLayerDedazDataProvider::pushPoint() {
+int32_t CMultiLayerDedazDataProvider::checkWriteIndex() {
     const int32_t points = pointCount_.load(std::memory_order_relaxed);
-    if (writeIndex_ >= points) writeIndex_ = 0;  // the rings shrank
+    if (points != indexPoints_) {
+        if (writeIndex_ >= points) writeIndex_ = 0;
+        indexPoints_ = points;
+    }
+    return points;
+}
+
+void CMultiLayerDedazDataProvider::pushPoint() {
+    const int32_t points = checkWriteIndex();
+    if (writeIndex_ >= points) writeIndex_ = 0;
     const int32_t index = writeIndex_;
     writeIndex_ = index + 1 >= points ? 0 : index + 1;
     queuePush(index, writeIndex_);
@@ -367,7 +382,7 @@ void CDedazDataProvider_Sync::process(Zazod::DedazLayerInput* const* inputs, int
 }
 
 void CDedazDataProvider_Sync::pushPoint() {
-    const int32_t points = pointCount_.load(std::memory_order_relaxed);
+    const int32_t points = checkWriteIndex();
     const int32_t index = writeIndex_;
     const int32_t next = index + 1;
     if (next < points || (syncEnabled() && latchedPhase_.load(std::memory_order_relaxed) == 0.0f)) {
@@ -405,4 +420,19 @@ bool CDedazDataProvider_Sync::getLayerData(int32_t layer, float* out, int32_t co
     if (first >= points) first = 0;
     copyPairs(layer, first, out, count);
     return true;
+}
+
+// ------------------------------------------------------------- layer feed
+
+void WriteDedazLayerInputs(Zazod::DedazLayerInput* inputs, float* const* feed) {
+    inputs[0] = {2, 4, feed[0], feed[1]};
+    for (int32_t l = 1; l < kDedazLayerCount; ++l) inputs[l] = {1, 0, feed[l - 1], nullptr};
+}
+
+void CopyDedazSources(int32_t channelMode, const float* const* channels, float* const* feed, int32_t frames) {
+    // Analysis channels: 0 Left, 1 Right, 2 Mid, 3 Side, 4 Max.
+    static constexpr int32_t kSources[5][2] = {{0, 1}, {0, 0}, {1, 1}, {2, 2}, {4, 4}};
+    const int32_t mode = channelMode >= 0 && channelMode < 5 ? channelMode : 0;
+    Core::VecCopy(channels[kSources[mode][0]], feed[0], frames);
+    Core::VecCopy(channels[kSources[mode][1]], feed[1], frames);
 }

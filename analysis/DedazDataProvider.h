@@ -91,6 +91,7 @@ protected:
         int32_t kind;
         int32_t index;        // ring index (push) or layer (clear layer)
         int32_t indexAfter;   // committed write index after the op, or -1
+        int32_t layers;       // pairs filled in (push)
         float pairs[2 * kMaxLayers];
     };
 
@@ -98,10 +99,14 @@ protected:
     void fold(DedazLayerInput* const* inputs, int32_t offset, int32_t count);
     void queuePush(int32_t index, int32_t indexAfter);
     void queue(const Op& op);
+    Op* nextSlot();   // the next free queue entry, or null when it is full
     // Writes the queued operations when the lock can be had at once.
     void flushQueue();
     void applyLocked(const Op& op);
     void zeroPending();
+    // Analysis side: after the display changed the point count, a write
+    // index outside the new ring starts again at 0. Returns the point count.
+    int32_t checkWriteIndex();
     void reallocate(int32_t layers, int32_t points);
     // Display side: reads ring pairs from start on, wrapping, under the lock.
     void copyPairs(int32_t layer, int32_t start, float* out, int32_t count);
@@ -116,6 +121,7 @@ protected:
     // Analysis side.
     int64_t pointCounter_ = 0;
     int32_t writeIndex_ = 0;
+    int32_t indexPoints_ = 200;   // point count the write index was last checked against
     bool inProcess_ = false;
     Op queue_[kQueueCapacity];
     int32_t queueCount_ = 0;
@@ -129,6 +135,23 @@ protected:
 };
 
 }  // namespace Zazod
+
+// Layer feed of the analyser's scope. Feed channels: 0 and 1 the two
+// sources, 2 transient markers, 3 the 'Ess' gate, 4 clip flags.
+constexpr int32_t kDedazLayerCount = 6;
+constexpr int32_t kDedazFeedChannels = 5;
+
+// Points the six layer records at the feed channels: layer 0 the envelope
+// of both sources (kind 2, both channels), layers 1..5 one feed channel each
+// (sources, markers, 'Ess' gate, clip flags). Run again whenever the feed
+// buffers are reallocated.
+void WriteDedazLayerInputs(Zazod::DedazLayerInput* inputs, float* const* feed);
+
+// Copies the chunk's scope sources into feed channels 0 and 1, chosen by
+// the channel mode among the analysis channels (Left, Right, Mid, Side,
+// Max): 0 Left & Right, 1 Left twice, 2 Right twice, 3 Mid twice, 4 Max
+// twice; other modes count as 0.
+void CopyDedazSources(int32_t channelMode, const float* const* channels, float* const* feed, int32_t frames);
 
 // The processor's provider: restarts its picture at every sync point so that
 // a periodic signal stands still.

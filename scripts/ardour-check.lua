@@ -6,7 +6,14 @@
 --           (the level after it is the generator's), moves a control, saves.
 --   reload: loads the saved session and checks that the plug-in is back,
 --           with the control's value from its state, and still processes.
+--   discover: nothing (a first start makes Ardour log a new VST 2 module).
+-- The fifth argument is the plug-in type: VST3 (default) or LXVST.
 local dir, name, plugin, phase = arg[1], arg[2], arg[3], arg[4]
+local ptype = arg[5] == "LXVST" and ARDOUR.PluginType.LXVST or ARDOUR.PluginType.VST3
+if phase == "discover" then
+  print ("ARDOUR CHECK PASSED")
+  return
+end
 local failures = 0
 local function check (ok, what)
   print ((ok and "ok:   " or "FAIL: ") .. what)
@@ -33,8 +40,8 @@ if phase == "create" then
   local tr = tl:front ()
   local gen = ARDOUR.LuaAPI.new_plugin (Session, "SinGen", ARDOUR.PluginType.Lua, "")
   tr:add_processor_by_index (gen, 0, nil, true)
-  local proc = ARDOUR.LuaAPI.new_plugin (Session, plugin, ARDOUR.PluginType.VST3, "")
-  check (not proc:isnil (), "Ardour found VST 3 plug-in \"" .. plugin .. "\"")
+  local proc = ARDOUR.LuaAPI.new_plugin (Session, plugin, ptype, "")
+  check (not proc:isnil (), "Ardour found " .. (arg[5] or "VST3") .. " plug-in \"" .. plugin .. "\"")
   if proc:isnil () then finish () return end
   check (tr:add_processor_by_index (proc, 1, nil, true) == 0, "plug-in inserted after the generator")
   local pl = proc:to_insert ():plugin (0)

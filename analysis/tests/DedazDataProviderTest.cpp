@@ -150,6 +150,13 @@ TEST(DedazDataProvider, FullSynchronisedPictureStandsStillAndIndexesStayBounded)
     EXPECT_EQ(p->writeIndex(), 10);
     out = Read(*p, 0, 10);
     EXPECT_EQ(out[18], 9.0f);
+    // The display binds with fewer points: the index lies outside the new
+    // ring and starts again at 0.
+    p->setPointCount(5);  // now 2 frames per point
+    Ramp two(2, 100);
+    p->process(two.inputs, 2);
+    EXPECT_EQ(p->writeIndex(), 1);
+    p->setPointCount(10);
     // Without sync the picture wraps and keeps running.
     p->setSyncEnabled(false);
     p->process(r.inputs, 25);
@@ -202,6 +209,33 @@ TEST(DedazDataProvider, BusyDisplayDelaysTheRingsButNeverTheAnalysis) {
     for (int i = 0; i < 11; ++i) EXPECT_EQ(out[2 * (189 + i)], 45.0f * i) << i;
 }
 
+TEST(DedazDataProvider, OverfullQueueDropsPointsButKeepsTheIndex) {
+    // Just below one frame per point: the lower bound makes it exactly 1.
+    auto p = Make<Zazod::CMultiLayerDedazDataProvider>(1, 200, 199.99f, 1000.0f);
+    ASSERT_EQ(p->samplesPerPoint(), 1.0);
+    std::atomic<bool> held{false}, release{false};
+    std::thread display([&] {
+        ASSERT_TRUE(p->tryLock());
+        held = true;
+        while (!release) std::this_thread::yield();
+        p->unlock();
+    });
+    while (!held) std::this_thread::yield();
+    const int points = Zazod::CMultiLayerDedazDataProvider::kQueueCapacity + 50;
+    Ramp r(points);
+    p->process(r.inputs, points);
+    EXPECT_EQ(p->queuedOperations(), Zazod::CMultiLayerDedazDataProvider::kQueueCapacity);
+    EXPECT_EQ(p->droppedOperations(), 50);
+    release = true;
+    display.join();
+    Ramp one(1, 5000);
+    p->process(one.inputs, 1);
+    EXPECT_EQ(p->queuedOperations(), 0);
+    // The reader starts at the analysis' write index again: the newest point last.
+    const std::vector<float> out = Read(*p, 0, 200);
+    EXPECT_EQ(out[2 * 199], 5000.0f);
+}
+
 TEST(DedazDataProvider, DisplayAndAnalysisThreadsTogether) {
     auto p = Make<CDedazDataProvider_Sync>(6, 200, 200.0f);
     std::atomic<bool> stop{false};
@@ -231,6 +265,37 @@ TEST(DedazDataProvider, DisplayAndAnalysisThreadsTogether) {
     }
     stop = true;
     display.join();
+}
+
+TEST(DedazLayerFeed, LayersAndSources) {
+    std::vector<std::vector<float>> feedData(5, std::vector<float>(4, 0.0f));
+    float* feed[5];
+    for (int c = 0; c < 5; ++c) feed[c] = feedData[static_cast<size_t>(c)].data();
+    DedazLayerInput layers[kDedazLayerCount];
+    WriteDedazLayerInputs(layers, feed);
+    EXPECT_EQ(layers[0].kind, 2u);
+    EXPECT_EQ(layers[0].channelMode, 4u);
+    EXPECT_EQ(layers[0].first, feed[0]);
+    EXPECT_EQ(layers[0].second, feed[1]);
+    for (int l = 1; l < 6; ++l) {
+        EXPECT_EQ(layers[l].kind, 1u);
+        EXPECT_EQ(layers[l].first, feed[l - 1]);
+    }
+
+    // Channels carry their index as value: Left 0, Right 1, Mid 2, Side 3, Max 4.
+    std::vector<std::vector<float>> chData(5);
+    const float* channels[5];
+    for (int c = 0; c < 5; ++c) {
+        chData[static_cast<size_t>(c)].assign(4, static_cast<float>(c));
+        channels[c] = chData[static_cast<size_t>(c)].data();
+    }
+    const std::pair<int, std::pair<float, float>> cases[] = {
+        {0, {0, 1}}, {1, {0, 0}}, {2, {1, 1}}, {3, {2, 2}}, {4, {4, 4}}, {9, {0, 1}}, {-1, {0, 1}}};
+    for (const auto& [mode, expected] : cases) {
+        CopyDedazSources(mode, channels, feed, 4);
+        EXPECT_EQ(feed[0][3], expected.first) << mode;
+        EXPECT_EQ(feed[1][3], expected.second) << mode;
+    }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 struct EncodeJob {
   std::vector<uint8_t>* out;
-  const PngRawSpec* spec;
+  const PngRawImage* image;
 };
 
 void WriteCallback(png_structp png, png_bytep data, png_size_t length) {
@@ -24,7 +24,7 @@ void WarningCallback(png_structp, png_const_charp) {}
 
 bool RunEncode(png_structp png, png_infop info, EncodeJob* job) {
   if (setjmp(png_jmpbuf(png))) return false;
-  const PngRawSpec& s = *job->spec;
+  const PngRawImage& s = *job->image;
   png_set_write_fn(png, job, WriteCallback, FlushCallback);
   png_set_compression_level(png, 9);
   png_set_IHDR(png, info, s.width, s.height, s.bitDepth, s.colorType,
@@ -46,8 +46,8 @@ bool RunEncode(png_structp png, png_infop info, EncodeJob* job) {
 
 }  // namespace
 
-bool EncodePngRaw(const PngRawSpec& spec, std::vector<uint8_t>& png) {
-  if (spec.width == 0 || spec.height == 0 || spec.rows.size() % spec.height != 0) return false;
+bool EncodePngRaw(const PngRawImage& image, std::vector<uint8_t>& png) {
+  if (image.width == 0 || image.height == 0 || image.rows.size() % image.height != 0) return false;
   png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorCallback, WarningCallback);
   if (p == nullptr) return false;
   png_infop info = png_create_info_struct(p);
@@ -56,7 +56,7 @@ bool EncodePngRaw(const PngRawSpec& spec, std::vector<uint8_t>& png) {
     return false;
   }
   png.clear();
-  EncodeJob job{&png, &spec};
+  EncodeJob job{&png, &image};
   const bool ok = RunEncode(p, info, &job);
   png_destroy_write_struct(&p, &info);
   return ok;
@@ -64,15 +64,15 @@ bool EncodePngRaw(const PngRawSpec& spec, std::vector<uint8_t>& png) {
 
 bool EncodePngPremultiplied(const uint8_t* pixels, uint32_t width, uint32_t height, int32_t stride,
                             std::vector<uint8_t>& png) {
-  PngRawSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-  spec.bitDepth = 8;
-  spec.rows.resize(size_t(width) * height * 4);
+  PngRawImage image;
+  image.width = width;
+  image.height = height;
+  image.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+  image.bitDepth = 8;
+  image.rows.resize(size_t(width) * height * 4);
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* src = pixels + int64_t(y) * stride;
-    uint8_t* dst = spec.rows.data() + size_t(y) * width * 4;
+    uint8_t* dst = image.rows.data() + size_t(y) * width * 4;
     for (uint32_t x = 0; x < width; ++x, src += 4, dst += 4) {
       const uint32_t a = src[3];
       auto straight = [a](uint32_t c) -> uint8_t {
@@ -86,7 +86,7 @@ bool EncodePngPremultiplied(const uint8_t* pixels, uint32_t width, uint32_t heig
       dst[3] = uint8_t(a);
     }
   }
-  return EncodePngRaw(spec, png);
+  return EncodePngRaw(image, png);
 }
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

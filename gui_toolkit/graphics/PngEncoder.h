@@ -17,7 +17,7 @@ bool EncodePngPremultiplied(const uint8_t* pixels, uint32_t width, uint32_t heig
 // and bit depth (libpng's PNG_COLOR_TYPE_* values); optional palette (RGB
 // triples) and transparency bytes; interlaced with Adam7 when asked. Tests use
 // it to make every kind of input the decoder must take.
-struct PngRawSpec {
+struct PngRawImage {
   uint32_t width = 0;
   uint32_t height = 0;
   int colorType = 6;
@@ -27,7 +27,7 @@ struct PngRawSpec {
   std::vector<uint8_t> palette;
   std::vector<uint8_t> transparency;
 };
-bool EncodePngRaw(const PngRawSpec& spec, std::vector<uint8_t>& png);
+bool EncodePngRaw(const PngRawImage& image, std::vector<uint8_t>& png);
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes);

@@ -414,7 +414,16 @@ bool DoruvVST::setSpeakerArrangement(const Vst2::VstSpeakerArrangement* in,
 // --- audio ---------------------------------------------------------------
 
 void DoruvVST::processReplacing(float** inputs, float** outputs, int32_t frames, bool accumulate) {
-  if (!plugin || frames <= 0) {
+  if (frames <= 0) {
+    midiQueue.clear();
+    return;
+  }
+  const auto capacity = std::min(
+      blockSize, static_cast<int32_t>(std::min(inputBuffer.frameCount, outputBuffer.frameCount)));
+  if (!plugin || capacity <= 0) {
+    // Nothing to run (no plug-in, or no memory for the buffers): the host
+    // still gets its input back rather than whatever its outputs held.
+    passThrough(inputs, outputs, frames, accumulate);
     midiQueue.clear();
     return;
   }
@@ -422,15 +431,9 @@ void DoruvVST::processReplacing(float** inputs, float** outputs, int32_t frames,
                                                Vst2::kVstBarsValid | Vst2::kVstTimeSigValid);
   const Vst2::VstTimeInfo time = hostInfo ? *hostInfo : defaultTime;
 
-  // The buffers hold at least one block of the size the host announced;
-  // a longer block (or one before any block-size call) is walked in slices
-  // of the buffer's length instead of growing the buffers here.
-  const auto capacity = std::min(
-      blockSize, static_cast<int32_t>(std::min(inputBuffer.frameCount, outputBuffer.frameCount)));
-  if (capacity <= 0) {
-    midiQueue.clear();
-    return;
-  }
+  // The buffers hold one block of the size the host announced (1024 before
+  // it says); a longer block is walked in slices of that length instead of
+  // growing the buffers on the audio thread.
   for (int32_t offset = 0; offset < frames; offset += capacity) {
     const int32_t length = std::min(capacity, frames - offset);
     processSlice(inputs, outputs, offset, length, frames, time, accumulate);
@@ -497,6 +500,24 @@ void DoruvVST::processSlice(float** inputs, float** outputs, int32_t offset, int
     if (!shifted[c]) continue;
     const float* source = outputBuffer.channels[c];
     for (int32_t i = 0; i < frames; ++i) shifted[c][i] += source[i];
+  }
+}
+
+void DoruvVST::passThrough(float** inputs, float** outputs, int32_t frames, bool accumulate) {
+  if (!outputs) return;
+  const auto length = static_cast<size_t>(frames);
+  for (int32_t c = 0; c < std::min(effect.numOutputs, kMaxChannels); ++c) {
+    float* out = outputs[c];
+    if (!out) continue;
+    const float* in = inputs && c < effect.numInputs ? inputs[c] : nullptr;
+    if (accumulate) {
+      if (in)
+        for (size_t i = 0; i < length; ++i) out[i] += in[i];
+    } else if (!in) {
+      std::memset(out, 0, sizeof(float) * length);
+    } else if (in != out) {
+      std::memmove(out, in, sizeof(float) * length);
+    }
   }
 }
 

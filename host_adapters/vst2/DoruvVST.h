@@ -106,6 +106,7 @@ class DoruvVST final : public DoruvCallback {
                              const Vst2::VstSpeakerArrangement* out);
   void processSlice(float** inputs, float** outputs, int32_t offset, int32_t frames,
                     int32_t blockFrames, const Vst2::VstTimeInfo& time, bool accumulate);
+  void passThrough(float** inputs, float** outputs, int32_t frames, bool accumulate);
   intptr_t processEvents(const Vst2::VstEvents* events);
   intptr_t getChunk(void** data);
   intptr_t setChunk(const void* data, intptr_t size);

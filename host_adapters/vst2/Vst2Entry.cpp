@@ -2,11 +2,16 @@
 // then main (Vst2EntryAliases.cpp).
 
 #include "host_adapters/vst2/DoruvVST.h"
+#include "plugin_framework/ModuleEntry.h"
 
 namespace {
 
 Vst2::AEffect* createEffect(Vst2::HostCallback host) {
   if (!host) return nullptr;
+  // The module's start-up kept the library's handle for the GUI toolkit
+  // before any host call; reading it here also keeps that start-up unit in a
+  // module whose only protocol is VST 2.
+  if (!gGuiModuleHandle) DllEntryHook(gModuleHandle, kDllProcessAttach, nullptr);
   // A host that does not answer the version query is no VST 2 host.
   if (host(nullptr, Vst2::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
   // No exception reaches the host: a plug-in that cannot be created (no

@@ -2,13 +2,26 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "host_adapters/vst3/Doruv_VST3.h"
 #include "platform/vst3/Vst3Effect.h"
 #include "platform/vst3/Vst3Strings.h"
 
 using namespace Vst3;
+
+namespace {
+
+// Attached views in order of attachment; the first is the idle list's tick
+// source. GUI thread only.
+std::vector<Doruv_VST3_EditorView*>& attachedViews() {
+  static std::vector<Doruv_VST3_EditorView*> views;
+  return views;
+}
+
+}  // namespace
 
 Vst3::tresult Doruv_VST3_EditorView::Timer::queryInterface(const char* iid16, void** obj) {
   if (obj == nullptr) return kInvalidArgument;
@@ -40,6 +53,7 @@ Doruv_VST3_EditorView::~Doruv_VST3_EditorView() {
   // A host that releases the view without removed() still gets its window
   // and run-loop registrations back.
   if (parent_ != nullptr) removed();
+  leaveTickers();
   unregisterFromRunLoop();
   if (runLoop_ != nullptr) runLoop_->release();
   owner_->removeView(this);
@@ -73,17 +87,20 @@ tresult Doruv_VST3_EditorView::attached(void* parent, const char*) {
     XSync(display_, False);
     editorParent = reinterpret_cast<void*>(static_cast<uintptr_t>(child_));
   }
+  registerWithRunLoop();
+  // The tick source must be in place when the editor joins the idle list.
+  joinTickers();
   editor->open(editorParent);
   editor->setParentWindowType(0);
-  registerWithRunLoop();
   return kResultOk;
 }
 
 tresult Doruv_VST3_EditorView::removed() {
-  unregisterFromRunLoop();
   Doruv::IPluginBase* plugin = owner_->plugin();
   Doruv::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
   if (editor != nullptr && parent_ != nullptr) editor->close();
+  leaveTickers();
+  unregisterFromRunLoop();
   closeWindow();
   parent_ = nullptr;
   return editor != nullptr ? kResultOk : kResultFalse;
@@ -99,7 +116,6 @@ void Doruv_VST3_EditorView::closeWindow() {
 
 tresult Doruv_VST3_EditorView::setFrame(IPlugFrame* frame) {
   // The run loop comes with the frame; a new frame means a new run loop.
-  const bool wasRegistered = timerRegistered_ || eventsRegistered_;
   unregisterFromRunLoop();
   if (runLoop_ != nullptr) {
     runLoop_->release();
@@ -110,18 +126,23 @@ tresult Doruv_VST3_EditorView::setFrame(IPlugFrame* frame) {
     void* p = nullptr;
     if (frame->queryInterface(IRunLoop::iid.bytes, &p) == kResultOk) runLoop_ = static_cast<IRunLoop*>(p);
   }
-  if (wasRegistered || parent_ != nullptr) registerWithRunLoop();
+  registerWithRunLoop();
   return kResultOk;
 }
 
 void Doruv_VST3_EditorView::registerWithRunLoop() {
-  if (runLoop_ == nullptr || parent_ == nullptr) return;
-  if (!timerRegistered_) timerRegistered_ = runLoop_->registerTimer(&timer_, kIdleIntervalMs) == kResultOk;
+  if (runLoop_ == nullptr) return;
+  if (ticking_ && !timerRegistered_) {
+    timerRegistered_ = runLoop_->registerTimer(&timer_, tickIntervalMs_) == kResultOk;
+  }
+  if (parent_ == nullptr) return;
   if (!eventsRegistered_ && display_ != nullptr) {
     eventsRegistered_ = runLoop_->registerEventHandler(&events_, ConnectionNumber(display_)) == kResultOk;
   }
 }
 
+// Drops our registrations with the host (ticking_ stays: a new run loop
+// picks the timer up again).
 void Doruv_VST3_EditorView::unregisterFromRunLoop() {
   if (runLoop_ == nullptr) return;
   if (timerRegistered_) runLoop_->unregisterTimer(&timer_);
@@ -129,15 +150,41 @@ void Doruv_VST3_EditorView::unregisterFromRunLoop() {
   timerRegistered_ = eventsRegistered_ = false;
 }
 
+bool Doruv_VST3_EditorView::startTicks(int32_t intervalMs) {
+  // Some hosts refuse 0 ms timers.
+  tickIntervalMs_ = static_cast<uint64_t>(std::max<int32_t>(intervalMs, 1));
+  ticking_ = true;
+  registerWithRunLoop();
+  return timerRegistered_;
+}
+
+void Doruv_VST3_EditorView::stopTicks() {
+  ticking_ = false;
+  if (timerRegistered_ && runLoop_ != nullptr) runLoop_->unregisterTimer(&timer_);
+  timerRegistered_ = false;
+}
+
+void Doruv_VST3_EditorView::joinTickers() {
+  auto& views = attachedViews();
+  if (std::find(views.begin(), views.end(), this) != views.end()) return;
+  views.push_back(this);
+  if (views.size() == 1) Doruv::IdleList::instance().setTickSource(this);
+}
+
+void Doruv_VST3_EditorView::leaveTickers() {
+  auto& views = attachedViews();
+  const auto it = std::find(views.begin(), views.end(), this);
+  if (it == views.end()) return;
+  const bool wasSource = it == views.begin();
+  views.erase(it);
+  if (!wasSource) return;
+  Doruv::IdleList::instance().clearTickSource(this);
+  if (!views.empty()) Doruv::IdleList::instance().setTickSource(views.front());
+}
+
 void Doruv_VST3_EditorView::onTimer() {
   onDisplayReady();
-  Doruv::IPluginBase* plugin = owner_->plugin();
-  Doruv::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
-  // The idle pass of an open editor: render, periodic work.
-  if (auto* idleEditor = dynamic_cast<Doruv::IIdleEditor*>(editor); idleEditor != nullptr && idleEditor->isOpen()) {
-    idleEditor->idle();
-    ++idleTicks_;
-  }
+  Doruv::IdleList::instance().onTimer();
 }
 
 void Doruv_VST3_EditorView::onDisplayReady() {

@@ -6,13 +6,18 @@
 // window and opens the editor in it. Timers and X events come from the
 // host's run loop (IRunLoop, queried on the frame given to setFrame): the
 // connection's descriptor is registered as an event handler and drained
-// without blocking, and a timer drives the editors' idle pass.
+// without blocking, and the view is the idle list's tick source: while the
+// list wants ticks, a run-loop timer calls its tick. With several attached
+// views one of them ticks for all; when it goes, another takes over.
+// A host that offers no run loop gets no ticks (the editor then only
+// draws what its own window events cause).
 //
 // The view holds one reference on its adapter, so the adapter outlives it.
 // Threads: every call arrives on the host's GUI thread.
 
 #include <cstdint>
 
+#include "plugin_framework/IdleList.h"
 #include "plugin_framework/PluginInterfaces.h"
 
 #include "platform/vst3/Vst3View.h"
@@ -20,10 +25,8 @@
 class Doruv_VST3;
 struct _XDisplay;
 
-class Doruv_VST3_EditorView : public Vst3::CPluginView {
+class Doruv_VST3_EditorView : public Vst3::CPluginView, public Doruv::IIdleTickSource {
  public:
-  static constexpr uint64_t kIdleIntervalMs = 25;
-
   Doruv_VST3_EditorView(Doruv_VST3* owner, const Vst3::ViewRect& rect);
   ~Doruv_VST3_EditorView() override;
 
@@ -40,7 +43,10 @@ class Doruv_VST3_EditorView : public Vst3::CPluginView {
   static HostKeyRecord makeKeyRecord(char16_t key, int16_t keyCode, int16_t modifiers);
 
   unsigned long childWindow() const { return child_; }
-  int64_t idleTicks() const { return idleTicks_; }
+
+  // Doruv::IIdleTickSource: the idle list asks for ticks (GUI thread).
+  bool startTicks(int32_t intervalMs) override;
+  void stopTicks() override;
 
   // Run-loop callbacks (public for the handler objects).
   void onTimer();
@@ -75,6 +81,8 @@ class Doruv_VST3_EditorView : public Vst3::CPluginView {
   void registerWithRunLoop();
   void unregisterFromRunLoop();
   void closeWindow();
+  void joinTickers();
+  void leaveTickers();
 
   Doruv_VST3* owner_;
   Timer timer_{this};
@@ -82,7 +90,8 @@ class Doruv_VST3_EditorView : public Vst3::CPluginView {
   Vst3::IRunLoop* runLoop_ = nullptr;
   bool timerRegistered_ = false;
   bool eventsRegistered_ = false;
+  bool ticking_ = false;  // the idle list wants ticks from us
+  uint64_t tickIntervalMs_ = Doruv::IdleList::kDefaultInterval;
   _XDisplay* display_ = nullptr;
   unsigned long child_ = 0;
-  int64_t idleTicks_ = 0;
 };

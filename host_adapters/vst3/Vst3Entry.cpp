@@ -7,13 +7,13 @@
 // ModuleExit bracket the host's use of the module and may nest; InitDll and
 // ExitDll are the older names of the same bracket.
 
-#include <atomic>
 #include <cstring>
 
 #include "host_adapters/vst3/Doruv_VST3.h"
 #include "host_adapters/vst3/Vst3Registration.h"
 #include "platform/vst3/Vst3Factory.h"
 #include "platform/vst3/Vst3Strings.h"
+#include "plugin_framework/ModuleEntry.h"
 
 #define ZOV_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -21,8 +21,6 @@ namespace {
 
 // Set while a factory exists; cleared by the factory's destructor.
 ZovVst3::Factory* gFactory = nullptr;
-std::atomic<int> gModuleEntries{0};
-void* gModuleHandle = nullptr;
 
 }  // namespace
 
@@ -83,17 +81,7 @@ Vst3::IPluginFactory* GetFactory() {
 
 ZOV_EXPORT Vst3::IPluginFactory* GetPluginFactory() { return ZovVst3::GetFactory(); }
 
-ZOV_EXPORT bool ModuleEntry(void* handle) {
-  if (gModuleEntries.fetch_add(1) == 0) gModuleHandle = handle;
-  return true;
-}
-
-ZOV_EXPORT bool ModuleExit() {
-  int n = gModuleEntries.load();
-  while (n > 0 && !gModuleEntries.compare_exchange_weak(n, n - 1)) {
-  }
-  return true;
-}
-
-ZOV_EXPORT bool InitDll() { return true; }
-ZOV_EXPORT bool ExitDll() { return true; }
+ZOV_EXPORT bool ModuleEntry(void* handle) { return Doruv::ModuleEntryHook(handle); }
+ZOV_EXPORT bool ModuleExit() { return Doruv::ModuleExitHook(); }
+ZOV_EXPORT bool InitDll() { return Doruv::ModuleInitDll(); }
+ZOV_EXPORT bool ExitDll() { return Doruv::ModuleExitDll(); }

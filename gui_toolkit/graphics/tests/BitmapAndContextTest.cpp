@@ -51,7 +51,7 @@ struct Target {
 
 // An opaque 16 x 80 PNG whose pixel (x, y) is red x * 10, green y * 3.
 Bytes RampPng() {
-  PngRawSpec s;
+  PngRawImage s;
   s.width = 16;
   s.height = 80;
   s.colorType = PNG_COLOR_TYPE_RGB_ALPHA;

@@ -15,9 +15,9 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-Bytes Encode(const PngRawSpec& spec) {
+Bytes Encode(const PngRawImage& image) {
   Bytes png;
-  EXPECT_TRUE(EncodePngRaw(spec, png));
+  EXPECT_TRUE(EncodePngRaw(image, png));
   return png;
 }
 
@@ -45,8 +45,8 @@ Bytes WithHeaderSize(Bytes png, uint32_t width, uint32_t height) {
   return png;
 }
 
-PngRawSpec Rgba2x1() {
-  PngRawSpec s;
+PngRawImage Rgba2x1() {
+  PngRawImage s;
   s.width = 2;
   s.height = 1;
   s.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
@@ -74,12 +74,12 @@ TEST(PngDecoder, PremultipliesWithAShiftAndZeroesTransparentPixels) {
 TEST(PngDecoder, ColourTypesAndDepths) {
   struct Case {
     const char* what;
-    PngRawSpec spec;
+    PngRawImage image;
     std::vector<Bytes> expected;  // BGRA per pixel, row-major
   };
   std::vector<Case> cases;
   {
-    PngRawSpec s;
+    PngRawImage s;
     s.width = 3;
     s.height = 1;
     s.colorType = PNG_COLOR_TYPE_PALETTE;
@@ -89,7 +89,7 @@ TEST(PngDecoder, ColourTypesAndDepths) {
     cases.push_back({"palette with transparency", s, {{0, 0, 254, 255}, {0, 0, 0, 0}, {127, 0, 0, 128}}});
   }
   {
-    PngRawSpec s;
+    PngRawImage s;
     s.width = 2;
     s.height = 1;
     s.colorType = PNG_COLOR_TYPE_GRAY;
@@ -98,7 +98,7 @@ TEST(PngDecoder, ColourTypesAndDepths) {
     cases.push_back({"grey 16-bit", s, {{170, 170, 170, 255}, {0, 0, 0, 255}}});
   }
   {
-    PngRawSpec s;
+    PngRawImage s;
     s.width = 8;
     s.height = 1;
     s.colorType = PNG_COLOR_TYPE_GRAY;
@@ -107,7 +107,7 @@ TEST(PngDecoder, ColourTypesAndDepths) {
     cases.push_back({"grey 1-bit", s, {{254, 254, 254, 255}, {0, 0, 0, 255}}});
   }
   {
-    PngRawSpec s;
+    PngRawImage s;
     s.width = 1;
     s.height = 1;
     s.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
@@ -115,7 +115,7 @@ TEST(PngDecoder, ColourTypesAndDepths) {
     cases.push_back({"grey with alpha", s, {{100, 100, 100, 128}}});
   }
   {
-    PngRawSpec s;
+    PngRawImage s;
     s.width = 1;
     s.height = 1;
     s.colorType = PNG_COLOR_TYPE_RGB;
@@ -123,7 +123,7 @@ TEST(PngDecoder, ColourTypesAndDepths) {
     cases.push_back({"RGB without alpha", s, {{29, 19, 9, 255}}});
   }
   {
-    PngRawSpec s;
+    PngRawImage s;
     s.width = 1;
     s.height = 1;
     s.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
@@ -133,7 +133,7 @@ TEST(PngDecoder, ColourTypesAndDepths) {
   }
   for (const Case& c : cases) {
     PngImage image;
-    ASSERT_TRUE(Decode(Encode(c.spec), image)) << c.what;
+    ASSERT_TRUE(Decode(Encode(c.image), image)) << c.what;
     for (size_t i = 0; i < c.expected.size(); ++i)
       EXPECT_EQ(Pixel(image, uint32_t(i % image.width), uint32_t(i / image.width)), c.expected[i])
           << c.what << " pixel " << i;
@@ -141,7 +141,7 @@ TEST(PngDecoder, ColourTypesAndDepths) {
 }
 
 TEST(PngDecoder, InterlacedGivesTheSamePixels) {
-  PngRawSpec s;
+  PngRawImage s;
   s.width = 13;
   s.height = 11;
   s.colorType = PNG_COLOR_TYPE_RGB_ALPHA;

@@ -458,6 +458,11 @@ TEST_F(Vst2AdapterTest, ShellEnumeratesItsDescriptions) {
   EXPECT_EQ(shell->effect()->uniqueID, 0);
   EXPECT_EQ(shell->dispatch(Vst2::effGetPlugCategory), Vst2::kPlugCategShell);
   EXPECT_EQ(shell->effect()->numParams, 0);
+  // The enumerating instance has no plug-in; audio still comes back.
+  HostBuffers in(2, 64);
+  HostBuffers out(2, 64, 8);
+  shell->processReplacing(in.get(), out.get(), 64);
+  EXPECT_EQ(out.data, in.data);
   struct Expect {
     const char* code;
     const char* name;

@@ -10,6 +10,7 @@
 #include "host_adapters/vst3/Vst3Registration.h"
 #include "platform/vst3/Vst3HostObjects.h"
 #include "platform/vst3/Vst3Strings.h"
+#include "plugin_framework/ParameterProperty.h"
 #include "plugin_framework/stub/StubPlugin.h"
 
 using namespace Vst3;
@@ -612,4 +613,232 @@ TEST_F(Vst3Adapter, EditorAttachesToAnX11WindowAndRunsOnTheHostLoop) {
   view->release();
   XDestroyWindow(display, parent);
   XCloseDisplay(display);
+}
+
+// One view ticks the idle list for every open editor; when it goes, another
+// attached view must take over, or the remaining editors freeze.
+TEST_F(Vst3Adapter, IdleTicksSurviveTheTickingViewGoingAway) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) GTEST_SKIP() << "no X display";
+  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
+  XSync(display, False);
+  void* parentId = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
+  Instance a, b;
+  PlugFrame frameA, frameB;
+  IPlugView* viewA = a.controller()->createView("editor");
+  IPlugView* viewB = b.controller()->createView("editor");
+  ASSERT_TRUE(viewA != nullptr && viewB != nullptr);
+  viewA->setFrame(&frameA);
+  viewB->setFrame(&frameB);
+  ASSERT_EQ(viewA->attached(parentId, "X11EmbedWindowID"), kResultOk);
+  ASSERT_EQ(viewB->attached(parentId, "X11EmbedWindowID"), kResultOk);
+  EXPECT_EQ(frameA.timerCount() + frameB.timerCount(), 1u);
+  ZovStub::StubEditor* editorB = b.stub->editor();
+  int64_t idles = editorB->idleCount();
+  frameA.run(80);
+  frameB.run(80);
+  EXPECT_GT(editorB->idleCount(), idles);
+  ASSERT_EQ(viewA->removed(), kResultOk);
+  EXPECT_EQ(frameA.timerCount(), 0u);
+  EXPECT_EQ(frameB.timerCount(), 1u);
+  idles = editorB->idleCount();
+  frameB.run(80);
+  EXPECT_GT(editorB->idleCount(), idles);
+  ASSERT_EQ(viewB->removed(), kResultOk);
+  frameB.run(60);
+  EXPECT_EQ(frameB.timerCount(), 0u);
+  viewA->release();
+  viewB->release();
+  XDestroyWindow(display, parent);
+  XCloseDisplay(display);
+}
+
+// ---- Parameters ------------------------------------------------------------
+
+namespace {
+
+struct ParameterInstance : Instance {
+  static int Configure(bool bypass) {
+    ZovStub::Config config;
+    config.withParameters = true;
+    config.bypassParameter = bypass;
+    ZovStub::Configure(config);
+    return 0;
+  }
+  explicit ParameterInstance(bool bypass = false) : Instance((Configure(bypass), 0)) {}
+  Doruv::IPluginParameter* plugin(int index) { return stub->getParameter(index); }
+  int changes() {
+    int n = 0;
+    for (const auto& line : stub->recorder().lines()) n += line.rfind("onParameterChanged", 0) == 0;
+    return n;
+  }
+  void processChanges(ParameterChanges& changes) {
+    Block block(16, 1, 1);
+    block.data.inputParameterChanges = &changes;
+    ASSERT_EQ(processor()->process(&block.data), kResultOk);
+  }
+};
+
+std::string Text(IEditController* e, ParamID id, double v) {
+  char16_t text[128] = {};
+  if (e->getParamStringByValue(id, v, text) != kResultOk) return "(refused)";
+  return utf16ToUtf8(text, 128);
+}
+
+}  // namespace
+
+TEST_F(Vst3Adapter, HostVisibleParametersArePublishedInOrder) {
+  ParameterInstance inst;
+  ASSERT_EQ(inst.initResult, kResultOk);
+  IEditController* e = inst.controller();
+  ASSERT_EQ(e->getParameterCount(), 4);
+  const struct {
+    ParamID id;
+    const char* title;
+    int32_t flags, steps;
+  } expected[] = {{0, "Gain", kCanAutomate, 0},
+                  {1, "Mode", kCanAutomate, 0},
+                  {2, "Freeze", kCanAutomate, 0},
+                  {Doruv_VST3::kBypassId, "Bypass", kCanAutomate | kIsBypass | kIsList, 1}};
+  for (int32_t i = 0; i < 4; ++i) {
+    ParameterInfo info{};
+    ASSERT_EQ(e->getParameterInfo(i, &info), kResultOk);
+    EXPECT_EQ(info.id, expected[i].id) << i;
+    EXPECT_EQ(utf16ToUtf8(info.title, 128), expected[i].title) << i;
+    EXPECT_EQ(info.flags, expected[i].flags) << i;
+    EXPECT_EQ(info.stepCount, expected[i].steps) << i;
+  }
+  ParameterInfo gain{};
+  e->getParameterInfo(0, &gain);
+  EXPECT_DOUBLE_EQ(gain.defaultNormalizedValue, inst.plugin(0)->getDefaultNormalizedFloat());
+  // Host indexes follow the published order; the hidden parameter has none.
+  const struct {
+    int index;
+    int32_t hostIndex;
+  } indexes[] = {{0, 0}, {1, 1}, {2, 2}, {3, -1}};
+  for (const auto& k : indexes) {
+    auto* property = dynamic_cast<Doruv::ParameterProperty*>(inst.plugin(k.index));
+    ASSERT_NE(property, nullptr);
+    EXPECT_EQ(property->hostIndex.load(), k.hostIndex) << k.index;
+  }
+}
+
+TEST_F(Vst3Adapter, APluginParameterKeyedBypassBecomesTheHostBypass) {
+  ParameterInstance inst(true);
+  IEditController* e = inst.controller();
+  ASSERT_EQ(e->getParameterCount(), 4);
+  ParameterInfo info{};
+  ASSERT_EQ(e->getParameterInfo(3, &info), kResultOk);
+  EXPECT_EQ(info.id, 3u);
+  EXPECT_EQ(info.stepCount, 1);
+  EXPECT_EQ(info.flags, kCanAutomate | kIsBypass);
+  EXPECT_EQ(info.defaultNormalizedValue, 0.0);
+  for (int32_t i = 0; i < 4; ++i) {
+    e->getParameterInfo(i, &info);
+    EXPECT_NE(info.id, Doruv_VST3::kBypassId);
+  }
+}
+
+// The host must read what the plug-in holds, also after a state restore,
+// and must be told to read again.
+TEST_F(Vst3Adapter, HostReadsThePluginParametersCurrentValues) {
+  ParameterInstance inst;
+  IEditController* e = inst.controller();
+  EXPECT_DOUBLE_EQ(e->getParamNormalized(0), inst.plugin(0)->getNormalized());
+  MemoryStream saved;
+  ASSERT_EQ(inst.component()->getState(&saved), kResultOk);
+  inst.plugin(0)->setNormalized(0.9, Doruv::kSourceHost);
+  inst.plugin(2)->setNormalized(1.0, Doruv::kSourceHost);
+  EXPECT_NEAR(e->getParamNormalized(0), 0.9, 1e-6);
+  EXPECT_EQ(e->getParamNormalized(2), 1.0);
+  inst.handler.restarts.clear();
+  saved.rewind();
+  ASSERT_EQ(inst.component()->setState(&saved), kResultOk);
+  EXPECT_NEAR(e->getParamNormalized(0), 0.5, 1e-6);
+  EXPECT_EQ(e->getParamNormalized(2), 0.0);
+  EXPECT_EQ(inst.handler.restarts, (std::vector<int32_t>{kParamValuesChanged}));
+  EXPECT_EQ(e->getParamNormalized(12345), 0.0);
+  // The controller-side setter changes nothing: values come through process.
+  EXPECT_EQ(e->setParamNormalized(0, 0.1), kResultOk);
+  EXPECT_NEAR(inst.plugin(0)->getNormalized(), 0.5, 1e-6);
+}
+
+TEST_F(Vst3Adapter, TextConversionsConvertOnly) {
+  ParameterInstance inst;
+  IEditController* e = inst.controller();
+  const double before = inst.plugin(0)->getNormalized();
+  const struct {
+    const char16_t* text;
+    tresult result;
+    double normalized;
+  } cases[] = {{u"1.5", kResultOk, 0.75}, {u" 0.5 dB", kResultOk, 0.25}, {u"dB", kResultFalse, 0},
+               {u"", kResultFalse, 0}};
+  for (const auto& k : cases) {
+    char16_t text[128] = {};
+    std::u16string(k.text).copy(text, 127);
+    double v = -1;
+    EXPECT_EQ(e->getParamValueByString(0, text, &v), k.result);
+    if (k.result == kResultOk) {
+      EXPECT_NEAR(v, k.normalized, 1e-6);
+    }
+  }
+  EXPECT_EQ(inst.plugin(0)->getNormalized(), before) << "a text query must not set the parameter";
+  EXPECT_EQ(inst.changes(), 0);
+  // Value texts are the plug-in's own display texts of the plain value.
+  char own[Doruv::kParameterTextSize] = {};
+  inst.plugin(2)->formatValue(1.0f, own, 0);
+  EXPECT_EQ(Text(e, 2, 1.0), own);
+  EXPECT_EQ(Text(e, 99, 0.5), "(refused)");
+  EXPECT_NEAR(e->normalizedParamToPlain(0, 0.5), 1.0, 1e-6);
+  EXPECT_NEAR(e->plainParamToNormalized(1, 1.5), 0.5, 1e-6);
+}
+
+TEST_F(Vst3Adapter, ProcessAppliesTheLastPointOfChangedParameters) {
+  ParameterInstance inst;
+  inst.stub->recorder().clear();
+  ParameterChanges changes;
+  changes.add(0, 0, 0.1);
+  changes.add(0, 64, 0.2);
+  changes.add(0, 128, 0.8);
+  changes.add(2, 0, inst.plugin(2)->getNormalized());  // unchanged: no call
+  changes.addEmpty(1);
+  changes.add(77, 0, 0.5);  // no such parameter
+  inst.processChanges(changes);
+  EXPECT_NEAR(inst.plugin(0)->getNormalized(), 0.8, 1e-6);
+  EXPECT_EQ(inst.changes(), 1);
+}
+
+TEST_F(Vst3Adapter, EditGesturesGoToTheHostAndHoldOffHostChanges) {
+  ParameterInstance inst;
+  Doruv::DoruvCallback* host = inst.stub->hostCallback;
+  ASSERT_EQ(host, static_cast<Doruv::DoruvCallback*>(inst.adapter));
+  EXPECT_EQ(host->getHostKind(), Doruv::kHostKindVst3);
+  EXPECT_FALSE(host->beginEdit(-1));
+  EXPECT_FALSE(host->beginEdit(3));
+  ASSERT_TRUE(host->beginEdit(1));
+  inst.plugin(1)->setNormalized(0.25, Doruv::kSourceControl);
+  host->automate(1, 0.25f);
+  ParameterChanges changes;
+  changes.add(1, 0, 1.0);
+  inst.processChanges(changes);
+  EXPECT_NEAR(inst.plugin(1)->getNormalized(), 0.25, 1e-6) << "host change during the gesture must be ignored";
+  ASSERT_TRUE(host->endEdit(1));
+  inst.processChanges(changes);
+  EXPECT_NEAR(inst.plugin(1)->getNormalized(), 1.0, 1e-6);
+  ASSERT_EQ(inst.handler.edits.size(), 3u);
+  EXPECT_EQ(inst.handler.edits[0].kind, 'b');
+  EXPECT_EQ(inst.handler.edits[1].kind, 'p');
+  EXPECT_NEAR(inst.handler.edits[1].value, 0.25, 1e-6);
+  EXPECT_EQ(inst.handler.edits[2].kind, 'e');
+  EXPECT_EQ(inst.handler.edits[2].id, 1u);
+  // Host services that restart the component.
+  inst.handler.restarts.clear();
+  host->ioChanged();
+  host->parametersChanged(0);
+  EXPECT_EQ(inst.handler.restarts, (std::vector<int32_t>{0x1A, 0x14}));
+  EXPECT_TRUE(host->setLatency(64));
+  EXPECT_EQ(inst.processor()->getLatencySamples(), 64u);
+  EXPECT_TRUE(host->updateDisplay());
+  EXPECT_EQ(inst.handler.programListChanges,
+            (std::vector<std::pair<int32_t, int32_t>>{{Doruv_VST3::kProgramListId, -1}}));
 }

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -23,15 +23,16 @@ struct ModuleCase {
   const char* firstName;
   AAX_CTypeID code;
   bool stub;  // records its calls in ZOV_STUB_LOG
+  size_t hostParameters;  // host-visible parameters of the plug-in
 };
 
 void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.label; }
 
 std::vector<ModuleCase> Modules() {
   std::vector<ModuleCase> list = {
-      {"Stub", ZOV_STUB_MODULE, "com.rizevoder.zov_stub", "ZOV Stub (AAX)", AAX_FourCC("ZStb"), true}};
+      {"Stub", ZOV_STUB_MODULE, "com.rizevoder.zov_stub", "ZOV Stub (AAX)", AAX_FourCC("ZStb"), true, 3}};
 #ifdef ZOV_AZIDO_MODULE
-  list.push_back({"Azido", ZOV_AZIDO_MODULE, "com.rizevoder.zov_azido", "ZOV Azido (AAX)", AAX_FourCC("Tbsc"), false});
+  list.push_back({"Azido", ZOV_AZIDO_MODULE, "com.rizevoder.zov_azido", "ZOV Azido (AAX)", AAX_FourCC("Tbsc"), false, 9});
 #endif
   return list;
 }
@@ -171,8 +172,13 @@ TEST_P(AaxModule, ParametersMoveAndTravelInTheStateChunk) {
   if (GetParam().stub) {
     EXPECT_EQ(ids, (std::vector<std::string>{"StubGain", "StubMode", "StubFreeze"}));
   }
+  EXPECT_EQ(ids.size(), GetParam().hostParameters);
   for (const auto& id : ids) {
     SCOPED_TRACE(id);
+    // Normalised values with two decimals (a default of 0.65 reads "0.65").
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", host.normalizedValue(id));
+    EXPECT_EQ(host.valueText(id), text);
     double start = -1.0;
     ASSERT_EQ(host.parameters()->GetParameterDefaultNormalizedValue(id.c_str(), &start), AAX_SUCCESS);
     EXPECT_NEAR(host.normalizedValue(id), start, 1e-6);
@@ -180,15 +186,23 @@ TEST_P(AaxModule, ParametersMoveAndTravelInTheStateChunk) {
     host.parameters()->GetParameterNumberOfSteps(id.c_str(), &steps);
     EXPECT_EQ(steps, kAAX_DefaultParameterSteps);
   }
-  // Move every parameter, keep the state, move them again, restore it.
-  // The analyser's two 'Ess' switches exclude each other (turning one on
-  // turns the other off), so only the first of them is moved.
-  ids.erase(std::remove(ids.begin(), ids.end(), std::string("DedazDeEsserFemale")), ids.end());
+  // Move every parameter and keep the state. A plug-in may adjust values
+  // while it applies them (exclusive switches), so what the state holds is
+  // read back from a restore of it.
+  std::map<std::string, double> defaults;
+  for (const auto& id : ids) defaults[id] = host.normalizedValue(id);
   for (const auto& id : ids) ASSERT_EQ(host.update(id, 1.0), AAX_SUCCESS);
-  std::map<std::string, double> moved;
-  for (const auto& id : ids) moved[id] = host.normalizedValue(id);
   AaxHost::Instance::Chunk chunk;
   ASSERT_EQ(host.saveChunk(kStateChunk, chunk), AAX_SUCCESS);
+  ASSERT_EQ(host.restoreChunk(kStateChunk, chunk.data), AAX_SUCCESS);
+  std::map<std::string, double> moved;
+  bool anyMoved = ids.empty();
+  for (const auto& id : ids) {
+    moved[id] = host.normalizedValue(id);
+    anyMoved |= std::fabs(moved[id] - defaults[id]) > 1e-6;
+  }
+  EXPECT_TRUE(anyMoved) << "no parameter change reached the plug-in's state";
+  // Move them back, restore the kept state: the moved values return.
   for (const auto& id : ids) ASSERT_EQ(host.update(id, 0.0), AAX_SUCCESS);
   ASSERT_EQ(host.restoreChunk(kStateChunk, chunk.data), AAX_SUCCESS);
   for (const auto& id : ids) EXPECT_NEAR(host.normalizedValue(id), moved[id], 1e-6) << id;

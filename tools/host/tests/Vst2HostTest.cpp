@@ -138,7 +138,97 @@ TEST(Vst2StubModule, SurvivesHostileChunks) { expectHostileChunksSurvive(ZOV_STU
 
 #ifdef ZOV_HAVE_AZIDO_MODULE
 
+// What a host sees of the analyser.
+TEST(Vst2AzidoModule, PresentsTheAnalyserToTheHost) {
+  auto plugin = loadModule(ZOV_AZIDO_MODULE);
+  ASSERT_TRUE(plugin);
+  plugin->open(44100.0f, 512);
+  Vst2::AEffect* effect = plugin->effect();
+  EXPECT_EQ(effect->uniqueID, Vst2::fourCC('T', 'b', 's', 'c'));
+  EXPECT_EQ(effect->numInputs, 2);
+  EXPECT_EQ(effect->numOutputs, 2);
+  EXPECT_EQ(effect->numPrograms, 1);
+  const int32_t flags = Vst2::effFlagsCanReplacing | Vst2::effFlagsProgramChunks |
+                        Vst2::effFlagsHasEditor;
+  EXPECT_EQ(effect->flags & flags, flags);
+  EXPECT_EQ(effect->flags & Vst2::effFlagsIsSynth, 0);
+  EXPECT_EQ(plugin->effectName(), "ZOV Azido");
+  EXPECT_EQ(plugin->vendor(), "Rizevoder");
+  EXPECT_EQ(plugin->product(), "Rizevoder Derereduz");
+  EXPECT_EQ(plugin->dispatch(Vst2::effGetVendorVersion), 0x10004);
+  EXPECT_EQ(plugin->dispatch(Vst2::effGetPlugCategory), 0);
+
+  struct Parameter {
+    const char* name;
+    const char* label;
+    const char* display;  // at the default value
+  };
+  const Parameter parameters[] = {
+      {"Input Gain", "dB", "+0.00"},
+      {"Freeze Ruriz", "", "Off"},
+      {"Show Transients", "", "Off"},
+      {"Show Male 'Ess' Sections", "", "Off"},
+      {"Show Female 'Ess' Sections", "", "Off"},
+      {"Freeze Spectrum", "", "Off"},
+      {"Rotate", "%", "65.00"},
+      {"Projector Frequency", "", "20.0Hz"},
+      {"Peak Reset", "", "12.0 dB/s"},
+  };
+  ASSERT_EQ(effect->numParams, 9);
+  for (int32_t i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    bool overrun = true;
+    EXPECT_EQ(plugin->text(Vst2::effGetParamName, i, 64, &overrun), parameters[i].name);
+    EXPECT_FALSE(overrun);
+    EXPECT_EQ(plugin->paramLabel(i), parameters[i].label);
+    EXPECT_EQ(plugin->paramDisplay(i), parameters[i].display);
+    EXPECT_EQ(plugin->dispatch(Vst2::effCanBeAutomated, i), 1);
+  }
+  // A switch shows its new value.
+  effect->setParameter(effect, 1, 1.0f);
+  EXPECT_EQ(plugin->paramDisplay(1), "On");
+  effect->setParameter(effect, 8, 0.0f);
+  EXPECT_EQ(plugin->paramDisplay(8), "Hold");
+
+  struct CanDo {
+    const char* feature;
+    intptr_t answer;
+  };
+  const CanDo canDo[] = {{"receiveVstTimeInfo", 1}, {"bypass", 1},          {"Bypass", 0},
+                         {"receiveVstEvents", 0},   {"sendVstMidiEvent", 0}, {"receiveVstMidiEvent", 0},
+                         {"offline", 0},            {"MPE", 0}};
+  for (const CanDo& c : canDo) EXPECT_EQ(plugin->canDo(c.feature), c.answer) << c.feature;
+}
+
 TEST(Vst2AzidoModule, PassesAudioThroughBitForBit) { expectPassThrough(ZOV_AZIDO_MODULE); }
+
+// The state travels through the chunk into a new instance; a chunk the
+// plug-in refuses leaves its defaults.
+TEST(Vst2AzidoModule, ChunkCarriesTheParameters) {
+  auto first = loadModule(ZOV_AZIDO_MODULE);
+  ASSERT_TRUE(first);
+  first->open(48000.0f, 256);
+  Vst2::AEffect* effect = first->effect();
+  effect->setParameter(effect, 1, 1.0f);   // Freeze Ruriz on
+  effect->setParameter(effect, 6, 0.25f);  // Rotate
+  const std::vector<uint8_t> chunk = first->getChunk();
+  ASSERT_FALSE(chunk.empty());
+
+  auto second = loadModule(ZOV_AZIDO_MODULE);
+  ASSERT_TRUE(second);
+  second->open(48000.0f, 256);
+  Vst2::AEffect* other = second->effect();
+  EXPECT_EQ(second->setChunk(chunk.data(), static_cast<intptr_t>(chunk.size())),
+            static_cast<intptr_t>(chunk.size()));
+  EXPECT_EQ(other->getParameter(other, 1), 1.0f);
+  EXPECT_NEAR(other->getParameter(other, 6), 0.25f, 1e-6);
+  EXPECT_EQ(second->paramDisplay(1), "On");
+
+  std::vector<uint8_t> cut(chunk.begin(), chunk.begin() + static_cast<long>(chunk.size() / 2));
+  second->setChunk(cut.data(), static_cast<intptr_t>(cut.size()));
+  EXPECT_EQ(other->getParameter(other, 1), 0.0f);
+  EXPECT_EQ(second->paramDisplay(6), "65.00");
+}
 
 TEST(Vst2AzidoModule, SurvivesHostileChunks) { expectHostileChunksSurvive(ZOV_AZIDO_MODULE); }
 

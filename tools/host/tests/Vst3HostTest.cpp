@@ -125,21 +125,41 @@ TEST(Vst3Host, StateRoundTripAndHostileStatesRefused) {
   }
 }
 
-// The program as the demo runs it.
+namespace {
+
+int RunHost(const std::string& env, const std::string& args, std::string& output) {
+  const std::string cmd = env + " \"" + ZOV_HOST_EXE + "\" " + args + " 2>&1";
+  FILE* f = popen(cmd.c_str(), "r");
+  if (f == nullptr) return -1;
+  char buf[512];
+  while (fgets(buf, sizeof buf, f) != nullptr) output += buf;
+  return pclose(f);
+}
+
+}  // namespace
+
+// The program as the demo runs it; with parameters, the state check moves
+// every one of them and must see them all restored.
 TEST(Vst3Host, ProgramPrintsWhatTheHostSees) {
   const std::string path = BundlePath("ZOV Stub");
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "stub module not built";
-  const std::string cmd = std::string("\"") + ZOV_HOST_EXE + "\" --seconds 0.5 --blocks 256,7 --check-passthrough "
-                          "--check-state \"" + path + "\" 2>&1";
-  FILE* f = popen(cmd.c_str(), "r");
-  ASSERT_NE(f, nullptr);
-  std::string output;
-  char buf[512];
-  while (fgets(buf, sizeof buf, f) != nullptr) output += buf;
-  const int status = pclose(f);
-  EXPECT_EQ(status, 0) << output;
-  for (const char* line : {"class: \"ZOV Stub\"", "\"Stereo In\"", "\"Bypass\"", "pass-through: bit for bit",
-                           "restore accepted", "result: ok"}) {
-    EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  const struct {
+    const char* env;
+    std::vector<const char*> lines;
+  } cases[] = {
+      {"env -u ZOV_STUB_PARAMETERS", {"class: \"ZOV Stub\"", "\"Stereo In\"", "\"Bypass\"", "parameters (1)"}},
+      {"ZOV_STUB_PARAMETERS=1", {"parameters (4)", "\"Gain\"", "moved parameter 0 to 0.75: host reads 0.75",
+                                 "0 parameter(s) differ after restore", "restart 0x4"}},
+  };
+  for (const auto& k : cases) {
+    std::string output;
+    const int status = RunHost(k.env, "--seconds 0.5 --blocks 256,7 --set 0=0.75 --check-passthrough --check-state \"" +
+                                          path + "\"", output);
+    EXPECT_EQ(status, 0) << output;
+    std::vector<const char*> lines = k.lines;
+    lines.push_back("pass-through: bit for bit");
+    lines.push_back("restore accepted");
+    lines.push_back("result: ok");
+    for (const char* line : lines) EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
   }
 }
