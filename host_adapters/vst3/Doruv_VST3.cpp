@@ -69,19 +69,10 @@ int64_t remainingBytes(IBStream* stream) {
 
 }  // namespace
 
-void Doruv_VST3::ChannelBuffer::resize(int32_t newFrames, int32_t newChannels) {
-  storage.assign(static_cast<size_t>(newFrames) * static_cast<size_t>(newChannels), 0.0f);
-  pointers.resize(static_cast<size_t>(newChannels));
-  for (int32_t c = 0; c < newChannels; ++c) {
-    pointers[static_cast<size_t>(c)] = storage.data() + static_cast<size_t>(c) * static_cast<size_t>(newFrames);
-  }
-  frames = newFrames;
-  channels = newChannels;
-}
-
 Doruv_VST3::Doruv_VST3(int32_t descriptionIndex) : descriptionIndex_(descriptionIndex) {
   input_.resize(kInitialFrames, 2);
   output_.resize(kInitialFrames, 2);
+  if (input_.channels == nullptr || output_.channels == nullptr) return;  // no plug-in: creation fails
   midiQueue_.reserve(kMidiQueueCapacity);
   PluginDescriptionList list = GetPluginDescription();
   if (PluginDescription* d = list.get(descriptionIndex)) {
@@ -233,17 +224,13 @@ tresult Doruv_VST3::setupProcessing(ProcessSetup* setup) {
       !(setup->sampleRate > 0.0) || !std::isfinite(setup->sampleRate)) {
     return kInvalidArgument;
   }
-  try {
-    if (setup->maxSamplesPerBlock != processSetup_.maxSamplesPerBlock || input_.frames < setup->maxSamplesPerBlock) {
-      const int32_t frames = std::max(kInitialFrames, setup->maxSamplesPerBlock);
-      const int32_t inChannels =
-          std::max<int32_t>(2, static_cast<int32_t>(2 * description_.inputPairs) + (description_.sideChain ? 4 : 0));
-      const int32_t outChannels = std::max<int32_t>(2, static_cast<int32_t>(2 * description_.outputPairs));
-      input_.resize(frames, inChannels);
-      output_.resize(frames, outChannels);
-    }
-  } catch (...) {
-    return kOutOfMemory;
+  if (setup->maxSamplesPerBlock != processSetup_.maxSamplesPerBlock ||
+      static_cast<int32_t>(input_.frameCount) < setup->maxSamplesPerBlock) {
+    const uint32_t frames = static_cast<uint32_t>(std::max(kInitialFrames, setup->maxSamplesPerBlock));
+    const uint32_t inChannels = std::max<uint32_t>(2, 2 * description_.inputPairs + (description_.sideChain ? 4 : 0));
+    const uint32_t outChannels = std::max<uint32_t>(2, 2 * description_.outputPairs);
+    // A buffer that could not be had stays empty; process then refuses blocks.
+    if (!input_.resize(frames, inChannels) || !output_.resize(frames, outChannels)) return kOutOfMemory;
   }
   if (plugin_ != nullptr) {
     if (setup->sampleRate != processSetup_.sampleRate) plugin_->setSampleRate(setup->sampleRate);
@@ -364,35 +351,37 @@ tresult Doruv_VST3::process(ProcessData* data) {
     plugin_->processMidiEvents(&midiQueue_);
     midiQueue_.clear();
   }
-  if (frames > processSetup_.maxSamplesPerBlock || frames > input_.frames || frames > output_.frames) {
+  if (frames > processSetup_.maxSamplesPerBlock || frames > static_cast<int32_t>(input_.frameCount) ||
+      frames > static_cast<int32_t>(output_.frameCount)) {
     return kResultFalse;
   }
 
   // Inputs: host bus b feeds our channels 2b and 2b + 1 (a mono bus both).
   // Channels no bus feeds are silent.
+  const int32_t inChannels = static_cast<int32_t>(input_.channelCount);
+  const int32_t outChannels = static_cast<int32_t>(output_.channelCount);
   uint64_t fed = 0;
-  const int32_t buses = std::min(data->numInputs, input_.channels);
+  const int32_t buses = std::min(data->numInputs, inChannels);
   for (int32_t b = 0; b < buses && data->inputs != nullptr; ++b) {
     const AudioBusBuffers& bus = data->inputs[b];
     if (bus.channelBuffers32 == nullptr || bus.numChannels < 1) continue;
     for (int32_t k = 0; k < 2; ++k) {
       const int32_t ch = 2 * b + k;
-      if (ch >= input_.channels) break;
+      if (ch >= inChannels) break;
       const float* src = bus.channelBuffers32[bus.numChannels >= 2 ? k : 0];
       if (src != nullptr) {
-        Core::VecCopy(src, input_.pointers[static_cast<size_t>(ch)], frames);
+        Core::VecCopy(src, input_.channels[ch], frames);
       } else {
-        Core::VecClear(input_.pointers[static_cast<size_t>(ch)], frames);
+        Core::VecClear(input_.channels[ch], frames);
       }
       if (ch < 64) fed |= uint64_t{1} << ch;
     }
   }
-  for (int32_t ch = 0; ch < input_.channels; ++ch) {
-    if (ch >= 64 || (fed & (uint64_t{1} << ch)) == 0) Core::VecClear(input_.pointers[static_cast<size_t>(ch)], frames);
+  for (int32_t ch = 0; ch < inChannels; ++ch) {
+    if (ch >= 64 || (fed & (uint64_t{1} << ch)) == 0) Core::VecClear(input_.channels[ch], frames);
   }
 
-  Doruv::CProcessContext context(input_.pointers.data(), input_.channels, output_.pointers.data(), output_.channels,
-                                 nullptr, frames);
+  Doruv::CProcessContext context(input_.channels, inChannels, output_.channels, outChannels, nullptr, frames);
   if (const ProcessContext* pc = data->processContext) {
     context.samplePosition = static_cast<double>(pc->projectTimeSamples);
     context.ppqPosition = pc->projectTimeMusic;
@@ -408,8 +397,8 @@ tresult Doruv_VST3::process(ProcessData* data) {
     if (bus.channelBuffers32 == nullptr) continue;
     for (int32_t k = 0; k < 2 && k < bus.numChannels; ++k) {
       const int32_t ch = 2 * b + k;
-      if (ch >= output_.channels || bus.channelBuffers32[k] == nullptr) continue;
-      Core::VecCopy(output_.pointers[static_cast<size_t>(ch)], bus.channelBuffers32[k], frames);
+      if (ch >= outChannels || bus.channelBuffers32[k] == nullptr) continue;
+      Core::VecCopy(output_.channels[ch], bus.channelBuffers32[k], frames);
     }
     bus.silenceFlags = 0;
   }

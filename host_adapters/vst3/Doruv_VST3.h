@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/vst3/Vst3Effect.h"
+#include "plugin_framework/ChannelBuffer.h"
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
 
@@ -120,15 +121,6 @@ class Doruv_VST3 : public Vst3::SingleComponentEffect,
   size_t viewCount() const { return views_.size(); }
 
  private:
-  // A plug-in channel set: `channels` arrays of `frames` floats in one block.
-  struct ChannelBuffer {
-    int32_t frames = 0;
-    int32_t channels = 0;
-    std::vector<float> storage;
-    std::vector<float*> pointers;
-    void resize(int32_t newFrames, int32_t newChannels);
-  };
-
   bool createPlugin();
   void publishParameters();
   DoruvVST3Parameter* publishedParameter(int32_t hostIndex) const;
@@ -137,8 +129,8 @@ class Doruv_VST3 : public Vst3::SingleComponentEffect,
   void restart(int32_t flags);
   bool isMidiType() const;
 
-  ChannelBuffer input_;
-  ChannelBuffer output_;
+  Doruv::CNChannelBuffer input_;
+  Doruv::CNChannelBuffer output_;
   std::vector<Doruv_VST3_EditorView*> views_;
   Doruv::IPluginBase* plugin_ = nullptr;
   PluginDescription description_;

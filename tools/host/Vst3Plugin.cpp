@@ -149,7 +149,6 @@ class Vst3Plugin final : public HostedPlugin {
  public:
   ~Vst3Plugin() override {
     unprepare();
-    if (view_ != nullptr) view_->release();
     if (controller_ != nullptr) {
       controller_->setComponentHandler(nullptr);
       if (separateController_) controller_->terminate();
@@ -469,7 +468,6 @@ class Vst3Plugin final : public HostedPlugin {
   IComponent* component_ = nullptr;
   IAudioProcessor* processor_ = nullptr;
   IEditController* controller_ = nullptr;
-  IPlugView* view_ = nullptr;
   bool separateController_ = false;
   bool prepared_ = false;
   int maxBlock_ = 0;
