@@ -25,15 +25,15 @@ TEST(Vst2ChunkThreads, ChunksFromTwoThreadsStayWhole) {
   plugin->setChunk(a.data(), static_cast<intptr_t>(a.size()));
   std::atomic<bool> stop{false};
   std::thread writer([&] {
-    for (int i = 0; i < 2000 && !stop; ++i) {
+    // Keeps replacing the state until the reader has done its rounds.
+    for (int i = 0; !stop; ++i) {
       const auto& next = (i % 2) ? a : b;
       plugin->setChunk(next.data(), static_cast<intptr_t>(next.size()));
     }
-    stop = true;
   });
   int whole = 0;
   bool intact = true;
-  while (!stop && intact) {
+  while (whole < 2000 && intact) {
     void* data = nullptr;
     const intptr_t size = plugin->dispatch(Vst2::effGetChunk, 0, 0, &data);
     if (size != 300 && size != 700) {
@@ -50,7 +50,6 @@ TEST(Vst2ChunkThreads, ChunksFromTwoThreadsStayWhole) {
   stop = true;
   writer.join();
   EXPECT_TRUE(intact);
-  EXPECT_GT(whole, 0);
 }
 
 }  // namespace
