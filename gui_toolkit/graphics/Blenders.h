@@ -42,19 +42,31 @@ using CompOpFunc = void (*)(value_type* p, unsigned sr, unsigned sg, unsigned sb
 // The 28 operations in blend-mode order (0 clear ... 27 invert-rgb).
 extern const CompOpFunc kCompOpTable[kCompOpCount];
 
-inline CompOpFunc compOp(unsigned op) { return kCompOpTable[op < unsigned(kCompOpCount) ? op : 3u]; }
-
-// Plain alpha blending of a non-premultiplied source colour (blend mode 28).
-// The effective alpha is (alpha * (cover + 1)) >> 8; each colour channel moves
-// towards the source by that alpha, the destination alpha is combined as
-// alpha + da - alpha * da.
-struct PlainAlphaBlender
+// The types AGG's pixel formats ask of a blender: 8-bit BGRA.
+struct BlenderTypes
 {
     using color_type = agg::rgba8;
     using order_type = agg::order_bgra;
     using value_type = agg::int8u;
     using calc_type = agg::int32u;
 
+    static AGG_INLINE void setOpaque(value_type* p, unsigned r, unsigned g, unsigned b)
+    {
+        p[kR] = value_type(r);
+        p[kG] = value_type(g);
+        p[kB] = value_type(b);
+        p[kA] = 255;
+    }
+};
+
+inline CompOpFunc compOp(unsigned op) { return kCompOpTable[op < unsigned(kCompOpCount) ? op : 3u]; }
+
+// Plain alpha blending of a non-premultiplied source colour (blend mode 28).
+// The effective alpha is (alpha * (cover + 1)) >> 8; each colour channel moves
+// towards the source by that alpha, the destination alpha is combined as
+// alpha + da - alpha * da.
+struct PlainAlphaBlender : BlenderTypes
+{
     static AGG_INLINE void blend_pix(value_type* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha,
                                      unsigned cover)
     {
@@ -65,10 +77,7 @@ struct PlainAlphaBlender
     {
         if (alpha == 255)
         {
-            p[kR] = value_type(cr);
-            p[kG] = value_type(cg);
-            p[kB] = value_type(cb);
-            p[kA] = 255;
+            setOpaque(p, cr, cg, cb);
             return;
         }
         const calc_type r = p[kR];
@@ -83,23 +92,15 @@ struct PlainAlphaBlender
 };
 
 // Source-over of a premultiplied source (images).
-struct PremultipliedBlender
+struct PremultipliedBlender : BlenderTypes
 {
-    using color_type = agg::rgba8;
-    using order_type = agg::order_bgra;
-    using value_type = agg::int8u;
-    using calc_type = agg::int32u;
-
     static AGG_INLINE void blend_pix(value_type* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha,
                                      unsigned cover)
     {
         alpha = (alpha * (cover + 1)) >> 8;
         if (alpha == 255)
         {
-            p[kR] = value_type(cr);
-            p[kG] = value_type(cg);
-            p[kB] = value_type(cb);
-            p[kA] = 255;
+            setOpaque(p, cr, cg, cb);
             return;
         }
         const calc_type s1a = 255 - alpha;
@@ -122,13 +123,8 @@ struct PremultipliedBlender
 
 // Compositing with a plain source colour: each colour channel is first
 // premultiplied as (c * a + 255) >> 8.
-struct CompOpAdaptor
+struct CompOpAdaptor : BlenderTypes
 {
-    using color_type = agg::rgba8;
-    using order_type = agg::order_bgra;
-    using value_type = agg::int8u;
-    using calc_type = agg::int32u;
-
     static AGG_INLINE void blend_pix(unsigned op, value_type* p, unsigned r, unsigned g, unsigned b, unsigned a,
                                      unsigned cover)
     {
@@ -137,13 +133,8 @@ struct CompOpAdaptor
 };
 
 // Compositing with a source that is premultiplied already (images).
-struct CompOpAdaptorPremultiplied
+struct CompOpAdaptorPremultiplied : BlenderTypes
 {
-    using color_type = agg::rgba8;
-    using order_type = agg::order_bgra;
-    using value_type = agg::int8u;
-    using calc_type = agg::int32u;
-
     static AGG_INLINE void blend_pix(unsigned op, value_type* p, unsigned r, unsigned g, unsigned b, unsigned a,
                                      unsigned cover)
     {

@@ -39,6 +39,19 @@ AGG_INLINE value_type unionAlpha(calc_type sa, calc_type da)
     return value_type(sa + da - ((sa * da + kMask) >> kShift));
 }
 
+// The separable operations: the source scaled by a partial cover, one formula
+// per colour channel f(Sca, Dca, Sa, Da), and the union alpha.
+template <class Channel>
+AGG_INLINE void separable(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover, Channel f)
+{
+    scaleByCover(sr, sg, sb, sa, cover);
+    const calc_type da = p[kA];
+    p[kR] = value_type(f(sr, p[kR], sa, da));
+    p[kG] = value_type(f(sg, p[kG], sa, da));
+    p[kB] = value_type(f(sb, p[kB], sa, da));
+    p[kA] = unionAlpha(sa, da);
+}
+
 // Dca' = 0, Da' = 0
 void opClear(value_type* p, unsigned, unsigned, unsigned, unsigned, unsigned cover)
 {
@@ -82,23 +95,17 @@ void opDst(value_type*, unsigned, unsigned, unsigned, unsigned, unsigned) {}
 // Dca' = Sca + Dca.(1 - Sa), Da' = Sa + Da - Sa.Da
 void opSrcOver(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover)
 {
-    scaleByCover(sr, sg, sb, sa, cover);
-    const calc_type s1a = kMask - sa;
-    p[kR] = value_type(sr + ((p[kR] * s1a + kMask) >> kShift));
-    p[kG] = value_type(sg + ((p[kG] * s1a + kMask) >> kShift));
-    p[kB] = value_type(sb + ((p[kB] * s1a + kMask) >> kShift));
-    p[kA] = unionAlpha(sa, p[kA]);
+    separable(p, sr, sg, sb, sa, cover, [](calc_type s, calc_type d, calc_type sa, calc_type) {
+        return s + ((d * (kMask - sa) + kMask) >> kShift);
+    });
 }
 
 // Dca' = Dca + Sca.(1 - Da), Da' = Sa + Da - Sa.Da
 void opDstOver(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover)
 {
-    scaleByCover(sr, sg, sb, sa, cover);
-    const calc_type d1a = kMask - p[kA];
-    p[kR] = value_type(p[kR] + ((sr * d1a + kMask) >> kShift));
-    p[kG] = value_type(p[kG] + ((sg * d1a + kMask) >> kShift));
-    p[kB] = value_type(p[kB] + ((sb * d1a + kMask) >> kShift));
-    p[kA] = unionAlpha(sa, p[kA]);
+    separable(p, sr, sg, sb, sa, cover, [](calc_type s, calc_type d, calc_type, calc_type da) {
+        return d + ((s * (kMask - da) + kMask) >> kShift);
+    });
 }
 
 // Shared by src-in and src-out: Dca' = Sca.f, Da' = Sa.f for a destination
@@ -224,104 +231,52 @@ void opPlus(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, u
 // Dca' = Dca - Sca (floored at 0), Da' = 1 - (1 - Sa).(1 - Da)
 void opMinus(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover)
 {
-    scaleByCover(sr, sg, sb, sa, cover);
-    const calc_type dr = p[kR] - sr;
-    const calc_type dg = p[kG] - sg;
-    const calc_type db = p[kB] - sb;
-    p[kR] = (dr > kMask) ? 0 : value_type(dr);
-    p[kG] = (dg > kMask) ? 0 : value_type(dg);
-    p[kB] = (db > kMask) ? 0 : value_type(db);
-    p[kA] = unionAlpha(sa, p[kA]);
+    separable(p, sr, sg, sb, sa, cover, [](calc_type s, calc_type d, calc_type, calc_type) {
+        const calc_type v = d - s;
+        return v > kMask ? calc_type(0) : v;
+    });
 }
 
 // Dca' = Sca.Dca + Sca.(1 - Da) + Dca.(1 - Sa)
 void opMultiply(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover)
 {
-    scaleByCover(sr, sg, sb, sa, cover);
-    const calc_type s1a = kMask - sa;
-    const calc_type d1a = kMask - p[kA];
-    const calc_type dr = p[kR];
-    const calc_type dg = p[kG];
-    const calc_type db = p[kB];
-    p[kR] = value_type((sr * dr + sr * d1a + dr * s1a + kMask) >> kShift);
-    p[kG] = value_type((sg * dg + sg * d1a + dg * s1a + kMask) >> kShift);
-    p[kB] = value_type((sb * db + sb * d1a + db * s1a + kMask) >> kShift);
-    p[kA] = unionAlpha(sa, p[kA]);
+    separable(p, sr, sg, sb, sa, cover, [](calc_type s, calc_type d, calc_type sa, calc_type da) {
+        return (s * d + s * (kMask - da) + d * (kMask - sa) + kMask) >> kShift;
+    });
 }
 
 // Dca' = Sca + Dca - Sca.Dca
 void opScreen(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover)
 {
-    scaleByCover(sr, sg, sb, sa, cover);
-    const calc_type dr = p[kR];
-    const calc_type dg = p[kG];
-    const calc_type db = p[kB];
-    const calc_type da = p[kA];
-    p[kR] = value_type(sr + dr - ((sr * dr + kMask) >> kShift));
-    p[kG] = value_type(sg + dg - ((sg * dg + kMask) >> kShift));
-    p[kB] = value_type(sb + db - ((sb * db + kMask) >> kShift));
-    p[kA] = unionAlpha(sa, da);
+    separable(p, sr, sg, sb, sa, cover,
+              [](calc_type s, calc_type d, calc_type, calc_type) { return s + d - ((s * d + kMask) >> kShift); });
 }
 
-// Overlay and hard light share one formula and differ in the test:
+// Overlay and hard light share one formula and differ in the test (overlay
+// 2.Dca < Da, hard light 2.Sca < Sa):
 //   test true:  Dca' = 2.Sca.Dca + Sca.(1 - Da) + Dca.(1 - Sa)
 //   otherwise:  Dca' = Sa.Da - 2.(Da - Dca).(Sa - Sca) + Sca.(1 - Da) + Dca.(1 - Sa)
 // The rounding term is added in the second branch only.
-AGG_INLINE calc_type lightChannel(bool low, calc_type s, calc_type d, calc_type sa, calc_type da, calc_type s1a,
-                                  calc_type d1a)
+template <bool HardLight>
+void opLight(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover)
 {
-    return (low ? 2 * s * d + s * d1a + d * s1a : sa * da - 2 * (da - d) * (sa - s) + s * d1a + d * s1a + kMask) >>
-           kShift;
-}
-
-// Overlay: the test is 2.Dca < Da.
-void opOverlay(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover)
-{
-    scaleByCover(sr, sg, sb, sa, cover);
-    const calc_type d1a = kMask - p[kA];
-    const calc_type s1a = kMask - sa;
-    const calc_type dr = p[kR];
-    const calc_type dg = p[kG];
-    const calc_type db = p[kB];
-    const calc_type da = p[kA];
-    p[kR] = value_type(lightChannel(2 * dr < da, sr, dr, sa, da, s1a, d1a));
-    p[kG] = value_type(lightChannel(2 * dg < da, sg, dg, sa, da, s1a, d1a));
-    p[kB] = value_type(lightChannel(2 * db < da, sb, db, sa, da, s1a, d1a));
-    p[kA] = unionAlpha(sa, da);
-}
-
-// Hard light: the test is 2.Sca < Sa.
-void opHardLight(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover)
-{
-    scaleByCover(sr, sg, sb, sa, cover);
-    const calc_type d1a = kMask - p[kA];
-    const calc_type s1a = kMask - sa;
-    const calc_type dr = p[kR];
-    const calc_type dg = p[kG];
-    const calc_type db = p[kB];
-    const calc_type da = p[kA];
-    p[kR] = value_type(lightChannel(2 * sr < sa, sr, dr, sa, da, s1a, d1a));
-    p[kG] = value_type(lightChannel(2 * sg < sa, sg, dg, sa, da, s1a, d1a));
-    p[kB] = value_type(lightChannel(2 * sb < sa, sb, db, sa, da, s1a, d1a));
-    p[kA] = unionAlpha(sa, da);
+    separable(p, sr, sg, sb, sa, cover, [](calc_type s, calc_type d, calc_type sa, calc_type da) {
+        const calc_type s1a = kMask - sa;
+        const calc_type d1a = kMask - da;
+        const bool low = HardLight ? 2 * s < sa : 2 * d < da;
+        return (low ? 2 * s * d + s * d1a + d * s1a : sa * da - 2 * (da - d) * (sa - s) + s * d1a + d * s1a + kMask) >>
+               kShift;
+    });
 }
 
 // Darken / lighten: Dca' = min|max(Sca.Da, Dca.Sa) + Sca.(1 - Da) + Dca.(1 - Sa)
 template <bool Lighten>
 void opDarkenLighten(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover)
 {
-    scaleByCover(sr, sg, sb, sa, cover);
-    const calc_type d1a = kMask - p[kA];
-    const calc_type s1a = kMask - sa;
-    const calc_type dr = p[kR];
-    const calc_type dg = p[kG];
-    const calc_type db = p[kB];
-    const calc_type da = p[kA];
-    auto pick = [](calc_type a, calc_type b) { return Lighten ? std::max(a, b) : std::min(a, b); };
-    p[kR] = value_type((pick(sr * da, dr * sa) + sr * d1a + dr * s1a + kMask) >> kShift);
-    p[kG] = value_type((pick(sg * da, dg * sa) + sg * d1a + dg * s1a + kMask) >> kShift);
-    p[kB] = value_type((pick(sb * da, db * sa) + sb * d1a + db * s1a + kMask) >> kShift);
-    p[kA] = unionAlpha(sa, da);
+    separable(p, sr, sg, sb, sa, cover, [](calc_type s, calc_type d, calc_type sa, calc_type da) {
+        const calc_type a = s * da, b = d * sa;
+        return ((Lighten ? std::max(a, b) : std::min(a, b)) + s * (kMask - da) + d * (kMask - sa) + kMask) >> kShift;
+    });
 }
 
 // Colour dodge:
@@ -330,26 +285,15 @@ void opDarkenLighten(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsig
 // Sa = 0 always takes the first branch, and the divisor 255 - (Sca << 8) / Sa
 // cannot be 0 (it is 0 only for Sca/Sa in [255/256, 1), which no pair of
 // 8-bit integers hits), so neither division can fault.
-AGG_INLINE long_type dodgeChannel(long_type s, long_type d, long_type sa, long_type da, long_type s1a, long_type d1a)
-{
-    const long_type dsa = d * sa;
-    const long_type sda = s * da;
-    const long_type sada = sa * da;
-    if (sda + dsa >= sada)
-        return (sada + s * d1a + d * s1a + long_type(kMask)) >> kShift;
-    return dsa / (long_type(kMask) - (s << kShift) / sa) + ((s * d1a + d * s1a + long_type(kMask)) >> kShift);
-}
-
 void opColorDodge(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover)
 {
-    scaleByCover(sr, sg, sb, sa, cover);
-    const long_type d1a = long_type(kMask) - p[kA];
-    const long_type s1a = long_type(kMask) - long_type(sa);
-    const long_type da = p[kA];
-    p[kR] = value_type(dodgeChannel(long_type(sr), p[kR], long_type(sa), da, s1a, d1a));
-    p[kG] = value_type(dodgeChannel(long_type(sg), p[kG], long_type(sa), da, s1a, d1a));
-    p[kB] = value_type(dodgeChannel(long_type(sb), p[kB], long_type(sa), da, s1a, d1a));
-    p[kA] = unionAlpha(sa, p[kA]);
+    separable(p, sr, sg, sb, sa, cover, [](calc_type us, calc_type ud, calc_type usa, calc_type uda) {
+        const long_type s = long_type(us), d = long_type(ud), sa = long_type(usa), da = long_type(uda);
+        const long_type s1a = long_type(kMask) - sa, d1a = long_type(kMask) - da;
+        if (s * da + d * sa >= sa * da)
+            return (sa * da + s * d1a + d * s1a + long_type(kMask)) >> kShift;
+        return d * sa / (long_type(kMask) - (s << kShift) / sa) + ((s * d1a + d * s1a + long_type(kMask)) >> kShift);
+    });
 }
 
 // Colour burn:
@@ -358,26 +302,16 @@ void opColorDodge(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned
 // The second branch divides by Sca. With a premultiplied destination it is
 // never reached with Sca = 0, but a plain-alpha destination (Dca > Da) gets
 // there; such a channel takes the first branch instead of faulting.
-AGG_INLINE long_type burnChannel(long_type s, long_type d, long_type sa, long_type da, long_type s1a, long_type d1a)
-{
-    const long_type dsa = d * sa;
-    const long_type sda = s * da;
-    const long_type sada = sa * da;
-    if (sda + dsa <= sada || s == 0)
-        return (s * d1a + d * s1a) >> kShift;
-    return (sa * (sda + dsa - sada) / s + s * d1a + d * s1a + long_type(kMask)) >> kShift;
-}
-
 void opColorBurn(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover)
 {
-    scaleByCover(sr, sg, sb, sa, cover);
-    const long_type d1a = long_type(kMask) - p[kA];
-    const long_type s1a = long_type(kMask) - long_type(sa);
-    const long_type da = p[kA];
-    p[kR] = value_type(burnChannel(long_type(sr), p[kR], long_type(sa), da, s1a, d1a));
-    p[kG] = value_type(burnChannel(long_type(sg), p[kG], long_type(sa), da, s1a, d1a));
-    p[kB] = value_type(burnChannel(long_type(sb), p[kB], long_type(sa), da, s1a, d1a));
-    p[kA] = unionAlpha(sa, p[kA]);
+    separable(p, sr, sg, sb, sa, cover, [](calc_type us, calc_type ud, calc_type usa, calc_type uda) {
+        const long_type s = long_type(us), d = long_type(ud), sa = long_type(usa), da = long_type(uda);
+        const long_type s1a = long_type(kMask) - sa, d1a = long_type(kMask) - da;
+        const long_type sum = s * da + d * sa - sa * da;
+        if (sum <= 0 || s == 0)
+            return (s * d1a + d * s1a) >> kShift;
+        return (sa * sum / s + s * d1a + d * s1a + long_type(kMask)) >> kShift;
+    });
 }
 
 // Soft light, in doubles (0..1):
@@ -429,31 +363,17 @@ void opSoftLight(value_type* p, unsigned r, unsigned g, unsigned b, unsigned a, 
 // Dca' = Sca + Dca - 2.min(Sca.Da, Dca.Sa)
 void opDifference(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover)
 {
-    scaleByCover(sr, sg, sb, sa, cover);
-    const calc_type dr = p[kR];
-    const calc_type dg = p[kG];
-    const calc_type db = p[kB];
-    const calc_type da = p[kA];
-    p[kR] = value_type(sr + dr - ((2 * std::min<calc_type>(sr * da, dr * sa) + kMask) >> kShift));
-    p[kG] = value_type(sg + dg - ((2 * std::min<calc_type>(sg * da, dg * sa) + kMask) >> kShift));
-    p[kB] = value_type(sb + db - ((2 * std::min<calc_type>(sb * da, db * sa) + kMask) >> kShift));
-    p[kA] = unionAlpha(sa, da);
+    separable(p, sr, sg, sb, sa, cover, [](calc_type s, calc_type d, calc_type sa, calc_type da) {
+        return s + d - ((2 * std::min(s * da, d * sa) + kMask) >> kShift);
+    });
 }
 
 // Dca' = (Sca.Da + Dca.Sa - 2.Sca.Dca) + Sca.(1 - Da) + Dca.(1 - Sa)
 void opExclusion(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover)
 {
-    scaleByCover(sr, sg, sb, sa, cover);
-    const calc_type d1a = kMask - p[kA];
-    const calc_type s1a = kMask - sa;
-    const calc_type dr = p[kR];
-    const calc_type dg = p[kG];
-    const calc_type db = p[kB];
-    const calc_type da = p[kA];
-    p[kR] = value_type((sr * da + dr * sa - 2 * sr * dr + sr * d1a + dr * s1a + kMask) >> kShift);
-    p[kG] = value_type((sg * da + dg * sa - 2 * sg * dg + sg * d1a + dg * s1a + kMask) >> kShift);
-    p[kB] = value_type((sb * da + db * sa - 2 * sb * db + sb * d1a + db * s1a + kMask) >> kShift);
-    p[kA] = unionAlpha(sa, da);
+    separable(p, sr, sg, sb, sa, cover, [](calc_type s, calc_type d, calc_type sa, calc_type da) {
+        return (s * da + d * sa - 2 * s * d + s * (kMask - da) + d * (kMask - sa) + kMask) >> kShift;
+    });
 }
 
 // Contrast: each colour channel is pushed away from Da/2 by the source's
@@ -476,40 +396,24 @@ void opContrast(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned s
     p[kB] = contrastChannel(p[kB], d2a, long_type(sb), s2a, da);
 }
 
-// Invert: Dca' = (Da - Dca).Sa + Dca.(1 - Sa); the source colour is unused.
-void opInvert(value_type* p, unsigned, unsigned, unsigned, unsigned sa, unsigned cover)
-{
-    sa = (sa * cover + 255) >> 8;
-    if (sa)
-    {
-        const calc_type da = p[kA];
-        const calc_type dr = ((da - p[kR]) * sa + kMask) >> kShift;
-        const calc_type dg = ((da - p[kG]) * sa + kMask) >> kShift;
-        const calc_type db = ((da - p[kB]) * sa + kMask) >> kShift;
-        const calc_type s1a = kMask - sa;
-        p[kR] = value_type(dr + ((p[kR] * s1a + kMask) >> kShift));
-        p[kG] = value_type(dg + ((p[kG] * s1a + kMask) >> kShift));
-        p[kB] = value_type(db + ((p[kB] * s1a + kMask) >> kShift));
-        p[kA] = unionAlpha(sa, da);
-    }
-}
-
+// Invert:     Dca' = (Da - Dca).Sa + Dca.(1 - Sa) (the source colour is unused)
 // Invert-rgb: Dca' = (Da - Dca).Sca + Dca.(1 - Sa)
-void opInvertRgb(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover)
+// Both leave the pixel alone when the covered source alpha is 0.
+template <bool PerChannel>
+void opInvert(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover)
 {
     scaleByCover(sr, sg, sb, sa, cover);
-    if (sa)
-    {
-        const calc_type da = p[kA];
-        const calc_type dr = ((da - p[kR]) * sr + kMask) >> kShift;
-        const calc_type dg = ((da - p[kG]) * sg + kMask) >> kShift;
-        const calc_type db = ((da - p[kB]) * sb + kMask) >> kShift;
-        const calc_type s1a = kMask - sa;
-        p[kR] = value_type(dr + ((p[kR] * s1a + kMask) >> kShift));
-        p[kG] = value_type(dg + ((p[kG] * s1a + kMask) >> kShift));
-        p[kB] = value_type(db + ((p[kB] * s1a + kMask) >> kShift));
-        p[kA] = unionAlpha(sa, da);
-    }
+    if (!sa)
+        return;
+    const calc_type da = p[kA];
+    const calc_type s1a = kMask - sa;
+    auto channel = [da, s1a](calc_type d, calc_type m) {
+        return value_type((((da - d) * m + kMask) >> kShift) + ((d * s1a + kMask) >> kShift));
+    };
+    p[kR] = channel(p[kR], PerChannel ? sr : sa);
+    p[kG] = channel(p[kG], PerChannel ? sg : sa);
+    p[kB] = channel(p[kB], PerChannel ? sb : sa);
+    p[kA] = unionAlpha(sa, da);
 }
 
 } // namespace
@@ -517,9 +421,9 @@ void opInvertRgb(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned 
 const CompOpFunc kCompOpTable[kCompOpCount] = {
     opClear,    opSrc,       opDst,        opSrcOver,          opDstOver,         opSrcIn,
     opDstIn,    opSrcOut,    opDstOut,     opSrcAtop,          opDstAtop,         opXor,
-    opPlus,     opMinus,     opMultiply,   opScreen,           opOverlay,         opDarkenLighten<false>,
-    opDarkenLighten<true>,   opColorDodge, opColorBurn,        opHardLight,       opSoftLight,
-    opDifference, opExclusion, opContrast, opInvert,           opInvertRgb,
+    opPlus,     opMinus,     opMultiply,   opScreen,           opLight<false>,    opDarkenLighten<false>,
+    opDarkenLighten<true>,   opColorDodge, opColorBurn,        opLight<true>,     opSoftLight,
+    opDifference, opExclusion, opContrast, opInvert<false>,    opInvert<true>,
 };
 
 } // namespace Zazod::Blend

@@ -1,5 +1,7 @@
 #include "gui_toolkit/graphics/DrawingHelpers.h"
 
+#include "gui_toolkit/graphics/DrawContext.h"
+
 #include <algorithm>
 #include <ctime>
 
@@ -42,35 +44,69 @@ ColorRGBA* PremultiplyToOpaque(ColorRGBA* out, const ColorRGBA* in)
     return out;
 }
 
+PathPainter::PathPainter(Zazod::CDrawContext& context)
+    : m_offsetX(context.offset.x), m_offsetY(context.offset.y), m_graphics(context.getGraphics())
+{
+    if (m_graphics)
+        m_graphics->resetPath();
+}
+
 PathPainter::PathPainter(Graphics2D& graphics, double offsetX, double offsetY)
     : m_offsetX(offsetX), m_offsetY(offsetY), m_graphics(&graphics)
 {
     m_graphics->resetPath();
 }
 
-void PathPainter::setLineWidth(float w) { m_graphics->setLineWidth(w); }
+void PathPainter::setLineWidth(float w)
+{
+    if (m_graphics)
+        m_graphics->setLineWidth(w);
+}
 
-void PathPainter::setLineColor(const ColorRGBA& c) { m_graphics->setLineColorRGBA(c.red, c.green, c.blue, c.alpha); }
+void PathPainter::setLineColor(const ColorRGBA& c)
+{
+    if (m_graphics)
+        m_graphics->setLineColorRGBA(c.red, c.green, c.blue, c.alpha);
+}
 
-void PathPainter::setFillColor(const ColorRGBA& c) { m_graphics->setFillColorRGBA(c.red, c.green, c.blue, c.alpha); }
+void PathPainter::setFillColor(const ColorRGBA& c)
+{
+    if (m_graphics)
+        m_graphics->setFillColorRGBA(c.red, c.green, c.blue, c.alpha);
+}
 
 void PathPainter::setLinearGradient(const ViewPoint& p1, const ViewPoint& p2, const ColorRGBA& c1,
                                     const ColorRGBA& c2, float profile)
 {
-    m_graphics->fillLinearGradient(p1.x + m_offsetX, p1.y + m_offsetY, p2.x + m_offsetX, p2.y + m_offsetY, c1, c2,
-                                   profile);
+    if (m_graphics)
+        m_graphics->fillLinearGradient(p1.x + m_offsetX, p1.y + m_offsetY, p2.x + m_offsetX, p2.y + m_offsetY, c1,
+                                       c2, profile);
 }
 
-void PathPainter::moveTo(float x, float y) { m_graphics->moveTo(double(x) + m_offsetX, double(y) + m_offsetY); }
+void PathPainter::moveTo(float x, float y)
+{
+    if (m_graphics)
+        m_graphics->moveTo(double(x) + m_offsetX, double(y) + m_offsetY);
+}
 
-void PathPainter::lineTo(float x, float y) { m_graphics->lineTo(double(x) + m_offsetX, double(y) + m_offsetY); }
+void PathPainter::lineTo(float x, float y)
+{
+    if (m_graphics)
+        m_graphics->lineTo(double(x) + m_offsetX, double(y) + m_offsetY);
+}
 
 void PathPainter::lineToPoint(const ViewPoint& p) { lineTo(float(p.x), float(p.y)); }
 
-void PathPainter::closePath() { m_graphics->closePolygon(); }
+void PathPainter::closePath()
+{
+    if (m_graphics)
+        m_graphics->closePolygon();
+}
 
 void PathPainter::draw(ShapeStyle style, std::int32_t)
 {
+    if (!m_graphics)
+        return;
     const bool wasEvenOdd = m_graphics->isEvenOddFill();
     m_graphics->setEvenOddFill(true);
     if (style == kShapeFill)

@@ -11,6 +11,11 @@
 
 #include <cstdint>
 
+namespace Zazod
+{
+class CDrawContext;
+}
+
 // Milliseconds of a monotonic clock, wrapping at 2^32 like a 32-bit tick
 // counter (about every 49.7 days).
 std::uint32_t GetTickCountMs();
@@ -36,8 +41,10 @@ ColorRGBA* PremultiplyToOpaque(ColorRGBA* out, const ColorRGBA* in);
 class PathPainter
 {
 public:
-    // offsetX/offsetY: the draw context's offset (the draw context builds its
-    // painters through this constructor).
+    // Takes the context's offset and Graphics2D (a context without one gives
+    // a painter that draws nothing).
+    explicit PathPainter(Zazod::CDrawContext& context);
+    // The same over a Graphics2D and an offset.
     PathPainter(Graphics2D& graphics, double offsetX, double offsetY);
 
     void setLineWidth(float w);
@@ -55,7 +62,6 @@ public:
     // and the path stays for a further draw.
     void draw(ShapeStyle style, std::int32_t unused = 1);
 
-    Graphics2D& graphics() { return *m_graphics; }
 
 private:
     double m_offsetX;

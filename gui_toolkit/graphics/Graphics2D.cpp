@@ -281,6 +281,56 @@ struct ClampedGradientX
     }
 };
 
+// AGG's span_gradient with one shortcut. When the interpolator holds the
+// same integer x at both ends of a span (an axis across the scanlines, as
+// the analyser's vertical fills), every pixel of the span has the same
+// gradient coordinate, so its ramp entry is computed once; this is the
+// value AGG's per-pixel loop would compute for each pixel of that span.
+class GradientSpan
+{
+public:
+    using color_type = agg::rgba8;
+    using Generator = agg::span_gradient<agg::rgba8, Graphics2D::GradientInterpolator, ClampedGradientX,
+                                         Graphics2D::GradientRamp>;
+
+    GradientSpan(Graphics2D::GradientInterpolator& interp, Graphics2D::GradientRamp& ramp, double d1, double d2)
+        : m_gen(interp, m_func, ramp, d1, d2), m_interp(interp), m_ramp(ramp),
+          m_d1(agg::iround(d1 * double(agg::gradient_subpixel_scale))),
+          m_d2(agg::iround(d2 * double(agg::gradient_subpixel_scale)))
+    {
+    }
+    void prepare() {}
+    void generate(agg::rgba8* span, int x, int y, unsigned len)
+    {
+        constexpr double kScale = double(Graphics2D::GradientInterpolator::subpixel_scale);
+        double x1 = x + 0.5, y1 = y + 0.5;
+        m_interp.transformer().transform(&x1, &y1);
+        double x2 = x + 0.5 + len, y2 = y + 0.5;
+        m_interp.transformer().transform(&x2, &y2);
+        const int ix = agg::iround(x1 * kScale);
+        if (ix != agg::iround(x2 * kScale))
+        {
+            m_gen.generate(span, x, y, len);
+            return;
+        }
+        int dd = m_d2 - m_d1;
+        if (dd < 1)
+            dd = 1;
+        int d = ClampedGradientX::calculate(ix >> Generator::downscale_shift, 0, m_d2);
+        d = ((d - m_d1) * int(Graphics2D::GradientRamp::size())) / dd;
+        d = std::clamp(d, 0, int(Graphics2D::GradientRamp::size()) - 1);
+        std::fill(span, span + len, m_ramp[unsigned(d)]);
+    }
+
+private:
+    ClampedGradientX m_func;
+    Generator m_gen;
+    Graphics2D::GradientInterpolator& m_interp;
+    const Graphics2D::GradientRamp& m_ramp;
+    int m_d1;
+    int m_d2;
+};
+
 template <class VertexSource> void Graphics2D::renderPipeline(VertexSource& vs, Paint paint)
 {
     m_ras.reset();
@@ -288,9 +338,7 @@ template <class VertexSource> void Graphics2D::renderPipeline(VertexSource& vs, 
     const bool plain = m_blendMode == kBlendAlpha;
     if (paint == Paint::Gradient)
     {
-        ClampedGradientX func;
-        agg::span_gradient<agg::rgba8, GradientInterpolator, ClampedGradientX, GradientRamp> span(
-            m_gradInterp, func, m_ramp, m_gradD1, m_gradD2);
+        GradientSpan span(m_gradInterp, m_ramp, m_gradD1, m_gradD2);
         if (plain)
             agg::render_scanlines_aa(m_ras, m_sl, m_basePlain, m_alloc, span);
         else

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -22,15 +23,16 @@ struct ModuleCase {
   const char* firstName;
   AAX_CTypeID code;
   bool stub;  // records its calls in ZOV_STUB_LOG
+  size_t hostParameters;  // host-visible parameters of the plug-in
 };
 
 void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.label; }
 
 std::vector<ModuleCase> Modules() {
   std::vector<ModuleCase> list = {
-      {"Stub", ZOV_STUB_MODULE, "com.rizevoder.zov_stub", "ZOV Stub (AAX)", AAX_FourCC("ZStb"), true}};
+      {"Stub", ZOV_STUB_MODULE, "com.rizevoder.zov_stub", "ZOV Stub (AAX)", AAX_FourCC("ZStb"), true, 3}};
 #ifdef ZOV_AZIDO_MODULE
-  list.push_back({"Azido", ZOV_AZIDO_MODULE, "com.rizevoder.zov_azido", "ZOV Azido (AAX)", AAX_FourCC("Tbsc"), false});
+  list.push_back({"Azido", ZOV_AZIDO_MODULE, "com.rizevoder.zov_azido", "ZOV Azido (AAX)", AAX_FourCC("Tbsc"), false, 9});
 #endif
   return list;
 }
@@ -170,8 +172,13 @@ TEST_P(AaxModule, ParametersMoveAndTravelInTheStateChunk) {
   if (GetParam().stub) {
     EXPECT_EQ(ids, (std::vector<std::string>{"StubGain", "StubMode", "StubFreeze"}));
   }
+  EXPECT_EQ(ids.size(), GetParam().hostParameters);
   for (const auto& id : ids) {
     SCOPED_TRACE(id);
+    // Normalised values with two decimals (a default of 0.65 reads "0.65").
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", host.normalizedValue(id));
+    EXPECT_EQ(host.valueText(id), text);
     double start = -1.0;
     ASSERT_EQ(host.parameters()->GetParameterDefaultNormalizedValue(id.c_str(), &start), AAX_SUCCESS);
     EXPECT_NEAR(host.normalizedValue(id), start, 1e-6);

@@ -1,0 +1,169 @@
+// Drawing throughput of Graphics2D on an editor-sized 32-bit surface.
+// "MP/s" counters are megapixels written per second; the full scene reports
+// its time per frame (the editor must stay far below 8 ms on one core).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "gui_toolkit/graphics/Graphics2D.h"
+#include "gui_toolkit/graphics/OSBitmap.h"
+
+namespace {
+
+constexpr int kW = 1100;
+constexpr int kH = 730;
+
+struct Editor {
+  Editor() {
+    bitmap.create(kW, kH);
+    g.attach(bitmap.getPixels(), kW, kH, -int(bitmap.getStride()));
+  }
+  Zazod::CWin32Bitmap bitmap;
+  Graphics2D g;
+};
+
+void Megapixels(benchmark::State& state, double pixelsPerIteration) {
+  state.counters["MP/s"] =
+      benchmark::Counter(pixelsPerIteration * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_SolidFill(benchmark::State& state) {
+  Editor e;
+  e.g.noLine();
+  e.g.setFillColor(ColorRGBA(40, 90, 200, int(state.range(0))));
+  for (auto _ : state) {
+    e.g.rectangle(0, 0, kW, kH);
+    benchmark::ClobberMemory();
+  }
+  Megapixels(state, double(kW) * kH);
+}
+BENCHMARK(BM_SolidFill)->Arg(255)->Arg(128);
+
+void BM_GradientFill(benchmark::State& state) {
+  Editor e;
+  e.g.noLine();
+  for (auto _ : state) {
+    e.g.fillLinearGradient(0, 0, 0, kH, ColorRGBA(255, 200, 0, 220), ColorRGBA(0, 60, 255, 40), 1.0);
+    e.g.rectangle(0, 0, kW, kH);
+    benchmark::ClobberMemory();
+  }
+  Megapixels(state, double(kW) * kH);
+}
+BENCHMARK(BM_GradientFill);
+
+void BM_ImageBlend(benchmark::State& state) {
+  Editor e;
+  Zazod::CWin32Bitmap image;
+  image.create(kW, kH);
+  std::uint8_t* p = image.getPixels();
+  for (std::uint32_t i = 0; i < image.getByteSize(); i += 4) {
+    const std::uint8_t a = std::uint8_t((i / 4) % 256);
+    p[i] = p[i + 1] = p[i + 2] = std::uint8_t(a / 2);
+    p[i + 3] = a;
+  }
+  const PixelBuffer src = image.topDownBuffer();
+  for (auto _ : state) {
+    e.g.blendImage(src, 0, 0, kW - 1, kH - 1, 0, 0, std::uint32_t(state.range(0)));
+    benchmark::ClobberMemory();
+  }
+  Megapixels(state, double(kW) * kH);
+}
+BENCHMARK(BM_ImageBlend)->Arg(255)->Arg(128);
+
+void BM_ImageScaled(benchmark::State& state) {
+  Editor e;
+  Zazod::CWin32Bitmap image;
+  image.create(550, 365);
+  const PixelBuffer src = image.topDownBuffer();
+  e.g.setImageBlendColor(ColorRGBA(255, 255, 255, 255));
+  e.g.setImageFilter(kImageFilterBilinear);
+  e.g.setImageResample(kResampleAlways);
+  for (auto _ : state) {
+    e.g.transformImage(src, 0, 0, 550, 365, 0, 0, kW, kH);
+    benchmark::ClobberMemory();
+  }
+  Megapixels(state, double(kW) * kH);
+}
+BENCHMARK(BM_ImageScaled);
+
+void BM_BlendPixel(benchmark::State& state) {
+  Editor e;
+  std::vector<double> xs(65536), ys(65536);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    xs[i] = 550 + 300 * std::sin(i * 0.013);
+    ys[i] = 365 + 300 * std::cos(i * 0.0171);
+  }
+  e.g.setBlendMode(kBlendAdd);  // ignored by single pixels, as the goniometer sets it
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < xs.size(); ++i) e.g.blendPixel(xs[i], ys[i], ColorRGBA(120, 255, 140, 80));
+    benchmark::ClobberMemory();
+  }
+  Megapixels(state, double(xs.size()));
+}
+BENCHMARK(BM_BlendPixel);
+
+// The analyser's heaviest frame: background, a gradient-filled spectrum
+// curve, three additive envelope layers and the grid.
+void BM_AnalyserScene(benchmark::State& state) {
+  Editor e;
+  Zazod::CWin32Bitmap background;
+  background.create(kW, kH);
+  std::uint8_t* px = background.getPixels();
+  for (std::uint32_t i = 0; i < background.getByteSize(); i += 4) {  // opaque, like the editor's artwork
+    px[i] = 30;
+    px[i + 1] = 24;
+    px[i + 2] = std::uint8_t(i % 199);
+    px[i + 3] = 255;
+  }
+  const PixelBuffer bg = background.topDownBuffer();
+  std::vector<double> curve(kW + 1);
+  for (int x = 0; x <= kW; ++x) curve[x] = 420 - 250 * std::exp(-x / 500.0) * (0.6 + 0.4 * std::sin(x * 0.05));
+  Graphics2D& g = e.g;
+  for (auto _ : state) {
+    g.blendImage(bg, 0, 0, kW - 1, kH - 1, 0, 0, 255);
+
+    g.fillLinearGradient(0, 150, 0, 700, ColorRGBA(255, 190, 40, 230), ColorRGBA(40, 60, 255, 30), 1.0);
+    g.noLine();
+    g.resetPath();
+    g.moveTo(0, 700);
+    for (int x = 0; x <= kW; ++x) g.lineTo(x, curve[x]);
+    g.lineTo(kW, 700);
+    g.closePolygon();
+    g.drawPath(kPathFill);
+
+    g.setBlendMode(kBlendAdd);
+    g.noFill();
+    g.setLineWidth(1.0);
+    for (int layer = 0; layer < 3; ++layer) {
+      g.setLineColor(ColorRGBA(80, 160, 255, 90));
+      g.resetPath();
+      for (int x = 0; x <= kW; ++x) {
+        const double y = curve[x] + 30 * (layer + 1) * std::sin(x * 0.02 + layer);
+        if (x == 0)
+          g.moveTo(x, y);
+        else
+          g.lineTo(x, y);
+      }
+      g.drawPath(kPathStroke);
+    }
+    g.setBlendMode(kBlendAlpha);
+
+    g.setLineColor(ColorRGBA(255, 255, 255, 40));
+    for (int x = 50; x < kW; x += 50) g.line(x + 0.5, 0, x + 0.5, kH);
+    for (int y = 50; y < kH; y += 50) g.line(0, y + 0.5, kW, y + 0.5);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_AnalyserScene)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("p95", [](const std::vector<double>& v) {
+      std::vector<double> s(v);
+      std::sort(s.begin(), s.end());
+      return s[std::min(s.size() - 1, std::size_t(double(s.size()) * 0.95))];
+    });
+
+}  // namespace
