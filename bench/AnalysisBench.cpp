@@ -45,6 +45,16 @@ void Chunked(int rate, Fn&& fn) {
     for (int at = 0; at < kFrames; at += chunk) fn(at, std::min(chunk, kFrames - at));
 }
 
+// The filter engine on the male 'Ess' band, 5000 to 8000 Hz.
+std::unique_ptr<CInputFilterEngine> MaleEssBand(int rate) {
+    auto e = std::make_unique<CInputFilterEngine>();
+    e->setSampleRate(static_cast<float>(rate));
+    e->setHighPassFrequency(5000);
+    e->setLowPassFrequency(8000);
+    e->jumpToTargets();
+    return e;
+}
+
 void BM_Biquad(benchmark::State& state) {
     Stereo s;
     CBiquadFilter f;
@@ -83,11 +93,7 @@ BENCHMARK(BM_SlopeFilterStereo)->ArgNames({"slope", "highpass"})->ArgsProduct({{
 void BM_InputFilterEngine(benchmark::State& state) {
     const int rate = static_cast<int>(state.range(0));
     Stereo s;
-    auto e = std::make_unique<CInputFilterEngine>();
-    e->setSampleRate(static_cast<float>(rate));
-    e->setHighPassFrequency(5000);
-    e->setLowPassFrequency(8000);
-    e->jumpToTargets();
+    auto e = MaleEssBand(rate);
     for (auto _ : state) {
         e->process(s.left.data(), s.right.data(), s.outLeft.data(), s.outRight.data(), nullptr, nullptr, kFrames);
         benchmark::DoNotOptimize(s.outLeft.data());
@@ -140,11 +146,7 @@ BENCHMARK(BM_TransientDetector)->ArgName("rate")->Arg(44100)->Arg(192000);
 void BM_EssGate(benchmark::State& state) {
     const int rate = static_cast<int>(state.range(0));
     Stereo s;
-    auto e = std::make_unique<CInputFilterEngine>();
-    e->setSampleRate(static_cast<float>(rate));
-    e->setHighPassFrequency(5000);
-    e->setLowPassFrequency(8000);
-    e->jumpToTargets();
+    auto e = MaleEssBand(rate);
     PeakHoldEnvelope env;
     SetUpEssEnvelope(env, static_cast<float>(rate));
     std::vector<float> gate(kFrames);

@@ -186,22 +186,38 @@ TEST(DedazDataProvider, DisplayPhaseShiftsTheCopy) {
     p->unlock();
 }
 
+// A display thread that holds the provider lock until released.
+class DisplayHoldingTheLock {
+public:
+    explicit DisplayHoldingTheLock(Zazod::IDedazDataProvider& p)
+        : thread_([this, &p] {
+              locked_ = p.tryLock();
+              held_ = true;
+              while (!release_) std::this_thread::yield();
+              if (locked_) p.unlock();
+          }) {
+        while (!held_) std::this_thread::yield();
+        EXPECT_TRUE(locked_);
+    }
+    ~DisplayHoldingTheLock() { release(); }
+    void release() {
+        release_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<bool> held_{false}, release_{false}, locked_{false};
+    std::thread thread_;
+};
+
 TEST(DedazDataProvider, BusyDisplayDelaysTheRingsButNeverTheAnalysis) {
     auto p = Make<Zazod::CMultiLayerDedazDataProvider>(1, 200, 200.0f);
-    std::atomic<bool> held{false}, release{false};
-    std::thread display([&] {
-        ASSERT_TRUE(p->tryLock());
-        held = true;
-        while (!release) std::this_thread::yield();
-        p->unlock();
-    });
-    while (!held) std::this_thread::yield();
+    DisplayHoldingTheLock display(*p);
     EXPECT_FALSE(p->tryLock());
     Ramp r(450);
     p->process(r.inputs, 450);  // does not wait for the display
     EXPECT_EQ(p->queuedOperations(), 10);
-    release = true;
-    display.join();
+    display.release();
     Ramp more(45, 450);
     p->process(more.inputs, 45);
     EXPECT_EQ(p->queuedOperations(), 0);
@@ -213,21 +229,13 @@ TEST(DedazDataProvider, OverfullQueueDropsPointsButKeepsTheIndex) {
     // Just below one frame per point: the lower bound makes it exactly 1.
     auto p = Make<Zazod::CMultiLayerDedazDataProvider>(1, 200, 199.99f, 1000.0f);
     ASSERT_EQ(p->samplesPerPoint(), 1.0);
-    std::atomic<bool> held{false}, release{false};
-    std::thread display([&] {
-        ASSERT_TRUE(p->tryLock());
-        held = true;
-        while (!release) std::this_thread::yield();
-        p->unlock();
-    });
-    while (!held) std::this_thread::yield();
+    DisplayHoldingTheLock display(*p);
     const int points = Zazod::CMultiLayerDedazDataProvider::kQueueCapacity + 50;
     Ramp r(points);
     p->process(r.inputs, points);
     EXPECT_EQ(p->queuedOperations(), Zazod::CMultiLayerDedazDataProvider::kQueueCapacity);
     EXPECT_EQ(p->droppedOperations(), 50);
-    release = true;
-    display.join();
+    display.release();
     Ramp one(1, 5000);
     p->process(one.inputs, 1);
     EXPECT_EQ(p->queuedOperations(), 0);

@@ -208,19 +208,19 @@ void writePng(const std::vector<std::uint8_t>& pixels, const std::string& path)
 {
     // Shown as opaque RGB: the surface holds plain (not premultiplied)
     // colours and its alpha is not meant for display.
-    Zazod::PngRawImage spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.colorType = 2;
-    spec.rows.resize(std::size_t(kWidth) * kHeight * 3);
+    Zazod::PngRawImage image;
+    image.width = kWidth;
+    image.height = kHeight;
+    image.colorType = 2;
+    image.rows.resize(std::size_t(kWidth) * kHeight * 3);
     for (std::size_t i = 0, n = std::size_t(kWidth) * kHeight; i < n; ++i)
     {
-        spec.rows[i * 3 + 0] = pixels[i * 4 + 2];
-        spec.rows[i * 3 + 1] = pixels[i * 4 + 1];
-        spec.rows[i * 3 + 2] = pixels[i * 4 + 0];
+        image.rows[i * 3 + 0] = pixels[i * 4 + 2];
+        image.rows[i * 3 + 1] = pixels[i * 4 + 1];
+        image.rows[i * 3 + 2] = pixels[i * 4 + 0];
     }
     std::vector<std::uint8_t> png;
-    ASSERT_TRUE(Zazod::EncodePngRaw(spec, png));
+    ASSERT_TRUE(Zazod::EncodePngRaw(image, png));
     ASSERT_TRUE(Zazod::WriteFileBytes(path, png));
 }
 

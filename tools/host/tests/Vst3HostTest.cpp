@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <random>
 
@@ -162,4 +164,65 @@ TEST(Vst3Host, ProgramPrintsWhatTheHostSees) {
     lines.push_back("result: ok");
     for (const char* line : lines) EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
   }
+}
+
+// The analyser as a VST 3 host sees it: one class, one stereo bus each way,
+// the nine host-visible parameters in the plug-in's order and the adapter's
+// own "Bypass" last.
+TEST(Vst3Host, AnalyserAsAHostSeesIt) {
+  std::string error;
+  auto p = OpenOrSkip("ZOV Azido", error);
+  if (!p) GTEST_SKIP() << "analyser module not built";
+  const ClassInfo c = p->classInfo();
+  EXPECT_EQ(c.name, "ZOV Azido");
+  EXPECT_EQ(c.id, "6E7246714C42545A5752505254627363");  // "nrFqLBTZWRPR" + "Tbsc"
+  EXPECT_EQ(c.vendor, "Rizevoder");
+  EXPECT_EQ(c.version, "1.0.4");
+  EXPECT_EQ(c.subCategories, "Fx|Rizevoder");
+  const auto buses = p->buses();
+  ASSERT_EQ(buses.size(), 2u);
+  EXPECT_EQ(buses[0].name, "Stereo In");
+  EXPECT_TRUE(buses[0].input);
+  EXPECT_EQ(buses[1].name, "ZOV Azido Stereo Out 1");
+  EXPECT_EQ(buses[1].channels, 2);
+
+  const struct {
+    const char* title;
+    const char* defaultText;  // null: checked below
+  } expected[] = {
+      {"Input Gain", nullptr},
+      {"Freeze Ruriz", "Off"},
+      {"Show Transients", "Off"},
+      {"Show Male 'Ess' Sections", "Off"},
+      {"Show Female 'Ess' Sections", "Off"},
+      {"Freeze Spectrum", "Off"},
+      {"Rotate", nullptr},
+      {"Projector Frequency", "20.0Hz"},
+      {"Peak Reset", "12.0 dB/s"},
+      {"Bypass", "Off"},
+  };
+  const auto params = p->parameters();
+  ASSERT_EQ(params.size(), std::size(expected));
+  for (size_t i = 0; i < params.size(); ++i) {
+    SCOPED_TRACE(expected[i].title);
+    EXPECT_EQ(params[i].title, expected[i].title);
+    EXPECT_TRUE(params[i].automatable);
+    EXPECT_EQ(params[i].bypass, i == 9);
+    if (i < 9) {
+      EXPECT_EQ(params[i].id, i);
+      EXPECT_DOUBLE_EQ(p->getParameter(params[i].id), params[i].defaultNormalized) << "starts at its default";
+    }
+    const std::string text = p->parameterText(params[i].id, params[i].defaultNormalized);
+    if (expected[i].defaultText != nullptr) {
+      EXPECT_EQ(text, expected[i].defaultText);
+    }
+  }
+  // Input gain 1.0 is 0 dB; Rotate 0.65 is 65 percent.
+  EXPECT_NEAR(std::atof(p->parameterText(0, params[0].defaultNormalized).c_str()), 0.0, 0.005);
+  EXPECT_NEAR(std::atof(p->parameterText(6, params[6].defaultNormalized).c_str()), 65.0, 0.005);
+  EXPECT_EQ(p->parameterText(8, 0.0), "Hold");
+  // Text entry reads plain numbers: Peak Reset 24 dB/s.
+  double v = -1;
+  ASSERT_TRUE(p->parameterFromText(8, "24", v));
+  EXPECT_EQ(p->parameterText(8, v), "24.0 dB/s");
 }
