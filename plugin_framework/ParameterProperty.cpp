@@ -377,7 +377,10 @@ void ParameterProperty::formatByDisplayType(float v, char* text, size_t size, bo
     }
     case kDisplayDecibel: {
       // A gain of 0 or below has no level: shown as silence.
-      const float d = v > 0.0f ? 20.0f * std::log10(v) : -1000.0f;
+      float d = v > 0.0f ? 20.0f * std::log10(v) : -1000.0f;
+      // A level that rounds to 0 at the shown precision is +0, not -0 (a
+      // gain of 1 that went through the normalised value reads 0.99999994).
+      if (d < 0.0f && d > (shortForm ? -0.5f : -0.005f)) d = 0.0f;
       if (d >= 0.0f) std::snprintf(text, size, shortForm ? "+%2.0f" : "+%2.2f", d);
       else if (d < -99.0f) std::snprintf(text, size, "-oo");
       else std::snprintf(text, size, shortForm ? "%2.0f" : "%2.2f", d);

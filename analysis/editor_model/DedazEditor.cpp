@@ -1,0 +1,355 @@
+#include "analysis/editor_model/DedazEditor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "analysis/SpectrumFrames.h"
+#include "analysis/processor/Dedaz.h"
+#include "core/VectorOps.h"
+#include "plugin_framework/IdleList.h"
+
+namespace EditorModel {
+
+namespace {
+
+void SetTimes(PeakHoldEnvelope& envelope, float attackMs, float releaseMs, float holdMs) {
+  envelope.attackMs = attackMs;
+  envelope.releaseMs = releaseMs;
+  envelope.holdMs = holdMs;
+  envelope.updateCoefficients();
+}
+
+// frames steps with the same input; the last output.
+double StepTimes(PeakHoldEnvelope& envelope, double v, int32_t frames) {
+  double out = envelope.envelope;
+  for (int32_t i = 0; i < frames; ++i) out = envelope.step(v);
+  return out;
+}
+
+float Decibels(float v) { return std::max(-96.0f, 20.0f * std::log10(v)); }
+
+}  // namespace
+
+CVUMeter_Mono::CVUMeter_Mono() {
+  SetTimes(peakBarEnvelope, 0.0f, 300.0f, 0.0f);
+  SetTimes(peakHoldEnvelope, 0.0f, 5000.0f, 2000.0f);
+  SetTimes(rmsEnvelope, 1500.0f, 1500.0f, 0.0f);
+  SetTimes(differenceEnvelope, 1000.0f, 1000.0f, 0.0f);
+}
+
+void CVUMeter_Mono::setSampleRate(float hz) {
+  for (PeakHoldEnvelope* e : {&peakBarEnvelope, &peakHoldEnvelope, &rmsEnvelope, &differenceEnvelope}) {
+    e->sampleRate = hz;
+    e->updateCoefficients();
+  }
+}
+
+void CVUMeter_Mono::setLevels(float peak, float rms, int32_t overs, int32_t frames) {
+  lastPeak = peak;
+  lastRms = rms;
+  float bar = 0.0f, hold = 0.0f, mean = 0.0f;
+  if (frames >= 1) {
+    const double p = std::fabs(static_cast<double>(peak));
+    bar = static_cast<float>(StepTimes(peakBarEnvelope, p, frames));
+    hold = static_cast<float>(StepTimes(peakHoldEnvelope, p, frames));
+    mean = static_cast<float>(StepTimes(rmsEnvelope, std::fabs(static_cast<double>(rms)), frames));
+  }
+  if (bar > peakBarMaximum || resetPending) peakBarMaximum = bar;
+  if (hold > peakHoldMaximum || resetPending) peakHoldMaximum = hold;
+  if (mean > rmsMaximum || resetPending) rmsMaximum = mean;
+  if (peakHoldMaximum > 0.0f && rmsMaximum > 0.0f && frames >= 1) {
+    const float d = std::fabs(Decibels(peakHoldMaximum) - Decibels(rmsMaximum));
+    difference = static_cast<float>(StepTimes(differenceEnvelope, d, frames));
+  } else {
+    difference = -96.0f;
+  }
+  if (overs > overCount) overLamp = 255;
+  overCount = std::clamp(overs, 0, 9999);
+  resetPending = false;
+  dirty = true;
+}
+
+void CVUMeter_Mono::setHistogram(const CFloatingHistogram::Bin* bins, int32_t maximumCount) {
+  if (!bins) return;
+  std::memcpy(histogram, bins, sizeof histogram);
+  histogramMaximumCount = std::max(1, maximumCount);
+  dirty = true;
+}
+
+void CVUMeter_Stereo::setSampleRate(float hz) {
+  left.setSampleRate(hz);
+  right.setSampleRate(hz);
+}
+
+void CVUMeter_Stereo::setLevels(float peakL, float peakR, float rmsL, float rmsR, int32_t oversL, int32_t oversR,
+                                int32_t frames) {
+  left.setLevels(peakL, rmsL, oversL, frames);
+  right.setLevels(peakR, rmsR, oversR, frames);
+  overReadout = std::clamp(std::max(oversL, oversR), 0, 9999);
+  setDirty(true);
+}
+
+void CVUMeter_Stereo::setHistograms(const CFloatingHistogram::Bin* l, const CFloatingHistogram::Bin* r, int32_t maxL,
+                                    int32_t maxR) {
+  left.setHistogram(l, maxL);
+  right.setHistogram(r, maxR);
+  if (l || r) setDirty(true);
+}
+
+CSpectrum::CSpectrum(int32_t size) : bins(new float[static_cast<std::size_t>(size)]), capacity(size) {
+  std::fill(bins.get(), bins.get() + size, CSpectrumFrames::kFloorDb);
+}
+
+int32_t CGoniometer::PointCountForRate(float hz) {
+  const double points = std::max(1.0, static_cast<double>(hz)) / 44100.0 * 4096.0;
+  return static_cast<int32_t>(std::clamp(points, 1.0, 1048576.0));
+}
+
+void CGoniometer::setPointCount(int32_t count) {
+  std::unique_ptr<GoniometerPoint[]> fresh(new GoniometerPoint[static_cast<std::size_t>(count)]());
+  Core::ScopedLock guard(lock);
+  points = std::move(fresh);
+  pointCount = count;
+}
+
+}  // namespace EditorModel
+
+using namespace EditorModel;
+
+CTBXDedazEditor::CTBXDedazEditor(CTBXDedaz* owner) : processor(owner) {
+  viewsLock.init();
+  Doruv::IdleList::instance().setInterval(1);
+}
+
+CTBXDedazEditor::~CTBXDedazEditor() {
+  close();
+  Doruv::IdleList::instance().remove(this);
+  viewsLock.destroy();
+}
+
+bool CTBXDedazEditor::getSize(int32_t& width, int32_t& height) {
+  width = kWidth;
+  height = kHeight;
+  return true;
+}
+
+void CTBXDedazEditor::open(void* parentWindow) {
+  if (isOpen()) return;
+  const float rate = processor->currentSampleRate();
+  {
+    Core::ScopedLock guard(viewsLock);
+    inputMeter = std::make_unique<CVUMeter_Stereo>();
+    midSideMeter = std::make_unique<CVUMeter_Stereo>();
+    inputMeter->setSampleRate(rate);
+    midSideMeter->setSampleRate(rate);
+    dedazView = std::make_unique<CDedaz>();
+    spectrumView = std::make_unique<CSpectrum>(CSpectrumFrames::kMaxSize);
+    midSpectrumView = std::make_unique<CSpectrum>(CSpectrumFrames::kMaxSize);
+    sideSpectrumView = std::make_unique<CSpectrum>(CSpectrumFrames::kMaxSize);
+    goniometer = std::make_unique<CGoniometer>();
+    goniometer->setPointCount(CGoniometer::PointCountForRate(rate));
+    correlationMeter = std::make_unique<CCorrelationMeter>();
+    systemInfo = std::make_unique<CSystemInfo>();
+    systemInfo->sampleRate = rate;
+    const int32_t wanted = pendingPage.load();
+    showPage(wanted >= 0 && wanted <= 3 ? wanted : processor->getActivePage());
+    parent = parentWindow;
+    // The page the window opens on already is the requested one.
+    pageSwitchRequested.store(false);
+    openFlag.store(true, std::memory_order_release);
+  }
+  Doruv::IdleList::instance().add(this);
+}
+
+void CTBXDedazEditor::close() {
+  if (!isOpen()) return;
+  Doruv::IdleList::instance().remove(this);
+  openFlag.store(false, std::memory_order_release);
+  // Waits for a hand-over that is running now; none starts after this.
+  Core::ScopedLock guard(viewsLock);
+  inputMeter.reset();
+  midSideMeter.reset();
+  dedazView.reset();
+  spectrumView.reset();
+  midSpectrumView.reset();
+  sideSpectrumView.reset();
+  goniometer.reset();
+  correlationMeter.reset();
+  systemInfo.reset();
+  parent = nullptr;
+}
+
+void CTBXDedazEditor::parameterChanged(Doruv::IPluginParameter*, void*) { parameterNotices.fetch_add(1); }
+
+void CTBXDedazEditor::idle() {
+  if (!isOpen() || !pageSwitchRequested.exchange(false)) return;
+  const int32_t page = pendingPage.load();
+  if (page >= 0 && page <= 3) selectPage(page);
+  notify(this, "kPresetChanged");
+}
+
+void CTBXDedazEditor::notify(void*, const char* message) {
+  if (!message) return;
+  if (std::strcmp(message, "kNotifyResetInputVU") == 0) processor->resetOverCounts();
+  else if (std::strcmp(message, "kPresetChanged") == 0) presetNotices.fetch_add(1);
+}
+
+void CTBXDedazEditor::selectPage(int32_t page) {
+  if (page < 0 || page > 3) return;
+  processor->setActivePage(page);
+  Core::ScopedLock guard(viewsLock);
+  if (!inputMeter) return;
+  showPage(page);
+  for (CSpectrum* view : {spectrumView.get(), midSpectrumView.get(), sideSpectrumView.get()}) {
+    if (!view) continue;
+    Core::ScopedLock viewGuard(view->lock);
+    std::fill(view->bins.get(), view->bins.get() + view->capacity, CSpectrumFrames::kFloorDb);
+    view->drawn = false;
+  }
+}
+
+void CTBXDedazEditor::toggleThreading() { processor->setThreadingEnabled(!processor->isThreadingEnabled()); }
+
+void CTBXDedazEditor::showPage(int32_t page) {
+  shownPage.store(page);
+  if (dedazView) dedazView->visible.store(page == 0);
+  if (spectrumView) spectrumView->visible.store(page == 1);
+  for (CDisplayObject* view : {static_cast<CDisplayObject*>(midSpectrumView.get()),
+                               static_cast<CDisplayObject*>(sideSpectrumView.get()),
+                               static_cast<CDisplayObject*>(midSideMeter.get()),
+                               static_cast<CDisplayObject*>(goniometer.get()),
+                               static_cast<CDisplayObject*>(correlationMeter.get())})
+    if (view) view->visible.store(page == 2);
+  if (systemInfo) systemInfo->visible.store(page == 3);
+}
+
+void CTBXDedazEditor::requestPage(int32_t page) {
+  pendingPage.store(page);
+  pageSwitchRequested.store(true);
+}
+
+// ------------------------------------------------------ processor-side calls
+
+void CTBXDedazEditor::setSampleRate(float hz) {
+  Core::ScopedLock guard(viewsLock);
+  if (!inputMeter) return;
+  for (CVUMeter_Stereo* meter : {inputMeter.get(), midSideMeter.get()}) {
+    Core::ScopedLock meterGuard(meter->lock);
+    meter->setSampleRate(hz);
+  }
+  goniometer->setPointCount(CGoniometer::PointCountForRate(hz));
+  Core::ScopedLock infoGuard(systemInfo->lock);
+  systemInfo->sampleRate = hz;
+  systemInfo->setDirty(true);
+}
+
+void CTBXDedazEditor::setTempo(float bpm) {
+  if (!viewsLock.tryEnter()) return;
+  if (systemInfo && systemInfo->lock.tryEnter()) {
+    systemInfo->tempo = bpm;
+    systemInfo->lock.leave();
+    systemInfo->setDirty(true);
+  }
+  if (dedazView && dedazView->lock.tryEnter()) {
+    dedazView->tempo = std::max(1.0f, bpm);
+    dedazView->lock.leave();
+    dedazView->setDirty(true);
+  }
+  viewsLock.leave();
+}
+
+void CTBXDedazEditor::setSyncPeriod(float ms) {
+  if (!viewsLock.tryEnter()) return;
+  if (dedazView && dedazView->lock.tryEnter()) {
+    dedazView->visiblePeriodMs = ms;
+    dedazView->lock.leave();
+    dedazView->setDirty(true);
+  }
+  viewsLock.leave();
+}
+
+void CTBXDedazEditor::setBlockSizeDisplay(int32_t frames) {
+  Core::ScopedLock guard(viewsLock);
+  if (!systemInfo) return;
+  Core::ScopedLock infoGuard(systemInfo->lock);
+  systemInfo->blockSize = frames;
+  systemInfo->setDirty(true);
+}
+
+void CTBXDedazEditor::updateMeterViews(int32_t frames) {
+  if (!isOpen() || !viewsLock.tryEnter()) return;
+  CTBXDedaz& p = *processor;
+  auto meter = [&](CVUMeter_Stereo* view, int32_t a, int32_t b) {
+    if (!view || !view->isEffectivelyVisible() || !view->lock.tryEnter()) return;
+    view->setLevels(p.peakLevels[a], p.peakLevels[b], p.rmsLevels[a], p.rmsLevels[b],
+                    static_cast<int32_t>(p.overCounts[a]), static_cast<int32_t>(p.overCounts[b]), frames);
+    view->setHistograms(p.histogramBins[a], p.histogramBins[b], p.histograms[a].maximumCount,
+                        p.histograms[b].maximumCount);
+    view->lock.leave();
+  };
+  meter(inputMeter.get(), kChannelLeft, kChannelRight);
+  if (dedazView && dedazView->isEffectivelyVisible()) dedazView->setDirty(true);
+  meter(midSideMeter.get(), kChannelMid, kChannelSide);
+  handOverGoniometer(frames);
+  if (correlationMeter && correlationMeter->isEffectivelyVisible() && correlationMeter->lock.tryEnter()) {
+    correlationMeter->value = std::clamp(p.correlation, -1.0f, 1.0f);
+    if (!(correlationMeter->value == correlationMeter->value)) correlationMeter->value = 0.0f;
+    correlationMeter->lock.leave();
+    correlationMeter->setDirty(true);
+  }
+  viewsLock.leave();
+}
+
+void CTBXDedazEditor::handOverGoniometer(int32_t frames) {
+  CGoniometer* view = goniometer.get();
+  const float* l = processor->chunkLeft;
+  const float* r = processor->chunkRight;
+  if (!view || !view->isEffectivelyVisible() || !l || !r || frames <= 0 || !view->lock.tryEnter()) return;
+  const int32_t c = view->pointCount;
+  GoniometerPoint* points = view->points.get();
+  int32_t index = 0;
+  if (frames < c) {
+    std::memmove(points, points + frames, sizeof(GoniometerPoint) * static_cast<std::size_t>(c - frames));
+    index = c - frames;
+  }
+  const int32_t step = std::max(1, (frames + c - 1) / c);
+  const float w = static_cast<float>(view->right - view->left) * 0.5f;
+  const float h = static_cast<float>(view->bottom - view->top) * 0.5f;
+  float peakL = 0.0f, peakR = 0.0f;
+  Core::VecPeakMagnitude(l, frames, &peakL);
+  Core::VecPeakMagnitude(r, frames, &peakR);
+  const float peak = std::max(peakL, peakR);
+  const float s = peak >= 1.0f ? 1.0f / peak : 0.9f;
+  for (int32_t i = 0; i < frames && index < c; i += step) {
+    const float x = std::clamp(((r[i] - l[i]) - l[i] + r[i]) * s * 0.25f, -1.0f, 1.0f);
+    const float y = std::clamp((l[i] + r[i]) * s * 0.5f, -1.0f, 1.0f);
+    points[index].x = static_cast<double>(x * w + w);
+    points[index].y = static_cast<double>(h - y * h);
+    ++index;
+  }
+  view->lock.leave();
+  view->setDirty(true);
+}
+
+void CTBXDedazEditor::handOverSpectrum(CSpectrum* view, const float* source, int32_t size) {
+  if (!view || !source || !view->isEffectivelyVisible() || !view->lock.tryEnter()) return;
+  view->binCount = std::min(size, view->capacity);
+  float* bins = view->bins.get();
+  if (view->drawn) {
+    std::memcpy(bins, source, sizeof(float) * static_cast<std::size_t>(view->binCount));
+  } else {
+    // Frames before the view's first drawing are combined by maximum.
+    for (int32_t k = 0; k < view->binCount; ++k) bins[k] = std::max(bins[k], source[k]);
+  }
+  view->lock.leave();
+}
+
+void CTBXDedazEditor::updateSpectrumViews() {
+  if (!isOpen() || !viewsLock.tryEnter()) return;
+  const CSpectrumFrames& s = processor->spectrum;
+  handOverSpectrum(spectrumView.get(), s.magnitudes(kChannelMid), s.fftSize);
+  handOverSpectrum(midSpectrumView.get(), s.magnitudes(kChannelMid), s.fftSize);
+  handOverSpectrum(sideSpectrumView.get(), s.magnitudes(kChannelSide), s.fftSize);
+  viewsLock.leave();
+}

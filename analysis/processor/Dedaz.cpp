@@ -1,0 +1,698 @@
+#include "analysis/processor/Dedaz.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "analysis/NoteValues.h"
+#include "analysis/processor/EditorSeam.h"
+#include "analysis/processor/ProductSettingsGlobal.h"
+#include "core/VectorOps.h"
+
+Core::ProductSettings gProductSettings("RIZEVODER", "ZOV Azido");
+
+namespace {
+
+constexpr float kMaxSampleRate = 1536000.0f;
+constexpr int32_t kFftBaseSizes[4] = {2048, 4096, 8192, 16384};
+const char* const kThreadingSetting = "THREADING";
+
+bool IsSwitchOn(double v) { return v > 0.5; }
+
+int32_t ParameterIndex(Doruv::IPluginParameter* parameter) {
+  if (auto* property = dynamic_cast<Doruv::ParameterProperty*>(parameter)) return property->id;
+  return -1;
+}
+
+}  // namespace
+
+CTBXDedaz::CTBXDedaz(Doruv::DoruvCallback* host) {
+  hostCallback = host;
+  editor = nullptr;
+  stateLock.init();
+  analysisLock.init();
+
+  // Level meters: every window re-size takes the analysis lock.
+  for (int32_t c = 0; c < kAnalysisChannels; ++c) {
+    rmsMeters[c].lock = &analysisLock;
+    rmsMeters[c].sampleRate = sampleRate;
+    rmsMeters[c].maximumWindow = std::max(1.0f, ParameterDefinitionTable()[kParamRmsLength].max);
+    rmsMeters[c].window = std::max(1.0f, rmsLengthMs);
+    rmsMeters[c].configure();
+    histograms[c].lock = &analysisLock;
+    histograms[c].sampleRate = sampleRate;
+    histograms[c].window = 1000.0f;
+    histograms[c].configure();
+  }
+
+  // Transient detector: 75 ms apart at least, 10 ms maximum, a fast
+  // envelope that takes rises at once and a slow one to compare with.
+  transientDetector.sensitivity = 0.4875f;
+  transientDetector.minimumDistance = 75.0f;
+  transientDetector.maximumEnvelope.window = 10.0f;
+  transientDetector.fastEnvelope.attackMs = 0.1f;
+  transientDetector.fastEnvelope.holdMs = 3.0f;
+  transientDetector.fastEnvelope.releaseMs = 50.0f;
+  transientDetector.slowEnvelope.attackMs = 100.0f;
+  transientDetector.slowEnvelope.holdMs = 0.0f;
+  transientDetector.slowEnvelope.releaseMs = 60.0f;
+  transientDetector.setSampleRate(sampleRate);
+  transientDetector.reset();
+
+  inputFilters.setHighPassFrequency(0.0f);
+  inputFilters.setHighPassSlope(1);
+  inputFilters.setLowPassFrequency(22050.0f);
+  inputFilters.setLowPassSlope(1);
+  inputFilters.setSampleRate(sampleRate);
+  inputFilters.jumpToTargets();
+  SetUpEssEnvelope(essEnvelope, sampleRate);
+  correlationState.setSampleRate(sampleRate);
+
+  createParameters();
+
+  editor = new CTBXDedazEditor(this);
+
+  dedazDataProvider.setLayerCount(kLayerCount);
+  layerInputs[0].kind = 2;
+  layerInputs[0].channelMode = 4;
+  for (int32_t i = 1; i < kLayerCount; ++i) layerInputs[i].kind = 1;
+  for (int32_t i = 0; i < kLayerCount; ++i) layerInputPointers[i] = &layerInputs[i];
+
+  // Exactly "TRUE" turns threading on; whatever was read is written back in
+  // its canonical form.
+  char text[1024] = {};
+  gProductSettings.getString(kThreadingSetting, text, "TRUE");
+  const bool threaded = std::strcmp(text, "TRUE") == 0;
+  threadingEnabled.store(threaded);
+  gProductSettings.setString(kThreadingSetting, threaded ? "TRUE" : "FALSE");
+
+  {
+    Core::ScopedLock lock(analysisLock);
+    resizeBlockBuffers(kDefaultBlockLength);
+  }
+  // Started last, so that nothing after it can fail and leave a thread
+  // calling into a half-built processor.
+  worker = new Core::Threads::CPersistentThread(this);
+  workerRunning = worker->isRunning();
+}
+
+CTBXDedaz::~CTBXDedaz() {
+  shuttingDown.store(true);
+  worker->stop();
+  // An analysis running inline on the audio thread ends before we go on.
+  analysisLock.enter();
+  analysisLock.leave();
+  delete editor;
+  editor = nullptr;
+  for (Doruv::IPluginParameter* parameter : parameters) parameter->removeListener(this);
+  for (int32_t i = 0; i < kDedazParameterCount; ++i)
+    if (parameterByIndex[i]) parameterByIndex[i]->removeListener(this);
+  for (Doruv::IPluginParameter* parameter : parameters) delete parameter;
+  parameters.clear();
+  delete worker;
+  worker = nullptr;
+  analysisLock.destroy();
+  stateLock.destroy();
+}
+
+void CTBXDedaz::createParameters() {
+  const ParameterDefinitionTableType& table = ParameterDefinitionTable();
+  for (int32_t index = 0; index < kDedazParameterCount; ++index) {
+    const Doruv::ParameterDefinition& row = table[static_cast<std::size_t>(index)];
+    Doruv::IPluginParameter* parameter = nullptr;
+    int32_t optionCount = 0;
+    const char* const* options = DedazOptionTexts(index, &optionCount);
+    if (options) {
+      auto* indexed = new CTBXDedaz_IndexedParameter(options, optionCount);
+      parameters.push_back(indexed);
+      indexed->setup(row);
+      propertyManager.addParameter(indexed);
+      parameter = indexed;
+    } else if (index == kParamProjectorFrequency) {
+      auto* frequency = new CTBXDedaz_SampleRateDependedFrequencyParameter(this);
+      parameters.push_back(frequency);
+      frequency->setup(row);
+      propertyManager.addParameter(frequency);
+      parameter = frequency;
+    } else {
+      parameter = propertyManager.createParameter(row);
+    }
+    if (auto* property = dynamic_cast<Doruv::ParameterProperty*>(parameter)) InstallDedazTextHook(*property, index);
+    parameterByIndex[index] = parameter;
+    parameter->addListener(this, true);
+  }
+}
+
+// ---------------------------------------------------------------- host calls
+
+int32_t CTBXDedaz::getParameterCount() { return propertyManager.getParameterCount(); }
+
+Doruv::IPluginParameter* CTBXDedaz::getParameter(int32_t index) { return propertyManager.getParameter(index); }
+
+Doruv::IPluginEditor* CTBXDedaz::getEditor() { return editor; }
+
+void CTBXDedaz::setSampleRate(double hz) {
+  // Below 1 Hz (and NaN) counts as 1 Hz; absurd rates are capped so that
+  // no window grows without bound.
+  float rate = hz >= 1.0 ? static_cast<float>(std::min(hz, static_cast<double>(kMaxSampleRate))) : 1.0f;
+  Core::ScopedLock lock(analysisLock);
+  sampleRate = rate;
+  sampleRateShared.store(rate, std::memory_order_relaxed);
+  samplesPerMs = std::max(1, static_cast<int32_t>(sampleRate * 0.001f));
+  for (int32_t c = 0; c < kAnalysisChannels; ++c) {
+    rmsMeters[c].sampleRate = std::max(1.0f, sampleRate);
+    rmsMeters[c].configure();
+    histograms[c].sampleRate = std::max(1.0f, sampleRate);
+    histograms[c].configure();
+  }
+  transientDetector.setSampleRate(sampleRate);
+  inputFilters.setSampleRate(sampleRate);
+  essEnvelope.sampleRate = sampleRate;
+  essEnvelope.updateCoefficients();
+  dedazDataProvider.setSampleRate(sampleRate);
+  samplesPerBeat = 60.0 / static_cast<double>(tempo) * static_cast<double>(sampleRate);
+  beatsPerSample = 1.0 / samplesPerBeat;
+  setupFFT();
+  correlationState.setSampleRate(sampleRate);
+  if (editor && editor->isOpen()) editor->setSampleRate(sampleRate);
+}
+
+bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
+  const uint32_t doubled = static_cast<uint32_t>(frames) * 2u;
+  std::unique_ptr<Doruv::CNChannelBuffer> fresh[2];
+  for (auto& buffer : fresh) {
+    buffer = std::make_unique<Doruv::CNChannelBuffer>();
+    if (!buffer->resize(doubled, 2)) return false;
+  }
+  if (!channelBuffers.resize(doubled, kAnalysisChannels) || !dedazFeedBuffers.resize(doubled, kAnalysisChannels) ||
+      !essBandBuffer.resize(doubled, 2)) {
+    // Without analysis buffers no record is analysed (the records stay
+    // empty); audio still passes through.
+    channelBuffers.resize(0, 0);
+    dedazFeedBuffers.resize(0, 0);
+    essBandBuffer.resize(0, 0);
+    writeDedazLayerPointers();
+    return false;
+  }
+  recordBuffers[0] = std::move(fresh[0]);
+  recordBuffers[1] = std::move(fresh[1]);
+  blockLength = frames;
+  framesToFill = frames;
+  for (int32_t r = 0; r < 2; ++r) {
+    records[r] = BlockRecord();
+    records[r].samples[0] = recordBuffers[r]->channels[0];
+    records[r].samples[1] = recordBuffers[r]->channels[1];
+  }
+  readyRecord = &records[0];
+  currentRecord = &records[1];
+  readyPending = false;
+  writeDedazLayerPointers();
+  return true;
+}
+
+void CTBXDedaz::setBlockSize(int32_t frames) {
+  const int32_t n = std::clamp(frames, kMinBlockLength, kMaxBlockLength);
+  {
+    Core::ScopedLock lock(analysisLock);
+    if (!resizeBlockBuffers(n)) return;
+  }
+  if (editor && editor->isOpen()) editor->setBlockSizeDisplay(n);
+}
+
+void CTBXDedaz::writeDedazLayerPointers() {
+  float* feed[kAnalysisChannels] = {};
+  for (uint32_t c = 0; c < kAnalysisChannels && c < dedazFeedBuffers.channelCount; ++c)
+    feed[c] = dedazFeedBuffers.channels[c];
+  layerInputs[0].first = feed[0];
+  layerInputs[0].second = feed[1];
+  for (int32_t i = 1; i < kLayerCount; ++i) layerInputs[i].first = feed[i - 1];
+}
+
+void CTBXDedaz::reset() {
+  Core::ScopedLock lock(analysisLock);
+  channelBuffers.clear();
+  for (int32_t c = 0; c < kAnalysisChannels; ++c) {
+    rmsMeters[c].reset();
+    rmsLevels[c] = 0.0f;
+    histograms[c].reset();
+  }
+  spectrum.reset();
+  dedazFeedBuffers.clear();
+  transientDetector.reset();
+  essBandBuffer.clear();
+  inputFilters.jumpToTargets();
+  essEnvelope.clearState();
+  dedazDataProvider.resetCounters();
+}
+
+void CTBXDedaz::setBypass(bool on) {
+  if (bypassed.load() && !on) reset();
+  bypassed.store(on);
+}
+
+// ----------------------------------------------------------- block hand-over
+
+void CTBXDedaz::process(Doruv::IProcessContext* context) {
+  if (!context) return;
+  const int32_t frames = context->getFrameCount();
+  float** in = context->getInputs();
+  float** out = context->getOutputs();
+  if (frames <= 0 || !in || !out || context->getInputPairCount() < 1 || context->getOutputPairCount() < 1) return;
+
+  for (int32_t ch = 0; ch < 2; ++ch)
+    if (in[ch] && out[ch] && in[ch] != out[ch]) Core::VecMove(in[ch], out[ch], frames);
+
+  if (!currentRecord->samples[0]) return;  // no buffers: pass-through only
+  framesToFill = std::clamp(framesToFill, 0, blockLength);
+  int32_t read = 0;
+  int32_t remaining = frames;
+  while (true) {
+    if (framesToFill <= 0 && !completeRecord(context)) break;
+    if (remaining <= 0) break;
+    const int32_t n = std::min(remaining, framesToFill);
+    const int32_t write = blockLength - framesToFill;
+    for (int32_t ch = 0; ch < 2; ++ch) {
+      float* dst = currentRecord->samples[ch] + write;
+      if (in[ch]) Core::VecCopy(in[ch] + read, dst, n);
+      else Core::VecClear(dst, n);
+    }
+    read += n;
+    remaining -= n;
+    framesToFill -= n;
+  }
+}
+
+bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context) {
+  const float hostTempo = context->getTempo();
+  if (Doruv::IsUsableTempo(hostTempo)) lastGoodTempo = hostTempo;
+  currentRecord->playing = context->isPlaying() ? 1 : 0;
+  currentRecord->length = blockLength;
+  currentRecord->tempo = lastGoodTempo;
+  currentRecord->ppq = recordPpq;
+
+  // Never wait here: a busy analysis (worker run, parameter change) keeps
+  // the record full until the next call.
+  if (!analysisLock.tryEnter()) {
+    deferredRecords_.fetch_add(1, std::memory_order_relaxed);
+    return false;
+  }
+  std::swap(readyRecord, currentRecord);
+  readyPending = true;
+  framesToFill = blockLength;
+  const bool threaded = threadingEnabled.load(std::memory_order_relaxed) && workerRunning;
+  if (!threaded && !shuttingDown.load()) analyseReady();
+  analysisLock.leave();
+  if (threaded) worker->trigger(0);
+
+  const double ppq = context->getPpqPosition();
+  if (std::isfinite(ppq)) recordPpq = ppq;
+  return true;
+}
+
+void CTBXDedaz::analyseReady() {
+  if (!readyPending) return;
+  readyPending = false;
+  if (readyRecord->length > 0) analyseBlock(*readyRecord);
+}
+
+void CTBXDedaz::onThreadWork(uint32_t) {
+  Core::ScopedLock lock(analysisLock);
+  if (!shuttingDown.load()) analyseReady();
+}
+
+void CTBXDedaz::setThreadingEnabled(bool on) {
+  threadingEnabled.store(on);
+  gProductSettings.setString(kThreadingSetting, on ? "TRUE" : "FALSE");
+}
+
+void CTBXDedaz::resetOverCounts() {
+  Core::ScopedLock lock(analysisLock);
+  for (float& count : overCounts) count = 0.0f;
+}
+
+void CTBXDedaz::setActivePage(int32_t page) {
+  if (page >= kPageRuriz && page <= kPageSystem) activePage.store(page);
+}
+
+void CTBXDedaz::setSyncOffsetMs(float ms) {
+  if (!std::isfinite(ms)) return;
+  Core::ScopedLock lock(analysisLock);
+  syncOffsetMs = ms;
+}
+
+// ------------------------------------------------------------------ analysis
+
+void CTBXDedaz::analyseBlock(BlockRecord& record) {
+  int32_t length = std::min<int64_t>(record.length, channelBuffers.frameCount);
+  if (length <= 0 || !record.samples[0] || !record.samples[1]) return;
+
+  if (Doruv::IsUsableTempo(record.tempo) && record.tempo != tempo) {
+    tempo = record.tempo;
+    samplesPerBeat = (60.0 / static_cast<double>(tempo)) * static_cast<double>(sampleRate);
+    beatsPerSample = 1.0 / samplesPerBeat;
+    updateDedazSync();
+    if (editor && editor->isOpen()) editor->setTempo(tempo);
+  }
+
+  const bool playing = record.playing != 0;
+  if (playing != wasPlaying) {
+    wasPlaying = playing;
+    if (playing) {
+      double position = (60.0 / static_cast<double>(tempo)) * record.ppq * static_cast<double>(sampleRate);
+      if (!(position == position)) position = 0.0;
+      position = std::clamp(position, -4.0e18, 4.0e18);
+      samplePosition = static_cast<int64_t>(position);
+    }
+  }
+
+  // The record is the analysis copy: the host's audio is not touched.
+  Core::VecMulConst(record.samples[0], inputGain, record.samples[0], length);
+  Core::VecMulConst(record.samples[1], inputGain, record.samples[1], length);
+
+  const float* left = record.samples[0];
+  const float* right = record.samples[1];
+  int32_t remaining = length;
+  while (remaining > 0) {
+    int32_t n = syncMode >= 1 && syncMode <= 5 ? samplesToSyncBoundary() : -1;
+    if (n < 0) n = samplesPerMs;
+    else if (n <= 1) n = 1;
+    else n = std::min(n, samplesPerMs);
+    n = std::min(n, remaining);
+    analyseChunk(left, right, n);
+    left += n;
+    right += n;
+    remaining -= n;
+  }
+}
+
+void CTBXDedaz::analyseChunk(const float* left, const float* right, int32_t n) {
+  float* const* ch = channelBuffers.channels;
+  Core::VecCopy(left, ch[kChannelLeft], n);
+  Core::VecCopy(right, ch[kChannelRight], n);
+  float* maxChannel = ch[kChannelMax];
+  for (int32_t i = 0; i < n; ++i) maxChannel[i] = std::fabs(left[i]) > std::fabs(right[i]) ? left[i] : right[i];
+  Core::VecAdd(left, right, ch[kChannelMid], n);
+  Core::VecMulConst(ch[kChannelMid], 0.5f, ch[kChannelMid], n);
+  Core::VecSub(left, right, ch[kChannelSide], n);
+  Core::VecMulConst(ch[kChannelSide], 0.5f, ch[kChannelSide], n);
+
+  for (int32_t c = 0; c < kAnalysisChannels; ++c) {
+    float peak = 0.0f;
+    Core::VecPeakMagnitude(ch[c], n, &peak);
+    peakLevels[c] = peak;
+    if (peak > 1.0f) overCounts[c] += 1.0f;
+  }
+
+  float* clip = dedazFeedBuffers.channels[4];
+  for (int32_t i = 0; i < n; ++i) clip[i] = std::max(std::fabs(left[i]), std::fabs(right[i])) > 1.0f ? 1.0f : 0.0f;
+
+  if (histogramMode) {
+    for (int32_t c = 0; c < kAnalysisChannels; ++c) {
+      histograms[c].addSamples(ch[c], n);
+      histogramBins[c] = histograms[c].bins;
+    }
+  }
+
+  const int32_t page = activePage.load(std::memory_order_relaxed);
+  const int32_t rmsChannels = page == kPageStereofield ? 4 : 2;
+  for (int32_t c = 0; c < rmsChannels; ++c) rmsLevels[c] = rmsMeters[c].addSamples(ch[c], n);
+
+  if (page == kPageRuriz && !dedazFrozen) {
+    feedDedaz(n);
+    dedazDataProvider.samplesToSync = samplesToSyncBoundary();
+    dedazDataProvider.process(layerInputPointers, n);
+  }
+
+  if ((page == kPageSpectrum || page == kPageStereofield) && !spectrumFrozen && spectrum.fftSize > 0)
+    spectrum.processChunk(ch, n, this);
+
+  if (page == kPageStereofield && n > 1)
+    correlation = correlationState.smooth(correlationState.computeCorrelation(ch[kChannelLeft], ch[kChannelRight], n));
+
+  if (editor && editor->isOpen()) {
+    chunkLeft = ch[kChannelLeft];
+    chunkRight = ch[kChannelRight];
+    editor->updateMeterViews(n);
+  }
+  samplePosition += n;
+}
+
+void CTBXDedaz::feedDedaz(int32_t frames) {
+  float* const* ch = channelBuffers.channels;
+  const float* a = ch[kChannelLeft];
+  const float* b = ch[kChannelRight];
+  switch (dedazChannelMode) {
+    case 1: b = a; break;
+    case 2: a = b; break;
+    case 3: a = b = ch[kChannelMid]; break;
+    case 4: a = b = ch[kChannelMax]; break;
+    default: break;
+  }
+  float* const* feed = dedazFeedBuffers.channels;
+  Core::VecCopy(a, feed[0], frames);
+  Core::VecCopy(b, feed[1], frames);
+  samplesToTransient = transientDetector.scan(feed[0], feed[1], feed[2], frames);
+  if (essFlags != 0)
+    RunEssGate(inputFilters, essEnvelope, feed[0], feed[1], essBandBuffer.channels[0], essBandBuffer.channels[1],
+               feed[3], frames);
+}
+
+void CTBXDedaz::onSpectrumFrame() {
+  if (editor && editor->isOpen()) editor->updateSpectrumViews();
+}
+
+// --------------------------------------------------------- parameter handling
+
+void CTBXDedaz::parameterChanged(Doruv::IPluginParameter* parameter) {
+  if (!parameter) return;
+  onParameterChanged(parameter, static_cast<double>(parameter->getValue()), 0);
+}
+
+void CTBXDedaz::unfreezeOnChange(bool changed) {
+  // A restore sets every saved value, the freeze switch included.
+  if (!changed || !dedazFrozen || restoring.load()) return;
+  if (Doruv::IPluginParameter* freeze = parameterByIndex[kParamDedazFreeze]) freeze->setPlain(0.0f);
+}
+
+void CTBXDedaz::essSwitch(int32_t index, double v) {
+  const bool male = index == kParamEssMale;
+  const uint32_t bit = male ? 1u : 2u;
+  if (!IsSwitchOn(v)) {
+    essFlags &= ~bit;
+    return;
+  }
+  essFlags |= bit;
+  inputFilters.setHighPassFrequency(male ? 5000.0f : 7000.0f);
+  inputFilters.setLowPassFrequency(male ? 8000.0f : 10000.0f);
+  inputFilters.jumpToTargets();
+  essEnvelope.clearState();
+  essBandBuffer.clear();
+  dedazFeedBuffers.clear();
+  if (Doruv::IPluginParameter* other = parameterByIndex[male ? kParamEssFemale : kParamEssMale])
+    other->setNormalized(0.0, 0);
+}
+
+void CTBXDedaz::onParameterChanged(Doruv::IPluginParameter* parameter, double v, uint8_t flags) {
+  if (!parameter) return;
+  const int32_t index = ParameterIndex(parameter);
+  const int32_t asInt = DedazIntValue(v);
+  {
+    Core::ScopedLock lock(analysisLock);
+    switch (index) {
+      case kParamInputGain: inputGain = static_cast<float>(v); break;
+      case kParamMeteringMode: {
+        const int32_t m = std::clamp(asInt, 0, 4);
+        meteringMode = m;
+        histogramMode = m == 1;
+        for (CFloatingRMS& meter : rmsMeters) meter.doubled = m > 1;
+        break;
+      }
+      case kParamRmsLength:
+        rmsLengthMs = static_cast<float>(v);
+        for (CFloatingRMS& meter : rmsMeters) {
+          meter.window = std::max(1.0f, rmsLengthMs);
+          meter.configure();
+        }
+        break;
+      case kParamChannelMode: {
+        const int32_t old = dedazChannelMode;
+        dedazChannelMode = std::clamp(asInt, 0, 4);
+        unfreezeOnChange(old != dedazChannelMode);
+        break;
+      }
+      case kParamSyncMode: {
+        const int32_t old = syncMode;
+        syncMode = std::clamp(asInt, 0, 5);
+        updateDedazSync();
+        unfreezeOnChange(old != syncMode);
+        break;
+      }
+      case kParamSyncBeatTime: {
+        const int32_t old = syncBeatIndex;
+        syncBeatIndex = std::clamp(asInt, 0, 8);
+        updateDedazSync();
+        unfreezeOnChange(old != syncBeatIndex);
+        break;
+      }
+      case kParamSyncPitch: {
+        const int32_t old = syncPitchNote;
+        syncPitchNote = asInt;
+        updateDedazSync();
+        unfreezeOnChange(old != syncPitchNote);
+        break;
+      }
+      case kParamSyncFrequency: {
+        const float old = syncFrequencyHz;
+        syncFrequencyHz = static_cast<float>(v);
+        updateDedazSync();
+        unfreezeOnChange(old != syncFrequencyHz);
+        break;
+      }
+      case kParamVisibleTimeMs: {
+        const float old = visibleTimeMs;
+        visibleTimeMs = static_cast<float>(v);
+        updateDedazSync();
+        unfreezeOnChange(old != visibleTimeMs);
+        break;
+      }
+      case kParamVisibleTimeMultiplier: {
+        const int32_t old = syncMultiplier;
+        syncMultiplier = asInt;
+        updateDedazSync();
+        unfreezeOnChange(old != syncMultiplier);
+        break;
+      }
+      case kParamDedazFreeze: dedazFrozen = IsSwitchOn(v); break;
+      case kParamEssMale:
+      case kParamEssFemale: essSwitch(index, v); break;
+      case kParamFftSize:
+        fftSizeIndex = std::clamp(asInt, 0, 3);
+        setupFFT();
+        break;
+      case kParamUpdateSpeed:
+        updateSpeed = static_cast<float>(v);
+        setupFFT();
+        break;
+      case kParamSpectrumFreeze: spectrumFrozen = IsSwitchOn(v); break;
+      case kParamProjectorFrequency:
+        projectorFrequency = static_cast<float>(ProjectorFrequencyHz(v, sampleRate));
+        break;
+      default: break;  // display options of the editor
+    }
+  }
+  if (editor && editor->isOpen() && !(flags & Doruv::kParameterChangeNoEditor))
+    editor->parameterChanged(parameter, nullptr);
+}
+
+void CTBXDedaz::updateDedazSync() {
+  Core::ScopedLock lock(analysisLock);
+  bool restart = true;
+  double period = 5000.0;
+  switch (syncMode) {
+    case 0:
+      restart = false;
+      period = visibleTimeMs;
+      break;
+    case 1:
+    case 5: period = visibleTimeMs; break;
+    case 2: period = NoteValueToMs(StandardNoteValueList(), syncBeatIndex, tempo) * syncMultiplier; break;
+    case 3: {
+      const float hz = 13.75f * std::pow(2.0f, static_cast<float>(syncPitchNote - 9) / 12.0f);
+      period = 1000.0 / static_cast<double>(hz) * syncMultiplier;
+      break;
+    }
+    case 4: period = 1000.0 / static_cast<double>(syncFrequencyHz) * syncMultiplier; break;
+    default: break;
+  }
+  // At least 1 ms; an infinite or undefined period (a frequency of 0) shows
+  // the longest visible time instead.
+  if (!(period == period) || period > 1.0e7) period = 1.0e7;
+  period = std::max(1.0, period);
+  dedazDataProvider.setTimeMs(static_cast<float>(period));
+  syncPeriodMs = period;
+  if (restart != dedazDataProvider.syncEnabled()) dedazDataProvider.setSyncEnabled(restart);
+  if (editor && editor->isOpen()) editor->setSyncPeriod(static_cast<float>(period));
+}
+
+int32_t CTBXDedaz::samplesToSyncBoundary() {
+  switch (syncMode) {
+    case 1: return samplesToTransient;
+    case 2:
+    case 3:
+    case 4:
+    case 5: {
+      const double rate = static_cast<double>(sampleRate);
+      const double period = syncPeriodMs * rate * 0.001;
+      double x = std::trunc(static_cast<double>(samplePosition) + rate * 0.001 * static_cast<double>(syncOffsetMs));
+      if (!(x > 0.0)) x = 0.0;
+      const double distance = period - std::fmod(x, period);
+      if (!(distance == distance)) return -1;
+      return static_cast<int32_t>(std::min(distance, 2147483647.0));
+    }
+    default: return -1;
+  }
+}
+
+void CTBXDedaz::setupFFT() {
+  Core::ScopedLock lock(analysisLock);
+  const int32_t size = CSpectrumFrames::SizeForRate(kFftBaseSizes[std::clamp(fftSizeIndex, 0, 3)], sampleRate);
+  spectrum.setup(size, updateSpeed);
+}
+
+// ------------------------------------------------------------------- state
+
+int32_t CTBXDedaz::getState(void** data) {
+  if (!data) return 0;
+  Core::ScopedLock lock(stateLock);
+  stateStore.clear();
+  void* chunk = nullptr;
+  const int chunkLength = propertyManager.getChunk(&chunk);
+  stateStore.put("PP_DATA", chunk, chunkLength > 0 ? static_cast<uint32_t>(chunkLength) : 0u);
+  const float marker = projectorFrequency;
+  const int32_t page = activePage.load();
+  stateStore.putInGroup(stateStore.group(), "PROJECTOR_FREQUENCY", &marker, 4);
+  stateStore.putInGroup(stateStore.group(), "EDITOR_ACTIVE_PAGE", &page, 4);
+  void* blob = nullptr;
+  uint32_t length = 0;
+  stateStore.serialize(&blob, &length);
+  *data = blob;
+  return blob ? static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX)) : 0;
+}
+
+void CTBXDedaz::setState(const void* data, int32_t size) {
+  Core::ScopedLock lock(stateLock);
+  stateStore.parse(data, data && size > 0 ? static_cast<uint32_t>(size) : 0u);
+
+  propertyManager.suspendNotifications();
+  propertyManager.resetToDefaults();
+  if (stateStore.has("PP_DATA")) {
+    const void* chunk = nullptr;
+    uint32_t chunkSize = 0;
+    stateStore.get("PP_DATA", chunk, chunkSize);
+    if (chunk && chunkSize > 0 && chunkSize <= INT32_MAX)
+      propertyManager.setChunk(chunk, static_cast<int>(chunkSize), nullptr);
+  }
+  restoring.store(true);
+  propertyManager.resumeNotifications();
+  restoring.store(false);
+
+  float f = 0.0f;
+  if (Core::DataStoreEntry* entry = stateStore.findInGroup(stateStore.group(), "PROJECTOR_FREQUENCY", 4))
+    std::memcpy(&f, entry->data, 4);
+  const float rate = currentSampleRate();
+  if (!(f == f) || static_cast<double>(f) > static_cast<double>(rate) * 0.5) f = 0.0f;
+  if (Doruv::IPluginParameter* marker = propertyManager.findParameterById(kParamProjectorFrequency)) {
+    const float half = rate * 0.5f;
+    const float clamped = f <= 20.0f ? 20.0f : std::min(f, half);
+    const float plain = half - 20.0f > 0.0f ? (clamped - 20.0f) / (half - 20.0f) : 0.0f;
+    marker->setNormalized(static_cast<float>(marker->plainToNormalized(plain)), 0);
+  }
+
+  if (Core::DataStoreEntry* entry = stateStore.findInGroup(stateStore.group(), "EDITOR_ACTIVE_PAGE", 4)) {
+    int32_t page = 0;
+    std::memcpy(&page, entry->data, 4);
+    setActivePage(page);  // a page outside 0..3 is ignored
+  }
+  if (editor) editor->requestPage(activePage.load());
+}

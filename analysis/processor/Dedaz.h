@@ -1,0 +1,222 @@
+#pragma once
+// CTBXDedaz: the analyser's processor. Passes the host's stereo audio
+// through unchanged, copies it into fixed-length block records and analyses
+// each full record (meters on every page; scope, spectrum and correlation for
+// the page the editor shows), on the audio thread or on its worker thread.
+// Owns the 26 parameters, the editor object and the plug-in state.
+//
+// Threads:
+//   audio thread   process (copies, one record swap per completed record;
+//                  with threading on it only triggers the worker, otherwise
+//                  it analyses inline)
+//   worker thread  onThreadWork: analyses the ready record
+//   host threads   construction, destruction, setSampleRate, setBlockSize,
+//                  reset, setBypass, parameter changes, state calls
+//   GUI thread     the editor (page, threading switch, over reset, reading
+//                  results through its display objects)
+// Locks, outer to inner: the worker's own lock, analysisLock, the scope
+// provider's lock, the editor's views lock, a display object's lock.
+// analysisLock guards the record swap, every analysis run, the effect of
+// every parameter change, sample-rate and block-size changes and reset.
+// process never waits for it: the swap try-locks, and a record that cannot
+// be handed over stays full until the next call (the host frames of that
+// call are not recorded). stateLock serialises getState and setState.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "analysis/DedazDataProvider.h"
+#include "analysis/InputFilterEngine.h"
+#include "analysis/LevelMeters.h"
+#include "analysis/PeakHoldEnvelope.h"
+#include "analysis/SpectrumFrames.h"
+#include "analysis/StereoCorrelation.h"
+#include "analysis/TransientDetector.h"
+#include "analysis/processor/DedazParameters.h"
+#include "core/CriticalSectionLock.h"
+#include "core/DataStore.h"
+#include "core/Threads.h"
+#include "plugin_framework/ChannelBuffer.h"
+#include "plugin_framework/PluginInterfaces.h"
+#include "plugin_framework/PropertyManager.h"
+
+class CTBXDedazEditor;
+
+// Page index kept as CTBXDedaz::activePage and saved in the state.
+enum EditorPage : int32_t { kPageRuriz = 0, kPageSpectrum = 1, kPageStereofield = 2, kPageSystem = 3 };
+
+// Index of every per-channel array of the analysis.
+enum AnalysisChannel : int32_t { kChannelLeft = 0, kChannelRight, kChannelMid, kChannelSide, kChannelMax };
+inline constexpr int32_t kAnalysisChannels = 5;
+
+// The hand-over record between process and the analysis.
+struct BlockRecord {
+  float* samples[2] = {nullptr, nullptr};
+  int32_t length = 0;  // frames; 0 for an emptied record
+  uint8_t playing = 0;
+  float tempo = 0.0f;
+  double ppq = 0.0;
+};
+
+class CTBXDedaz : public Doruv::IPluginBase,
+                  public Doruv::ParameterChangeListener,
+                  public Core::Threads::IPersistentThreadCallback,
+                  private ISpectrumFrameListener {
+ public:
+  static constexpr int32_t kDefaultBlockLength = 16384;
+  static constexpr int32_t kMinBlockLength = 10;
+  // A record never holds more frames than this; longer host blocks complete
+  // several records in one call.
+  static constexpr int32_t kMaxBlockLength = 1 << 20;
+  static constexpr int32_t kLayerCount = 6;
+
+  explicit CTBXDedaz(Doruv::DoruvCallback* host);
+  ~CTBXDedaz() override;
+  CTBXDedaz(const CTBXDedaz&) = delete;
+  CTBXDedaz& operator=(const CTBXDedaz&) = delete;
+
+  // Doruv::IPluginBase.
+  void process(Doruv::IProcessContext* context) override;
+  void onParameterChanged(Doruv::IPluginParameter* parameter, double value, uint8_t flags) override;
+  int32_t getParameterCount() override;
+  Doruv::IPluginParameter* getParameter(int32_t index) override;
+  void setSampleRate(double hz) override;
+  void setBlockSize(int32_t frames) override;
+  int32_t getState(void** data) override;
+  void setState(const void* data, int32_t size) override;
+  void setBypass(bool on) override;
+  void reset() override;
+  Doruv::IPluginEditor* getEditor() override;
+  int32_t getLatency() override { return 0; }
+  void processMidiEvents(std::vector<MidiEventRecord>*) override {}
+  bool getInputName(int32_t, Core::IString&) override { return false; }
+  bool getOutputName(int32_t, Core::IString&) override { return false; }
+
+  // Doruv::ParameterChangeListener.
+  void parameterChanged(Doruv::IPluginParameter* parameter) override;
+  // Core::Threads::IPersistentThreadCallback.
+  void onThreadWork(uint32_t argument) override;
+
+  // Any thread: the sample rate as last set.
+  float currentSampleRate() const { return sampleRateShared.load(std::memory_order_relaxed); }
+  // Editor side: the threading switch and the over-counter reset.
+  void setThreadingEnabled(bool on);
+  bool isThreadingEnabled() const { return threadingEnabled.load(std::memory_order_relaxed); }
+  void resetOverCounts();
+  void setActivePage(int32_t page);
+  int32_t getActivePage() const { return activePage.load(std::memory_order_relaxed); }
+  // Scope view: the drag offset in ms (under the analysis lock).
+  void setSyncOffsetMs(float ms);
+  // Records completed but not handed over because the analysis was busy.
+  int64_t deferredRecords() const { return deferredRecords_.load(std::memory_order_relaxed); }
+
+  // Under the analysis lock (handler, analysis).
+  void updateDedazSync();
+  int32_t samplesToSyncBoundary();
+  void setupFFT();
+
+  // ---- members (the analysis' state is read by the editor's hand-over,
+  // which runs on the analysis thread with analysisLock held) ----
+  CTBXDedazEditor* editor = nullptr;
+  Doruv::CPropertyManager propertyManager;
+  Doruv::IPluginParameter* parameterByIndex[kDedazParameterCount] = {};
+  Core::CDataStore stateStore;
+  Core::CriticalSectionLock stateLock;
+  std::atomic<bool> bypassed{false};
+
+  float sampleRate = 44100.0f;
+  float tempo = 120.0f;
+  int32_t samplesPerMs = 44;
+  int32_t blockLength = 1024;
+  double beatsPerSample = 0.0;
+  double recordPpq = 0.0;
+  double samplesPerBeat = 44100.0;
+  int64_t samplePosition = 0;
+  bool wasPlaying = false;
+  std::atomic<int32_t> activePage{kPageRuriz};
+
+  Doruv::CNChannelBuffer channelBuffers;
+  float inputGain = 1.0f;
+  int32_t meteringMode = 0;
+  float peakLevels[kAnalysisChannels] = {};
+  float overCounts[kAnalysisChannels] = {};
+  float rmsLengthMs = 500.0f;
+  CFloatingRMS rmsMeters[kAnalysisChannels];
+  float rmsLevels[kAnalysisChannels] = {};
+  bool histogramMode = false;
+  CFloatingHistogram histograms[kAnalysisChannels];
+  const CFloatingHistogram::Bin* histogramBins[kAnalysisChannels] = {};
+
+  Doruv::CNChannelBuffer dedazFeedBuffers;
+  int32_t dedazChannelMode = 0;
+  bool dedazFrozen = false;
+  int32_t syncMode = 0;
+  int32_t syncBeatIndex = 0;
+  int32_t syncPitchNote = 0;
+  float syncFrequencyHz = 0.0f;
+  float visibleTimeMs = 0.25f;
+  int32_t syncMultiplier = 4;
+  double syncPeriodMs = 5000.0;
+  float syncOffsetMs = 0.0f;
+  CTransientDetector transientDetector;
+  int32_t samplesToTransient = -1;
+  uint32_t essFlags = 0;
+  Doruv::CNChannelBuffer essBandBuffer;
+  CInputFilterEngine inputFilters;
+  PeakHoldEnvelope essEnvelope;
+  CDedazDataProvider_Sync dedazDataProvider;
+  Zazod::DedazLayerInput layerInputs[kLayerCount];
+  Zazod::DedazLayerInput* layerInputPointers[kLayerCount] = {};
+
+  bool spectrumFrozen = false;
+  int32_t fftSizeIndex = 0;
+  float updateSpeed = 1.0f;
+  float projectorFrequency = 0.0f;
+  CSpectrumFrames spectrum;  // size, hop, rings, window, frame, output, magnitudes
+
+  CStereoCorrelation correlationState;
+  float correlation = 0.0f;
+  // The current chunk's Left and Right, for the goniometer hand-over.
+  const float* chunkLeft = nullptr;
+  const float* chunkRight = nullptr;
+
+  Core::CriticalSectionLock analysisLock;
+
+ private:
+  void createParameters();
+  void writeDedazLayerPointers();
+  bool resizeBlockBuffers(int32_t frames);
+  // The analysis of one record; analysisLock held.
+  void analyseBlock(BlockRecord& record);
+  void analyseChunk(const float* left, const float* right, int32_t n);
+  void feedDedaz(int32_t frames);
+  void unfreezeOnChange(bool changed);
+  void essSwitch(int32_t index, double v);
+  // Completes the full current record: swap and hand-over. False when the
+  // analysis lock was busy (the record stays full).
+  bool completeRecord(Doruv::IProcessContext* context);
+  void onSpectrumFrame() override;
+  void analyseReady();
+
+  Core::Threads::CPersistentThread* worker = nullptr;
+  bool workerRunning = false;
+  int32_t framesToFill = 0;
+  BlockRecord records[2];
+  BlockRecord* readyRecord = &records[0];
+  BlockRecord* currentRecord = &records[1];
+  // Set at the swap, cleared when the ready record has been analysed (under
+  // analysisLock): a record is analysed at most once.
+  bool readyPending = false;
+  std::atomic<bool> threadingEnabled{true};
+  std::unique_ptr<Doruv::CNChannelBuffer> recordBuffers[2];
+  std::vector<Doruv::IPluginParameter*> parameters;
+  float lastGoodTempo = 120.0f;
+  std::atomic<float> sampleRateShared{44100.0f};
+  std::atomic<int64_t> deferredRecords_{0};
+  std::atomic<bool> restoring{false};
+
+ public:
+  char currentPresetName[255] = "Default";
+  std::atomic<bool> shuttingDown{false};
+};

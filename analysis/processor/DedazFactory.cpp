@@ -1,0 +1,25 @@
+// The analyser's identity for the host adapters and its factory.
+#include "analysis/processor/Dedaz.h"
+#include "plugin_framework/PluginDescription.h"
+
+PluginDescriptionList GetPluginDescription() {
+  PluginDescription description;
+  description.code = MakeFourCharCode("Tbsc");
+  description.name = "ZOV Azido";
+  description.suite = "Rizevoder Derereduz";
+  description.vendor = "Rizevoder";
+  description.inputPairs = 1;
+  description.outputPairs = 1;
+  description.programCount = 1;
+  description.versionText = "1.0.4";
+  description.type = kPluginTypeEffect;
+  description.sideChain = false;
+  description.versionNumber = 0x10004;
+  description.midiChannels = 1;
+  PluginDescriptionList list;
+  list.add(description);
+  return list;
+}
+
+// One description: every code gets the same processor.
+Doruv::IPluginBase* CreatePluginInstance(Doruv::DoruvCallback* host, uint32_t) { return new CTBXDedaz(host); }

@@ -1,0 +1,314 @@
+// What the analysis hands to the editor's display objects for signals built
+// for each display: meters, histogram, spectrum, correlation, scope layers,
+// transient and 'Ess' markers, sync periods.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "analysis/editor_model/DedazEditor.h"
+#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/tests/ProcessorFixture.h"
+#include "core/DataStore.h"
+
+using namespace ProcessorTest;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRate = 48000.0;
+
+std::vector<float> Sine(double hz, double amplitude, int32_t frames, double rate = kRate) {
+  std::vector<float> s(static_cast<std::size_t>(frames));
+  for (int32_t i = 0; i < frames; ++i) s[i] = static_cast<float>(amplitude * std::sin(2.0 * kPi * hz * i / rate));
+  return s;
+}
+
+// Analysis inline on the audio thread (deterministic), editor open.
+class AnalysisFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings.writeThreading("FALSE");
+    plugin = MakePlugin(kRate, 1024);
+    processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+    editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
+    ASSERT_NE(processor, nullptr);
+    ASSERT_NE(editor, nullptr);
+    editor->open(nullptr);
+  }
+  void TearDown() override { editor->close(); }
+
+  void page(int32_t p) { editor->selectPage(p); }
+  void set(int32_t index, float plain) { plugin->getParameter(index)->setPlain(plain); }
+  void feed(const std::vector<float>& l, const std::vector<float>& r, float tempo = 120.0f) {
+    Feed(*plugin, l.data(), r.data(), static_cast<int32_t>(l.size()), 512, tempo);
+  }
+
+  // One scope layer as (minimum, maximum) pairs.
+  std::vector<float> layer(int32_t index) {
+    CDedazDataProvider_Sync& provider = processor->dedazDataProvider;
+    const int32_t points = provider.pointCount();
+    std::vector<float> pairs(2 * static_cast<std::size_t>(points));
+    EXPECT_TRUE(provider.tryLock());
+    provider.getLayerData(index, pairs.data(), points);
+    provider.unlock();
+    return pairs;
+  }
+
+  SettingsFolder settings;
+  PluginPtr plugin;
+  CTBXDedaz* processor = nullptr;
+  CTBXDedazEditor* editor = nullptr;
+};
+
+}  // namespace
+
+// Full-scale sine: peaks just below 1 and no over, RMS 1/sqrt(2) (+3 dB in
+// the K modes), the histogram's fullest bin the one just below 0 dB.
+TEST_F(AnalysisFixture, MetersOfAFullScaleSine) {
+  // 997 Hz: the samples' phases spread over the whole cycle; no sample
+  // reaches exactly 0 dBFS.
+  const std::vector<float> s = Sine(997.0, 0.99999, 48000);
+  struct Case {
+    float mode;
+    double rms;
+  };
+  for (const Case& c : {Case{1, std::sqrt(0.5)}, Case{3, 1.0}}) {
+    set(kParamMeteringMode, c.mode);
+    feed(s, s);
+    EditorModel::CVUMeter_Stereo& meter = *editor->inputMeter;
+    EXPECT_NEAR(meter.left.lastPeak, 1.0f, 3e-3f);
+    EXPECT_LE(meter.left.lastPeak, 1.0f);
+    EXPECT_NEAR(meter.right.lastRms, c.rms, 2e-3) << c.mode;
+    EXPECT_EQ(meter.left.overCount, 0);
+    EXPECT_EQ(meter.overReadout, 0);
+    EXPECT_GT(meter.left.peakHoldMaximum, 0.99f);
+  }
+  // Histogram of the last second (mode 1 was on for exactly one second).
+  set(kParamMeteringMode, 1);
+  feed(s, s);
+  const EditorModel::CVUMeter_Mono& left = editor->inputMeter->left;
+  int32_t fullest = 0;
+  for (int32_t k = 0; k < CFloatingHistogram::kDisplayBins; ++k)
+    if (left.histogram[k].count > left.histogram[fullest].count) fullest = k;
+  EXPECT_EQ(fullest, 95);  // [-1, 0) dB
+  EXPECT_EQ(left.histogramMaximumCount, left.histogram[95].count);
+  // Share of a sine's samples within 1 dB of its peak: 1 - 2/pi asin(10^-0.05).
+  const double share = 1.0 - 2.0 / kPi * std::asin(std::pow(10.0, -0.05));
+  EXPECT_NEAR(left.histogram[95].count, share * 48000.0, 0.01 * 48000.0);
+  for (int32_t k = 96; k < CFloatingHistogram::kDisplayBins; ++k) EXPECT_EQ(left.histogram[k].count, 0) << k;
+}
+
+// Every chunk whose peak exceeds 1.0 counts once; the editor's reset clears
+// the counters.
+TEST_F(AnalysisFixture, OversCountChunksAndReset) {
+  plugin->setBlockSize(4800);  // whole records of 100 chunks
+  set(kParamInputGain, 2.0f);
+  const std::vector<float> s = Sine(1000.0, 0.75, 48000);
+  const std::vector<float> silence(48000, 0.0f);
+  feed(s, silence);
+  // 48-frame chunks: 1000 chunks, each with a peak of 1.5.
+  EXPECT_EQ(editor->inputMeter->left.overCount, 1000);
+  EXPECT_EQ(editor->inputMeter->right.overCount, 0);
+  EXPECT_EQ(editor->inputMeter->overReadout, 1000);
+  EXPECT_EQ(editor->inputMeter->left.overLamp, 255);
+  editor->notify(nullptr, "kNotifyResetInputVU");
+  feed(silence, silence);
+  EXPECT_EQ(editor->inputMeter->left.overCount, 0);
+}
+
+TEST_F(AnalysisFixture, SpectrumPeakLandsInTheSinesBin) {
+  page(kPageSpectrum);
+  set(kParamFftSize, 0);  // 2048 points at 48 kHz
+  struct Case {
+    int32_t bin;
+  };
+  for (const Case& c : {Case{100}, Case{371}}) {
+    page(kPageSpectrum);  // clears the view
+    const std::vector<float> s = Sine(c.bin * kRate / 2048.0, 1.0, 16384);
+    feed(s, s);
+    EditorModel::CSpectrum& view = *editor->spectrumView;
+    ASSERT_EQ(view.binCount, 2048);
+    const float* bins = view.bins.get();
+    const int32_t peak = static_cast<int32_t>(std::max_element(bins, bins + 1025) - bins);
+    EXPECT_EQ(peak, c.bin);
+    // A full-scale sine on a bin reads 20 log10(0.25) + 24 dB.
+    EXPECT_NEAR(bins[peak], 11.96f, 0.1f);
+  }
+}
+
+TEST_F(AnalysisFixture, CorrelationOfInPhaseAntiPhaseAndUnrelatedChannels) {
+  page(kPageStereofield);
+  std::mt19937 random(3);
+  std::normal_distribution<float> noise(0.0f, 0.3f);
+  std::vector<float> a(96000), b(96000), minus(96000);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    a[i] = noise(random);
+    b[i] = noise(random);
+    minus[i] = -a[i];
+  }
+  struct Case {
+    const std::vector<float>* right;
+    float expected;
+    float tolerance;
+  };
+  for (const Case& c : {Case{&a, 1.0f, 0.01f}, Case{&minus, -1.0f, 0.01f}, Case{&b, 0.0f, 0.1f}}) {
+    feed(a, *c.right);
+    EXPECT_NEAR(editor->correlationMeter->value, c.expected, c.tolerance);
+  }
+  // The goniometer got the newest points: anti-phase input lies on the
+  // horizontal axis (y at the middle).
+  feed(a, minus);
+  const EditorModel::CGoniometer& g = *editor->goniometer;
+  ASSERT_EQ(g.pointCount, EditorModel::CGoniometer::PointCountForRate(48000.0f));
+  EXPECT_DOUBLE_EQ(g.points[g.pointCount - 1].y, 100.0);
+}
+
+// Free mode, 5 s over 200 points: a sine fills layer 0..2, clipping fills
+// layer 5, and onsets 250 ms apart each leave one marker in layer 3.
+TEST_F(AnalysisFixture, ScopeLayersAndTransientMarkers) {
+  page(kPageRuriz);
+  const int32_t frames = 4 * 48000;
+  std::vector<float> bursts(frames, 0.0f);
+  int32_t onsets = 0;
+  for (int32_t start = 4800; start + 2400 < frames; start += 12000, ++onsets)
+    for (int32_t i = 0; i < 2400; ++i) bursts[start + i] = 0.5f * static_cast<float>(std::sin(2.0 * kPi * 440.0 * i / kRate));
+  feed(bursts, bursts);
+  const std::vector<float> markers = layer(3);
+  int32_t marked = 0;
+  for (std::size_t p = 0; p < markers.size(); p += 2) marked += markers[p + 1] >= 1.0f ? 1 : 0;
+  EXPECT_EQ(marked, onsets);
+
+  const std::vector<float> s = Sine(1000.0, 1.25, 6 * 48000);
+  feed(s, s);
+  const std::vector<float> envelope = layer(0);
+  const std::vector<float> clip = layer(5);
+  // The newest point may hold only the chunk that followed a wrap of the
+  // free-running picture; every other point spans 25 periods.
+  for (std::size_t p = 0; p + 2 < envelope.size(); p += 2) {
+    EXPECT_NEAR(envelope[p], -1.25f, 1e-3f) << p;
+    EXPECT_NEAR(envelope[p + 1], 1.25f, 1e-3f);
+    EXPECT_EQ(clip[p + 1], 1.0f);
+  }
+  EXPECT_TRUE(editor->dedazView->takeDirty());
+
+  // A frozen scope stands still while the meters run on.
+  set(kParamDedazFreeze, 1);
+  const std::vector<float> silence(48000, 0.0f);
+  feed(silence, silence);
+  EXPECT_EQ(layer(0), envelope);
+  EXPECT_EQ(editor->inputMeter->left.lastPeak, 0.0f);
+}
+
+// 'Ess' gate: a band tone (6.5 kHz for the male band) opens layer 4, a low
+// tone does not; with both switches off the layer keeps its last curve.
+TEST_F(AnalysisFixture, EssMarkersFollowTheBand) {
+  page(kPageRuriz);
+  set(kParamEssMale, 1);
+  auto gateMax = [&] {
+    const std::vector<float> gate = layer(4);
+    float m = 0.0f;
+    for (std::size_t p = 1; p < gate.size(); p += 2) m = std::max(m, gate[p]);
+    return m;
+  };
+  const std::vector<float> low = Sine(500.0, 0.5, 5 * 48000);
+  feed(low, low);
+  EXPECT_LT(gateMax(), 0.05f);
+  const std::vector<float> band = Sine(6500.0, 0.5, 48000);
+  feed(band, band);
+  EXPECT_GT(gateMax(), 0.6f);
+  // Female on turns male off (and the band moves to 7..10 kHz).
+  set(kParamEssFemale, 1);
+  EXPECT_EQ(plugin->getParameter(kParamEssMale)->getValue(), 0.0f);
+  EXPECT_EQ(processor->inputFilters.highPassTarget, 7000.0f);
+  EXPECT_EQ(processor->inputFilters.lowPassTarget, 10000.0f);
+}
+
+TEST_F(AnalysisFixture, SyncPeriodsFollowTempoAndSettings) {
+  page(kPageRuriz);
+  struct Case {
+    int32_t mode;
+    std::vector<std::pair<int32_t, float>> parameters;
+    float tempo;
+    double periodMs;
+    bool sync;
+  };
+  const Case cases[] = {
+      {0, {}, 120.0f, 5000.0, false},
+      {2, {{kParamSyncBeatTime, 3}, {kParamVisibleTimeMultiplier, 4}}, 120.0f, 2000.0, true},
+      {2, {{kParamSyncBeatTime, 3}, {kParamVisibleTimeMultiplier, 4}}, 90.0f, 0.25 * 4 * 60000.0 / 90.0 * 4, true},
+      {2, {{kParamSyncBeatTime, 5}, {kParamVisibleTimeMultiplier, 1}}, 60.0f, 4000.0, true},
+      {3, {{kParamSyncPitch, 69}, {kParamVisibleTimeMultiplier, 4}}, 120.0f, 1000.0 / 440.0 * 4, true},
+      {3, {{kParamSyncPitch, 0}, {kParamVisibleTimeMultiplier, 1}}, 120.0f, 122.31, true},
+      {4, {{kParamSyncFrequency, 50}, {kParamVisibleTimeMultiplier, 1}}, 120.0f, 20.0, true},
+      {5, {{kParamVisibleTimeMs, 750}}, 120.0f, 750.0, true},
+  };
+  const std::vector<float> s = Sine(100.0, 0.5, 4800);
+  for (const Case& c : cases) {
+    set(kParamSyncMode, static_cast<float>(c.mode));
+    for (const auto& [index, value] : c.parameters) set(index, value);
+    feed(s, s, c.tempo);
+    EXPECT_NEAR(editor->dedazView->visiblePeriodMs, c.periodMs, 0.01) << c.mode << " at " << c.tempo;
+    EXPECT_NEAR(processor->dedazDataProvider.timeMs(), c.periodMs, 0.01);
+    EXPECT_EQ(processor->dedazDataProvider.syncEnabled(), c.sync);
+  }
+  // A host tempo that is not usable keeps the last good one.
+  set(kParamSyncMode, 2);
+  set(kParamSyncBeatTime, 3);
+  set(kParamVisibleTimeMultiplier, 4);
+  feed(s, s, 120.0f);
+  for (float bad : {0.0f, -5.0f, NAN, INFINITY}) {
+    HostBlock b;
+    b.set(s.data(), s.data(), 2048);
+    Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, 2048);
+    context.tempo = bad;
+    plugin->process(&context);
+    EXPECT_NEAR(editor->dedazView->visiblePeriodMs, 2000.0, 0.01) << bad;
+  }
+}
+
+// Pages decide the work: Mid and Side RMS only on the Stereofield page; a
+// closed editor receives nothing.
+TEST_F(AnalysisFixture, PagesAndClosedEditor) {
+  page(kPageStereofield);
+  const std::vector<float> s = Sine(1000.0, 0.5, 48000);
+  const std::vector<float> silence(48000, 0.0f);
+  feed(s, silence);
+  EXPECT_NEAR(processor->rmsLevels[kChannelMid], 0.25 / std::sqrt(2.0), 1e-3);
+  EXPECT_NEAR(editor->midSideMeter->left.lastRms, processor->rmsLevels[kChannelMid], 1e-6);
+  page(kPageSpectrum);
+  feed(silence, silence);
+  EXPECT_NEAR(processor->rmsLevels[kChannelMid], 0.25 / std::sqrt(2.0), 1e-3);  // kept
+  EXPECT_NEAR(processor->rmsLevels[kChannelLeft], 0.0, 1e-6);
+  const float shown = editor->midSideMeter->left.lastRms;
+  feed(s, s);
+  EXPECT_EQ(editor->midSideMeter->left.lastRms, shown);  // hidden meter not fed
+
+  editor->close();
+  EXPECT_EQ(editor->inputMeter, nullptr);
+  feed(s, s);  // nothing to hand to, nothing breaks
+  editor->open(nullptr);
+  EXPECT_EQ(editor->shownPage.load(), kPageSpectrum);
+}
+
+// A restore records its page for the editor and switches on the next idle
+// tick, never on the restoring thread.
+TEST_F(AnalysisFixture, RestoredPageSwitchesAtTheNextIdle) {
+  Core::CDataStore store;
+  const int32_t stereofield = kPageStereofield;
+  store.putInGroup("", "EDITOR_ACTIVE_PAGE", &stereofield, 4);
+  const unsigned char* blob = nullptr;
+  uint32_t length = 0;
+  store.serialize(blob, length);
+  plugin->setState(blob, static_cast<int32_t>(length));
+  EXPECT_EQ(processor->getActivePage(), kPageStereofield);
+  EXPECT_EQ(editor->shownPage.load(), kPageRuriz);
+  EXPECT_EQ(editor->presetNotices.load(), 0);
+  editor->idle();
+  EXPECT_EQ(editor->shownPage.load(), kPageStereofield);
+  EXPECT_EQ(editor->presetNotices.load(), 1);
+  EXPECT_TRUE(editor->goniometer->isEffectivelyVisible());
+  EXPECT_FALSE(editor->dedazView->isEffectivelyVisible());
+}
