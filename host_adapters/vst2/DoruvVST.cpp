@@ -171,6 +171,8 @@ bool DoruvVST::setInputPairs(int32_t pairs) {
   if (pairs < 0 || 2 * pairs > kMaxChannels) return false;
   inputPairs = pairs;
   effect.numInputs = 2 * pairs;
+  // The copied channels never outnumber the pins the host now gives.
+  inputChannels = std::min(inputChannels, effect.numInputs);
   return ioChanged();
 }
 
@@ -178,6 +180,7 @@ bool DoruvVST::setOutputPairs(int32_t pairs) {
   if (pairs < 0 || 2 * pairs > kMaxChannels) return false;
   outputPairs = pairs;
   effect.numOutputs = 2 * pairs;
+  outputChannels = std::min(outputChannels, effect.numOutputs);
   return ioChanged();
 }
 

@@ -211,7 +211,12 @@ tresult Doruv_VST3::terminate() {
 }
 
 tresult Doruv_VST3::setActive(TBool state) {
-  if (state != 0 && plugin_ != nullptr) plugin_->reset();
+  if (state == 0 || plugin_ == nullptr) return kResultOk;
+  try {
+    plugin_->reset();
+  } catch (...) {
+    return kInternalError;
+  }
   return kResultOk;
 }
 
@@ -233,9 +238,13 @@ tresult Doruv_VST3::setupProcessing(ProcessSetup* setup) {
     if (!input_.resize(frames, inChannels) || !output_.resize(frames, outChannels)) return kOutOfMemory;
   }
   if (plugin_ != nullptr) {
-    if (setup->sampleRate != processSetup_.sampleRate) plugin_->setSampleRate(setup->sampleRate);
-    if (setup->maxSamplesPerBlock != processSetup_.maxSamplesPerBlock) {
-      plugin_->setBlockSize(setup->maxSamplesPerBlock);
+    try {
+      if (setup->sampleRate != processSetup_.sampleRate) plugin_->setSampleRate(setup->sampleRate);
+      if (setup->maxSamplesPerBlock != processSetup_.maxSamplesPerBlock) {
+        plugin_->setBlockSize(setup->maxSamplesPerBlock);
+      }
+    } catch (...) {
+      return kOutOfMemory;
     }
   }
   processSetup_ = *setup;
@@ -329,6 +338,16 @@ void Doruv_VST3::collectEvents(IEventList* events) {
 }
 
 tresult Doruv_VST3::process(ProcessData* data) {
+  // Nothing the plug-in throws may reach the host's audio thread.
+  try {
+    return processBlock(data);
+  } catch (...) {
+    midiQueue_.clear();
+    return kInternalError;
+  }
+}
+
+tresult Doruv_VST3::processBlock(ProcessData* data) {
   if (data == nullptr) return kInvalidArgument;
   if (plugin_ == nullptr) return kNotInitialized;
   // Only the sample size we accepted in the set-up; the buffers are floats.
@@ -421,7 +440,11 @@ tresult Doruv_VST3::setState(IBStream* state) {
     return kResultFalse;
   }
   if (!readFully(state, bytes.data(), static_cast<int32_t>(size))) return kResultFalse;
-  plugin_->setState(bytes.data(), static_cast<int32_t>(size));
+  try {
+    plugin_->setState(bytes.data(), static_cast<int32_t>(size));
+  } catch (...) {
+    return kResultFalse;
+  }
   // Our parameters read the plug-in's values, which just changed.
   restart(kParamValuesChanged);
   return kResultOk;

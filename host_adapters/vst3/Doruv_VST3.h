@@ -121,6 +121,7 @@ class Doruv_VST3 : public Vst3::SingleComponentEffect,
   size_t viewCount() const { return views_.size(); }
 
  private:
+  Vst3::tresult processBlock(Vst3::ProcessData* data);
   bool createPlugin();
   void publishParameters();
   DoruvVST3Parameter* publishedParameter(int32_t hostIndex) const;

@@ -90,15 +90,29 @@ tresult Doruv_VST3_EditorView::attached(void* parent, const char*) {
   registerWithRunLoop();
   // The tick source must be in place when the editor joins the idle list.
   joinTickers();
-  editor->open(editorParent);
-  editor->setParentWindowType(0);
+  try {
+    editor->open(editorParent);
+    editor->setParentWindowType(0);
+  } catch (...) {
+    // An editor that could not open leaves nothing with the host.
+    leaveTickers();
+    unregisterFromRunLoop();
+    closeWindow();
+    parent_ = nullptr;
+    return kResultFalse;
+  }
   return kResultOk;
 }
 
 tresult Doruv_VST3_EditorView::removed() {
   Doruv::IPluginBase* plugin = owner_->plugin();
   Doruv::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
-  if (editor != nullptr && parent_ != nullptr) editor->close();
+  if (editor != nullptr && parent_ != nullptr) {
+    try {
+      editor->close();
+    } catch (...) {
+    }
+  }
   leaveTickers();
   unregisterFromRunLoop();
   closeWindow();
@@ -124,7 +138,16 @@ tresult Doruv_VST3_EditorView::setFrame(IPlugFrame* frame) {
   CPluginView::setFrame(frame);
   if (frame != nullptr) {
     void* p = nullptr;
-    if (frame->queryInterface(IRunLoop::iid.bytes, &p) == kResultOk) runLoop_ = static_cast<IRunLoop*>(p);
+    if (frame->queryInterface(IRunLoop::iid.bytes, &p) == kResultOk && p != nullptr) {
+      runLoop_ = static_cast<IRunLoop*>(p);
+    } else if (FUnknown* context = owner_->hostContext()) {
+      // Some hosts (the SDK's validator) serve the run loop on their
+      // application object only.
+      p = nullptr;
+      if (context->queryInterface(IRunLoop::iid.bytes, &p) == kResultOk && p != nullptr) {
+        runLoop_ = static_cast<IRunLoop*>(p);
+      }
+    }
   }
   registerWithRunLoop();
   return kResultOk;

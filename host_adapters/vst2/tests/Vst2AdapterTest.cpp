@@ -419,6 +419,45 @@ TEST_F(Vst2AdapterTest, TextsFitTheHostBuffers) {
   EXPECT_EQ(plugin->dispatch(Vst2::effGetInputProperties, -1, 0, &pin), 0);
 }
 
+TEST_F(Vst2AdapterTest, OutputPinsTakeThePluginsNames) {
+  configure("StbO,Outs,1,2");
+  auto plugin = load();
+  EXPECT_EQ(plugin->effect()->numOutputs, 4);
+  const char* labels[] = {"Outs", "Outs", "Stub Out 2", "Stub Out 3"};
+  for (int32_t pin = 0; pin < 4; ++pin) {
+    Vst2::VstPinProperties properties{};
+    ASSERT_EQ(plugin->dispatch(Vst2::effGetOutputProperties, pin, 0, &properties), 1);
+    EXPECT_STREQ(properties.label, labels[pin]);
+  }
+  Vst2::VstPinProperties properties{};
+  EXPECT_EQ(plugin->dispatch(Vst2::effGetOutputProperties, 4, 0, &properties), 0);
+}
+
+TEST_F(Vst2AdapterTest, HostileSetupValuesAreIgnored) {
+  auto plugin = load();
+  for (float rate : {NAN, -1.0f, 0.0f, INFINITY}) {
+    plugin->dispatch(Vst2::effSetSampleRate, 0, 0, nullptr, rate);
+    EXPECT_EQ(stub().sampleRate(), 44100.0) << rate;
+  }
+  for (intptr_t size : {intptr_t{0}, intptr_t{-5}, INTPTR_MIN}) {
+    plugin->dispatch(Vst2::effSetBlockSize, 0, size);
+    EXPECT_EQ(stub().blockSize(), 1024) << size;
+  }
+  // A huge block size is held to what the buffers may hold; blocks still pass.
+  plugin->dispatch(Vst2::effSetBlockSize, 0, intptr_t{1} << 40);
+  EXPECT_EQ(stub().blockSize(), Doruv::DoruvVST::kMaxBufferFrames);
+  HostBuffers in(2, 100);
+  HostBuffers out(2, 100, 3);
+  plugin->processReplacing(in.get(), out.get(), 100);
+  EXPECT_EQ(out.data, in.data);
+  // Null channel arrays (Carla for zero channels) and null channels.
+  plugin->processReplacing(nullptr, nullptr, 100);
+  float* partial[2] = {in.pointers[0], nullptr};
+  plugin->processReplacing(partial, out.get(), 100);
+  EXPECT_EQ(out.data[0], in.data[0]);
+  EXPECT_EQ(out.data[1], std::vector<float>(100, 0.0f));
+}
+
 TEST_F(Vst2AdapterTest, ChunkStaysValidUntilTheHostsNextChunkCall) {
   auto plugin = load();
   const std::vector<uint8_t> saved = {1, 2, 3, 4, 5, 6, 7};
@@ -535,9 +574,19 @@ TEST_F(Vst2AdapterTest, HostServicesForThePlugin) {
   plugin->takeEvents();
   host->setLatency(64);
   EXPECT_EQ(plugin->effect()->initialDelay, 64);
+  host->setOutputPairs(2);
+  EXPECT_EQ(plugin->effect()->numOutputs, 4);
+  EXPECT_FALSE(host->setInputPairs(-1));
+  EXPECT_FALSE(host->setInputPairs(1000));
+  EXPECT_EQ(plugin->effect()->numInputs, 2);
   auto events = plugin->takeEvents();
-  ASSERT_EQ(events.size(), 1u);
+  ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].opcode, Vst2::audioMasterIOChanged);
+  EXPECT_EQ(events[1].opcode, Vst2::audioMasterIOChanged);
+  // Fewer pins than before: only what the host still gives is touched.
+  host->setInputPairs(0);
+  host->setOutputPairs(0);
+  plugin->processReplacing(nullptr, nullptr, 16);
 }
 
 TEST_F(Vst2AdapterTest, BypassAndMainsResetThePlugin) {

@@ -842,3 +842,49 @@ TEST_F(Vst3Adapter, EditGesturesGoToTheHostAndHoldOffHostChanges) {
   EXPECT_EQ(inst.handler.programListChanges,
             (std::vector<std::pair<int32_t, int32_t>>{{Doruv_VST3::kProgramListId, -1}}));
 }
+
+namespace {
+
+// A frame that offers no run loop, as some hosts' frames do.
+class BareFrame : public IPlugFrame {
+ public:
+  tresult queryInterface(const char* iid16, void** obj) override {
+    if (uidEquals(iid16, FUnknown::iid) || uidEquals(iid16, IPlugFrame::iid)) {
+      *obj = this;
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32_t addRef() override { return 1; }
+  uint32_t release() override { return 1; }
+  tresult resizeView(IPlugView*, ViewRect*) override { return kResultOk; }
+};
+
+}  // namespace
+
+TEST_F(Vst3Adapter, RunLoopFromTheHostContextWhenTheFrameHasNone) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) GTEST_SKIP() << "no X display";
+  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
+  XSync(display, False);
+  PlugFrame contextWithLoop;
+  auto* adapter = static_cast<Doruv_VST3*>(static_cast<IAudioProcessor*>(Doruv_VST3::create(nullptr)));
+  ASSERT_NE(adapter, nullptr);
+  ASSERT_EQ(adapter->initialize(static_cast<IRunLoop*>(&contextWithLoop)), kResultOk);
+  IPlugView* view = adapter->createView("editor");
+  ASSERT_NE(view, nullptr);
+  BareFrame frame;
+  view->setFrame(&frame);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), "X11EmbedWindowID"), kResultOk);
+  EXPECT_EQ(contextWithLoop.timerCount(), 1u);
+  EXPECT_EQ(contextWithLoop.eventHandlerCount(), 1u);
+  view->removed();
+  EXPECT_EQ(contextWithLoop.timerCount() + contextWithLoop.eventHandlerCount(), 0u);
+  view->setFrame(nullptr);
+  view->release();
+  adapter->terminate();
+  adapter->release();
+  XDestroyWindow(display, parent);
+  XCloseDisplay(display);
+}

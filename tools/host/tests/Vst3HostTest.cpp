@@ -105,9 +105,15 @@ TEST(Vst3Host, StateRoundTripAndHostileStatesRefused) {
     big.push_back(1);
     bad.push_back(big);
     for (const auto& b : bad) EXPECT_FALSE(p->loadState(b)) << b.size() << " bytes";
-    // Well-framed random bodies reach the plug-in, which must survive them.
+    // Well-framed bodies reach the plug-in, which must survive them: the
+    // saved blob cut short at every length, random bytes, flipped bytes.
+    for (size_t n = 1; n + 8 < state.size(); ++n) {
+      auto rec = Header(static_cast<uint32_t>(n));
+      rec.insert(rec.end(), state.begin() + 8, state.begin() + 8 + static_cast<long>(n));
+      p->loadState(rec);
+    }
     std::mt19937 rng(7);
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 300; ++i) {
       std::vector<uint8_t> body(1 + rng() % 300);
       for (auto& v : body) v = static_cast<uint8_t>(rng());
       if (i % 2 == 0 && state.size() > 8) {
