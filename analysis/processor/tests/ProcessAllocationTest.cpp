@@ -97,7 +97,11 @@ TEST(ProcessAllocation, NoAllocationOnTheAudioThread) {
   tWatching = false;
   Core::VecFree(vector);
   delete number;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  EXPECT_GE(gAllocations.load() - start, 1);  // operator new only
+#else
   EXPECT_GE(gAllocations.load() - start, 2);
+#endif
 
   struct Case {
     const char* threading;
