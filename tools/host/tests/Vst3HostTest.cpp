@@ -224,7 +224,7 @@ TEST(Vst3Host, AnalyserAsAHostSeesIt) {
     }
   }
   // Input gain 1.0 is 0 dB; Rotate 0.65 is 65 percent.
-  EXPECT_NEAR(std::atof(p->parameterText(0, params[0].defaultNormalized).c_str()), 0.0, 0.005);
+  EXPECT_EQ(p->parameterText(0, params[0].defaultNormalized), "+0.00");
   EXPECT_NEAR(std::atof(p->parameterText(6, params[6].defaultNormalized).c_str()), 65.0, 0.005);
   EXPECT_EQ(p->parameterText(8, 0.0), "Hold");
   // Text entry reads plain numbers: Peak Reset 24 dB/s.
