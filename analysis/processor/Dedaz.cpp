@@ -175,6 +175,7 @@ void CTBXDedaz::setSampleRate(double hz) {
   beatsPerSample = 1.0 / samplesPerBeat;
   setupFFT();
   correlationState.setSampleRate(sampleRate);
+  if (recordLengthFor(hostBlockLength) != blockLength) resizeBlockBuffers(recordLengthFor(hostBlockLength));
   if (editor && editor->isOpen()) editor->setSampleRate(sampleRate);
 }
 
@@ -211,11 +212,20 @@ bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
   return true;
 }
 
+int32_t CTBXDedaz::recordLengthFor(int32_t hostFrames) const {
+  // At least kMinRecordMs of audio per record: the polling worker sees each
+  // record long before the next one is complete.
+  const int32_t minimum = static_cast<int32_t>(std::min(static_cast<double>(kMaxBlockLength),
+                                                        static_cast<double>(sampleRate) * kMinRecordMs * 0.001));
+  return std::clamp(std::max(hostFrames, minimum), kMinBlockLength, kMaxBlockLength);
+}
+
 void CTBXDedaz::setBlockSize(int32_t frames) {
   const int32_t n = std::clamp(frames, kMinBlockLength, kMaxBlockLength);
   {
     Core::ScopedLock lock(analysisLock);
-    if (!resizeBlockBuffers(n)) return;
+    hostBlockLength = n;
+    if (!resizeBlockBuffers(recordLengthFor(n))) return;
   }
   if (editor && editor->isOpen()) editor->setBlockSizeDisplay(n);
 }
@@ -303,22 +313,43 @@ bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context) {
   const bool threaded = threadingEnabled.load(std::memory_order_relaxed) && workerRunning;
   if (!threaded && !shuttingDown.load()) analyseReady();
   analysisLock.leave();
-  if (threaded) worker->trigger(0);
+  // A polling worker finds the record by itself; only a sleeping one needs
+  // the wake-up (a system call, the one costly step of this path).
+  if (threaded && !workerPolling.load()) worker->trigger(0);
 
   const double ppq = context->getPpqPosition();
   if (std::isfinite(ppq)) recordPpq = ppq;
   return true;
 }
 
-void CTBXDedaz::analyseReady() {
-  if (!readyPending) return;
+bool CTBXDedaz::analyseReady() {
+  if (!readyPending) return false;
   readyPending = false;
   if (readyRecord->length > 0) analyseBlock(*readyRecord);
+  return true;
 }
 
-void CTBXDedaz::onThreadWork(uint32_t) {
+bool CTBXDedaz::analyseReadyLocked() {
   Core::ScopedLock lock(analysisLock);
-  if (!shuttingDown.load()) analyseReady();
+  return !shuttingDown.load() && analyseReady();
+}
+
+// Woken by a trigger, the worker analyses and then keeps looking for new
+// records every kWorkerPollMs while audio arrives, so that the audio thread
+// need not wake it for every record. After kWorkerIdlePolls empty looks it
+// goes back to sleep on its event.
+void CTBXDedaz::onThreadWork(uint32_t) {
+  workerPolling.store(true);
+  int32_t idle = 0;
+  while (!shuttingDown.load() && threadingEnabled.load()) {
+    idle = analyseReadyLocked() ? 0 : idle + 1;
+    if (idle > kWorkerIdlePolls) break;
+    Core::SleepMs(kWorkerPollMs);
+  }
+  workerPolling.store(false);
+  // A record handed over while the loop was ending saw the flag still set
+  // and sent no trigger: it is analysed here.
+  analyseReadyLocked();
 }
 
 bool CTBXDedaz::analysisIdle() {
