@@ -22,6 +22,8 @@
 
 namespace {
 
+using ZovHost::parseNumber;
+
 struct Options {
   std::string input;
   double seconds = -1.0;  // < 0: default (4 s of test signal, the whole file)
@@ -31,12 +33,6 @@ struct Options {
 
 void usage() {
   std::fprintf(stderr, "usage: zov-measure [--seconds S] [--rate HZ] [--tempo BPM] [--ess male|female] [FILE]\n");
-}
-
-bool parseNumber(const char* s, double& v) {
-  char* end = nullptr;
-  v = std::strtod(s, &end);
-  return end != s && *end == 0 && std::isfinite(v);
 }
 
 bool parseArgs(int argc, char** argv, Options& o) {
