@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "core/String.h"
 #include "host_adapters/vst2/CDoruvVST2_Editor.h"
@@ -13,15 +12,11 @@ namespace Doruv {
 
 namespace {
 
-// Description types (PluginDescription::type).
-constexpr uint32_t kTypeEffectWithMidi = kPluginTypeMidiEffect;
-constexpr uint32_t kTypeInstrument = kPluginTypeInstrument;
-
 // Bytes of a host's text buffer for parameter texts. The protocol's nominal
 // limits (8 characters) are far below what every Linux host passes (Ardour
 // 64, Carla 256, Qtractor 64), and parameter names longer than 8 are the
-// norm, so parameter texts are held to 63 characters and a zero; the editor
-// texts of the effect follow the protocol's own limits.
+// norm, so parameter texts are held to 63 characters and a zero; the
+// effect's own texts follow the protocol's limits.
 constexpr int32_t kParamTextBytes = 64;
 
 // Writes at most `capacity` - 1 characters of `text` and always terminates.
@@ -32,7 +27,9 @@ void copyText(char* destination, size_t capacity, const char* text) {
   destination[length] = 0;
 }
 
-bool isMidiType(uint32_t type) { return type == kTypeEffectWithMidi || type == kTypeInstrument; }
+bool isMidiType(uint32_t type) {
+  return type == kPluginTypeMidiEffect || type == kPluginTypeInstrument;
+}
 
 double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
@@ -81,7 +78,18 @@ DoruvVST::DoruvVST(Vst2::HostCallback hostCallback) : host(hostCallback) {
     plugin = CreatePluginInstance(this, currentId);
   }
   if (!plugin) return;
+  try {
+    setUp();
+  } catch (...) {
+    // The entry point reports the failure; the plug-in made so far goes.
+    editorShell.reset();
+    delete plugin;
+    plugin = nullptr;
+    throw;
+  }
+}
 
+void DoruvVST::setUp() {
   plugCategory = Vst2::kPlugCategUnknown;
   effect.initialDelay = plugin->getLatency();
   effect.uniqueID = static_cast<int32_t>(description.code);
@@ -99,7 +107,7 @@ DoruvVST::DoruvVST(Vst2::HostCallback hostCallback) : host(hostCallback) {
   inputChannels = effect.numInputs;
   outputChannels = effect.numOutputs;
 
-  if (!shell && description.type == kTypeInstrument) {
+  if (descriptions.count == 1 && description.type == kPluginTypeInstrument) {
     effect.flags |= Vst2::effFlagsIsSynth;
     plugCategory = Vst2::kPlugCategSynth;
   }

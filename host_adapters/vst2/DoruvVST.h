@@ -92,6 +92,7 @@ class DoruvVST final : public DoruvCallback {
   void parametersChanged(int32_t) override;
 
  private:
+  void setUp();  // construction once the plug-in exists
   intptr_t callHost(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
                     float opt = 0.0f);
   bool hostText(int32_t opcode, char* text);

@@ -43,7 +43,16 @@ Vst3::ParamValue DoruvVST3Parameter::getNormalized() const { return parameter_->
 void DoruvVST3Parameter::toString(Vst3::ParamValue valueNormalized, char16_t* string) const {
   if (string == nullptr) return;
   // The plain value goes through single precision, as the plug-in stores it.
-  const float plain = static_cast<float>(parameter_->normalizedToPlain(valueNormalized));
+  // For the current and the default value the plug-in's own plain value is
+  // taken: the way back from a normalised f32 can land a hair off (0 dB
+  // would read "-0.00").
+  float plain = static_cast<float>(parameter_->normalizedToPlain(valueNormalized));
+  if (valueNormalized == parameter_->getNormalized()) {
+    plain = parameter_->getValue();
+  } else if (valueNormalized == static_cast<double>(parameter_->getDefaultNormalizedFloat()) ||
+             valueNormalized == parameter_->getDefaultNormalized()) {
+    plain = parameter_->getDefault();
+  }
   char text[Doruv::kParameterTextSize] = {};
   parameter_->formatValue(plain, text, 0);
   text[sizeof text - 1] = 0;

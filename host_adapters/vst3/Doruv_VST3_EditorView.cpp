@@ -138,7 +138,16 @@ tresult Doruv_VST3_EditorView::setFrame(IPlugFrame* frame) {
   CPluginView::setFrame(frame);
   if (frame != nullptr) {
     void* p = nullptr;
-    if (frame->queryInterface(IRunLoop::iid.bytes, &p) == kResultOk) runLoop_ = static_cast<IRunLoop*>(p);
+    if (frame->queryInterface(IRunLoop::iid.bytes, &p) == kResultOk && p != nullptr) {
+      runLoop_ = static_cast<IRunLoop*>(p);
+    } else if (FUnknown* context = owner_->hostContext()) {
+      // Some hosts (the SDK's validator) serve the run loop on their
+      // application object only.
+      p = nullptr;
+      if (context->queryInterface(IRunLoop::iid.bytes, &p) == kResultOk && p != nullptr) {
+        runLoop_ = static_cast<IRunLoop*>(p);
+      }
+    }
   }
   registerWithRunLoop();
   return kResultOk;

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "host_adapters/vst3/Doruv_VST3.h"
@@ -841,4 +842,117 @@ TEST_F(Vst3Adapter, EditGesturesGoToTheHostAndHoldOffHostChanges) {
   EXPECT_TRUE(host->updateDisplay());
   EXPECT_EQ(inst.handler.programListChanges,
             (std::vector<std::pair<int32_t, int32_t>>{{Doruv_VST3::kProgramListId, -1}}));
+}
+
+namespace {
+
+// A frame that offers no run loop, as some hosts' frames do.
+class BareFrame : public IPlugFrame {
+ public:
+  tresult queryInterface(const char* iid16, void** obj) override {
+    if (uidEquals(iid16, FUnknown::iid) || uidEquals(iid16, IPlugFrame::iid)) {
+      *obj = this;
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32_t addRef() override { return 1; }
+  uint32_t release() override { return 1; }
+  tresult resizeView(IPlugView*, ViewRect*) override { return kResultOk; }
+};
+
+}  // namespace
+
+TEST_F(Vst3Adapter, RunLoopFromTheHostContextWhenTheFrameHasNone) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) GTEST_SKIP() << "no X display";
+  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
+  XSync(display, False);
+  PlugFrame contextWithLoop;
+  auto* adapter = static_cast<Doruv_VST3*>(static_cast<IAudioProcessor*>(Doruv_VST3::create(nullptr)));
+  ASSERT_NE(adapter, nullptr);
+  ASSERT_EQ(adapter->initialize(static_cast<IRunLoop*>(&contextWithLoop)), kResultOk);
+  IPlugView* view = adapter->createView("editor");
+  ASSERT_NE(view, nullptr);
+  BareFrame frame;
+  view->setFrame(&frame);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), "X11EmbedWindowID"), kResultOk);
+  EXPECT_EQ(contextWithLoop.timerCount(), 1u);
+  EXPECT_EQ(contextWithLoop.eventHandlerCount(), 1u);
+  view->removed();
+  EXPECT_EQ(contextWithLoop.timerCount() + contextWithLoop.eventHandlerCount(), 0u);
+  view->setFrame(nullptr);
+  view->release();
+  adapter->terminate();
+  adapter->release();
+  XDestroyWindow(display, parent);
+  XCloseDisplay(display);
+}
+
+// Host calls are outside input: null records, out-of-range indexes and
+// absurd set-ups answer an error and change nothing.
+TEST_F(Vst3Adapter, BadHostArgumentsAnswerErrors) {
+  Instance inst;
+  IComponent* c = inst.component();
+  IAudioProcessor* a = inst.processor();
+  IEditController* e = inst.controller();
+  ParameterInfo info{};
+  BusInfo bus{};
+  EXPECT_NE(e->getParameterInfo(-1, &info), kResultOk);
+  EXPECT_NE(e->getParameterInfo(999, &info), kResultOk);
+  EXPECT_NE(e->getParameterInfo(0, nullptr), kResultOk);
+  EXPECT_NE(c->getBusInfo(kAudio, kInput, 0, nullptr), kResultOk);
+  EXPECT_NE(c->getBusInfo(kAudio, kInput, -1, &bus), kResultOk);
+  EXPECT_NE(c->getBusInfo(5, kInput, 0, &bus), kResultOk);
+  EXPECT_NE(c->activateBus(kAudio, kOutput, 3, 1), kResultOk);
+  EXPECT_NE(e->getParamStringByValue(Doruv_VST3::kBypassId, 0.5, nullptr), kResultOk);
+  double v = 0;
+  EXPECT_NE(e->getParamValueByString(Doruv_VST3::kBypassId, nullptr, &v), kResultOk);
+  char16_t on[] = u"On";
+  EXPECT_NE(e->getParamValueByString(Doruv_VST3::kBypassId, on, nullptr), kResultOk);
+  EXPECT_NE(a->setupProcessing(nullptr), kResultOk);
+  const ProcessSetup bad[] = {{kRealtime, kSample32, 0, 44100.0},
+                              {kRealtime, kSample32, -1, 44100.0},
+                              {kRealtime, kSample32, 1 << 30, 44100.0},
+                              {kRealtime, kSample32, 512, 0.0},
+                              {kRealtime, kSample32, 512, std::numeric_limits<double>::quiet_NaN()},
+                              {kRealtime, kSample32, 512, std::numeric_limits<double>::infinity()},
+                              {kRealtime, 7, 512, 44100.0}};
+  for (ProcessSetup s : bad) {
+    EXPECT_NE(a->setupProcessing(&s), kResultOk) << s.maxSamplesPerBlock << " " << s.sampleRate;
+  }
+  EXPECT_EQ(inst.adapter->processSetup().maxSamplesPerBlock, 1024);
+  EXPECT_EQ(inst.stub->sampleRate(), 44100.0);
+  EXPECT_NE(a->process(nullptr), kResultOk);
+  EXPECT_NE(a->setBusArrangements(nullptr, 1, nullptr, 1), kResultOk);
+  SpeakerArrangement arr = 0;
+  EXPECT_NE(a->getBusArrangement(kOutput, 4, &arr), kResultOk);
+  EXPECT_NE(a->getBusArrangement(kOutput, 0, nullptr), kResultOk);
+
+  void* q = nullptr;
+  ASSERT_EQ(c->queryInterface(IUnitInfo::iid.bytes, &q), kResultOk);
+  auto* units = static_cast<IUnitInfo*>(q);
+  EXPECT_NE(units->getUnitInfo(0, nullptr), kResultOk);
+  ProgramListInfo list{};
+  EXPECT_NE(units->getProgramListInfo(0, &list), kResultOk);
+  EXPECT_NE(units->getProgramName(Doruv_VST3::kProgramListId, 0, nullptr), kResultOk);
+  char16_t text[128];
+  EXPECT_NE(units->getProgramInfo(0, 0, nullptr, text), kResultOk);
+  EXPECT_EQ(units->getProgramInfo(0, 0, "MusicalInstrument", text), kResultOk);
+  EXPECT_EQ(utf16ToUtf8(text, 128), "Musical FX|Other");
+  EXPECT_EQ(units->selectUnit(3), kResultFalse);
+  units->release();
+  ASSERT_EQ(c->queryInterface(IMidiMapping::iid.bytes, &q), kResultOk);
+  EXPECT_NE(static_cast<IMidiMapping*>(q)->getMidiControllerAssignment(0, 0, 1, nullptr), kResultOk);
+  static_cast<IMidiMapping*>(q)->release();
+
+  // Buses that claim channels they do not carry.
+  Block block(64, 1, 1);
+  block.inBus[0].numChannels = 2;
+  block.inPtrs[1] = nullptr;
+  block.outBus[0].numChannels = 8;  // only two pointers exist: the adapter writes two at most
+  ASSERT_EQ(a->process(&block.data), kResultOk);
+  EXPECT_EQ(block.out[0], block.in[0]);
+  EXPECT_EQ(block.out[1], std::vector<float>(64, 0.0f)) << "a missing input channel is silence";
 }

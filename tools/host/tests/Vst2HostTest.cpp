@@ -181,14 +181,7 @@ TEST(Vst2AzidoModule, PresentsTheAnalyserToTheHost) {
     EXPECT_EQ(plugin->text(Vst2::effGetParamName, i, 64, &overrun), parameters[i].name);
     EXPECT_FALSE(overrun);
     EXPECT_EQ(plugin->paramLabel(i), parameters[i].label);
-    if (i == 0) {
-      // 0 dB shown through the normalised round trip of the skewed gain
-      // (13.5): the plain value comes back a hair below 1, so either sign.
-      const std::string gain = plugin->paramDisplay(0);
-      EXPECT_TRUE(gain == "+0.00" || gain == "-0.00") << gain;
-    } else {
-      EXPECT_EQ(plugin->paramDisplay(i), parameters[i].display);
-    }
+    EXPECT_EQ(plugin->paramDisplay(i), parameters[i].display);
     EXPECT_EQ(plugin->dispatch(Vst2::effCanBeAutomated, i), 1);
   }
   // A switch shows its new value.

@@ -105,9 +105,15 @@ TEST(Vst3Host, StateRoundTripAndHostileStatesRefused) {
     big.push_back(1);
     bad.push_back(big);
     for (const auto& b : bad) EXPECT_FALSE(p->loadState(b)) << b.size() << " bytes";
-    // Well-framed random bodies reach the plug-in, which must survive them.
+    // Well-framed bodies reach the plug-in, which must survive them: the
+    // saved blob cut short at every length, random bytes, flipped bytes.
+    for (size_t n = 1; n + 8 < state.size(); ++n) {
+      auto rec = Header(static_cast<uint32_t>(n));
+      rec.insert(rec.end(), state.begin() + 8, state.begin() + 8 + static_cast<long>(n));
+      p->loadState(rec);
+    }
     std::mt19937 rng(7);
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 300; ++i) {
       std::vector<uint8_t> body(1 + rng() % 300);
       for (auto& v : body) v = static_cast<uint8_t>(rng());
       if (i % 2 == 0 && state.size() > 8) {
@@ -218,7 +224,7 @@ TEST(Vst3Host, AnalyserAsAHostSeesIt) {
     }
   }
   // Input gain 1.0 is 0 dB; Rotate 0.65 is 65 percent.
-  EXPECT_NEAR(std::atof(p->parameterText(0, params[0].defaultNormalized).c_str()), 0.0, 0.005);
+  EXPECT_EQ(p->parameterText(0, params[0].defaultNormalized), "+0.00");
   EXPECT_NEAR(std::atof(p->parameterText(6, params[6].defaultNormalized).c_str()), 65.0, 0.005);
   EXPECT_EQ(p->parameterText(8, 0.0), "Hold");
   // Text entry reads plain numbers: Peak Reset 24 dB/s.
