@@ -321,6 +321,13 @@ void CTBXDedaz::onThreadWork(uint32_t) {
   if (!shuttingDown.load()) analyseReady();
 }
 
+bool CTBXDedaz::analysisIdle() {
+  if (!analysisLock.tryEnter()) return false;
+  const bool idle = !readyPending;
+  analysisLock.leave();
+  return idle;
+}
+
 void CTBXDedaz::setThreadingEnabled(bool on) {
   threadingEnabled.store(on);
   gProductSettings.setString(kThreadingSetting, on ? "TRUE" : "FALSE");
@@ -649,7 +656,11 @@ int32_t CTBXDedaz::getState(void** data) {
   void* chunk = nullptr;
   const int chunkLength = propertyManager.getChunk(&chunk);
   stateStore.put("PP_DATA", chunk, chunkLength > 0 ? static_cast<uint32_t>(chunkLength) : 0u);
-  const float marker = projectorFrequency;
+  float marker = 0.0f;
+  {
+    Core::ScopedLock analysis(analysisLock);
+    marker = projectorFrequency;
+  }
   const int32_t page = activePage.load();
   stateStore.putInGroup(stateStore.group(), "PROJECTOR_FREQUENCY", &marker, 4);
   stateStore.putInGroup(stateStore.group(), "EDITOR_ACTIVE_PAGE", &page, 4);

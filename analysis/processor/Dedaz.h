@@ -108,6 +108,9 @@ class CTBXDedaz : public Doruv::IPluginBase,
   int32_t getActivePage() const { return activePage.load(std::memory_order_relaxed); }
   // Scope view: the drag offset in ms (under the analysis lock).
   void setSyncOffsetMs(float ms);
+  // True when no record waits for the analysis and none is being analysed
+  // (for tests and benchmarks that pace a worker).
+  bool analysisIdle();
   // Records completed but not handed over because the analysis was busy.
   int64_t deferredRecords() const { return deferredRecords_.load(std::memory_order_relaxed); }
 

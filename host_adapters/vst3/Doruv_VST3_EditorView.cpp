@@ -178,7 +178,9 @@ bool Doruv_VST3_EditorView::startTicks(int32_t intervalMs) {
   tickIntervalMs_ = static_cast<uint64_t>(std::max<int32_t>(intervalMs, 1));
   ticking_ = true;
   registerWithRunLoop();
-  return timerRegistered_;
+  // Without a run loop yet (a host that sets the frame after attached) the
+  // timer starts with the frame.
+  return timerRegistered_ || runLoop_ == nullptr;
 }
 
 void Doruv_VST3_EditorView::stopTicks() {

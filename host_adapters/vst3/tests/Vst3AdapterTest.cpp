@@ -218,6 +218,11 @@ TEST_F(Vst3Adapter, EffectSetUpAsTheHostSeesIt) {
   midi->release();
   EXPECT_EQ(inst.processor()->getTailSamples(), 576000000u);
 
+  ASSERT_EQ(c->queryInterface(IProcessContextRequirements::iid.bytes, &q), kResultOk);
+  EXPECT_EQ(static_cast<IProcessContextRequirements*>(q)->getProcessContextRequirements(),
+            (1u << 2) | (1u << 6) | (1u << 10));
+  static_cast<IProcessContextRequirements*>(q)->release();
+
   // Our single component is recognised as one object.
   char cid[16];
   EXPECT_EQ(c->getControllerClassId(cid), kNotImplemented);
@@ -955,4 +960,30 @@ TEST_F(Vst3Adapter, BadHostArgumentsAnswerErrors) {
   ASSERT_EQ(a->process(&block.data), kResultOk);
   EXPECT_EQ(block.out[0], block.in[0]);
   EXPECT_EQ(block.out[1], std::vector<float>(64, 0.0f)) << "a missing input channel is silence";
+}
+
+// Hosts differ in order: the frame (and with it the run loop) may come after
+// attached; ticks must start then and stop with removed().
+TEST_F(Vst3Adapter, FrameAfterAttachedStillTicks) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) GTEST_SKIP() << "no X display";
+  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
+  XSync(display, False);
+  Instance inst;
+  IPlugView* view = inst.controller()->createView("editor");
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), "X11EmbedWindowID"), kResultOk);
+  PlugFrame frame;
+  view->setFrame(&frame);
+  EXPECT_EQ(frame.timerCount(), 1u);
+  const int64_t idles = inst.stub->editor()->idleCount();
+  frame.run(80);
+  EXPECT_GT(inst.stub->editor()->idleCount(), idles);
+  view->removed();
+  EXPECT_EQ(frame.timerCount() + frame.eventHandlerCount(), 0u);
+  EXPECT_FALSE(Doruv::IdleList::instance().timerRunning());
+  view->setFrame(nullptr);
+  view->release();
+  XDestroyWindow(display, parent);
+  XCloseDisplay(display);
 }

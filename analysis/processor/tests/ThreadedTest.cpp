@@ -1,0 +1,154 @@
+// The processor under every thread at once: audio with the worker on,
+// parameter changes and state calls from host threads, the editor opening,
+// closing, switching pages and reading its displays on a GUI thread. The
+// audio must stay bit-exact and nothing may race (run under ThreadSanitizer).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "analysis/editor_model/DedazEditor.h"
+#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/tests/ProcessorFixture.h"
+
+using namespace ProcessorTest;
+
+namespace {
+
+// Runs the audio loop until stop is set; returns false at the first block
+// whose output differs from its input.
+bool AudioLoop(Doruv::IPluginBase& plugin, std::atomic<bool>& stop, std::atomic<long>& blocks, int32_t block) {
+  std::vector<float> l(static_cast<std::size_t>(block)), r(static_cast<std::size_t>(block));
+  HostBlock b;
+  double phase = 0.0;
+  while (!stop.load()) {
+    for (int32_t i = 0; i < block; ++i, phase += 1.0) {
+      l[i] = static_cast<float>(1.1 * std::sin(phase * 0.031) * (std::fmod(phase, 9000.0) < 400.0 ? 1.0 : 0.2));
+      r[i] = static_cast<float>(0.7 * std::sin(phase * 0.27));
+    }
+    b.set(l.data(), r.data(), block);
+    Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, block);
+    context.setTempo(90.0 + static_cast<double>(blocks.load() % 50));
+    context.ppqPosition = phase / 48000.0 * 2.0;
+    plugin.process(&context);
+    if (std::memcmp(b.outL.data(), l.data(), sizeof(float) * block) != 0 ||
+        std::memcmp(b.outR.data(), r.data(), sizeof(float) * block) != 0)
+      return false;
+    blocks.fetch_add(1);
+  }
+  return true;
+}
+
+void ReadDisplays(CTBXDedazEditor& editor) {
+  Core::ScopedLock views(editor.viewsLock);
+  if (!editor.inputMeter) return;
+  {
+    Core::ScopedLock lock(editor.inputMeter->lock);
+    volatile float peak = editor.inputMeter->left.peakBarMaximum;
+    (void)peak;
+  }
+  if (editor.spectrumView->lock.tryEnter()) {
+    volatile float bin = editor.spectrumView->bins[10];
+    (void)bin;
+    editor.spectrumView->drawn = true;
+    editor.spectrumView->lock.leave();
+  }
+  {
+    Core::ScopedLock lock(editor.goniometer->lock);
+    volatile double x = editor.goniometer->points[0].x;
+    (void)x;
+  }
+  editor.dedazView->takeDirty();
+  CDedazDataProvider_Sync& provider = editor.processor->dedazDataProvider;
+  std::vector<float> pairs(400);
+  if (provider.tryLock()) {
+    provider.getLayerData(0, pairs.data(), 200);
+    provider.setDisplayPhase(0.0f);
+    provider.unlock();
+  }
+}
+
+}  // namespace
+
+TEST(ProcessorThreads, AudioParametersStateAndEditorAtOnce) {
+  SettingsFolder settings;
+  settings.writeThreading("TRUE");
+  PluginPtr plugin = MakePlugin(48000.0, 256);
+  auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+  auto* editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
+  ASSERT_TRUE(processor->isThreadingEnabled());
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> blocks{0};
+  bool audioExact = true;
+  std::thread audio([&] { audioExact = AudioLoop(*plugin, stop, blocks, 64); });
+
+  std::thread parameters([&] {
+    std::mt19937 random(1);
+    while (!stop.load()) {
+      const int32_t index = static_cast<int32_t>(random() % 26);
+      Doruv::IPluginParameter* p = plugin->getParameter(index);
+      p->setNormalized(static_cast<double>(random() % 1000) / 999.0, Doruv::kSourceHost);
+      std::this_thread::yield();
+    }
+  });
+
+  std::thread state([&] {
+    std::vector<unsigned char> saved;
+    for (int32_t round = 0; !stop.load(); ++round) {
+      void* data = nullptr;
+      const int32_t size = plugin->getState(&data);
+      saved.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+      plugin->setState(saved.data(), static_cast<int32_t>(saved.size()));
+      if (round % 5 == 0) plugin->setSampleRate(round % 10 ? 48000.0 : 44100.0);
+      if (round % 7 == 0) plugin->reset();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+
+  std::thread gui([&] {
+    for (int32_t round = 0; !stop.load(); ++round) {
+      editor->open(nullptr);
+      for (int32_t tick = 0; tick < 20 && !stop.load(); ++tick) {
+        editor->idle();
+        ReadDisplays(*editor);
+        if (tick % 4 == 0) editor->selectPage((round + tick / 4) % 4);
+        if (tick == 10) editor->notify(nullptr, "kNotifyResetInputVU");
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      }
+      if (round % 3 == 0) editor->toggleThreading();
+      editor->close();
+    }
+  });
+
+  // Long enough for many records, worker runs, restores and open/close cycles.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (std::chrono::steady_clock::now() < end && blocks.load() < 200000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  stop.store(true);
+  audio.join();
+  parameters.join();
+  state.join();
+  gui.join();
+  EXPECT_TRUE(audioExact);
+  EXPECT_GT(blocks.load(), 100);
+}
+
+// Destroying the processor while the worker analyses and the audio thread
+// has just handed over a record: the destructor waits, nothing runs after.
+TEST(ProcessorThreads, DestructionWhileTheWorkerRuns) {
+  SettingsFolder settings;
+  settings.writeThreading("TRUE");
+  for (int32_t round = 0; round < 8; ++round) {
+    PluginPtr plugin = MakePlugin(48000.0, 16384);
+    dynamic_cast<CTBXDedazEditor*>(plugin->getEditor())->open(nullptr);
+    std::vector<float> l(16384 * 2), r(16384 * 2);
+    for (std::size_t i = 0; i < l.size(); ++i) l[i] = r[i] = std::sin(0.01f * static_cast<float>(i));
+    Feed(*plugin, l.data(), r.data(), static_cast<int32_t>(l.size()), 16384);
+    plugin.reset();
+  }
+}

@@ -1,0 +1,184 @@
+// The analyser processor: CPU time of the analysis per second of stereo
+// audio, per page, sample rate and threading; the time of one process call
+// with 64-frame blocks; the memory of one instance.
+//
+// BM_AnalysisPerSecond/<page>/<rate>/<threading>: one iteration feeds one
+// second of audio in 512-frame host blocks (records of 512 frames) and its
+// time is the CPU time of the whole process (audio thread and worker)
+// spent on it, editor closed. With threading on, the feeding waits (asleep,
+// outside the measured CPU) for the worker after every record, as a real
+// host's pace would let it finish.
+// BM_ProcessCall64/<threading>: 64-frame records at 48 kHz, Ruriz page;
+// counters median_us, p99_us, max_us of one process call (wall time).
+// BM_InstanceMemory/<rate>/<editor open>: heap bytes of one instance
+// (counter MB).
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analysis/editor_model/DedazEditor.h"
+#include "analysis/processor/Dedaz.h"
+#include "plugin_framework/PluginDescription.h"
+
+namespace {
+
+// A settings folder of the benchmark's own, so that THREADING can be chosen
+// without touching the user's settings.
+struct BenchSettings {
+  BenchSettings() {
+    char pattern[] = "/tmp/zov-bench-XXXXXX";
+    if (mkdtemp(pattern)) folder = pattern;
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    std::filesystem::create_directories(folder + "/RIZEVODER");
+  }
+  ~BenchSettings() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  void threading(bool on) {
+    std::ofstream(folder + "/RIZEVODER/ZOV Azido.conf") << "THREADING=" << (on ? "TRUE" : "FALSE") << "\n";
+  }
+  std::string folder;
+};
+
+BenchSettings& Settings() {
+  static BenchSettings settings;
+  return settings;
+}
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+std::unique_ptr<CTBXDedaz> MakeProcessor(bool threading, double rate, int32_t block, int32_t page) {
+  Settings().threading(threading);
+  std::unique_ptr<CTBXDedaz> p(static_cast<CTBXDedaz*>(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc"))));
+  p->setSampleRate(rate);
+  p->setBlockSize(block);
+  p->setActivePage(page);
+  return p;
+}
+
+void WaitForWorker(CTBXDedaz& p) {
+  while (!p.analysisIdle()) std::this_thread::sleep_for(std::chrono::microseconds(20));
+}
+
+struct Signal {
+  explicit Signal(int32_t frames) : l(static_cast<std::size_t>(frames)), r(static_cast<std::size_t>(frames)) {
+    for (int32_t i = 0; i < frames; ++i) {
+      l[i] = 0.8f * std::sin(0.031f * static_cast<float>(i)) * (i % 11025 < 500 ? 1.0f : 0.25f);
+      r[i] = 0.6f * std::sin(0.127f * static_cast<float>(i));
+    }
+  }
+  std::vector<float> l, r;
+};
+
+void BM_AnalysisPerSecond(benchmark::State& state) {
+  const int32_t page = static_cast<int32_t>(state.range(0));
+  const double rate = static_cast<double>(state.range(1));
+  const bool threading = state.range(2) != 0;
+  const int32_t block = 512;
+  auto p = MakeProcessor(threading, rate, block, page);
+  const int32_t frames = static_cast<int32_t>(rate);
+  Signal s(frames);
+  std::vector<float> outL(block), outR(block);
+  for (auto _ : state) {
+    const double start = ProcessCpuSeconds();
+    for (int32_t at = 0; at + block <= frames; at += block) {
+      float* in[2] = {s.l.data() + at, s.r.data() + at};
+      float* out[2] = {outL.data(), outR.data()};
+      Doruv::CProcessContext context(in, 2, out, 2, nullptr, block);
+      context.setTempo(120.0);
+      p->process(&context);
+      if (threading) {
+        const double before = ProcessCpuSeconds();
+        WaitForWorker(*p);
+        // The sleeping wait itself is not the analysis' work; its own
+        // small CPU cost stays in.
+        (void)before;
+      }
+    }
+    state.SetIterationTime(ProcessCpuSeconds() - start);
+  }
+  state.counters["deferred"] = static_cast<double>(p->deferredRecords());
+}
+
+void AnalysisArgs(benchmark::internal::Benchmark* b) {
+  for (int64_t page : {0, 1, 2, 3})
+    for (int64_t rate : {44100, 48000, 96000, 192000})
+      for (int64_t threading : {0, 1}) b->Args({page, rate, threading});
+}
+BENCHMARK(BM_AnalysisPerSecond)->Apply(AnalysisArgs)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ProcessCall64(benchmark::State& state) {
+  const bool threading = state.range(0) != 0;
+  auto p = MakeProcessor(threading, 48000.0, 64, kPageRuriz);
+  Signal s(48000);
+  std::vector<float> outL(64), outR(64);
+  std::vector<double> times;
+  times.reserve(1 << 16);
+  int32_t at = 0;
+  for (auto _ : state) {
+    float* in[2] = {s.l.data() + at, s.r.data() + at};
+    float* out[2] = {outL.data(), outR.data()};
+    Doruv::CProcessContext context(in, 2, out, 2, nullptr, 64);
+    context.setTempo(120.0);
+    const auto t0 = std::chrono::steady_clock::now();
+    p->process(&context);
+    const auto t1 = std::chrono::steady_clock::now();
+    const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+    state.SetIterationTime(us * 1e-6);
+    if (times.size() < times.capacity()) times.push_back(us);
+    at = at + 128 <= 48000 ? at + 64 : 0;
+    if (threading) WaitForWorker(*p);
+  }
+  if (times.empty()) return;
+  std::sort(times.begin(), times.end());
+  state.counters["median_us"] = times[times.size() / 2];
+  state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+  state.counters["max_us"] = times.back();
+  state.counters["deferred"] = static_cast<double>(p->deferredRecords());
+}
+BENCHMARK(BM_ProcessCall64)->Arg(1)->Arg(0)->UseManualTime()->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+void BM_InstanceMemory(benchmark::State& state) {
+  const double rate = static_cast<double>(state.range(0));
+  const bool editorOpen = state.range(1) != 0;
+  double bytes = 0.0;
+  for (auto _ : state) {
+    const struct mallinfo2 before = mallinfo2();
+    auto p = MakeProcessor(true, rate, 1024, kPageSpectrum);
+    // The state store's pool is part of an instance once a host saved it.
+    void* data = nullptr;
+    p->getState(&data);
+    if (editorOpen) p->getEditor()->open(nullptr);
+    const struct mallinfo2 after = mallinfo2();
+    bytes = static_cast<double>((after.uordblks + after.hblkhd) - (before.uordblks + before.hblkhd));
+    if (editorOpen) p->getEditor()->close();
+  }
+  state.counters["MB"] = bytes / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_InstanceMemory)
+    ->Args({44100, 0})
+    ->Args({48000, 0})
+    ->Args({192000, 0})
+    ->Args({48000, 1})
+    ->Args({192000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
