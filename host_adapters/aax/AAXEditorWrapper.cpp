@@ -46,14 +46,17 @@ void Doruv_AAX_Editor_Wrapper::openEditor(void* nativeWindow) {
   if (!plugin || editor) return;
   editor = plugin->getEditor();
   if (editor) {
+    Doruv::IdleList::instance().setTickSource(this);
     editor->setParentWindowType(0);
     editor->open(nativeWindow);
   }
 }
 
 void Doruv_AAX_Editor_Wrapper::closeEditor() {
-  if (editor) editor->close();
+  if (!editor) return;
+  editor->close();
   editor = nullptr;
+  Doruv::IdleList::instance().clearTickSource(this);
 }
 
 void Doruv_AAX_Editor_Wrapper::pluginGone() {
@@ -79,6 +82,13 @@ AAX_Result Doruv_AAX_Editor_Wrapper::GetViewSize(AAX_Point* size) const {
 AAX_Result Doruv_AAX_Editor_Wrapper::Draw(AAX_Rect*) const { return AAX_SUCCESS; }
 
 AAX_Result Doruv_AAX_Editor_Wrapper::TimerWakeup() {
+  try {
+    // Linux AAX hosts (ours) have no window-less timer to give the editors;
+    // this periodic call is the idle list's tick.
+    if (editor) Doruv::IdleList::instance().onTimer();
+  } catch (...) {
+    return AAX_ERROR_UNKNOWN_EXCEPTION;
+  }
   if (!sizePending) return AAX_SUCCESS;
   sizePending = false;
   try {

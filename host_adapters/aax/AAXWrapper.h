@@ -16,6 +16,7 @@
 
 #include "platform/aax/AAX.h"
 #include "plugin_framework/HostParameterMap.h"
+#include "plugin_framework/IdleList.h"
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
 
@@ -151,7 +152,9 @@ class Doruv_AAX_Wrapper : public AAX_CEffectParameters, public Doruv::DoruvCallb
   Doruv_AAX_Editor_Wrapper* editorWrapper = nullptr;
 };
 
-class Doruv_AAX_Editor_Wrapper : public AAX_CEffectGUI {
+// The host's periodic TimerWakeup is also the idle list's tick while an
+// editor is open (no window-less timer exists here).
+class Doruv_AAX_Editor_Wrapper : public AAX_CEffectGUI, public Doruv::IIdleTickSource {
  public:
   Doruv_AAX_Editor_Wrapper() = default;
   ~Doruv_AAX_Editor_Wrapper() override;
@@ -167,6 +170,10 @@ class Doruv_AAX_Editor_Wrapper : public AAX_CEffectGUI {
   virtual void openEditor(void* nativeWindow);
   // The instance's plug-in is about to be deleted: close its editor.
   void pluginGone();
+
+  // Doruv::IIdleTickSource: the host calls TimerWakeup on its own.
+  bool startTicks(int32_t) override { return true; }
+  void stopTicks() override {}
 
  protected:
   void CreateViewContents() override {}

@@ -123,7 +123,7 @@ tresult Doruv_VST3::queryInterface(const char* iid16, void** obj) {
   if (obj == nullptr) return kInvalidArgument;
   if (SingleComponentEffect::queryInterface(iid16, obj) == kResultOk) return kResultOk;
   if (answerInterface<IUnitInfo>(iid16, this, obj) || answerInterface<IProgramListData>(iid16, this, obj) ||
-      answerInterface<IMidiMapping>(iid16, this, obj)) {
+      answerInterface<IMidiMapping>(iid16, this, obj) || answerInterface<IProcessContextRequirements>(iid16, this, obj)) {
     return kResultOk;
   }
   *obj = nullptr;

@@ -31,7 +31,8 @@ class Doruv_VST3 : public Vst3::SingleComponentEffect,
                    public Doruv::ParameterChangeListener,
                    public Vst3::IUnitInfo,
                    public Vst3::IProgramListData,
-                   public Vst3::IMidiMapping {
+                   public Vst3::IMidiMapping,
+                   public Vst3::IProcessContextRequirements {
  public:
   static constexpr uint32_t kMidiControllerBase = 0x43303030;  // "C000"
   static constexpr uint32_t kMidiControllerCount = 16 * 130;
@@ -97,6 +98,12 @@ class Doruv_VST3 : public Vst3::SingleComponentEffect,
   // IMidiMapping
   Vst3::tresult getMidiControllerAssignment(int32_t busIndex, int16_t channel, int16_t midiControllerNumber,
                                             Vst3::ParamID* id) override;
+
+  // IProcessContextRequirements: what process reads of the host's context
+  // (musical position, tempo, playing state).
+  uint32_t getProcessContextRequirements() override {
+    return kNeedProjectTimeMusic | kNeedTempo | kNeedTransportState;
+  }
 
   // Doruv::DoruvCallback
   int32_t getHostVersion() override { return -1; }

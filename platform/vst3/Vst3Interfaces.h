@@ -479,6 +479,19 @@ class IHostApplication : public FUnknown {
   virtual tresult createInstance(char* cid, char* iid16, void** obj) = 0;
 };
 
+// Which fields of ProcessContext a processor reads; hosts that honour it
+// may leave the others invalid.
+class IProcessContextRequirements : public FUnknown {
+ public:
+  static constexpr Uid iid = makeUid(0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0);
+  enum : uint32_t {
+    kNeedProjectTimeMusic = 1u << 2,
+    kNeedTempo = 1u << 6,
+    kNeedTransportState = 1u << 10,
+  };
+  virtual uint32_t getProcessContextRequirements() = 0;
+};
+
 class IPlugFrame;
 
 class IPlugView : public FUnknown {

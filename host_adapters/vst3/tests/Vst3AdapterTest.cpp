@@ -218,6 +218,11 @@ TEST_F(Vst3Adapter, EffectSetUpAsTheHostSeesIt) {
   midi->release();
   EXPECT_EQ(inst.processor()->getTailSamples(), 576000000u);
 
+  ASSERT_EQ(c->queryInterface(IProcessContextRequirements::iid.bytes, &q), kResultOk);
+  EXPECT_EQ(static_cast<IProcessContextRequirements*>(q)->getProcessContextRequirements(),
+            (1u << 2) | (1u << 6) | (1u << 10));
+  static_cast<IProcessContextRequirements*>(q)->release();
+
   // Our single component is recognised as one object.
   char cid[16];
   EXPECT_EQ(c->getControllerClassId(cid), kNotImplemented);

@@ -761,16 +761,22 @@ TEST_F(AaxAdapter, TheEditorOpensInANativeViewContainerAndReportsItsSizeOnce) {
   EXPECT_EQ(lines[1].rfind("editor.open ", 0), 0u);
   EXPECT_EQ(ZovStub::LastInstance()->editor()->parent(), window);
 
+  const int64_t idlesBefore = ZovStub::LastInstance()->editor()->idleCount();
   host.gui()->TimerWakeup();
   host.gui()->TimerWakeup();
   ASSERT_EQ(host.viewSizes().size(), 1u);
   EXPECT_EQ(host.viewSizes()[0].horz, float(ZovStub::kEditorWidth));
   EXPECT_EQ(host.viewSizes()[0].vert, float(ZovStub::kEditorHeight));
+  // Each wake-up is a tick of the idle list, which idles the open editor.
+  EXPECT_EQ(ZovStub::LastInstance()->editor()->idleCount(), idlesBefore + 2);
 
   log.clear();
   EXPECT_EQ(host.closeView(), AAX_SUCCESS);
   EXPECT_EQ(host.closeView(), AAX_SUCCESS);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"editor.close"});
+  const int64_t idlesClosed = ZovStub::LastInstance()->editor()->idleCount();
+  host.gui()->TimerWakeup();
+  EXPECT_EQ(ZovStub::LastInstance()->editor()->idleCount(), idlesClosed);
 
   // Destroying the GUI object while the editor is open closes it.
   ASSERT_EQ(host.openView(window), AAX_SUCCESS);

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "tools/aax_host/AaxHost.h"
+#include "tools/aax_host/tests/HostWindow.h"
 
 namespace {
 
@@ -260,19 +261,29 @@ TEST_P(AaxModule, HostileChunksAreRefusedWithoutHarm) {
   EXPECT_EQ(host.restoreChunk(kStateChunk, {1, 2, 3}, -5), AAX_ERROR_INCORRECT_CHUNK_SIZE);
 }
 
-TEST_P(AaxModule, TheEditorOpensAndReportsItsSize) {
+TEST_P(AaxModule, TheEditorOpensInTheHostsWindowAndReportsItsSize) {
   AaxHost::Instance& host = instance();
   ASSERT_EQ(host.createGui(), AAX_SUCCESS);
-  // A window handle the editor of the stub only stores; the real editor
-  // needs a real parent, which is the GUI engineers' test.
-  if (!GetParam().stub) GTEST_SKIP() << "needs an X11 parent window";
-  ASSERT_EQ(host.openView(reinterpret_cast<void*>(0x4242)), AAX_SUCCESS);
-  host.gui()->TimerWakeup();
+  HostWindow window;
+  if (!window.ok()) GTEST_SKIP() << "no X display";
+  ASSERT_EQ(host.openView(window.handle()), AAX_SUCCESS);
+  // The host's periodic wake-ups: the first hands over the size, each one
+  // ticks the editor.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(host.gui()->TimerWakeup(), AAX_SUCCESS);
   ASSERT_EQ(host.viewSizes().size(), 1u);
   EXPECT_GT(host.viewSizes()[0].horz, 0.0f);
   EXPECT_GT(host.viewSizes()[0].vert, 0.0f);
+  std::vector<std::vector<float>> in = {Noise(64, 5), Noise(64, 6)}, out;
+  host.process(in, out, 64);
+  EXPECT_EQ(out, in);
   EXPECT_EQ(host.closeView(), AAX_SUCCESS);
-  EXPECT_TRUE(StubLogged("editor.close"));
+  if (GetParam().stub) {
+    EXPECT_TRUE(StubLogged("editor.close"));
+  }
+  // Open again, and leave it open: destroying the instance closes it.
+  ASSERT_EQ(host.openView(window.handle()), AAX_SUCCESS);
+  host.gui()->TimerWakeup();
+  instances.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, AaxModule, ::testing::ValuesIn(Modules()),
