@@ -175,8 +175,13 @@ void CTBXDedaz::setSampleRate(double hz) {
   beatsPerSample = 1.0 / samplesPerBeat;
   setupFFT();
   correlationState.setSampleRate(sampleRate);
-  if (recordLengthFor(hostBlockLength) != blockLength) resizeBlockBuffers(recordLengthFor(hostBlockLength));
+  if (recordLengthFor(hostBlockLength) != longRecordLength) resizeBlockBuffers(recordLengthFor(hostBlockLength));
   if (editor && editor->isOpen()) editor->setSampleRate(sampleRate);
+}
+
+int32_t CTBXDedaz::nextRecordLength(int32_t longLength) const {
+  const bool threaded = threadingEnabled.load(std::memory_order_relaxed) && workerRunning;
+  return threaded ? longLength : std::min(hostBlockLength, longLength);
 }
 
 bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
@@ -198,8 +203,9 @@ bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
   }
   recordBuffers[0] = std::move(fresh[0]);
   recordBuffers[1] = std::move(fresh[1]);
-  blockLength = frames;
-  framesToFill = frames;
+  longRecordLength = frames;
+  blockLength = nextRecordLength(frames);
+  framesToFill = blockLength;
   for (int32_t r = 0; r < 2; ++r) {
     records[r] = BlockRecord();
     records[r].samples[0] = recordBuffers[r]->channels[0];
@@ -309,8 +315,11 @@ bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context) {
   }
   std::swap(readyRecord, currentRecord);
   readyPending = true;
-  framesToFill = blockLength;
   const bool threaded = threadingEnabled.load(std::memory_order_relaxed) && workerRunning;
+  // The next record's length: the host block inline, at least
+  // kMinRecordMs for the worker (both fit the buffers).
+  blockLength = nextRecordLength(longRecordLength);
+  framesToFill = blockLength;
   if (!threaded && !shuttingDown.load()) analyseReady();
   analysisLock.leave();
   // A polling worker finds the record by itself; only a sleeping one needs

@@ -25,8 +25,8 @@
 // every parameter change, sample-rate and block-size changes and reset.
 // process never waits for it: the swap try-locks, and a record that cannot
 // be handed over stays full until the next call (the host frames of that
-// call are not recorded). A record holds at least kMinRecordMs of audio,
-// whatever the host block. stateLock serialises getState and setState.
+// call are not recorded). With threading on a record holds at least
+// kMinRecordMs of audio, whatever the host block; inline, one host block. stateLock serialises getState and setState.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -215,11 +215,15 @@ class CTBXDedaz : public Doruv::IPluginBase,
   bool analyseReady();
   bool analyseReadyLocked();
   int32_t recordLengthFor(int32_t hostFrames) const;
+  // Length of the next record from the long (worker) length.
+  int32_t nextRecordLength(int32_t longLength) const;
 
   Core::Threads::CPersistentThread* worker = nullptr;
   bool workerRunning = false;
   std::atomic<bool> workerPolling{false};
   int32_t hostBlockLength = kDefaultBlockLength;
+  // Record length when the worker analyses; the buffers hold twice this.
+  int32_t longRecordLength = kDefaultBlockLength;
   int32_t framesToFill = 0;
   BlockRecord records[2];
   BlockRecord* readyRecord = &records[0];
