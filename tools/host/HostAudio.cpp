@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace ZovHost {
@@ -138,6 +139,13 @@ long countDifferences(const Channels& input, const Channels& output) {
     }
   }
   return diff;
+}
+
+bool parseNumber(const char* text, double& value) {
+  if (text == nullptr) return false;
+  char* end = nullptr;
+  value = std::strtod(text, &end);
+  return end != text && *end == 0 && std::isfinite(value);
 }
 
 }  // namespace ZovHost

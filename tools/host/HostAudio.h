@@ -30,6 +30,10 @@ bool writeAudioFile(const std::string& path, const Channels& audio, double sampl
 bool streamThrough(HostedPlugin& plugin, const Channels& input, const std::vector<int>& blockSizes, Channels& output,
                    std::string& error, const std::function<void(int64_t)>& beforeBlock = {});
 
+// A whole command-line argument as a finite number (strtod); false for
+// anything else, trailing text included. Shared by our tools' option parsers.
+bool parseNumber(const char* text, double& value);
+
 // Number of samples where output channel c differs from input channel c
 // (modulo the input's channel count); -1 when lengths differ.
 long countDifferences(const Channels& input, const Channels& output);

@@ -53,12 +53,6 @@ void usage() {
                "                [--check-state] <module.vst3 | module.so>\n");
 }
 
-bool parseNumber(const char* s, double& v) {
-  char* end = nullptr;
-  v = std::strtod(s, &end);
-  return end != s && *end == 0 && std::isfinite(v);
-}
-
 bool parseArgs(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];

@@ -1,0 +1,433 @@
+#include "tools/measure/Measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/EditorSeam.h"
+#include "plugin_framework/PluginDescription.h"
+#include "plugin_framework/PluginInterfaces.h"
+
+namespace ZovMeasure {
+
+namespace {
+
+constexpr double kMinRate = 1000.0;
+constexpr double kMaxRate = 1536000.0;
+
+Doruv::IPluginParameter* FindParameter(Doruv::IPluginBase& plugin, const char* key) {
+  for (int32_t i = 0; i < plugin.getParameterCount(); ++i) {
+    Doruv::IPluginParameter* p = plugin.getParameter(i);
+    const char* k = p ? p->getKey() : nullptr;
+    if (k && std::strcmp(k, key) == 0) return p;
+  }
+  return nullptr;
+}
+
+void TakeLevels(const EditorModel::CVUMeter_Mono& meter, LevelReading& r) {
+  r.peak = std::max(r.peak, std::fabs(meter.lastPeak));
+  r.rmsMax = std::max(r.rmsMax, std::fabs(meter.lastRms));
+  r.rmsEnd = std::fabs(meter.lastRms);
+  r.overs = meter.overCount;
+}
+
+void TakeHistogram(const EditorModel::CVUMeter_Mono& meter, LevelReading& r) {
+  r.histogramBins = 0;
+  int32_t fullest = 0;
+  for (int32_t k = 0; k < CFloatingHistogram::kDisplayBins; ++k) {
+    const CFloatingHistogram::Bin& bin = meter.histogram[k];
+    if (bin.count <= 0) continue;
+    if (r.histogramBins == 0) r.histogramLowDb = bin.lowDb;
+    r.histogramHighDb = bin.highDb;
+    if (bin.count > fullest) {
+      fullest = bin.count;
+      r.histogramModeDb = bin.lowDb;
+    }
+    ++r.histogramBins;
+  }
+}
+
+// Per-block readings of a stereo meter (after every process call).
+void ReadMeter(EditorModel::CVUMeter_Stereo* meter, LevelReading& a, LevelReading& b) {
+  if (!meter) return;
+  Core::ScopedLock guard(meter->lock);
+  TakeLevels(meter->left, a);
+  TakeLevels(meter->right, b);
+}
+
+void ReadHistograms(EditorModel::CVUMeter_Stereo* meter, LevelReading& a, LevelReading& b) {
+  if (!meter) return;
+  Core::ScopedLock guard(meter->lock);
+  TakeHistogram(meter->left, a);
+  TakeHistogram(meter->right, b);
+}
+
+SpectrumPeak ReadSpectrum(EditorModel::CSpectrum* view, double sampleRate) {
+  SpectrumPeak peak;
+  if (!view) return peak;
+  Core::ScopedLock guard(view->lock);
+  const int32_t n = view->binCount;
+  peak.fftSize = n;
+  if (n < 2) return peak;
+  peak.binHz = sampleRate / n;
+  // Bin 0 is the fixed DC level; bins above N/2 carry no result.
+  float best = CSpectrumFrames::kFloorDb;
+  int32_t at = -1;
+  for (int32_t k = 1; k <= n / 2 && k < view->capacity; ++k) {
+    if (view->bins[k] > best) {
+      best = view->bins[k];
+      at = k;
+    }
+  }
+  if (at > 0) {
+    peak.found = true;
+    peak.frequencyHz = at * peak.binHz;
+    peak.levelDb = best;
+  }
+  return peak;
+}
+
+// One analyser instance, its editor model and the host side of the block
+// loop.
+class Session {
+ public:
+  Session(Doruv::IPluginBase* plugin, CTBXDedaz* processor, CTBXDedazEditor* editor)
+      : plugin_(plugin), processor_(processor), editor_(editor) {}
+  ~Session() {
+    if (editor_) editor_->close();
+    if (processor_) processor_->setThreadingEnabled(wasThreaded_);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  bool setUp(double rate, double tempo, bool femaleEss, std::string& error) {
+    rate_ = rate;
+    tempo_ = tempo;
+    wasThreaded_ = processor_->isThreadingEnabled();
+    processor_->setThreadingEnabled(false);
+    // The window is open while the host prepares, so the system page gets
+    // the rate and block size as they are set.
+    editor_->open(nullptr);
+    plugin_->setSampleRate(rate);
+    int32_t perMs = 1;
+    {
+      Core::ScopedLock lock(processor_->analysisLock);
+      perMs = processor_->samplesPerMs;
+    }
+    // One record per analysis chunk (1 ms, free-running scope), so the
+    // scope's marker channels can be read after every call. Below 10 kHz
+    // a record holds more than one chunk and only the last one is read.
+    chunk_ = perMs;
+    block_ = std::max(perMs, CTBXDedaz::kMinBlockLength);
+    plugin_->setBlockSize(block_);
+    struct Choice {
+      const char* key;
+      const char* text;
+      double normalized;
+    };
+    const Choice choices[] = {
+        {"GlobalMeteringMode", "Histogram", -1.0},  // the histogram is only kept in this mode
+        {femaleEss ? "DedazDeEsserFemale" : "DedazDeEsserMale", nullptr, 1.0},
+    };
+    for (const Choice& c : choices) {
+      Doruv::IPluginParameter* p = FindParameter(*plugin_, c.key);
+      if (!p) {
+        error = std::string("the analyser has no parameter ") + c.key;
+        return false;
+      }
+      if (c.text) p->setValueFromText(c.text);
+      else p->setNormalized(c.normalized, 0);
+    }
+    return true;
+  }
+
+  int32_t block() const { return block_; }
+
+  // Selects the page as its button does and starts the signal afresh: a
+  // host reset, the over counters and the meters' maxima cleared.
+  void startPage(int32_t page) {
+    editor_->selectPage(page);
+    plugin_->reset();
+    editor_->notify(editor_, "kNotifyResetInputVU");
+    for (EditorModel::CVUMeter_Stereo* meter : {editor_->inputMeter.get(), editor_->midSideMeter.get()}) {
+      if (!meter) continue;
+      Core::ScopedLock guard(meter->lock);
+      meter->left.reset();
+      meter->right.reset();
+    }
+    essOpen_ = false;
+  }
+
+  // Streams whole blocks of the signal with a playing transport; `after`
+  // runs after each process call. A tail shorter than a block would never
+  // complete a record and is not sent.
+  template <typename After>
+  void stream(const float* left, const float* right, int64_t frames, After after) {
+    const int32_t n = block_;
+    std::vector<float> inL(static_cast<std::size_t>(n)), inR(inL.size()), outL(inL.size()), outR(inL.size());
+    float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    for (int64_t at = 0; at + n <= frames; at += n) {
+      std::copy(left + at, left + at + n, inL.begin());
+      std::copy(right + at, right + at + n, inR.begin());
+      Doruv::CProcessContext context(in, 2, out, 2, nullptr, n);
+      context.setTempo(tempo_);
+      context.playing = 1;
+      context.samplePosition = static_cast<double>(at);
+      context.ppqPosition = static_cast<double>(at) / rate_ * tempo_ / 60.0;
+      plugin_->process(&context);
+      after();
+    }
+  }
+
+  // Ruriz page, after each call: the marker channels of the chunk just
+  // analysed.
+  void countMarkers(Measurement& m) {
+    Core::ScopedLock lock(processor_->analysisLock);
+    const Doruv::CNChannelBuffer& feed = processor_->dedazFeedBuffers;
+    if (feed.channelCount < kDedazFeedChannels || feed.frameCount < static_cast<uint32_t>(block_)) return;
+    const int32_t last = block_ % chunk_ == 0 ? chunk_ : block_ % chunk_;
+    const float* markers = feed.channels[2];
+    const float* gate = feed.channels[3];
+    const float* clip = feed.channels[4];
+    bool clipped = false;
+    for (int32_t i = 0; i < last; ++i) {
+      if (markers[i] > 0.5f) ++m.transients;
+      const bool open = gate[i] > 0.5f;
+      if (open && !essOpen_) ++m.essSections;
+      if (open) m.essSeconds += 1.0 / rate_;
+      essOpen_ = open;
+      clipped = clipped || clip[i] > 0.5f;
+    }
+    if (clipped) ++m.clipChunks;
+  }
+
+  void readScope(Measurement& m) {
+    CDedazDataProvider_Sync& provider = processor_->dedazDataProvider;
+    m.scopeLayers = provider.getLayerCount();
+    m.scopePoints = provider.pointCount();
+    {
+      Core::ScopedLock lock(processor_->analysisLock);
+      m.syncPeriodMs = processor_->syncPeriodMs;
+    }
+    if (EditorModel::CDedaz* view = editor_->dedazView.get()) {
+      Core::ScopedLock guard(view->lock);
+      m.syncPeriodMs = view->visiblePeriodMs;
+    }
+    if (m.scopeLayers < 1 || m.scopePoints < 1) return;
+    std::vector<float> pairs(2 * static_cast<std::size_t>(m.scopePoints), 0.0f);
+    if (!provider.tryLock()) return;
+    provider.getLayerData(0, pairs.data(), m.scopePoints);
+    provider.unlock();
+    m.scopeLow = std::numeric_limits<float>::max();
+    m.scopeHigh = std::numeric_limits<float>::lowest();
+    for (int32_t i = 0; i < m.scopePoints; ++i) {
+      m.scopeLow = std::min(m.scopeLow, pairs[2 * static_cast<std::size_t>(i)]);
+      m.scopeHigh = std::max(m.scopeHigh, pairs[2 * static_cast<std::size_t>(i) + 1]);
+    }
+  }
+
+  void readStereofield(Measurement& m) {
+    m.midSpectrum = ReadSpectrum(editor_->midSpectrumView.get(), rate_);
+    m.sideSpectrum = ReadSpectrum(editor_->sideSpectrumView.get(), rate_);
+    if (EditorModel::CCorrelationMeter* meter = editor_->correlationMeter.get()) {
+      Core::ScopedLock guard(meter->lock);
+      m.correlation = meter->value;
+    }
+    if (EditorModel::CGoniometer* g = editor_->goniometer.get()) {
+      Core::ScopedLock guard(g->lock);
+      m.goniometerPoints = g->pointCount;
+      const double w = (g->right - g->left) * 0.5;
+      const double h = (g->bottom - g->top) * 0.5;
+      for (int32_t i = 0; i < g->pointCount && w > 0.0 && h > 0.0; ++i) {
+        const double side = std::fabs((g->points[i].x - g->left - w) / w);
+        const double mid = std::fabs((h - (g->points[i].y - g->top)) / h);
+        m.goniometerSide = std::max(m.goniometerSide, static_cast<float>(side));
+        m.goniometerMid = std::max(m.goniometerMid, static_cast<float>(mid));
+      }
+    }
+  }
+
+  void readSystem(Measurement& m) {
+    if (EditorModel::CSystemInfo* info = editor_->systemInfo.get()) {
+      Core::ScopedLock guard(info->lock);
+      m.systemSampleRate = info->sampleRate;
+      m.systemBlockSize = info->blockSize;
+      m.systemTempo = info->tempo;
+    }
+  }
+
+  CTBXDedazEditor& editor() { return *editor_; }
+  CTBXDedaz& processor() { return *processor_; }
+
+ private:
+  Doruv::IPluginBase* plugin_;
+  CTBXDedaz* processor_;
+  CTBXDedazEditor* editor_;
+  double rate_ = 44100.0;
+  double tempo_ = 120.0;
+  int32_t chunk_ = 44;
+  int32_t block_ = 44;
+  bool wasThreaded_ = true;
+  bool essOpen_ = false;
+};
+
+const char* SyncModeName(CTBXDedaz& processor) {
+  int32_t count = 0;
+  const char* const* names = DedazOptionTexts(kParamSyncMode, &count);
+  int32_t mode = 0;
+  {
+    Core::ScopedLock lock(processor.analysisLock);
+    mode = processor.syncMode;
+  }
+  return names && mode >= 0 && mode < count ? names[mode] : "?";
+}
+
+}  // namespace
+
+double ToDecibels(double v) {
+  return v > 0.0 ? 20.0 * std::log10(v) : -std::numeric_limits<double>::infinity();
+}
+
+bool Measure(const ZovHost::Channels& input, double sampleRate, const Settings& settings, Measurement& out,
+             std::string& error) {
+  out = Measurement();
+  if (input.empty()) {
+    error = "the signal has no channels";
+    return false;
+  }
+  if (!(sampleRate >= kMinRate && sampleRate <= kMaxRate)) {
+    error = "sample rate out of range (1000 .. 1536000 Hz)";
+    return false;
+  }
+  if (!(settings.tempo > 0.0 && settings.tempo <= 999.0)) {
+    error = "tempo out of range (above 0, at most 999 bpm)";
+    return false;
+  }
+  const std::vector<float>& left = input[0];
+  const std::vector<float>& right = input.size() > 1 ? input[1] : input[0];
+  const int64_t frames = static_cast<int64_t>(std::min(left.size(), right.size()));
+
+  std::unique_ptr<Doruv::IPluginBase> plugin;
+  try {
+    plugin.reset(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc")));
+  } catch (const std::bad_alloc&) {
+    error = "out of memory creating the analyser";
+    return false;
+  }
+  auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+  auto* editor = processor ? dynamic_cast<CTBXDedazEditor*>(processor->getEditor()) : nullptr;
+  if (!processor || !editor) {
+    error = "the plug-in is not the analyser, or it has no editor";
+    return false;
+  }
+
+  Session session(plugin.get(), processor, editor);
+  if (!session.setUp(sampleRate, settings.tempo, settings.femaleEss, error)) return false;
+  if (frames < session.block()) {
+    error = "the signal is shorter than one analysis block";
+    return false;
+  }
+  out.sampleRate = sampleRate;
+  out.blockSize = session.block();
+  out.frames = frames / session.block() * session.block();
+  out.tempo = settings.tempo;
+  out.femaleEss = settings.femaleEss;
+  const float* l = left.data();
+  const float* r = right.data();
+
+  session.startPage(kPageRuriz);
+  session.stream(l, r, frames, [&] {
+    ReadMeter(editor->inputMeter.get(), out.input[0], out.input[1]);
+    session.countMarkers(out);
+  });
+  ReadHistograms(editor->inputMeter.get(), out.input[0], out.input[1]);
+  out.syncMode = SyncModeName(*processor);
+  session.readScope(out);
+
+  session.startPage(kPageSpectrum);
+  session.stream(l, r, frames, [] {});
+  out.spectrum = ReadSpectrum(editor->spectrumView.get(), sampleRate);
+
+  session.startPage(kPageStereofield);
+  session.stream(l, r, frames, [&] { ReadMeter(editor->midSideMeter.get(), out.mid, out.side); });
+  ReadHistograms(editor->midSideMeter.get(), out.mid, out.side);
+  session.readStereofield(out);
+
+  session.startPage(kPageSystem);
+  session.stream(l, r, frames, [] {});
+  session.readSystem(out);
+
+  out.deferredRecords = processor->deferredRecords();
+  return true;
+}
+
+namespace {
+
+std::string Db(double linear) {
+  const double d = ToDecibels(linear);
+  char text[32];
+  if (std::isinf(d)) std::snprintf(text, sizeof text, "  -inf");
+  else std::snprintf(text, sizeof text, "%+6.1f", d);
+  return text;
+}
+
+void PrintLevels(std::FILE* to, const char* name, const LevelReading& r, bool histogram) {
+  std::fprintf(to, "  %-6s peak %s dBFS  RMS max %s, end %s dBFS  overs %d\n", name, Db(r.peak).c_str(),
+               Db(r.rmsMax).c_str(), Db(r.rmsEnd).c_str(), r.overs);
+  if (!histogram) return;
+  if (r.histogramBins == 0)
+    std::fprintf(to, "         histogram (last 1 s): empty (below -96 dB)\n");
+  else
+    std::fprintf(to, "         histogram (last 1 s): %+.0f .. %+.0f dB in %d bins, fullest %+.0f dB\n",
+                 static_cast<double>(r.histogramLowDb), static_cast<double>(r.histogramHighDb), r.histogramBins,
+                 static_cast<double>(r.histogramModeDb));
+}
+
+void PrintSpectrum(std::FILE* to, const char* name, const SpectrumPeak& s) {
+  if (!s.found) {
+    std::fprintf(to, "  %-6s spectrum: FFT %d points, silent (every bin at the floor)\n", name, s.fftSize);
+    return;
+  }
+  std::fprintf(to, "  %-6s spectrum: FFT %d points (%.2f Hz bins), strongest %.1f Hz at %+.1f dB (held)\n", name,
+               s.fftSize, s.binHz, s.frequencyHz, static_cast<double>(s.levelDb));
+}
+
+}  // namespace
+
+void PrintMeasurement(const Measurement& m, const std::string& source, std::FILE* to) {
+  std::fprintf(to, "zov-measure: ZOV Azido on %s\n", source.c_str());
+  std::fprintf(to, "  %.0f Hz, %.2f s per page, host blocks of %d frames, tempo %.1f bpm, transport playing\n",
+               m.sampleRate, static_cast<double>(m.frames) / m.sampleRate, m.blockSize, m.tempo);
+  std::fprintf(to, "Ruriz page (input meters, scope)\n");
+  PrintLevels(to, "Left", m.input[0], true);
+  PrintLevels(to, "Right", m.input[1], true);
+  std::fprintf(to, "  scope: sync %s, period %.0f ms, %d layers x %d points, picture %+.3f .. %+.3f\n",
+               m.syncMode.c_str(), m.syncPeriodMs, m.scopeLayers, m.scopePoints, static_cast<double>(m.scopeLow),
+               static_cast<double>(m.scopeHigh));
+  std::fprintf(to, "  markers: transients %d, %s 'Ess' sections %d (%.2f s), clipped chunks %d\n", m.transients,
+               m.femaleEss ? "female" : "male", m.essSections, m.essSeconds, m.clipChunks);
+  std::fprintf(to, "Spectrum page\n");
+  PrintSpectrum(to, "Mid", m.spectrum);
+  std::fprintf(to, "Stereofield page (mid/side meters, spectra, correlation, goniometer)\n");
+  PrintLevels(to, "Mid", m.mid, true);
+  PrintLevels(to, "Side", m.side, true);
+  PrintSpectrum(to, "Mid", m.midSpectrum);
+  PrintSpectrum(to, "Side", m.sideSpectrum);
+  std::fprintf(to, "  correlation %+.2f\n", static_cast<double>(m.correlation));
+  std::fprintf(to, "  goniometer: %d points, extent mid %.2f, side %.2f\n", m.goniometerPoints,
+               static_cast<double>(m.goniometerMid), static_cast<double>(m.goniometerSide));
+  std::fprintf(to, "System page\n");
+  std::fprintf(to, "  sample rate %.0f Hz, block size %d, tempo %.1f bpm\n",
+               static_cast<double>(m.systemSampleRate), m.systemBlockSize, static_cast<double>(m.systemTempo));
+  if (m.deferredRecords > 0)
+    std::fprintf(to, "  %lld records were not analysed (analysis busy)\n",
+                 static_cast<long long>(m.deferredRecords));
+}
+
+}  // namespace ZovMeasure

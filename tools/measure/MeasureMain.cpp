@@ -1,0 +1,99 @@
+// zov-measure: runs the analyser in-process on the test signal or an audio
+// file and prints what its pages measured: levels, histograms, scope and
+// markers, spectrum peaks, correlation, goniometer, system figures.
+//
+//   zov-measure [options] [FILE]    FILE: any audio file libsndfile reads
+//     --seconds S     length of the test signal (default 4); with a file,
+//                     measure at most its first S seconds
+//     --rate HZ       sample rate of the test signal (default 44100)
+//     --tempo BPM     host tempo in the transport (default 120)
+//     --ess male|female   band of the 'Ess' detection (default male)
+// Exit status: 0 when the signal was measured, 1 when it could not be read
+// or measured, 2 for a bad command line.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/host/HostAudio.h"
+#include "tools/measure/Measure.h"
+
+namespace {
+
+using ZovHost::parseNumber;
+
+struct Options {
+  std::string input;
+  double seconds = -1.0;  // < 0: default (4 s of test signal, the whole file)
+  double rate = 44100.0;
+  ZovMeasure::Settings settings;
+};
+
+void usage() {
+  std::fprintf(stderr, "usage: zov-measure [--seconds S] [--rate HZ] [--tempo BPM] [--ess male|female] [FILE]\n");
+}
+
+bool parseArgs(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    double d = 0.0;
+    if (a == "--seconds" && hasValue && parseNumber(argv[i + 1], d) && d > 0.0 && d <= 3600.0) {
+      o.seconds = d;
+      ++i;
+    } else if (a == "--rate" && hasValue && parseNumber(argv[i + 1], d) && d >= 1000.0 && d <= 768000.0) {
+      o.rate = d;
+      ++i;
+    } else if (a == "--tempo" && hasValue && parseNumber(argv[i + 1], d) && d > 0.0 && d <= 999.0) {
+      o.settings.tempo = d;
+      ++i;
+    } else if (a == "--ess" && hasValue && (std::strcmp(argv[i + 1], "male") == 0 ||
+                                            std::strcmp(argv[i + 1], "female") == 0)) {
+      o.settings.femaleEss = std::strcmp(argv[++i], "female") == 0;
+    } else if (!a.empty() && a[0] != '-' && o.input.empty()) {
+      o.input = a;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!parseArgs(argc, argv, o)) {
+    usage();
+    return 2;
+  }
+  ZovHost::Channels audio;
+  double rate = o.rate;
+  std::string source;
+  std::string error;
+  if (o.input.empty()) {
+    const double seconds = o.seconds > 0.0 ? o.seconds : 4.0;
+    audio = ZovHost::makeTestSignal(2, static_cast<int>(seconds * rate), rate);
+    source = "the test signal (440 Hz left, 1 kHz right, a 3 kHz burst every 0.5 s)";
+  } else {
+    if (!ZovHost::readAudioFile(o.input, audio, rate, error)) {
+      std::fprintf(stderr, "zov-measure: %s\n", error.c_str());
+      return 1;
+    }
+    if (o.seconds > 0.0 && rate > 0.0) {
+      const double limit = o.seconds * rate;
+      for (auto& channel : audio)
+        if (static_cast<double>(channel.size()) > limit) channel.resize(static_cast<size_t>(limit));
+    }
+    source = o.input + " (" + std::to_string(audio.size()) + " channel" + (audio.size() == 1 ? "" : "s") + ")";
+  }
+  ZovMeasure::Measurement m;
+  if (!ZovMeasure::Measure(audio, rate, o.settings, m, error)) {
+    std::fprintf(stderr, "zov-measure: %s\n", error.c_str());
+    return 1;
+  }
+  ZovMeasure::PrintMeasurement(m, source, stdout);
+  return 0;
+}

@@ -1,0 +1,149 @@
+// zov-measure's engine against signals whose answers are known: the levels,
+// spectra, correlation and markers it reads from the analyser must be the
+// signal's own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/processor/tests/ProcessorFixture.h"
+#include "tools/measure/Measure.h"
+
+namespace {
+
+using ZovHost::Channels;
+using ZovMeasure::Measurement;
+
+constexpr double kRate = 48000.0;
+
+std::vector<float> Sine(double hz, double amplitude, double seconds) {
+  std::vector<float> v(static_cast<size_t>(seconds * kRate));
+  for (size_t i = 0; i < v.size(); ++i)
+    v[i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / kRate));
+  return v;
+}
+
+std::vector<float> Scaled(std::vector<float> v, float factor) {
+  for (float& x : v) x *= factor;
+  return v;
+}
+
+Measurement MeasureSignal(const Channels& signal, const ZovMeasure::Settings& settings = {}) {
+  ProcessorTest::SettingsFolder folder;
+  Measurement m;
+  std::string error;
+  EXPECT_TRUE(ZovMeasure::Measure(signal, kRate, settings, m, error)) << error;
+  return m;
+}
+
+double Db(double v) { return ZovMeasure::ToDecibels(v); }
+
+struct StereoCase {
+  const char* name;
+  double amplitude;
+  float rightFactor;  // right = left * factor
+  double peakDb;
+  int overs;  // per input channel: one per 1 ms chunk above full scale
+  double correlation;
+  bool midSilent;
+  bool sideSilent;
+};
+
+// 2 s of 1 kHz: meters, histogram, both spectra, correlation and
+// goniometer of identical, inverted and too-loud channels.
+TEST(MeasureTest, SineLevelsSpectraAndCorrelation) {
+  const StereoCase cases[] = {
+      {"identical full scale", 1.0, 1.0f, 0.0, 0, 1.0, false, true},
+      {"inverted full scale", 1.0, -1.0f, 0.0, 0, -1.0, true, false},
+      {"identical +6 dB", 2.0, 1.0f, 6.02, 2000, 1.0, false, true},
+  };
+  for (const StereoCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> left = Sine(1000.0, c.amplitude, 2.0);
+    const Measurement m = MeasureSignal({left, Scaled(left, c.rightFactor)});
+    ASSERT_EQ(m.blockSize, 48);
+    for (const ZovMeasure::LevelReading& r : m.input) {
+      EXPECT_NEAR(Db(r.peak), c.peakDb, 0.01);
+      EXPECT_NEAR(Db(r.rmsEnd), c.peakDb - 3.01, 0.05);
+      EXPECT_EQ(r.overs, c.overs);
+      EXPECT_EQ(r.histogramHighDb, std::floor(c.peakDb) + 1.0f);  // the bin holding the crest
+    }
+    const ZovMeasure::LevelReading& sum = c.rightFactor > 0 ? m.mid : m.side;
+    const ZovMeasure::LevelReading& difference = c.rightFactor > 0 ? m.side : m.mid;
+    EXPECT_NEAR(Db(sum.peak), c.peakDb, 0.01);
+    EXPECT_EQ(difference.peak, 0.0f);
+    EXPECT_EQ(difference.histogramBins, 0);
+
+    for (const ZovMeasure::SpectrumPeak* s : {&m.spectrum, &m.midSpectrum}) {
+      EXPECT_EQ(s->found, !c.midSilent);
+      if (s->found) {
+        EXPECT_NEAR(s->frequencyHz, 1000.0, s->binHz);
+      }
+    }
+    EXPECT_EQ(m.sideSpectrum.found, !c.sideSilent);
+    if (m.sideSpectrum.found) {
+      EXPECT_NEAR(m.sideSpectrum.frequencyHz, 1000.0, m.sideSpectrum.binHz);
+    }
+    if (m.spectrum.found && m.midSpectrum.found) {
+      EXPECT_FLOAT_EQ(m.spectrum.levelDb, m.midSpectrum.levelDb);
+    }
+
+    EXPECT_NEAR(m.correlation, c.correlation, 0.01);
+    // Identical channels draw a vertical line, inverted ones a horizontal one.
+    EXPECT_GT(m.goniometerPoints, 0);
+    EXPECT_NEAR(c.rightFactor > 0 ? m.goniometerSide : m.goniometerMid, 0.0, 1e-6);
+    EXPECT_GT(c.rightFactor > 0 ? m.goniometerMid : m.goniometerSide, 0.5);
+    EXPECT_EQ(m.deferredRecords, 0);
+  }
+}
+
+// Two 6 kHz bursts in silence: two transients and two male 'Ess' sections;
+// the system page shows the transport's tempo and our set-up.
+TEST(MeasureTest, MarkersAndSystemPage) {
+  std::vector<float> signal(static_cast<size_t>(2.0 * kRate), 0.0f);
+  const std::vector<float> burst = Sine(6000.0, 0.5, 0.2);
+  for (double start : {0.5, 1.5})
+    std::copy(burst.begin(), burst.end(), signal.begin() + static_cast<long>(start * kRate));
+  ZovMeasure::Settings settings;
+  settings.tempo = 100.0;
+  const Measurement m = MeasureSignal({signal}, settings);
+  EXPECT_EQ(m.transients, 2);
+  EXPECT_EQ(m.essSections, 2);
+  EXPECT_GT(m.essSeconds, 0.1);
+  EXPECT_LT(m.essSeconds, 0.4);
+  EXPECT_EQ(m.clipChunks, 0);
+  EXPECT_EQ(m.syncMode, "Free");
+  EXPECT_FLOAT_EQ(m.systemTempo, 100.0f);
+  EXPECT_FLOAT_EQ(m.systemSampleRate, 48000.0f);
+  EXPECT_EQ(m.systemBlockSize, 48);
+}
+
+TEST(MeasureTest, UnusableInputIsRefused) {
+  struct Case {
+    const char* name;
+    Channels signal;
+    double rate;
+    double tempo;
+  };
+  const Case cases[] = {
+      {"no channels", {}, kRate, 120.0},
+      {"shorter than a block", {std::vector<float>(20, 0.1f)}, kRate, 120.0},
+      {"rate 0", {std::vector<float>(4800, 0.1f)}, 0.0, 120.0},
+      {"rate NaN", {std::vector<float>(4800, 0.1f)}, std::nan(""), 120.0},
+      {"rate absurd", {std::vector<float>(4800, 0.1f)}, 1e9, 120.0},
+      {"tempo 0", {std::vector<float>(4800, 0.1f)}, kRate, 0.0},
+  };
+  ProcessorTest::SettingsFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZovMeasure::Settings settings;
+    settings.tempo = c.tempo;
+    Measurement m;
+    std::string error;
+    EXPECT_FALSE(ZovMeasure::Measure(c.signal, c.rate, settings, m, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace
