@@ -219,16 +219,23 @@ class Session {
       Core::ScopedLock guard(view->lock);
       m.syncPeriodMs = view->visiblePeriodMs;
     }
-    if (m.scopeLayers < 1 || m.scopePoints < 1) return;
-    std::vector<float> pairs(2 * static_cast<std::size_t>(m.scopePoints), 0.0f);
+    if (m.scopeLayers < kDedazLayerCount || m.scopePoints < 1) return;
+    // Layer 0 the envelope of both sources; 3, 4, 5 the marker channels.
+    const std::size_t points = static_cast<std::size_t>(m.scopePoints);
+    std::vector<float> pairs[kDedazLayerCount];
+    for (std::vector<float>& layer : pairs) layer.assign(2 * points, 0.0f);
     if (!provider.tryLock()) return;
-    provider.getLayerData(0, pairs.data(), m.scopePoints);
+    for (int32_t layer = 0; layer < kDedazLayerCount; ++layer)
+      provider.getLayerData(layer, pairs[layer].data(), m.scopePoints);
     provider.unlock();
     m.scopeLow = std::numeric_limits<float>::max();
     m.scopeHigh = std::numeric_limits<float>::lowest();
-    for (int32_t i = 0; i < m.scopePoints; ++i) {
-      m.scopeLow = std::min(m.scopeLow, pairs[2 * static_cast<std::size_t>(i)]);
-      m.scopeHigh = std::max(m.scopeHigh, pairs[2 * static_cast<std::size_t>(i) + 1]);
+    for (std::size_t i = 0; i < points; ++i) {
+      m.scopeLow = std::min(m.scopeLow, pairs[0][2 * i]);
+      m.scopeHigh = std::max(m.scopeHigh, pairs[0][2 * i + 1]);
+      if (pairs[3][2 * i + 1] > 0.5f) ++m.scopeTransientPoints;
+      if (pairs[4][2 * i + 1] > 0.5f) ++m.scopeEssPoints;
+      if (pairs[5][2 * i + 1] > 0.5f) ++m.scopeClipPoints;
     }
   }
 
@@ -410,6 +417,8 @@ void PrintMeasurement(const Measurement& m, const std::string& source, std::FILE
   std::fprintf(to, "  scope: sync %s, period %.0f ms, %d layers x %d points, picture %+.3f .. %+.3f\n",
                m.syncMode.c_str(), m.syncPeriodMs, m.scopeLayers, m.scopePoints, static_cast<double>(m.scopeLow),
                static_cast<double>(m.scopeHigh));
+  std::fprintf(to, "         marked points of the picture: transient %d, 'Ess' %d, clip %d\n",
+               m.scopeTransientPoints, m.scopeEssPoints, m.scopeClipPoints);
   std::fprintf(to, "  markers: transients %d, %s 'Ess' sections %d (%.2f s), clipped chunks %d\n", m.transients,
                m.femaleEss ? "female" : "male", m.essSections, m.essSeconds, m.clipChunks);
   std::fprintf(to, "Spectrum page\n");

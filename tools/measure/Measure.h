@@ -59,6 +59,11 @@ struct Measurement {
   int32_t scopePoints = 0;
   float scopeLow = 0.0f;   // range of the picture's envelope layer
   float scopeHigh = 0.0f;
+  // Points of the picture whose marker layers (transients, 'Ess' gate above
+  // one half, clip flags) are set.
+  int32_t scopeTransientPoints = 0;
+  int32_t scopeEssPoints = 0;
+  int32_t scopeClipPoints = 0;
   int32_t transients = 0;  // transient markers over the whole signal
   bool femaleEss = false;
   int32_t essSections = 0;  // runs of the 'Ess' gate above one half

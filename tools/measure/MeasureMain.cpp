@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "tools/host/HostAudio.h"
@@ -61,9 +62,7 @@ bool parseArgs(int argc, char** argv, Options& o) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   Options o;
   if (!parseArgs(argc, argv, o)) {
     usage();
@@ -96,4 +95,17 @@ int main(int argc, char** argv) {
   }
   ZovMeasure::PrintMeasurement(m, source, stdout);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file can be as large as the disk; running out of memory is a failure
+  // to report, not a crash.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "zov-measure: out of memory\n");
+    return 1;
+  }
 }

@@ -69,6 +69,11 @@ TEST(MeasureTest, SineLevelsSpectraAndCorrelation) {
       EXPECT_EQ(r.overs, c.overs);
       EXPECT_EQ(r.histogramHighDb, std::floor(c.peakDb) + 1.0f);  // the bin holding the crest
     }
+    // The scope draws both sources; its picture spans the whole signal.
+    EXPECT_FLOAT_EQ(m.scopeHigh, static_cast<float>(c.amplitude));
+    EXPECT_FLOAT_EQ(m.scopeLow, static_cast<float>(-c.amplitude));
+    EXPECT_EQ(m.scopeClipPoints > 0, c.overs > 0);
+    EXPECT_EQ(m.clipChunks, c.overs);
     const ZovMeasure::LevelReading& sum = c.rightFactor > 0 ? m.mid : m.side;
     const ZovMeasure::LevelReading& difference = c.rightFactor > 0 ? m.side : m.mid;
     EXPECT_NEAR(Db(sum.peak), c.peakDb, 0.01);
@@ -113,6 +118,8 @@ TEST(MeasureTest, MarkersAndSystemPage) {
   EXPECT_GT(m.essSeconds, 0.1);
   EXPECT_LT(m.essSeconds, 0.4);
   EXPECT_EQ(m.clipChunks, 0);
+  EXPECT_EQ(m.scopeTransientPoints, 2);
+  EXPECT_GT(m.scopeEssPoints, 0);
   EXPECT_EQ(m.syncMode, "Free");
   EXPECT_FLOAT_EQ(m.systemTempo, 100.0f);
   EXPECT_FLOAT_EQ(m.systemSampleRate, 48000.0f);
