@@ -23,14 +23,6 @@ AAX_Result Doruv_AAX_Editor_Wrapper::Initialize(AAX_IController* controller, AAX
   }
 }
 
-AAX_Result Doruv_AAX_Editor_Wrapper::SetViewContainer(AAX_IViewContainer* container) {
-  try {
-    return AAX_CEffectGUI::SetViewContainer(container);
-  } catch (...) {
-    return AAX_ERROR_UNKNOWN_EXCEPTION;
-  }
-}
-
 void Doruv_AAX_Editor_Wrapper::CreateViewContainer() {
   sizePending = true;
   AAX_IViewContainer* container = GetViewContainer();

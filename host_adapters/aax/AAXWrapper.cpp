@@ -60,10 +60,6 @@ void Doruv_AAX_Wrapper::detachEditorWrapper(Doruv_AAX_Editor_Wrapper* gui) {
   if (editorWrapper == gui) editorWrapper = nullptr;
 }
 
-AAX_Result Doruv_AAX_Wrapper::Initialize(AAX_IController* controller) {
-  return guarded([&] { return AAX_CEffectParameters::Initialize(controller); });
-}
-
 AAX_Result Doruv_AAX_Wrapper::EffectInit() {
   AAX_Result result;
   try {
@@ -142,14 +138,6 @@ AAX_Result Doruv_AAX_Wrapper::UpdateParameterNormalizedValue(AAX_CParamID id, do
       pluginObject->setBypass(value != 0.0);
     return AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
   });
-}
-
-AAX_Result Doruv_AAX_Wrapper::SetParameterNormalizedValue(AAX_CParamID id, double value) {
-  return guarded([&] { return AAX_CEffectParameters::SetParameterNormalizedValue(id, value); });
-}
-
-AAX_Result Doruv_AAX_Wrapper::GenerateCoefficients() {
-  return guarded([&] { return AAX_CEffectParameters::GenerateCoefficients(); });
 }
 
 AAX_Result Doruv_AAX_Wrapper::GetMasterBypassParameter(AAX_IString* id) const {
@@ -245,10 +233,6 @@ void Doruv_AAX_Wrapper::syncHostParameters() {
     AAX_IParameter* hostParameter = mParameterManager.GetParameterByID(identifiers[i].c_str());
     if (p && hostParameter) hostParameter->UpdateNormalizedValue(p->getNormalized());
   }
-}
-
-AAX_Result Doruv_AAX_Wrapper::CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) const {
-  return guarded([&] { return AAX_CEffectParameters::CompareActiveChunk(chunk, isEqual); });
 }
 
 AAX_Result Doruv_AAX_Wrapper::GetNumberOfChanges(int32_t* count) {

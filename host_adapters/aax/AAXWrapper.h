@@ -98,14 +98,8 @@ class Doruv_AAX_Wrapper : public AAX_CEffectParameters, public Doruv::DoruvCallb
   AAX_Result GetChunkSize(AAX_CTypeID id, uint32_t* size) override;
   AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) override;
   AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) override;
-  AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) const override;
   AAX_Result GetNumberOfChanges(int32_t* count) override;
   AAX_Result GetMasterBypassParameter(AAX_IString* id) const override;
-  // The host-facing operations the wrapper does not change, guarded so that
-  // no exception reaches the host.
-  AAX_Result Initialize(AAX_IController* controller) override;
-  AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double value) override;
-  AAX_Result GenerateCoefficients() override;
 
   // Doruv::DoruvCallback
   bool getHostProduct(char* text) override;
@@ -162,7 +156,6 @@ class Doruv_AAX_Editor_Wrapper : public AAX_CEffectGUI, public Doruv::IIdleTickS
   Doruv_AAX_Editor_Wrapper& operator=(const Doruv_AAX_Editor_Wrapper&) = delete;
 
   AAX_Result Initialize(AAX_IController* controller, AAX_IEffectParameters* parameters) override;
-  AAX_Result SetViewContainer(AAX_IViewContainer* container) override;
   AAX_Result GetViewSize(AAX_Point* size) const override;
   AAX_Result Draw(AAX_Rect* area) const override;
   AAX_Result TimerWakeup() override;

@@ -47,6 +47,17 @@ bool parseSdkChunk(const uint8_t* data, size_t size, std::vector<SdkEntry>& entr
   return pos == size;
 }
 
+// Every call the host makes ends here at the latest: no exception (an
+// allocation failure in a text, say) crosses into the host.
+template <typename F>
+AAX_Result guarded(F&& f) {
+  try {
+    return f();
+  } catch (...) {
+    return AAX_ERROR_UNKNOWN_EXCEPTION;
+  }
+}
+
 }  // namespace
 
 void AAX_ModuleObjectCreated() { gLiveObjects.fetch_add(1); }
@@ -174,32 +185,40 @@ AAX_CEffectParameters::AAX_CEffectParameters() { AAX_ModuleObjectCreated(); }
 AAX_CEffectParameters::~AAX_CEffectParameters() { AAX_ModuleObjectDestroyed(); }
 
 AAX_Result AAX_CEffectParameters::Initialize(AAX_IController* controller) {
-  if (!controller) return AAX_ERROR_NULL_OBJECT;
-  if (mController) return AAX_ERROR_INVALID_ARGUMENT;  // initialised once
-  mController = controller;
-  mParameterManager.Initialize(controller->GetAutomationDelegate());
-  mPacketDispatcher.Initialize(controller, &mParameterManager);
-  return EffectInit();
+  return guarded([&]() -> AAX_Result {
+    if (!controller) return AAX_ERROR_NULL_OBJECT;
+    if (mController) return AAX_ERROR_INVALID_ARGUMENT;  // initialised once
+    mController = controller;
+    mParameterManager.Initialize(controller->GetAutomationDelegate());
+    mPacketDispatcher.Initialize(controller, &mParameterManager);
+    return EffectInit();
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetNumberOfParameters(int32_t* count) const {
-  if (!count) return AAX_ERROR_NULL_OBJECT;
-  *count = mParameterManager.NumParameters();
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    if (!count) return AAX_ERROR_NULL_OBJECT;
+    *count = mParameterManager.NumParameters();
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterIDFromIndex(int32_t index, AAX_IString* id) const {
-  const AAX_IParameter* p = mParameterManager.GetParameter(index);
-  if (!id) return AAX_ERROR_NULL_OBJECT;
-  if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
-  id->Set(p->Identifier());
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    const AAX_IParameter* p = mParameterManager.GetParameter(index);
+    if (!id) return AAX_ERROR_NULL_OBJECT;
+    if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
+    id->Set(p->Identifier());
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterIndex(AAX_CParamID id, int32_t* index) const {
-  if (!index) return AAX_ERROR_NULL_OBJECT;
-  *index = mParameterManager.GetParameterIndex(id);
-  return *index < 0 ? AAX_ERROR_INVALID_PARAMETER_ID : AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    if (!index) return AAX_ERROR_NULL_OBJECT;
+    *index = mParameterManager.GetParameterIndex(id);
+    return *index < 0 ? AAX_ERROR_INVALID_PARAMETER_ID : AAX_SUCCESS;
+  });
 }
 
 #define AAX_FIND_PARAMETER(out)                                 \
@@ -208,102 +227,130 @@ AAX_Result AAX_CEffectParameters::GetParameterIndex(AAX_CParamID id, int32_t* in
   if (!p) return AAX_ERROR_INVALID_PARAMETER_ID
 
 AAX_Result AAX_CEffectParameters::GetParameterName(AAX_CParamID id, AAX_IString* name) const {
-  AAX_FIND_PARAMETER(name);
-  name->Set(p->Name());
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    AAX_FIND_PARAMETER(name);
+    name->Set(p->Name());
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterIsAutomatable(AAX_CParamID id, bool* automatable) const {
-  AAX_FIND_PARAMETER(automatable);
-  *automatable = p->Automatable();
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    AAX_FIND_PARAMETER(automatable);
+    *automatable = p->Automatable();
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterNumberOfSteps(AAX_CParamID id, int32_t* steps) const {
-  AAX_FIND_PARAMETER(steps);
-  *steps = p->GetNumberOfSteps();
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    AAX_FIND_PARAMETER(steps);
+    *steps = p->GetNumberOfSteps();
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterType(AAX_CParamID id, int32_t* type) const {
-  AAX_FIND_PARAMETER(type);
-  *type = p->GetType();
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    AAX_FIND_PARAMETER(type);
+    *type = p->GetType();
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterNormalizedValue(AAX_CParamID id, double* value) const {
-  AAX_FIND_PARAMETER(value);
-  *value = p->GetNormalizedValue();
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    AAX_FIND_PARAMETER(value);
+    *value = p->GetNormalizedValue();
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterDefaultNormalizedValue(AAX_CParamID id, double* value) const {
-  AAX_FIND_PARAMETER(value);
-  *value = p->GetNormalizedDefaultValue();
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    AAX_FIND_PARAMETER(value);
+    *value = p->GetNormalizedDefaultValue();
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterValueString(AAX_CParamID id, AAX_IString* text,
                                                           int32_t maxLength) const {
-  AAX_FIND_PARAMETER(text);
-  return GetParameterStringFromValue(id, p->GetNormalizedValue(), text, maxLength);
+  return guarded([&]() -> AAX_Result {
+    AAX_FIND_PARAMETER(text);
+    return GetParameterStringFromValue(id, p->GetNormalizedValue(), text, maxLength);
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterStringFromValue(AAX_CParamID id, double normalizedValue,
                                                               AAX_IString* text, int32_t maxLength) const {
-  AAX_FIND_PARAMETER(text);
-  AAX_CString s;
-  if (!p->GetNormalizedValueAsString(normalizedValue, &s)) return AAX_ERROR_INVALID_ARGUMENT;
-  std::string out = s.str();
-  if (maxLength >= 0 && out.size() > size_t(maxLength)) out.resize(size_t(maxLength));
-  text->Set(out.c_str());
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    AAX_FIND_PARAMETER(text);
+    AAX_CString s;
+    if (!p->GetNormalizedValueAsString(normalizedValue, &s)) return AAX_ERROR_INVALID_ARGUMENT;
+    std::string out = s.str();
+    if (maxLength >= 0 && out.size() > size_t(maxLength)) out.resize(size_t(maxLength));
+    text->Set(out.c_str());
+    return AAX_SUCCESS;
+  });
 }
 
 #undef AAX_FIND_PARAMETER
 
 AAX_Result AAX_CEffectParameters::GetMasterBypassParameter(AAX_IString* id) const {
-  if (!id) return AAX_ERROR_NULL_OBJECT;
-  id->Set(cDefaultMasterBypassID);
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    if (!id) return AAX_ERROR_NULL_OBJECT;
+    id->Set(cDefaultMasterBypassID);
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID id, double value) {
-  AAX_IParameter* p = mParameterManager.GetParameterByID(id);
-  if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
-  p->SetNormalizedValue(value);
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    AAX_IParameter* p = mParameterManager.GetParameterByID(id);
+    if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
+    p->SetNormalizedValue(value);
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value,
                                                                  AAX_EUpdateSource) {
-  AAX_IParameter* p = mParameterManager.GetParameterByID(id);
-  if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
-  if (!(value >= 0.0)) value = 0.0;
-  if (value > 1.0) value = 1.0;
-  p->UpdateNormalizedValue(value);
-  mPacketDispatcher.SetDirty(id);
-  ++mNumChanges;
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    AAX_IParameter* p = mParameterManager.GetParameterByID(id);
+    if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
+    if (!(value >= 0.0)) value = 0.0;
+    if (value > 1.0) value = 1.0;
+    p->UpdateNormalizedValue(value);
+    mPacketDispatcher.SetDirty(id);
+    ++mNumChanges;
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::TouchParameter(AAX_CParamID id) {
-  AAX_IParameter* p = mParameterManager.GetParameterByID(id);
-  if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
-  return p->AutomationDelegate() ? p->AutomationDelegate()->PostTouchRequest(p->Identifier()) : AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    AAX_IParameter* p = mParameterManager.GetParameterByID(id);
+    if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
+    return p->AutomationDelegate() ? p->AutomationDelegate()->PostTouchRequest(p->Identifier()) : AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::ReleaseParameter(AAX_CParamID id) {
-  AAX_IParameter* p = mParameterManager.GetParameterByID(id);
-  if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
-  return p->AutomationDelegate() ? p->AutomationDelegate()->PostReleaseRequest(p->Identifier()) : AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    AAX_IParameter* p = mParameterManager.GetParameterByID(id);
+    if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
+    return p->AutomationDelegate() ? p->AutomationDelegate()->PostReleaseRequest(p->Identifier()) : AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GenerateCoefficients() { return mPacketDispatcher.Dispatch(); }
 
 AAX_Result AAX_CEffectParameters::ResetFieldData(AAX_CFieldIndex, void* data, uint32_t size) const {
-  if (data && size) std::memset(data, 0, size);
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    if (data && size) std::memset(data, 0, size);
+    return AAX_SUCCESS;
+  });
 }
 
 bool AAX_CEffectParameters::IsFiltered(const char* id) const {
@@ -331,69 +378,83 @@ std::vector<uint8_t> AAX_CEffectParameters::BuildSdkChunk() const {
 }
 
 AAX_Result AAX_CEffectParameters::GetNumberOfChunks(int32_t* count) const {
-  if (!count) return AAX_ERROR_NULL_OBJECT;
-  *count = 1;
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    if (!count) return AAX_ERROR_NULL_OBJECT;
+    *count = 1;
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* id) const {
-  if (!id) return AAX_ERROR_NULL_OBJECT;
-  if (index != 0) return AAX_ERROR_INVALID_CHUNK_INDEX;
-  *id = kSdkChunkID;
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    if (!id) return AAX_ERROR_NULL_OBJECT;
+    if (index != 0) return AAX_ERROR_INVALID_CHUNK_INDEX;
+    *id = kSdkChunkID;
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetChunkSize(AAX_CTypeID id, uint32_t* size) {
-  if (!size) return AAX_ERROR_NULL_OBJECT;
-  if (id != kSdkChunkID) return AAX_ERROR_INVALID_CHUNK_ID;
-  *size = uint32_t(BuildSdkChunk().size());
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    if (!size) return AAX_ERROR_NULL_OBJECT;
+    if (id != kSdkChunkID) return AAX_ERROR_INVALID_CHUNK_ID;
+    *size = uint32_t(BuildSdkChunk().size());
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) {
-  if (!chunk) return AAX_ERROR_NULL_OBJECT;
-  if (id != kSdkChunkID) return AAX_ERROR_INVALID_CHUNK_ID;
-  const std::vector<uint8_t> data = BuildSdkChunk();
-  if (chunk->fSize < 0 || size_t(chunk->fSize) < data.size()) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
-  chunk->fVersion = 1;
-  chunk->fChunkID = kSdkChunkID;
-  std::memset(chunk->fName, 0, sizeof chunk->fName);
-  std::memcpy(chunk->fName, "Parameters", 10);
-  chunk->fSize = int32_t(data.size());
-  std::memcpy(chunk->fData, data.data(), data.size());
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    if (!chunk) return AAX_ERROR_NULL_OBJECT;
+    if (id != kSdkChunkID) return AAX_ERROR_INVALID_CHUNK_ID;
+    const std::vector<uint8_t> data = BuildSdkChunk();
+    if (chunk->fSize < 0 || size_t(chunk->fSize) < data.size()) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+    chunk->fVersion = 1;
+    chunk->fChunkID = kSdkChunkID;
+    std::memset(chunk->fName, 0, sizeof chunk->fName);
+    std::memcpy(chunk->fName, "Parameters", 10);
+    chunk->fSize = int32_t(data.size());
+    std::memcpy(chunk->fData, data.data(), data.size());
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) {
-  if (!chunk) return AAX_ERROR_NULL_OBJECT;
-  if (id != kSdkChunkID) return AAX_ERROR_INVALID_CHUNK_ID;
-  std::vector<SdkEntry> entries;
-  if (chunk->fSize < 0 ||
-      !parseSdkChunk(reinterpret_cast<const uint8_t*>(chunk->fData), size_t(chunk->fSize), entries))
-    return AAX_ERROR_INCORRECT_CHUNK_SIZE;
-  for (const auto& e : entries)
-    if (!IsFiltered(e.id.c_str()) && mParameterManager.GetParameterByID(e.id.c_str()))
-      SetParameterNormalizedValue(e.id.c_str(), e.value);
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    if (!chunk) return AAX_ERROR_NULL_OBJECT;
+    if (id != kSdkChunkID) return AAX_ERROR_INVALID_CHUNK_ID;
+    std::vector<SdkEntry> entries;
+    if (chunk->fSize < 0 ||
+        !parseSdkChunk(reinterpret_cast<const uint8_t*>(chunk->fData), size_t(chunk->fSize), entries))
+      return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+    for (const auto& e : entries)
+      if (!IsFiltered(e.id.c_str()) && mParameterManager.GetParameterByID(e.id.c_str()))
+        SetParameterNormalizedValue(e.id.c_str(), e.value);
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) const {
-  if (!chunk || !isEqual) return AAX_ERROR_NULL_OBJECT;
-  if (chunk->fChunkID != kSdkChunkID) {
-    // Chunks of the effect's own are not compared here.
-    *isEqual = true;
+  return guarded([&]() -> AAX_Result {
+    if (!chunk || !isEqual) return AAX_ERROR_NULL_OBJECT;
+    if (chunk->fChunkID != kSdkChunkID) {
+      // Chunks of the effect's own are not compared here.
+      *isEqual = true;
+      return AAX_SUCCESS;
+    }
+    const std::vector<uint8_t> data = BuildSdkChunk();
+    *isEqual = chunk->fSize >= 0 && size_t(chunk->fSize) == data.size() &&
+               std::memcmp(chunk->fData, data.data(), data.size()) == 0;
     return AAX_SUCCESS;
-  }
-  const std::vector<uint8_t> data = BuildSdkChunk();
-  *isEqual = chunk->fSize >= 0 && size_t(chunk->fSize) == data.size() &&
-             std::memcmp(chunk->fData, data.data(), data.size()) == 0;
-  return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::GetNumberOfChanges(int32_t* count) {
-  if (!count) return AAX_ERROR_NULL_OBJECT;
-  *count = mNumChanges;
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    if (!count) return AAX_ERROR_NULL_OBJECT;
+    *count = mNumChanges;
+    return AAX_SUCCESS;
+  });
 }
 
 // --- effect GUI
@@ -402,21 +463,25 @@ AAX_CEffectGUI::AAX_CEffectGUI() { AAX_ModuleObjectCreated(); }
 AAX_CEffectGUI::~AAX_CEffectGUI() { AAX_ModuleObjectDestroyed(); }
 
 AAX_Result AAX_CEffectGUI::Initialize(AAX_IController* controller, AAX_IEffectParameters* parameters) {
-  if (!controller) return AAX_ERROR_NULL_OBJECT;
-  mController = controller;
-  mEffectParameters = parameters;
-  CreateViewContents();
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    if (!controller) return AAX_ERROR_NULL_OBJECT;
+    mController = controller;
+    mEffectParameters = parameters;
+    CreateViewContents();
+    return AAX_SUCCESS;
+  });
 }
 
 AAX_Result AAX_CEffectGUI::SetViewContainer(AAX_IViewContainer* container) {
-  if (mViewContainer) {
-    DeleteViewContainer();
-    mViewContainer = nullptr;
-  }
-  if (container) {
-    mViewContainer = container;
-    CreateViewContainer();
-  }
-  return AAX_SUCCESS;
+  return guarded([&]() -> AAX_Result {
+    if (mViewContainer) {
+      DeleteViewContainer();
+      mViewContainer = nullptr;
+    }
+    if (container) {
+      mViewContainer = container;
+      CreateViewContainer();
+    }
+    return AAX_SUCCESS;
+  });
 }

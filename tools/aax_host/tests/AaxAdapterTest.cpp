@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "host_adapters/aax/AAXWrapper.h"
 #include "plugin_framework/ParameterProperty.h"
@@ -555,6 +556,24 @@ TEST_F(AaxAdapter, ARefusedStateLeavesDefaultsOnBothSides) {
   EXPECT_FLOAT_EQ(stub->getParameter(0)->getValue(), 2.0f);
   EXPECT_DOUBLE_EQ(host.normalizedValue("StubGain"), 1.0);
   EXPECT_DOUBLE_EQ(host.normalizedValue("StubMode"), 1.0);
+}
+
+TEST_F(AaxAdapter, AnExceptionInsideACallBecomesAnErrorResult) {
+  ASSERT_EQ(describe(), AAX_SUCCESS);
+  Instance& host = instance(kStereo, kStereo);
+  // A host string that fails to take its text (as an exhausted allocator
+  // would): nothing may unwind into the host.
+  struct ThrowingString final : AAX_IString {
+    const char* Get() const override { return ""; }
+    void Set(const char*) override { throw std::bad_alloc(); }
+    uint32_t Length() const override { return 0; }
+    uint32_t MaxLength() const override { return 0; }
+  } text;
+  AAX_IEffectParameters* p = host.parameters();
+  EXPECT_EQ(p->GetParameterName("MasterBypassID", &text), AAX_ERROR_UNKNOWN_EXCEPTION);
+  EXPECT_EQ(p->GetParameterIDFromIndex(0, &text), AAX_ERROR_UNKNOWN_EXCEPTION);
+  EXPECT_EQ(p->GetParameterValueString("MasterBypassID", &text, 32), AAX_ERROR_UNKNOWN_EXCEPTION);
+  EXPECT_EQ(p->GetMasterBypassParameter(&text), AAX_ERROR_UNKNOWN_EXCEPTION);
 }
 
 TEST_F(AaxAdapter, ChangeCountsGrowWithEveryRequest) {

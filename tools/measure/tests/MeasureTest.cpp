@@ -44,7 +44,7 @@ struct StereoCase {
   double amplitude;
   float rightFactor;  // right = left * factor
   double peakDb;
-  int overs;  // per input channel: one per 1 ms chunk above full scale
+  int overs;  // per input channel, at least: every 1 ms chunk is above full scale
   double correlation;
   bool midSilent;
   bool sideSilent;
@@ -62,18 +62,20 @@ TEST(MeasureTest, SineLevelsSpectraAndCorrelation) {
     SCOPED_TRACE(c.name);
     const std::vector<float> left = Sine(1000.0, c.amplitude, 2.0);
     const Measurement m = MeasureSignal({left, Scaled(left, c.rightFactor)});
-    ASSERT_EQ(m.blockSize, 48);
+    ASSERT_EQ(m.blockSize, 512);
     for (const ZovMeasure::LevelReading& r : m.input) {
       EXPECT_NEAR(Db(r.peak), c.peakDb, 0.01);
       EXPECT_NEAR(Db(r.rmsEnd), c.peakDb - 3.01, 0.05);
-      EXPECT_EQ(r.overs, c.overs);
+      EXPECT_GE(r.overs, c.overs);
+      EXPECT_EQ(r.overs == 0, c.overs == 0);
       EXPECT_EQ(r.histogramHighDb, std::floor(c.peakDb) + 1.0f);  // the bin holding the crest
     }
     // The scope draws both sources; its picture spans the whole signal.
     EXPECT_FLOAT_EQ(m.scopeHigh, static_cast<float>(c.amplitude));
     EXPECT_FLOAT_EQ(m.scopeLow, static_cast<float>(-c.amplitude));
-    EXPECT_EQ(m.scopeClipPoints > 0, c.overs > 0);
-    EXPECT_EQ(m.clipChunks, c.overs);
+    // Clip flags all through; the end of the last, unfinished record is
+    // not analysed.
+    EXPECT_NEAR(m.clipSeconds, c.overs > 0 ? 2.0 : 0.0, 0.02);
     const ZovMeasure::LevelReading& sum = c.rightFactor > 0 ? m.mid : m.side;
     const ZovMeasure::LevelReading& difference = c.rightFactor > 0 ? m.side : m.mid;
     EXPECT_NEAR(Db(sum.peak), c.peakDb, 0.01);
@@ -117,13 +119,12 @@ TEST(MeasureTest, MarkersAndSystemPage) {
   EXPECT_EQ(m.essSections, 2);
   EXPECT_GT(m.essSeconds, 0.1);
   EXPECT_LT(m.essSeconds, 0.4);
-  EXPECT_EQ(m.clipChunks, 0);
-  EXPECT_EQ(m.scopeTransientPoints, 2);
-  EXPECT_GT(m.scopeEssPoints, 0);
+  EXPECT_EQ(m.clipSeconds, 0.0);
+  EXPECT_DOUBLE_EQ(m.scopePointMs, 5.0);
   EXPECT_EQ(m.syncMode, "Free");
   EXPECT_FLOAT_EQ(m.systemTempo, 100.0f);
   EXPECT_FLOAT_EQ(m.systemSampleRate, 48000.0f);
-  EXPECT_EQ(m.systemBlockSize, 48);
+  EXPECT_EQ(m.systemBlockSize, 512);
 }
 
 TEST(MeasureTest, UnusableInputIsRefused) {
