@@ -299,6 +299,29 @@ double ToDecibels(double v) {
   return v > 0.0 ? 20.0 * std::log10(v) : -std::numeric_limits<double>::infinity();
 }
 
+bool LoadSignal(const std::string& path, double seconds, double rate, ZovHost::Channels& audio, double& sampleRate,
+                std::string& source, std::string& error) {
+  if (path.empty()) {
+    const double length = seconds > 0.0 ? seconds : 4.0;
+    if (!(rate >= kMinRate && rate <= kMaxRate) || !(length * rate < 1.0e9)) {
+      error = "test signal rate or length out of range";
+      return false;
+    }
+    sampleRate = rate;
+    audio = ZovHost::makeTestSignal(2, static_cast<int>(length * rate), rate);
+    source = "the test signal (440 Hz left, 1 kHz right, a 3 kHz burst every 0.5 s)";
+    return true;
+  }
+  if (!ZovHost::readAudioFile(path, audio, sampleRate, error)) return false;
+  if (seconds > 0.0 && sampleRate > 0.0) {
+    const double limit = seconds * sampleRate;
+    for (std::vector<float>& channel : audio)
+      if (static_cast<double>(channel.size()) > limit) channel.resize(static_cast<std::size_t>(limit));
+  }
+  source = path + " (" + std::to_string(audio.size()) + (audio.size() == 1 ? " channel)" : " channels)");
+  return true;
+}
+
 bool Measure(const ZovHost::Channels& input, double sampleRate, const Settings& settings, Measurement& out,
              std::string& error) {
   out = Measurement();

@@ -94,6 +94,13 @@ struct Measurement {
   int64_t deferredRecords = 0;  // records the analysis could not take (should be 0)
 };
 
+// The signal to measure: with an empty `path` the test signal of
+// tools/host, `seconds` long (4 when <= 0) at `rate`; otherwise the audio
+// file (any format libsndfile reads) at its own rate, cut to its first
+// `seconds` when that is > 0. `source` names it for the report.
+bool LoadSignal(const std::string& path, double seconds, double rate, ZovHost::Channels& audio, double& sampleRate,
+                std::string& source, std::string& error);
+
 // Runs `input` (one vector per channel; a mono signal feeds both inputs,
 // channels past the second are ignored) through a fresh analyser instance
 // once per page. False with `error` set when the input or the instance is

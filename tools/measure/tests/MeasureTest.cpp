@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/processor/tests/ProcessorFixture.h"
+#include "core/tests/support/TempFolder.h"
 #include "tools/measure/Measure.h"
 
 namespace {
@@ -125,6 +126,41 @@ TEST(MeasureTest, MarkersAndSystemPage) {
   EXPECT_FLOAT_EQ(m.systemTempo, 100.0f);
   EXPECT_FLOAT_EQ(m.systemSampleRate, 48000.0f);
   EXPECT_EQ(m.systemBlockSize, 512);
+}
+
+// A mono file feeds both inputs; --seconds keeps its start; what is no
+// audio file is refused.
+TEST(MeasureTest, AudioFiles) {
+  CoreTest::TempFolder folder;
+  const std::string mono = folder / "mono.wav";
+  std::string error;
+  ASSERT_TRUE(ZovHost::writeAudioFile(mono, {Sine(1000.0, 0.5, 2.0)}, kRate, error)) << error;
+  const std::string junk = folder / "junk.wav";
+  CoreTest::TempFolder::Write(junk, "RIFF, but nothing like a wave file");
+
+  Channels audio;
+  double rate = 0.0;
+  std::string source;
+  ASSERT_TRUE(ZovMeasure::LoadSignal(mono, 1.5, 44100.0, audio, rate, source, error)) << error;
+  EXPECT_EQ(rate, kRate);
+  ASSERT_EQ(audio.size(), 1u);
+  EXPECT_EQ(audio[0].size(), static_cast<size_t>(1.5 * kRate));
+  EXPECT_NE(source.find("mono.wav (1 channel)"), std::string::npos);
+  const Measurement m = MeasureSignal(audio);
+  EXPECT_NEAR(Db(m.input[1].peak), Db(0.5), 0.01);
+  EXPECT_NEAR(m.correlation, 1.0, 0.01);
+  EXPECT_FALSE(m.sideSpectrum.found);
+
+  ASSERT_TRUE(ZovMeasure::LoadSignal("", 0.0, 22050.0, audio, rate, source, error));
+  EXPECT_EQ(rate, 22050.0);
+  ASSERT_EQ(audio.size(), 2u);
+  EXPECT_EQ(audio[1].size(), 4u * 22050u);
+
+  for (const std::string& bad : {junk, folder / "missing.wav"}) {
+    error.clear();
+    EXPECT_FALSE(ZovMeasure::LoadSignal(bad, 0.0, kRate, audio, rate, source, error)) << bad;
+    EXPECT_FALSE(error.empty());
+  }
 }
 
 TEST(MeasureTest, UnusableInputIsRefused) {
