@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -62,6 +63,29 @@ bool parseArgs(int argc, char** argv, Options& o) {
   return true;
 }
 
+// The analyser keeps its threading switch in the user's settings, and the
+// measurement turns it off for its run: the run gets a settings folder of
+// its own, so that neither an interrupted run nor a host starting the
+// plug-in meanwhile sees the switch changed.
+class PrivateSettings {
+ public:
+  PrivateSettings() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/zov-measure-XXXXXX";
+    if (mkdtemp(pattern.data()) && setenv("XDG_CONFIG_HOME", pattern.c_str(), 1) == 0) folder_ = pattern;
+  }
+  ~PrivateSettings() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  PrivateSettings(const PrivateSettings&) = delete;
+  PrivateSettings& operator=(const PrivateSettings&) = delete;
+  bool ok() const { return !folder_.empty(); }
+
+ private:
+  std::string folder_;
+};
+
 int run(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     usage(stdout);
@@ -78,6 +102,11 @@ int run(int argc, char** argv) {
   std::string error;
   if (!ZovMeasure::LoadSignal(o.input, o.seconds, o.rate, audio, rate, source, error)) {
     std::fprintf(stderr, "zov-measure: %s\n", error.c_str());
+    return 1;
+  }
+  PrivateSettings settings;
+  if (!settings.ok()) {
+    std::fprintf(stderr, "zov-measure: cannot make a temporary settings folder\n");
     return 1;
   }
   ZovMeasure::Measurement m;
