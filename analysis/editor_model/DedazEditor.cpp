@@ -323,10 +323,14 @@ void CTBXDedazEditor::handOverGoniometer(int32_t frames) {
   Core::VecPeakMagnitude(l, frames, &peakL);
   Core::VecPeakMagnitude(r, frames, &peakR);
   const float peak = std::max(peakL, peakR);
-  const float s = peak >= 1.0f ? 1.0f / peak : 0.9f;
+  // An infinite peak would scale everything to 0: the points are limited anyway.
+  const float s = peak >= 1.0f && std::isfinite(peak) ? 1.0f / peak : 0.9f;
   for (int32_t i = 0; i < frames && index < c; i += step) {
-    const float x = std::clamp(((r[i] - l[i]) - l[i] + r[i]) * s * 0.25f, -1.0f, 1.0f);
-    const float y = std::clamp((l[i] + r[i]) * s * 0.5f, -1.0f, 1.0f);
+    float x = std::clamp(((r[i] - l[i]) - l[i] + r[i]) * s * 0.25f, -1.0f, 1.0f);
+    float y = std::clamp((l[i] + r[i]) * s * 0.5f, -1.0f, 1.0f);
+    // A sample that is not a number draws at the centre.
+    if (!(x == x)) x = 0.0f;
+    if (!(y == y)) y = 0.0f;
     points[index].x = static_cast<double>(x * w + w);
     points[index].y = static_cast<double>(h - y * h);
     ++index;

@@ -164,6 +164,15 @@ TEST_F(AnalysisFixture, CorrelationOfInPhaseAntiPhaseAndUnrelatedChannels) {
   const EditorModel::CGoniometer& g = *editor->goniometer;
   ASSERT_EQ(g.pointCount, EditorModel::CGoniometer::PointCountForRate(48000.0f));
   EXPECT_DOUBLE_EQ(g.points[g.pointCount - 1].y, 100.0);
+
+  // Samples that are not numbers leave the display state finite.
+  std::vector<float> broken(a.begin(), a.begin() + 4800);
+  for (std::size_t i = 0; i < broken.size(); i += 7) broken[i] = i % 2 ? NAN : INFINITY;
+  feed(broken, broken);
+  for (int32_t i = 0; i < g.pointCount; ++i) {
+    ASSERT_TRUE(std::isfinite(g.points[i].x) && std::isfinite(g.points[i].y)) << i;
+  }
+  EXPECT_TRUE(std::isfinite(editor->correlationMeter->value));
 }
 
 // Free mode, 5 s over 200 points: a sine fills layer 0..2, clipping fills
