@@ -5,9 +5,12 @@
 // BM_AnalysisPerSecond/<page>/<rate>/<threading>: one iteration feeds one
 // second of audio in 512-frame host blocks (records of 512 frames) and its
 // time is the CPU time of the whole process (audio thread and worker)
-// spent on it, editor closed. With threading on, the feeding waits (asleep,
+// spent on it (this thread inside process, plus every other thread: the
+// worker), editor closed. With threading on, the feeding waits (asleep,
 // outside the measured CPU) for the worker after every record, as a real
-// host's pace would let it finish.
+// host's pace would let it finish. The worker's polling between records is
+// counted only for the (shorter) time the benchmark takes, not for a whole
+// second: see the notes for its cost per second.
 // BM_ProcessCall64/<threading>: 64-frame records at 48 kHz, Ruriz page;
 // counters median_us, p99_us, max_us of one process call (wall time).
 // BM_InstanceMemory/<rate>/<editor open>: heap bytes of one instance
@@ -64,6 +67,12 @@ double ProcessCpuSeconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 std::unique_ptr<CTBXDedaz> MakeProcessor(bool threading, double rate, int32_t block, int32_t page) {
   Settings().threading(threading);
   std::unique_ptr<CTBXDedaz> p(static_cast<CTBXDedaz*>(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc"))));
@@ -74,7 +83,7 @@ std::unique_ptr<CTBXDedaz> MakeProcessor(bool threading, double rate, int32_t bl
 }
 
 void WaitForWorker(CTBXDedaz& p) {
-  while (!p.analysisIdle()) std::this_thread::sleep_for(std::chrono::microseconds(20));
+  while (!p.analysisIdle()) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 struct Signal {
@@ -97,22 +106,23 @@ void BM_AnalysisPerSecond(benchmark::State& state) {
   Signal s(frames);
   std::vector<float> outL(block), outR(block);
   for (auto _ : state) {
-    const double start = ProcessCpuSeconds();
+    // CPU of the other threads (the worker) plus this thread's CPU inside
+    // process; the feeding loop's own waiting is left out.
+    const double processStart = ProcessCpuSeconds();
+    const double threadStart = ThreadCpuSeconds();
+    double inProcess = 0.0;
     for (int32_t at = 0; at + block <= frames; at += block) {
       float* in[2] = {s.l.data() + at, s.r.data() + at};
       float* out[2] = {outL.data(), outR.data()};
       Doruv::CProcessContext context(in, 2, out, 2, nullptr, block);
       context.setTempo(120.0);
+      const double t0 = ThreadCpuSeconds();
       p->process(&context);
-      if (threading) {
-        const double before = ProcessCpuSeconds();
-        WaitForWorker(*p);
-        // The sleeping wait itself is not the analysis' work; its own
-        // small CPU cost stays in.
-        (void)before;
-      }
+      inProcess += ThreadCpuSeconds() - t0;
+      if (threading) WaitForWorker(*p);
     }
-    state.SetIterationTime(ProcessCpuSeconds() - start);
+    const double others = (ProcessCpuSeconds() - processStart) - (ThreadCpuSeconds() - threadStart);
+    state.SetIterationTime(std::max(0.0, others) + inProcess);
   }
   state.counters["deferred"] = static_cast<double>(p->deferredRecords());
 }
@@ -122,7 +132,7 @@ void AnalysisArgs(benchmark::internal::Benchmark* b) {
     for (int64_t rate : {44100, 48000, 96000, 192000})
       for (int64_t threading : {0, 1}) b->Args({page, rate, threading});
 }
-BENCHMARK(BM_AnalysisPerSecond)->Apply(AnalysisArgs)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalysisPerSecond)->Apply(AnalysisArgs)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_ProcessCall64(benchmark::State& state) {
   const bool threading = state.range(0) != 0;

@@ -175,7 +175,13 @@ void CTBXDedaz::setSampleRate(double hz) {
   beatsPerSample = 1.0 / samplesPerBeat;
   setupFFT();
   correlationState.setSampleRate(sampleRate);
+  if (recordLengthFor(hostBlockLength) != longRecordLength) resizeBlockBuffers(recordLengthFor(hostBlockLength));
   if (editor && editor->isOpen()) editor->setSampleRate(sampleRate);
+}
+
+int32_t CTBXDedaz::nextRecordLength(int32_t longLength) const {
+  const bool threaded = threadingEnabled.load(std::memory_order_relaxed) && workerRunning;
+  return threaded ? longLength : std::min(hostBlockLength, longLength);
 }
 
 bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
@@ -197,8 +203,9 @@ bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
   }
   recordBuffers[0] = std::move(fresh[0]);
   recordBuffers[1] = std::move(fresh[1]);
-  blockLength = frames;
-  framesToFill = frames;
+  longRecordLength = frames;
+  blockLength = nextRecordLength(frames);
+  framesToFill = blockLength;
   for (int32_t r = 0; r < 2; ++r) {
     records[r] = BlockRecord();
     records[r].samples[0] = recordBuffers[r]->channels[0];
@@ -211,11 +218,20 @@ bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
   return true;
 }
 
+int32_t CTBXDedaz::recordLengthFor(int32_t hostFrames) const {
+  // At least kMinRecordMs of audio per record: the polling worker sees each
+  // record long before the next one is complete.
+  const int32_t minimum = static_cast<int32_t>(std::min(static_cast<double>(kMaxBlockLength),
+                                                        static_cast<double>(sampleRate) * kMinRecordMs * 0.001));
+  return std::clamp(std::max(hostFrames, minimum), kMinBlockLength, kMaxBlockLength);
+}
+
 void CTBXDedaz::setBlockSize(int32_t frames) {
   const int32_t n = std::clamp(frames, kMinBlockLength, kMaxBlockLength);
   {
     Core::ScopedLock lock(analysisLock);
-    if (!resizeBlockBuffers(n)) return;
+    hostBlockLength = n;
+    if (!resizeBlockBuffers(recordLengthFor(n))) return;
   }
   if (editor && editor->isOpen()) editor->setBlockSizeDisplay(n);
 }
@@ -299,26 +315,50 @@ bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context) {
   }
   std::swap(readyRecord, currentRecord);
   readyPending = true;
-  framesToFill = blockLength;
   const bool threaded = threadingEnabled.load(std::memory_order_relaxed) && workerRunning;
+  // The next record's length: the host block inline, at least
+  // kMinRecordMs for the worker (both fit the buffers).
+  blockLength = nextRecordLength(longRecordLength);
+  framesToFill = blockLength;
   if (!threaded && !shuttingDown.load()) analyseReady();
   analysisLock.leave();
-  if (threaded) worker->trigger(0);
+  // A polling worker finds the record by itself; only a sleeping one needs
+  // the wake-up (a system call, the one costly step of this path).
+  if (threaded && !workerPolling.load()) worker->trigger(0);
 
   const double ppq = context->getPpqPosition();
   if (std::isfinite(ppq)) recordPpq = ppq;
   return true;
 }
 
-void CTBXDedaz::analyseReady() {
-  if (!readyPending) return;
+bool CTBXDedaz::analyseReady() {
+  if (!readyPending) return false;
   readyPending = false;
   if (readyRecord->length > 0) analyseBlock(*readyRecord);
+  return true;
 }
 
-void CTBXDedaz::onThreadWork(uint32_t) {
+bool CTBXDedaz::analyseReadyLocked() {
   Core::ScopedLock lock(analysisLock);
-  if (!shuttingDown.load()) analyseReady();
+  return !shuttingDown.load() && analyseReady();
+}
+
+// Woken by a trigger, the worker analyses and then keeps looking for new
+// records every kWorkerPollMs while audio arrives, so that the audio thread
+// need not wake it for every record. After kWorkerIdlePolls empty looks it
+// goes back to sleep on its event.
+void CTBXDedaz::onThreadWork(uint32_t) {
+  workerPolling.store(true);
+  int32_t idle = 0;
+  while (!shuttingDown.load() && threadingEnabled.load()) {
+    idle = analyseReadyLocked() ? 0 : idle + 1;
+    if (idle > kWorkerIdlePolls) break;
+    Core::SleepMs(kWorkerPollMs);
+  }
+  workerPolling.store(false);
+  // A record handed over while the loop was ending saw the flag still set
+  // and sent no trigger: it is analysed here.
+  analyseReadyLocked();
 }
 
 bool CTBXDedaz::analysisIdle() {

@@ -7,20 +7,26 @@
 //
 // Threads:
 //   audio thread   process (copies, one record swap per completed record;
-//                  with threading on it only triggers the worker, otherwise
-//                  it analyses inline)
-//   worker thread  onThreadWork: analyses the ready record
+//                  with threading on it only wakes a sleeping worker,
+//                  otherwise it analyses inline)
+//   worker thread  onThreadWork: analyses the ready record, then looks for
+//                  the next one every few ms while audio arrives (so the
+//                  audio thread makes no system call per record), and
+//                  sleeps on its event after a while without records
 //   host threads   construction, destruction, setSampleRate, setBlockSize,
 //                  reset, setBypass, parameter changes, state calls
 //   GUI thread     the editor (page, threading switch, over reset, reading
 //                  results through its display objects)
+// setSampleRate and setBlockSize re-size the records: hosts call them only
+// while no process call runs (the adapters rely on that order).
 // Locks, outer to inner: the worker's own lock, analysisLock, the scope
 // provider's lock, the editor's views lock, a display object's lock.
 // analysisLock guards the record swap, every analysis run, the effect of
 // every parameter change, sample-rate and block-size changes and reset.
 // process never waits for it: the swap try-locks, and a record that cannot
 // be handed over stays full until the next call (the host frames of that
-// call are not recorded). stateLock serialises getState and setState.
+// call are not recorded). With threading on a record holds at least
+// kMinRecordMs of audio, whatever the host block; inline, one host block. stateLock serialises getState and setState.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -70,6 +76,12 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // several records in one call.
   static constexpr int32_t kMaxBlockLength = 1 << 20;
   static constexpr int32_t kLayerCount = 6;
+  // Shortest record in ms of audio (host blocks may be shorter).
+  static constexpr double kMinRecordMs = 10.0;
+  // The worker looks for records this often while audio arrives, and
+  // sleeps on its event after this many empty looks.
+  static constexpr uint32_t kWorkerPollMs = 3;
+  static constexpr int32_t kWorkerIdlePolls = 100;
 
   explicit CTBXDedaz(Doruv::DoruvCallback* host);
   ~CTBXDedaz() override;
@@ -200,10 +212,18 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // analysis lock was busy (the record stays full).
   bool completeRecord(Doruv::IProcessContext* context);
   void onSpectrumFrame() override;
-  void analyseReady();
+  bool analyseReady();
+  bool analyseReadyLocked();
+  int32_t recordLengthFor(int32_t hostFrames) const;
+  // Length of the next record from the long (worker) length.
+  int32_t nextRecordLength(int32_t longLength) const;
 
   Core::Threads::CPersistentThread* worker = nullptr;
   bool workerRunning = false;
+  std::atomic<bool> workerPolling{false};
+  int32_t hostBlockLength = kDefaultBlockLength;
+  // Record length when the worker analyses; the buffers hold twice this.
+  int32_t longRecordLength = kDefaultBlockLength;
   int32_t framesToFill = 0;
   BlockRecord records[2];
   BlockRecord* readyRecord = &records[0];

@@ -30,7 +30,8 @@ Doruv::IPluginParameter* FindParameter(Doruv::IPluginBase& plugin, const char* k
 }
 
 void TakeLevels(const EditorModel::CVUMeter_Mono& meter, LevelReading& r) {
-  r.peak = std::max(r.peak, std::fabs(meter.lastPeak));
+  // Attack 0: the hold maximum is the largest chunk peak since the reset.
+  r.peak = std::max(r.peak, meter.peakHoldMaximum);
   r.rmsMax = std::max(r.rmsMax, std::fabs(meter.lastRms));
   r.rmsEnd = std::fabs(meter.lastRms);
   r.overs = meter.overCount;
@@ -114,17 +115,9 @@ class Session {
     // the rate and block size as they are set.
     editor_->open(nullptr);
     plugin_->setSampleRate(rate);
-    int32_t perMs = 1;
-    {
-      Core::ScopedLock lock(processor_->analysisLock);
-      perMs = processor_->samplesPerMs;
-    }
-    // One record per analysis chunk (1 ms, free-running scope), so the
-    // scope's marker channels can be read after every call. Below 10 kHz
-    // a record holds more than one chunk and only the last one is read.
-    chunk_ = perMs;
-    block_ = std::max(perMs, CTBXDedaz::kMinBlockLength);
-    plugin_->setBlockSize(block_);
+    plugin_->setBlockSize(kHostBlock);
+    // As a scope 1000 pixels wide: 5 ms a point at the default 5 s.
+    processor_->dedazDataProvider.setPointCount(kScopePoints);
     struct Choice {
       const char* key;
       const char* text;
@@ -146,7 +139,8 @@ class Session {
     return true;
   }
 
-  int32_t block() const { return block_; }
+  static constexpr int32_t kHostBlock = 512;
+  static constexpr int32_t kScopePoints = 1000;
 
   // Selects the page as its button does and starts the signal afresh: a
   // host reset, the over counters and the meters' maxima cleared.
@@ -161,18 +155,18 @@ class Session {
       meter->right.reset();
     }
     essOpen_ = false;
+    seenIndex_ = 0;
   }
 
-  // Streams whole blocks of the signal with a playing transport; `after`
-  // runs after each process call. A tail shorter than a block would never
-  // complete a record and is not sent.
+  // Streams the signal in host blocks with a playing transport; `after`
+  // runs after each process call.
   template <typename After>
   void stream(const float* left, const float* right, int64_t frames, After after) {
-    const int32_t n = block_;
-    std::vector<float> inL(static_cast<std::size_t>(n)), inR(inL.size()), outL(inL.size()), outR(inL.size());
+    std::vector<float> inL(kHostBlock), inR(kHostBlock), outL(kHostBlock), outR(kHostBlock);
     float* in[2] = {inL.data(), inR.data()};
     float* out[2] = {outL.data(), outR.data()};
-    for (int64_t at = 0; at + n <= frames; at += n) {
+    for (int64_t at = 0; at < frames; at += kHostBlock) {
+      const int32_t n = static_cast<int32_t>(std::min<int64_t>(kHostBlock, frames - at));
       std::copy(left + at, left + at + n, inL.begin());
       std::copy(right + at, right + at + n, inR.begin());
       Doruv::CProcessContext context(in, 2, out, 2, nullptr, n);
@@ -185,26 +179,37 @@ class Session {
     }
   }
 
-  // Ruriz page, after each call: the marker channels of the chunk just
-  // analysed.
+  // Ruriz page, after each call: the points the scope provider pushed since
+  // the last look. The free-running picture is a ring whose oldest point
+  // comes first, so the new points are the last ones of the picture.
   void countMarkers(Measurement& m) {
-    Core::ScopedLock lock(processor_->analysisLock);
-    const Doruv::CNChannelBuffer& feed = processor_->dedazFeedBuffers;
-    if (feed.channelCount < kDedazFeedChannels || feed.frameCount < static_cast<uint32_t>(block_)) return;
-    const int32_t last = block_ % chunk_ == 0 ? chunk_ : block_ % chunk_;
-    const float* markers = feed.channels[2];
-    const float* gate = feed.channels[3];
-    const float* clip = feed.channels[4];
-    bool clipped = false;
-    for (int32_t i = 0; i < last; ++i) {
-      if (markers[i] > 0.5f) ++m.transients;
-      const bool open = gate[i] > 0.5f;
-      if (open && !essOpen_) ++m.essSections;
-      if (open) m.essSeconds += 1.0 / rate_;
-      essOpen_ = open;
-      clipped = clipped || clip[i] > 0.5f;
+    CDedazDataProvider_Sync& provider = processor_->dedazDataProvider;
+    const int32_t points = provider.pointCount();
+    if (points < 1 || provider.getLayerCount() < kDedazLayerCount) return;
+    int32_t index = 0;
+    {
+      Core::ScopedLock lock(processor_->analysisLock);
+      index = provider.writeIndex();
+      m.scopePointMs = provider.samplesPerPoint() * 1000.0 / rate_;
     }
-    if (clipped) ++m.clipChunks;
+    const int32_t fresh = ((index - seenIndex_) % points + points) % points;
+    if (fresh == 0) return;
+    const std::size_t size = 2 * static_cast<std::size_t>(points);
+    for (std::vector<float>& layer : markerLayers_) layer.resize(size);
+    if (!provider.tryLock()) return;  // drawn now: the points are read next time
+    for (int32_t l = 0; l < 3; ++l) provider.getLayerData(3 + l, markerLayers_[l].data(), points);
+    provider.unlock();
+    seenIndex_ = index;
+    const double pointSeconds = m.scopePointMs * 0.001;
+    for (int32_t i = points - fresh; i < points; ++i) {
+      const std::size_t high = 2 * static_cast<std::size_t>(i) + 1;
+      if (markerLayers_[0][high] > 0.5f) ++m.transients;
+      const bool open = markerLayers_[1][high] > 0.5f;
+      if (open && !essOpen_) ++m.essSections;
+      if (open) m.essSeconds += pointSeconds;
+      essOpen_ = open;
+      if (markerLayers_[2][high] > 0.5f) m.clipSeconds += pointSeconds;
+    }
   }
 
   void readScope(Measurement& m) {
@@ -219,23 +224,16 @@ class Session {
       Core::ScopedLock guard(view->lock);
       m.syncPeriodMs = view->visiblePeriodMs;
     }
-    if (m.scopeLayers < kDedazLayerCount || m.scopePoints < 1) return;
-    // Layer 0 the envelope of both sources; 3, 4, 5 the marker channels.
-    const std::size_t points = static_cast<std::size_t>(m.scopePoints);
-    std::vector<float> pairs[kDedazLayerCount];
-    for (std::vector<float>& layer : pairs) layer.assign(2 * points, 0.0f);
+    if (m.scopeLayers < 1 || m.scopePoints < 1) return;
+    std::vector<float> pairs(2 * static_cast<std::size_t>(m.scopePoints), 0.0f);
     if (!provider.tryLock()) return;
-    for (int32_t layer = 0; layer < kDedazLayerCount; ++layer)
-      provider.getLayerData(layer, pairs[layer].data(), m.scopePoints);
+    provider.getLayerData(0, pairs.data(), m.scopePoints);
     provider.unlock();
     m.scopeLow = std::numeric_limits<float>::max();
     m.scopeHigh = std::numeric_limits<float>::lowest();
-    for (std::size_t i = 0; i < points; ++i) {
-      m.scopeLow = std::min(m.scopeLow, pairs[0][2 * i]);
-      m.scopeHigh = std::max(m.scopeHigh, pairs[0][2 * i + 1]);
-      if (pairs[3][2 * i + 1] > 0.5f) ++m.scopeTransientPoints;
-      if (pairs[4][2 * i + 1] > 0.5f) ++m.scopeEssPoints;
-      if (pairs[5][2 * i + 1] > 0.5f) ++m.scopeClipPoints;
+    for (int32_t i = 0; i < m.scopePoints; ++i) {
+      m.scopeLow = std::min(m.scopeLow, pairs[2 * static_cast<std::size_t>(i)]);
+      m.scopeHigh = std::max(m.scopeHigh, pairs[2 * static_cast<std::size_t>(i) + 1]);
     }
   }
 
@@ -278,10 +276,10 @@ class Session {
   CTBXDedazEditor* editor_;
   double rate_ = 44100.0;
   double tempo_ = 120.0;
-  int32_t chunk_ = 44;
-  int32_t block_ = 44;
   bool wasThreaded_ = true;
   bool essOpen_ = false;
+  int32_t seenIndex_ = 0;
+  std::vector<float> markerLayers_[3];  // transients, 'Ess' gate, clip flags
 };
 
 const char* SyncModeName(CTBXDedaz& processor) {
@@ -299,6 +297,29 @@ const char* SyncModeName(CTBXDedaz& processor) {
 
 double ToDecibels(double v) {
   return v > 0.0 ? 20.0 * std::log10(v) : -std::numeric_limits<double>::infinity();
+}
+
+bool LoadSignal(const std::string& path, double seconds, double rate, ZovHost::Channels& audio, double& sampleRate,
+                std::string& source, std::string& error) {
+  if (path.empty()) {
+    const double length = seconds > 0.0 ? seconds : 4.0;
+    if (!(rate >= kMinRate && rate <= kMaxRate) || !(length * rate < 1.0e9)) {
+      error = "test signal rate or length out of range";
+      return false;
+    }
+    sampleRate = rate;
+    audio = ZovHost::makeTestSignal(2, static_cast<int>(length * rate), rate);
+    source = "the test signal (440 Hz left, 1 kHz right, a 3 kHz burst every 0.5 s)";
+    return true;
+  }
+  if (!ZovHost::readAudioFile(path, audio, sampleRate, error)) return false;
+  if (seconds > 0.0 && sampleRate > 0.0) {
+    const double limit = seconds * sampleRate;
+    for (std::vector<float>& channel : audio)
+      if (static_cast<double>(channel.size()) > limit) channel.resize(static_cast<std::size_t>(limit));
+  }
+  source = path + " (" + std::to_string(audio.size()) + (audio.size() == 1 ? " channel)" : " channels)");
+  return true;
 }
 
 bool Measure(const ZovHost::Channels& input, double sampleRate, const Settings& settings, Measurement& out,
@@ -336,13 +357,13 @@ bool Measure(const ZovHost::Channels& input, double sampleRate, const Settings& 
 
   Session session(plugin.get(), processor, editor);
   if (!session.setUp(sampleRate, settings.tempo, settings.femaleEss, error)) return false;
-  if (frames < session.block()) {
-    error = "the signal is shorter than one analysis block";
+  if (frames < Session::kHostBlock) {
+    error = "the signal is shorter than one host block (512 frames)";
     return false;
   }
   out.sampleRate = sampleRate;
-  out.blockSize = session.block();
-  out.frames = frames / session.block() * session.block();
+  out.blockSize = Session::kHostBlock;
+  out.frames = frames;
   out.tempo = settings.tempo;
   out.femaleEss = settings.femaleEss;
   const float* l = left.data();
@@ -417,10 +438,9 @@ void PrintMeasurement(const Measurement& m, const std::string& source, std::FILE
   std::fprintf(to, "  scope: sync %s, period %.0f ms, %d layers x %d points, picture %+.3f .. %+.3f\n",
                m.syncMode.c_str(), m.syncPeriodMs, m.scopeLayers, m.scopePoints, static_cast<double>(m.scopeLow),
                static_cast<double>(m.scopeHigh));
-  std::fprintf(to, "         marked points of the picture: transient %d, 'Ess' %d, clip %d\n",
-               m.scopeTransientPoints, m.scopeEssPoints, m.scopeClipPoints);
-  std::fprintf(to, "  markers: transients %d, %s 'Ess' sections %d (%.2f s), clipped chunks %d\n", m.transients,
-               m.femaleEss ? "female" : "male", m.essSections, m.essSeconds, m.clipChunks);
+  std::fprintf(to, "  markers (%.1f ms points): transients %d, %s 'Ess' sections %d (%.2f s), clip flags %.2f s\n",
+               m.scopePointMs, m.transients, m.femaleEss ? "female" : "male", m.essSections, m.essSeconds,
+               m.clipSeconds);
   std::fprintf(to, "Spectrum page\n");
   PrintSpectrum(to, "Mid", m.spectrum);
   std::fprintf(to, "Stereofield page (mid/side meters, spectra, correlation, goniometer)\n");

@@ -4,6 +4,10 @@
 // tempo and transport), with its editor open, walks it through the four
 // pages and collects what each page's displays were handed.
 //
+// The meters are read from their display objects after every call (peaks
+// as the peak-hold maximum, which catches every chunk of a record); the
+// markers from the scope provider's layers, each new point once.
+//
 // Everything runs on the calling thread: the processor's threading switch
 // is turned off for the run (and put back afterwards), so every record is
 // analysed inside the process call that completes it and the readings
@@ -59,16 +63,15 @@ struct Measurement {
   int32_t scopePoints = 0;
   float scopeLow = 0.0f;   // range of the picture's envelope layer
   float scopeHigh = 0.0f;
-  // Points of the picture whose marker layers (transients, 'Ess' gate above
-  // one half, clip flags) are set.
-  int32_t scopeTransientPoints = 0;
-  int32_t scopeEssPoints = 0;
-  int32_t scopeClipPoints = 0;
-  int32_t transients = 0;  // transient markers over the whole signal
+  // The scope's marker layers over the whole signal, read point by point as
+  // the picture is drawn: transient markers, runs of points where the 'Ess'
+  // gate is above one half, and the time the gate and the clip flags cover.
+  double scopePointMs = 0.0;
+  int32_t transients = 0;
   bool femaleEss = false;
-  int32_t essSections = 0;  // runs of the 'Ess' gate above one half
+  int32_t essSections = 0;
   double essSeconds = 0.0;
-  int32_t clipChunks = 0;   // chunks with a clip flag
+  double clipSeconds = 0.0;
 
   // Spectrum page (the Mid channel).
   SpectrumPeak spectrum;
@@ -90,6 +93,13 @@ struct Measurement {
 
   int64_t deferredRecords = 0;  // records the analysis could not take (should be 0)
 };
+
+// The signal to measure: with an empty `path` the test signal of
+// tools/host, `seconds` long (4 when <= 0) at `rate`; otherwise the audio
+// file (any format libsndfile reads) at its own rate, cut to its first
+// `seconds` when that is > 0. `source` names it for the report.
+bool LoadSignal(const std::string& path, double seconds, double rate, ZovHost::Channels& audio, double& sampleRate,
+                std::string& source, std::string& error);
 
 // Runs `input` (one vector per channel; a mono signal feeds both inputs,
 // channels past the second are ignored) through a fresh analyser instance

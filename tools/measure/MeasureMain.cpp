@@ -9,12 +9,13 @@
 //     --tempo BPM     host tempo in the transport (default 120)
 //     --ess male|female   band of the 'Ess' detection (default male)
 // Exit status: 0 when the signal was measured, 1 when it could not be read
-// or measured, 2 for a bad command line.
+// or measured, 2 for a bad command line (--help: the usage line, 0).
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -32,8 +33,8 @@ struct Options {
   ZovMeasure::Settings settings;
 };
 
-void usage() {
-  std::fprintf(stderr, "usage: zov-measure [--seconds S] [--rate HZ] [--tempo BPM] [--ess male|female] [FILE]\n");
+void usage(std::FILE* to) {
+  std::fprintf(to, "usage: zov-measure [--seconds S] [--rate HZ] [--tempo BPM] [--ess male|female] [FILE]\n");
 }
 
 bool parseArgs(int argc, char** argv, Options& o) {
@@ -62,31 +63,51 @@ bool parseArgs(int argc, char** argv, Options& o) {
   return true;
 }
 
+// The analyser keeps its threading switch in the user's settings, and the
+// measurement turns it off for its run: the run gets a settings folder of
+// its own, so that neither an interrupted run nor a host starting the
+// plug-in meanwhile sees the switch changed.
+class PrivateSettings {
+ public:
+  PrivateSettings() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/zov-measure-XXXXXX";
+    if (mkdtemp(pattern.data()) && setenv("XDG_CONFIG_HOME", pattern.c_str(), 1) == 0) folder_ = pattern;
+  }
+  ~PrivateSettings() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  PrivateSettings(const PrivateSettings&) = delete;
+  PrivateSettings& operator=(const PrivateSettings&) = delete;
+  bool ok() const { return !folder_.empty(); }
+
+ private:
+  std::string folder_;
+};
+
 int run(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    usage(stdout);
+    return 0;
+  }
   Options o;
   if (!parseArgs(argc, argv, o)) {
-    usage();
+    usage(stderr);
     return 2;
   }
   ZovHost::Channels audio;
-  double rate = o.rate;
+  double rate = 0.0;
   std::string source;
   std::string error;
-  if (o.input.empty()) {
-    const double seconds = o.seconds > 0.0 ? o.seconds : 4.0;
-    audio = ZovHost::makeTestSignal(2, static_cast<int>(seconds * rate), rate);
-    source = "the test signal (440 Hz left, 1 kHz right, a 3 kHz burst every 0.5 s)";
-  } else {
-    if (!ZovHost::readAudioFile(o.input, audio, rate, error)) {
-      std::fprintf(stderr, "zov-measure: %s\n", error.c_str());
-      return 1;
-    }
-    if (o.seconds > 0.0 && rate > 0.0) {
-      const double limit = o.seconds * rate;
-      for (auto& channel : audio)
-        if (static_cast<double>(channel.size()) > limit) channel.resize(static_cast<size_t>(limit));
-    }
-    source = o.input + " (" + std::to_string(audio.size()) + " channel" + (audio.size() == 1 ? "" : "s") + ")";
+  if (!ZovMeasure::LoadSignal(o.input, o.seconds, o.rate, audio, rate, source, error)) {
+    std::fprintf(stderr, "zov-measure: %s\n", error.c_str());
+    return 1;
+  }
+  PrivateSettings settings;
+  if (!settings.ok()) {
+    std::fprintf(stderr, "zov-measure: cannot make a temporary settings folder\n");
+    return 1;
   }
   ZovMeasure::Measurement m;
   if (!ZovMeasure::Measure(audio, rate, o.settings, m, error)) {

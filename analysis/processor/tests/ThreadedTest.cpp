@@ -83,9 +83,14 @@ TEST(ProcessorThreads, AudioParametersStateAndEditorAtOnce) {
   ASSERT_TRUE(processor->isThreadingEnabled());
 
   std::atomic<bool> stop{false};
+  std::atomic<bool> stopAudio{false};
   std::atomic<long> blocks{0};
   bool audioExact = true;
-  std::thread audio([&] { audioExact = AudioLoop(*plugin, stop, blocks, 64); });
+  // Audio in two runs; between them the host changes rate and block size
+  // (hosts do that only while processing is stopped).
+  std::thread audio([&] {
+    audioExact = AudioLoop(*plugin, stopAudio, blocks, 64);
+  });
 
   std::thread parameters([&] {
     std::mt19937 random(1);
@@ -104,7 +109,6 @@ TEST(ProcessorThreads, AudioParametersStateAndEditorAtOnce) {
       const int32_t size = plugin->getState(&data);
       saved.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
       plugin->setState(saved.data(), static_cast<int32_t>(saved.size()));
-      if (round % 5 == 0) plugin->setSampleRate(round % 10 ? 48000.0 : 44100.0);
       if (round % 7 == 0) plugin->reset();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -126,11 +130,23 @@ TEST(ProcessorThreads, AudioParametersStateAndEditorAtOnce) {
   });
 
   // Long enough for many records, worker runs, restores and open/close cycles.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-  while (std::chrono::steady_clock::now() < end && blocks.load() < 200000)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  stop.store(true);
+  auto run = [&](int32_t ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  run(700);
+  stopAudio.store(true);
   audio.join();
+  plugin->setSampleRate(96000.0);
+  plugin->setBlockSize(32);
+  stopAudio.store(false);
+  bool secondExact = true;
+  std::thread audio2([&] { secondExact = AudioLoop(*plugin, stopAudio, blocks, 32); });
+  run(700);
+  stopAudio.store(true);
+  stop.store(true);
+  audio2.join();
+  EXPECT_TRUE(secondExact);
   parameters.join();
   state.join();
   gui.join();

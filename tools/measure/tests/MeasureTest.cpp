@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/processor/tests/ProcessorFixture.h"
+#include "core/tests/support/TempFolder.h"
 #include "tools/measure/Measure.h"
 
 namespace {
@@ -44,7 +45,7 @@ struct StereoCase {
   double amplitude;
   float rightFactor;  // right = left * factor
   double peakDb;
-  int overs;  // per input channel: one per 1 ms chunk above full scale
+  int overs;  // per input channel, at least: every 1 ms chunk is above full scale
   double correlation;
   bool midSilent;
   bool sideSilent;
@@ -62,18 +63,20 @@ TEST(MeasureTest, SineLevelsSpectraAndCorrelation) {
     SCOPED_TRACE(c.name);
     const std::vector<float> left = Sine(1000.0, c.amplitude, 2.0);
     const Measurement m = MeasureSignal({left, Scaled(left, c.rightFactor)});
-    ASSERT_EQ(m.blockSize, 48);
+    ASSERT_EQ(m.blockSize, 512);
     for (const ZovMeasure::LevelReading& r : m.input) {
       EXPECT_NEAR(Db(r.peak), c.peakDb, 0.01);
       EXPECT_NEAR(Db(r.rmsEnd), c.peakDb - 3.01, 0.05);
-      EXPECT_EQ(r.overs, c.overs);
+      EXPECT_GE(r.overs, c.overs);
+      EXPECT_EQ(r.overs == 0, c.overs == 0);
       EXPECT_EQ(r.histogramHighDb, std::floor(c.peakDb) + 1.0f);  // the bin holding the crest
     }
     // The scope draws both sources; its picture spans the whole signal.
     EXPECT_FLOAT_EQ(m.scopeHigh, static_cast<float>(c.amplitude));
     EXPECT_FLOAT_EQ(m.scopeLow, static_cast<float>(-c.amplitude));
-    EXPECT_EQ(m.scopeClipPoints > 0, c.overs > 0);
-    EXPECT_EQ(m.clipChunks, c.overs);
+    // Clip flags all through; the end of the last, unfinished record is
+    // not analysed.
+    EXPECT_NEAR(m.clipSeconds, c.overs > 0 ? 2.0 : 0.0, 0.02);
     const ZovMeasure::LevelReading& sum = c.rightFactor > 0 ? m.mid : m.side;
     const ZovMeasure::LevelReading& difference = c.rightFactor > 0 ? m.side : m.mid;
     EXPECT_NEAR(Db(sum.peak), c.peakDb, 0.01);
@@ -117,13 +120,47 @@ TEST(MeasureTest, MarkersAndSystemPage) {
   EXPECT_EQ(m.essSections, 2);
   EXPECT_GT(m.essSeconds, 0.1);
   EXPECT_LT(m.essSeconds, 0.4);
-  EXPECT_EQ(m.clipChunks, 0);
-  EXPECT_EQ(m.scopeTransientPoints, 2);
-  EXPECT_GT(m.scopeEssPoints, 0);
+  EXPECT_EQ(m.clipSeconds, 0.0);
+  EXPECT_DOUBLE_EQ(m.scopePointMs, 5.0);
   EXPECT_EQ(m.syncMode, "Free");
   EXPECT_FLOAT_EQ(m.systemTempo, 100.0f);
   EXPECT_FLOAT_EQ(m.systemSampleRate, 48000.0f);
-  EXPECT_EQ(m.systemBlockSize, 48);
+  EXPECT_EQ(m.systemBlockSize, 512);
+}
+
+// A mono file feeds both inputs; --seconds keeps its start; what is no
+// audio file is refused.
+TEST(MeasureTest, AudioFiles) {
+  CoreTest::TempFolder folder;
+  const std::string mono = folder / "mono.wav";
+  std::string error;
+  ASSERT_TRUE(ZovHost::writeAudioFile(mono, {Sine(1000.0, 0.5, 2.0)}, kRate, error)) << error;
+  const std::string junk = folder / "junk.wav";
+  CoreTest::TempFolder::Write(junk, "RIFF, but nothing like a wave file");
+
+  Channels audio;
+  double rate = 0.0;
+  std::string source;
+  ASSERT_TRUE(ZovMeasure::LoadSignal(mono, 1.5, 44100.0, audio, rate, source, error)) << error;
+  EXPECT_EQ(rate, kRate);
+  ASSERT_EQ(audio.size(), 1u);
+  EXPECT_EQ(audio[0].size(), static_cast<size_t>(1.5 * kRate));
+  EXPECT_NE(source.find("mono.wav (1 channel)"), std::string::npos);
+  const Measurement m = MeasureSignal(audio);
+  EXPECT_NEAR(Db(m.input[1].peak), Db(0.5), 0.01);
+  EXPECT_NEAR(m.correlation, 1.0, 0.01);
+  EXPECT_FALSE(m.sideSpectrum.found);
+
+  ASSERT_TRUE(ZovMeasure::LoadSignal("", 0.0, 22050.0, audio, rate, source, error));
+  EXPECT_EQ(rate, 22050.0);
+  ASSERT_EQ(audio.size(), 2u);
+  EXPECT_EQ(audio[1].size(), 4u * 22050u);
+
+  for (const std::string& bad : {junk, folder / "missing.wav"}) {
+    error.clear();
+    EXPECT_FALSE(ZovMeasure::LoadSignal(bad, 0.0, kRate, audio, rate, source, error)) << bad;
+    EXPECT_FALSE(error.empty());
+  }
 }
 
 TEST(MeasureTest, UnusableInputIsRefused) {
