@@ -152,6 +152,9 @@ void CTBXDedazEditor::open(void* parentWindow) {
     correlationMeter = std::make_unique<CCorrelationMeter>();
     systemInfo = std::make_unique<CSystemInfo>();
     systemInfo->sampleRate = rate;
+    // The block size the host set before the window opened (not a fixed
+    // 1024 until the next change).
+    systemInfo->blockSize = processor->currentHostBlockSize();
     const int32_t wanted = pendingPage.load();
     showPage(wanted >= 0 && wanted <= 3 ? wanted : processor->getActivePage());
     parent = parentWindow;

@@ -231,6 +231,7 @@ void CTBXDedaz::setBlockSize(int32_t frames) {
   {
     Core::ScopedLock lock(analysisLock);
     hostBlockLength = n;
+    hostBlockShared.store(n, std::memory_order_relaxed);
     if (!resizeBlockBuffers(recordLengthFor(n))) return;
   }
   if (editor && editor->isOpen()) editor->setBlockSizeDisplay(n);

@@ -110,8 +110,9 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // Core::Threads::IPersistentThreadCallback.
   void onThreadWork(uint32_t argument) override;
 
-  // Any thread: the sample rate as last set.
+  // Any thread: the sample rate and the host block size as last set.
   float currentSampleRate() const { return sampleRateShared.load(std::memory_order_relaxed); }
+  int32_t currentHostBlockSize() const { return hostBlockShared.load(std::memory_order_relaxed); }
   // Editor side: the threading switch and the over-counter reset.
   void setThreadingEnabled(bool on);
   bool isThreadingEnabled() const { return threadingEnabled.load(std::memory_order_relaxed); }
@@ -236,6 +237,7 @@ class CTBXDedaz : public Doruv::IPluginBase,
   std::vector<Doruv::IPluginParameter*> parameters;
   float lastGoodTempo = 120.0f;
   std::atomic<float> sampleRateShared{44100.0f};
+  std::atomic<int32_t> hostBlockShared{kDefaultBlockLength};
   std::atomic<int64_t> deferredRecords_{0};
   std::atomic<bool> restoring{false};
 

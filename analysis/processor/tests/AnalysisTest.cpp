@@ -289,8 +289,12 @@ TEST_F(AnalysisFixture, PagesAndClosedEditor) {
   editor->close();
   EXPECT_EQ(editor->inputMeter, nullptr);
   feed(s, s);  // nothing to hand to, nothing breaks
+  plugin->setBlockSize(256);
   editor->open(nullptr);
   EXPECT_EQ(editor->shownPage.load(), kPageSpectrum);
+  EXPECT_EQ(editor->systemInfo->blockSize, 256);
+  plugin->setBlockSize(128);
+  EXPECT_EQ(editor->systemInfo->blockSize, 128);
 }
 
 // A restore records its page for the editor and switches on the next idle
