@@ -204,6 +204,8 @@ bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
   recordBuffers[0] = std::move(fresh[0]);
   recordBuffers[1] = std::move(fresh[1]);
   longRecordLength = frames;
+  recordCapacity = static_cast<int32_t>(doubled);
+  overflowFrames = 0;
   blockLength = nextRecordLength(frames);
   framesToFill = blockLength;
   for (int32_t r = 0; r < 2; ++r) {
@@ -285,7 +287,21 @@ void CTBXDedaz::process(Doruv::IProcessContext* context) {
   int32_t read = 0;
   int32_t remaining = frames;
   while (true) {
-    if (framesToFill <= 0 && !completeRecord(context)) break;
+    if (framesToFill <= 0 && !completeRecord(context)) {
+      // The analysis is busy: the frames go on into the full record's
+      // spare room (its buffer holds two records), and a later call hands
+      // it over, longer. Frames beyond that room are not recorded.
+      const int32_t n = std::min(remaining, recordCapacity - blockLength - overflowFrames);
+      if (n > 0) {
+        for (int32_t ch = 0; ch < 2; ++ch) {
+          float* dst = currentRecord->samples[ch] + blockLength + overflowFrames;
+          if (in[ch]) Core::VecCopy(in[ch] + read, dst, n);
+          else Core::VecClear(dst, n);
+        }
+        overflowFrames += n;
+      }
+      break;
+    }
     if (remaining <= 0) break;
     const int32_t n = std::min(remaining, framesToFill);
     const int32_t write = blockLength - framesToFill;
@@ -304,7 +320,7 @@ bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context) {
   const float hostTempo = context->getTempo();
   if (Doruv::IsUsableTempo(hostTempo)) lastGoodTempo = hostTempo;
   currentRecord->playing = context->isPlaying() ? 1 : 0;
-  currentRecord->length = blockLength;
+  currentRecord->length = blockLength + overflowFrames;
   currentRecord->tempo = lastGoodTempo;
   currentRecord->ppq = recordPpq;
 
@@ -316,6 +332,7 @@ bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context) {
   }
   std::swap(readyRecord, currentRecord);
   readyPending = true;
+  overflowFrames = 0;
   const bool threaded = threadingEnabled.load(std::memory_order_relaxed) && workerRunning;
   // The next record's length: the host block inline, at least
   // kMinRecordMs for the worker (both fit the buffers).

@@ -24,8 +24,8 @@
 // analysisLock guards the record swap, every analysis run, the effect of
 // every parameter change, sample-rate and block-size changes and reset.
 // process never waits for it: the swap try-locks, and a record that cannot
-// be handed over stays full until the next call (the host frames of that
-// call are not recorded). With threading on a record holds at least
+// be handed over keeps growing into its buffer's spare room until a later
+// call hands it over (frames beyond that room are not recorded). With threading on a record holds at least
 // kMinRecordMs of audio, whatever the host block; inline, one host block. stateLock serialises getState and setState.
 #include <atomic>
 #include <cstdint>
@@ -226,6 +226,10 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // Record length when the worker analyses; the buffers hold twice this.
   int32_t longRecordLength = kDefaultBlockLength;
   int32_t framesToFill = 0;
+  // Frames written past blockLength while the analysis was busy; the
+  // record buffers hold recordCapacity frames.
+  int32_t overflowFrames = 0;
+  int32_t recordCapacity = 0;
   BlockRecord records[2];
   BlockRecord* readyRecord = &records[0];
   BlockRecord* currentRecord = &records[1];

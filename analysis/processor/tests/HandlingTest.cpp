@@ -3,7 +3,9 @@
 // the editor notice), and what bypass and reset clear.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "analysis/editor_model/DedazEditor.h"
 #include "analysis/processor/Dedaz.h"
@@ -49,6 +51,45 @@ TEST(ProcessorHandOver, HostBlocksBecomeRecords) {
   EXPECT_EQ(Position(p), 5 * 1024);
   Feed(*plugin, s.data(), s.data(), 1, 1);
   EXPECT_EQ(Position(p), 5 * 1024 + 512);
+}
+
+// While another thread holds the analysis lock (a parameter change, a
+// worker run) a full record cannot be handed over: it grows into its
+// buffer's spare room and goes over, longer, with the next call; only what
+// does not fit the room is lost.
+TEST(ProcessorHandOver, ABusyAnalysisDelaysTheRecord) {
+  Inline inlineAnalysis;
+  PluginPtr plugin = MakePlugin(44100.0, 1024);
+  auto& p = *dynamic_cast<CTBXDedaz*>(plugin.get());
+  std::vector<float> s(8192, 0.25f);
+  auto holdLock = [&](auto&& work) {
+    std::atomic<int> stage{0};
+    std::thread holder([&] {
+      p.analysisLock.enter();
+      stage.store(1);
+      while (stage.load() != 2) std::this_thread::yield();
+      p.analysisLock.leave();
+    });
+    while (stage.load() != 1) std::this_thread::yield();
+    work();
+    stage.store(2);
+    holder.join();
+  };
+  holdLock([&] {
+    Feed(*plugin, s.data(), s.data(), 1024, 1024);  // full, not handed over
+    Feed(*plugin, s.data(), s.data(), 512, 512);    // into the spare room
+  });
+  EXPECT_EQ(Position(p), 0);
+  EXPECT_EQ(p.deferredRecords(), 2);
+  Feed(*plugin, s.data(), s.data(), 100, 100);
+  EXPECT_EQ(Position(p), 1536);
+  // The room is one more record: 924 + 4000 frames keep 1024 + 1024.
+  holdLock([&] {
+    Feed(*plugin, s.data(), s.data(), 924, 924);
+    Feed(*plugin, s.data(), s.data(), 4000, 4000);
+  });
+  Feed(*plugin, s.data(), s.data(), 1, 1);
+  EXPECT_EQ(Position(p), 1536 + 2048);
 }
 
 // Transport start: 2.5 quarter notes at 120 bpm and 44.1 kHz is sample
