@@ -1,5 +1,5 @@
-// The per-sample paths of every block allocate nothing: a counting
-// replacement of the global allocation functions watches them.
+// The per-sample paths of every block allocate nothing: the shared
+// allocation counter watches them.
 
 #include "analysis/DedazDataProvider.h"
 #include "analysis/InputFilterEngine.h"
@@ -8,50 +8,17 @@
 #include "analysis/SpectrumFrames.h"
 #include "analysis/StereoCorrelation.h"
 #include "analysis/TransientDetector.h"
+#include "testing/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 namespace {
-std::atomic<long> gAllocations{0};
-}
 
-// The replacements below pair operator new with malloc and operator delete
-// with free on purpose; the compiler cannot see that once they are inlined.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    ++gAllocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
-class AllocationCounter {
-public:
-    AllocationCounter() : start_(gAllocations.load()) {}
-    long count() const { return gAllocations.load() - start_; }
-
-private:
-    long start_;
-};
+using ZovTest::AllocationCounter;
 
 TEST(Allocation, PerSamplePathsAllocateNothing) {
     const int n = 4096;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plugin_framework/IdleList.h"
+#include "plugin_framework/tests/QuietIdleEditor.h"
 
 namespace {
 
@@ -23,18 +24,10 @@ struct TestTicks : Doruv::IIdleTickSource {
   bool available = true;
 };
 
-struct Editor : Doruv::IIdleEditor {
+struct Editor : ZovTest::QuietIdleEditor {
   void open(void*) override { opened = true; }
   void close() override { opened = false; }
-  bool setParentWindowType(int32_t) override { return true; }
-  bool getSize(int32_t&, int32_t&) override { return true; }
-  void setHostSize(int32_t, int32_t) override {}
   bool isOpen() override { return opened; }
-  bool notifyViews(const char*) override { return false; }
-  void parameterChanged(Doruv::IPluginParameter*, void*) override {}
-  bool onWheel(float) override { return false; }
-  bool onKeyDown(const HostKeyRecord&) override { return false; }
-  bool onKeyUp(const HostKeyRecord&) override { return false; }
   void idle() override {
     ++idles;
     if (action) action();

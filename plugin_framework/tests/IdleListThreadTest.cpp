@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "plugin_framework/IdleList.h"
+#include "plugin_framework/tests/QuietIdleEditor.h"
 
 namespace {
 
@@ -16,18 +17,7 @@ struct Ticks : Doruv::IIdleTickSource {
   void stopTicks() override {}
 };
 
-struct Editor : Doruv::IIdleEditor {
-  void open(void*) override {}
-  void close() override {}
-  bool setParentWindowType(int32_t) override { return true; }
-  bool getSize(int32_t&, int32_t&) override { return true; }
-  void setHostSize(int32_t, int32_t) override {}
-  bool isOpen() override { return true; }
-  bool notifyViews(const char*) override { return false; }
-  void parameterChanged(Doruv::IPluginParameter*, void*) override {}
-  bool onWheel(float) override { return false; }
-  bool onKeyDown(const HostKeyRecord&) override { return false; }
-  bool onKeyUp(const HostKeyRecord&) override { return false; }
+struct Editor : ZovTest::QuietIdleEditor {
   void idle() override {
     const int n = idles.fetch_add(1) + 1;
     if (onFirst && n == 1) onFirst();

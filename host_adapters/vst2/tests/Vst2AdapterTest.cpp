@@ -6,13 +6,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "host_adapters/vst2/DoruvVST.h"
 #include "plugin_framework/IdleList.h"
 #include "plugin_framework/stub/StubPlugin.h"
+#include "testing/RandomChannels.h"
 #include "tools/host/Vst2Plugin.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that clash with gtest.
@@ -64,20 +64,7 @@ class Vst2AdapterTest : public ::testing::Test {
 };
 
 // Channels of a host block with a known signal per channel.
-struct HostBuffers {
-  HostBuffers(int channels, int frames, unsigned seed = 1)
-      : data(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames))) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
-    for (auto& channel : data) {
-      for (float& s : channel) s = sample(random);
-      pointers.push_back(channel.data());
-    }
-  }
-  float** get() { return pointers.data(); }
-  std::vector<std::vector<float>> data;
-  std::vector<float*> pointers;
-};
+using HostBuffers = ZovTest::RandomChannels;
 
 float peak(const std::vector<float>& channel) {
   float p = 0.0f;

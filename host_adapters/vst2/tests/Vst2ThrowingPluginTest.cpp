@@ -4,56 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <new>
 #include <vector>
 
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
+#include "testing/ThrowingPlugin.h"
 #include "tools/host/Vst2Plugin.h"
 
 extern "C" Vst2::AEffect* VSTPluginMain(Vst2::HostCallback host);
 
-namespace {
-
-bool gThrowOnCreate = false;
-bool gThrowOnSetUp = false;
-bool gThrowEverywhere = false;
-int gLive = 0;
-
-void maybeThrow() {
-  if (gThrowEverywhere) throw std::bad_alloc();
-}
-
-class ThrowingPlugin : public Doruv::IPluginBase {
- public:
-  ThrowingPlugin() { ++gLive; }
-  ~ThrowingPlugin() override { --gLive; }
-  void process(Doruv::IProcessContext*) override { maybeThrow(); }
-  void onParameterChanged(Doruv::IPluginParameter*, double, uint8_t) override {}
-  int32_t getParameterCount() override { return 0; }
-  Doruv::IPluginParameter* getParameter(int32_t) override { return nullptr; }
-  void setSampleRate(double) override {
-    if (gThrowOnSetUp) throw std::bad_alloc();
-    maybeThrow();
-  }
-  void setBlockSize(int32_t) override { maybeThrow(); }
-  int32_t getState(void** data) override {
-    maybeThrow();
-    *data = bytes;
-    return 4;
-  }
-  void setState(const void*, int32_t) override { maybeThrow(); }
-  void setBypass(bool) override {}
-  void reset() override { maybeThrow(); }
-  Doruv::IPluginEditor* getEditor() override { return nullptr; }
-  int32_t getLatency() override { return 0; }
-  void processMidiEvents(std::vector<MidiEventRecord>*) override { maybeThrow(); }
-  bool getInputName(int32_t, Core::IString&) override { return false; }
-  bool getOutputName(int32_t, Core::IString&) override { return false; }
-  uint8_t bytes[4] = {1, 2, 3, 4};
-};
-
-}  // namespace
+using ZovTest::gThrowingFaults;
 
 PluginDescriptionList GetPluginDescription() {
   PluginDescriptionList list;
@@ -69,8 +29,8 @@ PluginDescriptionList GetPluginDescription() {
 }
 
 Doruv::IPluginBase* CreatePluginInstance(Doruv::DoruvCallback* host, uint32_t) {
-  if (gThrowOnCreate) throw std::bad_alloc();
-  auto* plugin = new ThrowingPlugin;
+  if (gThrowingFaults.onCreate) throw std::bad_alloc();
+  auto* plugin = new ZovTest::ThrowingPlugin;
   plugin->hostCallback = host;
   return plugin;
 }
@@ -79,13 +39,13 @@ namespace {
 
 TEST(Vst2ThrowingPlugin, CreationOrSetUpThatThrowsGivesTheHostNoEffect) {
   std::string error;
-  gThrowOnCreate = true;
+  gThrowingFaults.onCreate = true;
   EXPECT_EQ(ZovHost::Vst2Plugin::attach(&VSTPluginMain, error), nullptr);
-  gThrowOnCreate = false;
-  gThrowOnSetUp = true;
+  gThrowingFaults.onCreate = false;
+  gThrowingFaults.onSetUp = true;
   EXPECT_EQ(ZovHost::Vst2Plugin::attach(&VSTPluginMain, error), nullptr);
-  gThrowOnSetUp = false;
-  EXPECT_EQ(gLive, 0);  // the plug-in made before the failure is gone
+  gThrowingFaults.onSetUp = false;
+  EXPECT_EQ(ZovTest::gThrowingPluginsLive, 0);  // the plug-in made before the failure is gone
 }
 
 TEST(Vst2ThrowingPlugin, EveryCallAnswersInsteadOfThrowing) {
@@ -93,7 +53,7 @@ TEST(Vst2ThrowingPlugin, EveryCallAnswersInsteadOfThrowing) {
   auto plugin = ZovHost::Vst2Plugin::attach(&VSTPluginMain, error);
   ASSERT_TRUE(plugin) << error;
   Vst2::AEffect* effect = plugin->effect();
-  gThrowEverywhere = true;
+  gThrowingFaults.everywhere = true;
   plugin->open(48000.0f, 256);
   plugin->resume();
   Vst2::VstMidiEvent note{};
@@ -111,7 +71,7 @@ TEST(Vst2ThrowingPlugin, EveryCallAnswersInsteadOfThrowing) {
   EXPECT_EQ(plugin->setChunk(bytes, 3), 0);
   plugin->dispatch(Vst2::effSetBypass, 0, 1);
   plugin->suspend();
-  gThrowEverywhere = false;
+  gThrowingFaults.everywhere = false;
   EXPECT_EQ(plugin->getChunk().size(), 4u);
 }
 

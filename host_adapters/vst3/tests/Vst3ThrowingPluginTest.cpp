@@ -4,48 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <vector>
 
 #include "host_adapters/vst3/Doruv_VST3.h"
 #include "platform/vst3/Vst3HostObjects.h"
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
+#include "testing/ThrowingPlugin.h"
 
 using namespace Vst3;
 
-namespace {
-
-bool gThrowOnCreate = false;
-bool gThrowEverywhere = false;
-
-void MaybeThrow() {
-  if (gThrowEverywhere) throw std::bad_alloc();
-}
-
-class ThrowingPlugin : public Doruv::IPluginBase {
- public:
-  void process(Doruv::IProcessContext*) override { MaybeThrow(); }
-  void onParameterChanged(Doruv::IPluginParameter*, double, uint8_t) override {}
-  int32_t getParameterCount() override { return 0; }
-  Doruv::IPluginParameter* getParameter(int32_t) override { return nullptr; }
-  void setSampleRate(double) override { MaybeThrow(); }
-  void setBlockSize(int32_t) override { MaybeThrow(); }
-  int32_t getState(void** data) override {
-    MaybeThrow();
-    *data = bytes;
-    return 4;
-  }
-  void setState(const void*, int32_t) override { MaybeThrow(); }
-  void setBypass(bool) override {}
-  void reset() override { MaybeThrow(); }
-  Doruv::IPluginEditor* getEditor() override { return nullptr; }
-  int32_t getLatency() override { return 0; }
-  void processMidiEvents(std::vector<MidiEventRecord>*) override { MaybeThrow(); }
-  bool getInputName(int32_t, Core::IString&) override { return false; }
-  bool getOutputName(int32_t, Core::IString&) override { return false; }
-  uint8_t bytes[4] = {1, 2, 3, 4};
-};
-
-}  // namespace
+using ZovTest::gThrowingFaults;
 
 PluginDescriptionList GetPluginDescription() {
   PluginDescriptionList list;
@@ -59,14 +28,14 @@ PluginDescriptionList GetPluginDescription() {
 }
 
 Doruv::IPluginBase* CreatePluginInstance(Doruv::DoruvCallback*, uint32_t) {
-  if (gThrowOnCreate) throw std::bad_alloc();
-  return new ThrowingPlugin;
+  if (gThrowingFaults.onCreate) throw std::bad_alloc();
+  return new ZovTest::ThrowingPlugin;
 }
 
 TEST(Vst3ThrowingPlugin, CreationThatThrowsAnswersNoObject) {
-  gThrowOnCreate = true;
+  gThrowingFaults.onCreate = true;
   EXPECT_EQ(Doruv_VST3::create(nullptr), nullptr);
-  gThrowOnCreate = false;
+  gThrowingFaults.onCreate = false;
 }
 
 TEST(Vst3ThrowingPlugin, EveryCallAnswersAnErrorInsteadOfThrowing) {
@@ -74,7 +43,7 @@ TEST(Vst3ThrowingPlugin, EveryCallAnswersAnErrorInsteadOfThrowing) {
   ASSERT_NE(adapter, nullptr);
   HostApplication host;
   ASSERT_EQ(adapter->initialize(&host), kResultOk);
-  gThrowEverywhere = true;
+  gThrowingFaults.everywhere = true;
   ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
   EXPECT_NE(adapter->setupProcessing(&setup), kResultOk);
   EXPECT_NE(adapter->setActive(1), kResultOk);
@@ -95,7 +64,7 @@ TEST(Vst3ThrowingPlugin, EveryCallAnswersAnErrorInsteadOfThrowing) {
   data.inputs = &bus;
   data.outputs = &bus;
   EXPECT_EQ(adapter->process(&data), kInternalError);
-  gThrowEverywhere = false;
+  gThrowingFaults.everywhere = false;
   EXPECT_EQ(adapter->process(&data), kResultOk);
   adapter->terminate();
   adapter->release();

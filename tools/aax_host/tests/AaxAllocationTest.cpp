@@ -1,39 +1,11 @@
 // The AAX process procedures allocate nothing on the host's audio thread,
-// MIDI and side-chain included: a counting replacement of the global
-// allocation functions watches them.
+// MIDI and side-chain included: the shared allocation counter watches them.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "plugin_framework/stub/StubPlugin.h"
+#include "testing/AllocationCounter.h"
 #include "tools/aax_host/AaxHost.h"
 #include "tools/aax_host/tests/InProcessEntries.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-// The replacements pair operator new with malloc and operator delete with
-// free on purpose; the compiler cannot see that once they are inlined.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  ++gAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++gAllocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -62,9 +34,9 @@ TEST(AaxAllocation, ProcessProceduresAllocateNothing) {
     host.setSideChain(std::vector<float>(512, 0.5f), AAX_STEM_FORMAT_CHANNEL_COUNT(component.inputFormat()));
     host.prepare(std::vector<std::vector<float>>(size_t(host.inputChannels()), std::vector<float>(512, 0.25f)), 512);
     void* batch[1] = {host.context()};
-    const long before = gAllocations.load();
+    const ZovTest::AllocationCounter allocations;
     for (int block = 0; block < 20; ++block) component.process(batch, batch + 1);
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(allocations.count(), 0);
     ZovStub::ProcessSnapshot s;
     ASSERT_TRUE(ZovStub::LastInstance()->lastProcess(s));
     EXPECT_TRUE(s.hasSideChain);

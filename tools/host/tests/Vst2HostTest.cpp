@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/RandomChannels.h"
 #include "tools/host/HostAudio.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/Vst2Plugin.h"
@@ -20,20 +21,11 @@ namespace {
 using ZovHost::Vst2HostAnswers;
 using ZovHost::Vst2Plugin;
 
-struct Channels {
-  Channels(int channels, int frames, unsigned seed)
-      : data(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames))) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> sample(-1.5f, 1.5f);
-    for (auto& channel : data) {
-      for (float& s : channel) s = sample(random);
-      pointers.push_back(channel.data());
-    }
-  }
-  float** get() { return pointers.data(); }
-  std::vector<std::vector<float>> data;
-  std::vector<float*> pointers;
-};
+using ZovTest::RandomChannels;
+
+// Host blocks reach beyond full scale: a pass-through keeps those samples
+// too, bit for bit.
+constexpr float kAmplitude = 1.5f;
 
 std::unique_ptr<Vst2Plugin> loadModule(const char* path, const char* entry = nullptr) {
   std::string error;
@@ -55,8 +47,8 @@ void expectPassThrough(const char* path) {
         plugin->resume();
       }
       for (unsigned block = 0; block < 3; ++block) {
-        Channels in(2, frames, 10 + block);
-        Channels out(2, frames, 20 + block);
+        RandomChannels in(2, frames, 10 + block, kAmplitude);
+        RandomChannels out(2, frames, 20 + block, kAmplitude);
         plugin->processReplacing(in.get(), out.get(), frames);
         ASSERT_EQ(std::memcmp(out.data[0].data(), in.data[0].data(), sizeof(float) * frames), 0);
         ASSERT_EQ(std::memcmp(out.data[1].data(), in.data[1].data(), sizeof(float) * frames), 0);
@@ -87,8 +79,8 @@ void expectHostileChunksSurvive(const char* path) {
   chunks.push_back(flipped);
   for (const auto& chunk : chunks) {
     plugin->setChunk(chunk.data(), static_cast<intptr_t>(chunk.size()));
-    Channels in(2, 256, 3);
-    Channels out(2, 256, 4);
+    RandomChannels in(2, 256, 3, kAmplitude);
+    RandomChannels out(2, 256, 4, kAmplitude);
     plugin->processReplacing(in.get(), out.get(), 256);
     ASSERT_EQ(out.data, in.data);
   }
