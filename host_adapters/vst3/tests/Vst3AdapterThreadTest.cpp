@@ -54,13 +54,15 @@ TEST(Vst3AdapterThreads, ProcessWhileTheEditorAutomates) {
     }
     done = true;
   });
+  // At least one round even when the audio thread is already through
+  // (a busy machine may schedule it first).
   double sink = 0;
-  while (!done) {
+  do {
     callback->beginEdit(1);
     callback->automate(1, 0.5f);
     callback->endEdit(1);
     sink += adapter->getParamNormalized(0) + callback->getTempo();
-  }
+  } while (!done);
   audio.join();
   EXPECT_GT(sink, 0.0);
   adapter->setActive(0);
