@@ -317,11 +317,9 @@ void CTBXDedaz::process(Doruv::IProcessContext* context) {
 }
 
 bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context) {
-  const float hostTempo = context->getTempo();
-  if (Doruv::IsUsableTempo(hostTempo)) lastGoodTempo = hostTempo;
+  currentRecord->tempo = lastGoodTempo.update(context->getTempo());
   currentRecord->playing = context->isPlaying() ? 1 : 0;
   currentRecord->length = blockLength + overflowFrames;
-  currentRecord->tempo = lastGoodTempo;
   currentRecord->ppq = recordPpq;
 
   // Never wait here: a busy analysis (worker run, parameter change) keeps

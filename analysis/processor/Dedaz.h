@@ -239,7 +239,7 @@ class CTBXDedaz : public Doruv::IPluginBase,
   std::atomic<bool> threadingEnabled{true};
   std::unique_ptr<Doruv::CNChannelBuffer> recordBuffers[2];
   std::vector<Doruv::IPluginParameter*> parameters;
-  float lastGoodTempo = 120.0f;
+  Doruv::LastGoodTempo lastGoodTempo{120.0f};
   std::atomic<float> sampleRateShared{44100.0f};
   std::atomic<int32_t> hostBlockShared{kDefaultBlockLength};
   std::atomic<int64_t> deferredRecords_{0};
