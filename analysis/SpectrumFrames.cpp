@@ -114,12 +114,11 @@ void CSpectrumFrames::transform(int32_t c) {
     const int32_t n = fftSize;
     const float* ring = rings_[c].get();
     float* frame = frame_.get();
-    // The last N frames, oldest first.
+    // The last N frames, oldest first, windowed in the same pass.
     const int32_t tail = n - fftFill;
-    std::copy(ring + fftFill, ring + n, frame);
-    std::copy(ring, ring + fftFill, frame + tail);
     const float* w = window_.get();
-    for (int32_t i = 0; i < n; ++i) frame[i] *= w[i];
+    Core::VecMul(ring + fftFill, w, frame, tail);
+    Core::VecMul(ring, w + tail, frame + tail, fftFill);
     fft.forward(frame, output_);
     float* mag = magnitudes_[c].get();
     // Bins above N/2 carry no transform result; they keep -192 from setup.
