@@ -6,7 +6,6 @@
 
 #include "analysis/SpectrumFrames.h"
 #include "analysis/processor/Dedaz.h"
-#include "core/VectorOps.h"
 #include "plugin_framework/IdleList.h"
 
 namespace EditorModel {
@@ -319,10 +318,8 @@ void CTBXDedazEditor::handOverGoniometer(int32_t frames) {
   const int32_t step = std::max(1, (frames + c - 1) / c);
   const float w = static_cast<float>(view->right - view->left) * 0.5f;
   const float h = static_cast<float>(view->bottom - view->top) * 0.5f;
-  float peakL = 0.0f, peakR = 0.0f;
-  Core::VecPeakMagnitude(l, frames, &peakL);
-  Core::VecPeakMagnitude(r, frames, &peakR);
-  const float peak = std::max(peakL, peakR);
+  // The chunk's Left and Right peaks, measured already by the analysis.
+  const float peak = std::max(processor->peakLevels[kChannelLeft], processor->peakLevels[kChannelRight]);
   // An infinite peak would scale everything to 0: the points are limited anyway.
   const float s = peak >= 1.0f && std::isfinite(peak) ? 1.0f / peak : 0.9f;
   for (int32_t i = 0; i < frames && index < c; i += step) {
