@@ -74,9 +74,7 @@ CTBXDedaz::CTBXDedaz(Doruv::DoruvCallback* host) {
   editor = new CTBXDedazEditor(this);
 
   dedazDataProvider.setLayerCount(kLayerCount);
-  layerInputs[0].kind = 2;
-  layerInputs[0].channelMode = 4;
-  for (int32_t i = 1; i < kLayerCount; ++i) layerInputs[i].kind = 1;
+  writeDedazLayerPointers();
   for (int32_t i = 0; i < kLayerCount; ++i) layerInputPointers[i] = &layerInputs[i];
 
   // Exactly "TRUE" turns threading on; whatever was read is written back in
@@ -243,9 +241,7 @@ void CTBXDedaz::writeDedazLayerPointers() {
   float* feed[kAnalysisChannels] = {};
   for (uint32_t c = 0; c < kAnalysisChannels && c < dedazFeedBuffers.channelCount; ++c)
     feed[c] = dedazFeedBuffers.channels[c];
-  layerInputs[0].first = feed[0];
-  layerInputs[0].second = feed[1];
-  for (int32_t i = 1; i < kLayerCount; ++i) layerInputs[i].first = feed[i - 1];
+  WriteDedazLayerInputs(layerInputs, feed);
 }
 
 void CTBXDedaz::reset() {

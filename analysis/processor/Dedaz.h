@@ -75,7 +75,7 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // A record never holds more frames than this; longer host blocks complete
   // several records in one call.
   static constexpr int32_t kMaxBlockLength = 1 << 20;
-  static constexpr int32_t kLayerCount = 6;
+  static constexpr int32_t kLayerCount = kDedazLayerCount;
   // Shortest record in ms of audio (host blocks may be shorter).
   static constexpr double kMinRecordMs = 10.0;
   // The worker looks for records this often while audio arrives, and
