@@ -498,19 +498,8 @@ void CTBXDedaz::analyseChunk(const float* left, const float* right, int32_t n) {
 }
 
 void CTBXDedaz::feedDedaz(int32_t frames) {
-  float* const* ch = channelBuffers.channels;
-  const float* a = ch[kChannelLeft];
-  const float* b = ch[kChannelRight];
-  switch (dedazChannelMode) {
-    case 1: b = a; break;
-    case 2: a = b; break;
-    case 3: a = b = ch[kChannelMid]; break;
-    case 4: a = b = ch[kChannelMax]; break;
-    default: break;
-  }
   float* const* feed = dedazFeedBuffers.channels;
-  Core::VecCopy(a, feed[0], frames);
-  Core::VecCopy(b, feed[1], frames);
+  CopyDedazSources(dedazChannelMode, channelBuffers.channels, feed, frames);
   samplesToTransient = transientDetector.scan(feed[0], feed[1], feed[2], frames);
   if (essFlags != 0)
     RunEssGate(inputFilters, essEnvelope, feed[0], feed[1], essBandBuffer.channels[0], essBandBuffer.channels[1],
