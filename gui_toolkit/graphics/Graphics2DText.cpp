@@ -35,15 +35,6 @@ namespace {
 
 constexpr double kHalfSqrt2 = 0.7071068;
 
-// Gradient coordinate clamp for glyph spans, as for filled paths: keeps
-// ((t - d1) x 256) inside int.
-struct GlyphGradientX {
-  static int calculate(int x, int, int) {
-    constexpr int kLimit = (1 << 22) - 1;
-    return std::clamp(x, -kLimit, kLimit);
-  }
-};
-
 // Paints anti-aliased glyph scanlines whose x counts thirds of a pixel: each
 // sub-pixel's coverage goes into one colour channel (0 red, 1 green, 2 blue)
 // of pixel s / 3. The clip box counts x in sub-pixels, right edge excluded.
@@ -215,8 +206,8 @@ void Graphics2D::drawText(double x, double y, const char* text, bool roundOff, d
             SubpixelTextRenderer ren(m_rbuf, m_subpixelClip, m_fillColor);
             agg::render_scanlines(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), ren);
           } else if (m_fillKind == 1) {
-            GlyphGradientX func;
-            agg::span_gradient<agg::rgba8, GradientInterpolator, GlyphGradientX, GradientRamp> span(
+            ClampedGradientX func;
+            agg::span_gradient<agg::rgba8, GradientInterpolator, ClampedGradientX, GradientRamp> span(
                 m_gradInterp, func, m_ramp, m_gradD1, m_gradD2);
             if (m_blendMode == kBlendAlpha)
               agg::render_scanlines_aa(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), m_basePlain, m_alloc,
