@@ -59,9 +59,11 @@ class SubpixelTextRenderer {
     auto span = sl.begin();
     for (unsigned n = sl.num_spans(); n > 0; --n, ++span) {
       const int len = span->len < 0 ? -span->len : span->len;
-      for (int i = 0; i < len; ++i) {
+      // The part of the span inside the clip box, found once per span.
+      const int first = std::max(0, clip_.x1 - span->x);
+      const int end = std::min(len, clip_.x2 - span->x);
+      for (int i = first; i < end; ++i) {
         const int s = span->x + i;
-        if (s < clip_.x1 || s >= clip_.x2) continue;
         const int32_t v = span->len < 0 ? span->covers[0] : span->covers[i];
         const int32_t w = ((v + 1) * int32_t(c_.alpha)) >> 8;
         const int ch = s % 3;
