@@ -72,17 +72,14 @@ void VecNormalizeToPeak(const float* src, float* dst, int length, bool guard, fl
   if (outGain) *outGain = gain;
 }
 
-void VecCopy(const float* src, float* dst, int length) {
-  // Overlap is not allowed by contract; memmove keeps an accidental one
-  // defined at the same speed.
-  if (!src || !dst || length <= 0) return;
-  std::memmove(dst, src, std::size_t(length) * sizeof(float));
-}
-
 void VecMove(const float* src, float* dst, int length) {
   if (!src || !dst || length <= 0) return;
   std::memmove(dst, src, std::size_t(length) * sizeof(float));
 }
+
+// Overlap is not allowed by contract; moving keeps an accidental one defined
+// at the same speed.
+void VecCopy(const float* src, float* dst, int length) { VecMove(src, dst, length); }
 
 float* VecAlloc(int length) {
   if (length <= 0) return nullptr;
