@@ -77,7 +77,7 @@ TEST(VectorOps, PeakMagnitudeAtEveryPosition) {
   for (int n : {1, 7, 8, 9, 17, 31}) {
     for (int at = 0; at < n; ++at) {
       for (float peak : {-3.0f, 3.0f}) {
-        std::vector<float> v(std::size_t(n));
+        std::vector<float> v(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) v[std::size_t(i)] = A(i);
         v[0] = -1.5f;
         v[std::size_t(at)] = peak;
@@ -86,7 +86,7 @@ TEST(VectorOps, PeakMagnitudeAtEveryPosition) {
         ASSERT_EQ(out, 3.0f) << "n=" << n << " at=" << at << " peak=" << peak;
       }
     }
-    std::vector<float> firstOnly(std::size_t(n), 0.25f);
+    std::vector<float> firstOnly(static_cast<std::size_t>(n), 0.25f);
     firstOnly[0] = -1.5f;
     float out = -1.0f;
     Core::VecPeakMagnitude(firstOnly.data(), n, &out);
