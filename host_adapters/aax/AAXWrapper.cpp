@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/OutBuffer.h"
 #include "plugin_framework/PluginParameter.h"
 
 using namespace DoruvAAX;
@@ -252,9 +253,7 @@ bool Doruv_AAX_Wrapper::getHostProduct(char* text) {
     AAX_CString name;
     if (controller->GetHostName(&name) != AAX_SUCCESS) return false;
     // The caller's buffer holds kHostTextSize bytes.
-    const size_t n = std::min(name.str().size(), size_t(Doruv::kHostTextSize - 1));
-    std::memcpy(text, name.Get(), n);
-    text[n] = 0;
+    Core::CopyTextOut(Core::OutText{text, size_t(Doruv::kHostTextSize)}, name.str());
     return true;
   } catch (...) {
     return false;

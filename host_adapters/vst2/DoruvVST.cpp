@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/OutBuffer.h"
 #include "core/String.h"
 #include "host_adapters/vst2/CDoruvVST2_Editor.h"
 #include "plugin_framework/PluginParameter.h"
@@ -19,12 +20,10 @@ namespace {
 // effect's own texts follow the protocol's limits.
 constexpr int32_t kParamTextBytes = 64;
 
-// Writes at most `capacity` - 1 characters of `text` and always terminates.
+// Writes at most `capacity` - 1 bytes of `text`, never half a UTF-8
+// character, and always terminates.
 void copyText(char* destination, size_t capacity, const char* text) {
-  if (!destination || capacity == 0) return;
-  size_t length = text ? strnlen(text, capacity - 1) : 0;
-  if (length) std::memcpy(destination, text, length);
-  destination[length] = 0;
+  Core::CopyTextOut(Core::OutText{destination, capacity}, text ? text : "");
 }
 
 bool isMidiType(uint32_t type) {
