@@ -30,6 +30,13 @@ bool isBypassKey(const char* key) {
   return key && (strcasecmp(key, "kBypass") == 0 || strcasecmp(key, "Bypass") == 0);
 }
 
+// The host's tempo when it has a usable one, else the fallback.
+double tempoOf(AAX_ITransport* transport) {
+  double bpm = 0.0;
+  if (transport && transport->GetCurrentTempo(&bpm) == AAX_SUCCESS && Doruv::IsUsableTempo(bpm)) return bpm;
+  return kFallbackTempo;
+}
+
 std::string identifierFor(const char* key) {
   std::string id = key ? key : "";
   if (id.size() > kAAX_MaxIdentifierLength) id.resize(kAAX_MaxIdentifierLength);
@@ -284,12 +291,7 @@ void Doruv_AAX_Wrapper::automate(int32_t hostIndex, float normalized) {
   automating.store(false);
 }
 
-float Doruv_AAX_Wrapper::getTempo() {
-  double bpm = 0.0;
-  AAX_ITransport* transport = Transport();
-  if (transport && transport->GetCurrentTempo(&bpm) == AAX_SUCCESS && Doruv::IsUsableTempo(bpm)) return float(bpm);
-  return float(kFallbackTempo);
-}
+float Doruv_AAX_Wrapper::getTempo() { return float(tempoOf(Transport())); }
 
 int32_t Doruv_AAX_Wrapper::getHostKind() { return Doruv::kHostKindAax; }
 
@@ -345,12 +347,10 @@ void Doruv_AAX_Wrapper::processAlgorithm(const AlgorithmContext& context, int32_
     }
   }
 
-  double tempo = kFallbackTempo;
+  const double tempo = tempoOf(transport);
   bool playing = false;
   int64_t location = 0;
   if (transport) {
-    double bpm = 0.0;
-    if (transport->GetCurrentTempo(&bpm) == AAX_SUCCESS && Doruv::IsUsableTempo(bpm)) tempo = bpm;
     bool isPlaying = false;
     if (transport->IsTransportPlaying(&isPlaying) == AAX_SUCCESS) playing = isPlaying;
     int64_t where = 0;
