@@ -11,11 +11,8 @@
 #include "host_adapters/vst3/DoruvVST3Parameter.h"
 #include "host_adapters/vst3/Doruv_VST3_EditorView.h"
 #include "platform/vst3/Vst3Strings.h"
-#include "plugin_framework/PluginParameter.h"
-#if __has_include("plugin_framework/ParameterProperty.h")
 #include "plugin_framework/ParameterProperty.h"
-#define ZOV_VST3_HAS_PARAMETER_PROPERTY 1
-#endif
+#include "plugin_framework/PluginParameter.h"
 
 using namespace Vst3;
 
@@ -183,9 +180,7 @@ void Doruv_VST3::publishParameters() {
   for (int32_t i = 0; i < plugin_->getParameterCount(); ++i) {
     Doruv::IPluginParameter* p = plugin_->getParameter(i);
     if (p == nullptr || (p->getFlags() & Doruv::kParameterFlagHostVisible) == 0) continue;
-#ifdef ZOV_VST3_HAS_PARAMETER_PROPERTY
     if (auto* property = dynamic_cast<Doruv::ParameterProperty*>(p)) property->hostIndex.store(hostIndex);
-#endif
     Core::CStringBufferd<128> key(p->getKey());
     key.toUpper();
     const bool isBypass = !bypassFound && (key.compare("BYPASS") == 0 || key.compare("KBYPASS") == 0);
