@@ -1,15 +1,16 @@
 // zov-aax-host <module.so>: loads an AAX module of our layer, prints its
-// effect descriptions and parameters, runs every stem layout on a test
-// signal and checks that the audio passes through unchanged and that the
-// state chunk survives a round trip. Exit status 0 when everything held.
-#include <cmath>
+// effect descriptions and parameters, runs every stem layout on our host's
+// test signal and checks that the audio passes through bit for bit and that
+// the state chunk survives a round trip. Exit status 0 when everything held.
 #include <cstdio>
 
 #include "tools/aax_host/AaxHost.h"
+#include "tools/host/HostAudio.h"
 
 namespace {
 
 constexpr AAX_CTypeID kStateChunk = AAX_FourCC("qFRN");
+constexpr double kSampleRate = 48000.0;  // what the instance's controller answers
 
 bool runLayout(const AaxHost::EffectRecord& effect, const AaxHost::ComponentRecord& component) {
   AaxHost::Instance instance(effect, component);
@@ -18,14 +19,13 @@ bool runLayout(const AaxHost::EffectRecord& effect, const AaxHost::ComponentReco
     return false;
   }
   const int32_t frames = 512;
-  std::vector<std::vector<float>> in(size_t(instance.inputChannels()), std::vector<float>(frames));
-  for (size_t c = 0; c < in.size(); ++c)
-    for (int32_t i = 0; i < frames; ++i) in[c][size_t(i)] = float(std::sin(0.01 * i * double(c + 1)) * 0.5);
-  std::vector<std::vector<float>> out;
+  const ZovHost::Channels in = ZovHost::makeTestSignal(instance.inputChannels(), frames, kSampleRate);
+  ZovHost::Channels out;
   instance.process(in, out, frames);
-  bool same = true;
-  const size_t mainOut = size_t(AAX_STEM_FORMAT_CHANNEL_COUNT(component.outputFormat()));
-  for (size_t c = 0; c < mainOut; ++c) same &= out[c] == in[std::min(c, in.size() - 1)];
+  // Aux stems follow the main stem's channels; only the main ones carry the
+  // input (a mono input feeds every main output).
+  out.resize(size_t(AAX_STEM_FORMAT_CHANNEL_COUNT(component.outputFormat())));
+  const bool same = ZovHost::countDifferences(in, out) == 0;
   std::printf("    pass-through: %s\n", same ? "bit for bit" : "DIFFERS");
 
   AaxHost::Instance::Chunk chunk, again;

@@ -1,12 +1,11 @@
 // Our host's VST 2 side: a HostedPlugin over Vst2Plugin, in the call order
 // of Ardour and Qtractor (effOpen, sample rate, block size, resume).
 
-#include <X11/Xlib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
+#include "tools/host/HostWindow.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/Vst2Plugin.h"
 
@@ -192,38 +191,23 @@ class Vst2HostedPlugin final : public HostedPlugin {
     plugin_->dispatch(Vst2::effEditGetRect, 0, 0, &rect);
     const int w = rect && rect->right > rect->left ? rect->right - rect->left : 1;
     const int h = rect && rect->bottom > rect->top ? rect->bottom - rect->top : 1;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
+    HostWindow window(w, h);
+    if (!window.ok()) {
       report = "no X display";
       return false;
     }
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
-                                              static_cast<unsigned>(w), static_cast<unsigned>(h),
-                                              0, 0, 0);
-    XMapWindow(display, window);
-    XSync(display, False);
-    const intptr_t opened =
-        plugin_->dispatch(Vst2::effEditOpen, 0, reinterpret_cast<intptr_t>(display),
-                          reinterpret_cast<void*>(static_cast<uintptr_t>(window)));
+    const intptr_t opened = plugin_->dispatch(Vst2::effEditOpen, 0, reinterpret_cast<intptr_t>(window.display()),
+                                              window.handle());
     int idles = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     do {
       plugin_->dispatch(Vst2::effEditIdle);
       ++idles;
-      while (XPending(display)) {
-        XEvent event;
-        XNextEvent(display, &event);
-      }
+      window.drainEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(40));
     } while (std::chrono::steady_clock::now() < end);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned childCount = 0;
-    XQueryTree(display, window, &root, &parent, &children, &childCount);
-    if (children) XFree(children);
+    const unsigned childCount = window.childCount();
     plugin_->dispatch(Vst2::effEditClose);
-    XDestroyWindow(display, window);
-    XCloseDisplay(display);
     char text[160];
     std::snprintf(text, sizeof text, "editor %dx%d, open %s, %u child window(s), %d idle call(s)",
                   w, h, opened ? "ok" : "refused", childCount, idles);

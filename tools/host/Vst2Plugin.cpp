@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/OutBuffer.h"
+
 namespace ZovHost {
 
 namespace {
@@ -140,8 +142,8 @@ intptr_t Vst2Plugin::answer(int32_t opcode, int32_t index, intptr_t value, void*
                             float opt) {
   auto copyOut = [ptr](const std::string& text) -> intptr_t {
     if (!ptr) return 0;
-    // Hosts hand the plug-in's 64-byte buffer; write 63 characters at most.
-    std::strncpy(static_cast<char*>(ptr), text.substr(0, 63).c_str(), 64);
+    // Hosts hand the plug-in's 64-byte buffer; write 63 bytes at most.
+    Core::CopyTextOut(Core::OutText{static_cast<char*>(ptr), 64}, text);
     return 1;
   };
   switch (opcode) {

@@ -3,7 +3,6 @@
 // ... ModuleExit, dlclose), creates the component, finds its controller and
 // drives it through HostedPlugin.
 
-#include <X11/Xlib.h>
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "platform/vst3/Vst3HostObjects.h"
 #include "platform/vst3/Vst3Interfaces.h"
 #include "platform/vst3/Vst3Strings.h"
+#include "tools/host/HostWindow.h"
 #include "tools/host/HostedPlugin.h"
 
 namespace ZovHost {
@@ -412,36 +412,25 @@ class Vst3Plugin final : public HostedPlugin {
     }
     ViewRect rect{};
     view->getSize(&rect);
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
+    const int w = rect.right - rect.left > 0 ? rect.right - rect.left : 1;
+    const int h = rect.bottom - rect.top > 0 ? rect.bottom - rect.top : 1;
+    HostWindow window(w, h);
+    if (!window.ok()) {
       view->release();
       report = "no X display";
       return false;
     }
-    const int w = rect.right - rect.left > 0 ? rect.right - rect.left : 1;
-    const int h = rect.bottom - rect.top > 0 ? rect.bottom - rect.top : 1;
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(w),
-                                              static_cast<unsigned>(h), 0, 0, 0);
-    XMapWindow(display, window);
-    XSync(display, False);
     // Host order of Ardour: setFrame, attached, then the run loop.
     view->setFrame(&frame_);
-    const tresult attachedResult =
-        view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(window)), kPlatformTypeX11EmbedWindowID);
+    const tresult attachedResult = view->attached(window.handle(), kPlatformTypeX11EmbedWindowID);
     const int calls = frame_.run(milliseconds);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int childCount = 0;
-    XQueryTree(display, window, &root, &parent, &children, &childCount);
-    if (children != nullptr) XFree(children);
+    const unsigned childCount = window.childCount();
     const size_t timers = frame_.timerCount();
     const size_t handlers = frame_.eventHandlerCount();
     view->removed();
     const size_t timersAfter = frame_.timerCount() + frame_.eventHandlerCount();
     view->setFrame(nullptr);
     view->release();
-    XDestroyWindow(display, window);
-    XCloseDisplay(display);
     char buf[256];
     std::snprintf(buf, sizeof buf,
                   "editor %dx%d, attached %s, %u child window(s), %zu timer(s) and %zu event handler(s) registered, "

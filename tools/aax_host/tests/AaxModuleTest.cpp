@@ -11,7 +11,7 @@
 #include <random>
 
 #include "tools/aax_host/AaxHost.h"
-#include "tools/aax_host/tests/HostWindow.h"
+#include "tools/host/HostWindow.h"
 
 namespace {
 
@@ -264,7 +264,7 @@ TEST_P(AaxModule, HostileChunksAreRefusedWithoutHarm) {
 TEST_P(AaxModule, TheEditorOpensInTheHostsWindowAndReportsItsSize) {
   AaxHost::Instance& host = instance();
   ASSERT_EQ(host.createGui(), AAX_SUCCESS);
-  HostWindow window;
+  ZovHost::HostWindow window(200, 100);
   if (!window.ok()) GTEST_SKIP() << "no X display";
   ASSERT_EQ(host.openView(window.handle()), AAX_SUCCESS);
   // The host's periodic wake-ups: the first hands over the size, each one
