@@ -2,8 +2,6 @@
 // routine of one AAX instance.
 #include "host_adapters/aax/AAXWrapper.h"
 
-#include <strings.h>
-
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -24,10 +22,6 @@ AAX_Result guarded(F&& f) {
   } catch (...) {
     return AAX_ERROR_UNKNOWN_EXCEPTION;
   }
-}
-
-bool isBypassKey(const char* key) {
-  return key && (strcasecmp(key, "kBypass") == 0 || strcasecmp(key, "Bypass") == 0);
 }
 
 // The host's tempo when it has a usable one, else the fallback.
@@ -94,7 +88,7 @@ AAX_Result Doruv_AAX_Wrapper::initialise() {
     if (!p) continue;
     const char* key = p->getKey();
     identifiers[i] = identifierFor(key);
-    if (isBypassKey(key)) {
+    if (Doruv::IsBypassKey(key)) {
       ownBypass = p;
       bypassIdentifier = identifiers[i];
     }

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "core/String.h"
 #include "core/VectorOps.h"
 #include "host_adapters/vst3/DoruvVST3Parameter.h"
 #include "host_adapters/vst3/Doruv_VST3_EditorView.h"
@@ -181,9 +180,7 @@ void Doruv_VST3::publishParameters() {
     Doruv::IPluginParameter* p = plugin_->getParameter(i);
     if (p == nullptr || (p->getFlags() & Doruv::kParameterFlagHostVisible) == 0) continue;
     if (auto* property = dynamic_cast<Doruv::ParameterProperty*>(p)) property->hostIndex.store(hostIndex);
-    Core::CStringBufferd<128> key(p->getKey());
-    key.toUpper();
-    const bool isBypass = !bypassFound && (key.compare("BYPASS") == 0 || key.compare("KBYPASS") == 0);
+    const bool isBypass = !bypassFound && Doruv::IsBypassKey(p->getKey());
     if (isBypass) bypassFound = true;
     parameters_.addParameter(std::make_unique<DoruvVST3Parameter>(p, static_cast<ParamID>(hostIndex),
                                                                   isBypass ? 1 : 0, isBypass));
