@@ -104,6 +104,21 @@ void BM_BlendPixel(benchmark::State& state) {
 }
 BENCHMARK(BM_BlendPixel);
 
+// The editor surface copied to the window's pixel memory, unscaled, as the
+// window layer does once per painted frame.
+void BM_WindowCopy(benchmark::State& state) {
+  Editor e;
+  std::vector<std::uint8_t> window(std::size_t(kW) * kH * 4);
+  PixelBuffer out = PixelBuffer::make(window.data(), kW, kH, kW * 4);
+  const ViewRect whole(0, 0, kW, kH);
+  for (auto _ : state) {
+    e.bitmap.draw(&out, &whole, &whole);
+    benchmark::ClobberMemory();
+  }
+  Megapixels(state, double(kW) * kH);
+}
+BENCHMARK(BM_WindowCopy);
+
 // The analyser's heaviest frame: background, a gradient-filled spectrum
 // curve, three additive envelope layers and the grid.
 void BM_AnalyserScene(benchmark::State& state) {

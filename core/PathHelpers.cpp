@@ -140,8 +140,11 @@ const char* StripFolderPrefix(const char* folder, const char* path) {
   char f[1024], p[1024];
   ConvertPathSlashes(2, folder, f);
   ConvertPathSlashes(2, path, p);
-  if (!std::strstr(p, f)) return nullptr;
-  const std::size_t skip = std::strlen(f);
+  // The folder may stand anywhere in the path; what follows it is the answer
+  // (slash conversion keeps every byte where it was, so offsets carry over).
+  const char* match = std::strstr(p, f);
+  if (!match) return nullptr;
+  const std::size_t skip = std::size_t(match - p) + std::strlen(f);
   return skip <= std::strlen(path) ? path + skip : nullptr;
 }
 

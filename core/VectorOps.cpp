@@ -35,6 +35,15 @@ struct PickMin {
   template <class T>
   T operator()(T x, T m) const { return x < m ? x : m; }
 };
+// The larger magnitude in one pass: max(|x|) is max(|max|, |min|). A lane
+// still holding the raw first sample is never larger than that sample's
+// magnitude, which the loop also visits.
+struct PickMaxMagnitude {
+  float operator()(float x, float m) const {
+    x = std::fabs(x);
+    return x > m ? x : m;
+  }
+};
 
 }  // namespace
 
@@ -50,9 +59,7 @@ void VecMin(const float* src, int length, float* outMin) {
 
 void VecPeakMagnitude(const float* src, int length, float* outPeak) {
   if (!src || length <= 0 || !outPeak) return;
-  const float a = std::fabs(Extreme(src, length, PickMax{}));
-  const float b = std::fabs(Extreme(src, length, PickMin{}));
-  *outPeak = a > b ? a : b;
+  *outPeak = Extreme(src, length, PickMaxMagnitude{});
 }
 
 void VecNormalizeToPeak(const float* src, float* dst, int length, bool guard, float* outGain) {
@@ -65,17 +72,14 @@ void VecNormalizeToPeak(const float* src, float* dst, int length, bool guard, fl
   if (outGain) *outGain = gain;
 }
 
-void VecCopy(const float* src, float* dst, int length) {
-  // Overlap is not allowed by contract; memmove keeps an accidental one
-  // defined at the same speed.
-  if (!src || !dst || length <= 0) return;
-  std::memmove(dst, src, std::size_t(length) * sizeof(float));
-}
-
 void VecMove(const float* src, float* dst, int length) {
   if (!src || !dst || length <= 0) return;
   std::memmove(dst, src, std::size_t(length) * sizeof(float));
 }
+
+// Overlap is not allowed by contract; moving keeps an accidental one defined
+// at the same speed.
+void VecCopy(const float* src, float* dst, int length) { VecMove(src, dst, length); }
 
 float* VecAlloc(int length) {
   if (length <= 0) return nullptr;

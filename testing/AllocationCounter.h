@@ -2,7 +2,8 @@
 // path allocates nothing (the audio thread's, for one).
 //
 // Linking zov_test_support replaces operator new / new[] (plain and
-// nothrow) and the matching operator delete forms for the whole program,
+// nothrow, each also over-aligned) and the matching operator delete forms
+// for the whole program,
 // so only a test executable of its own should link it. Every thread's
 // allocations count.
 #pragma once

@@ -100,6 +100,8 @@ TEST(PathSlashes, ConversionsAndAppend) {
 
   EXPECT_STREQ(Core::StripFolderPrefix("C:\\presets", "C:/presets/Bass/a.fxp"), "/Bass/a.fxp");
   EXPECT_EQ(Core::StripFolderPrefix("D:/other", "C:/presets/a.fxp"), nullptr);
+  // A folder found further in skips to what follows it, not by its length from the start.
+  EXPECT_STREQ(Core::StripFolderPrefix("/presets", "/home/u/presets/Bass/a.fxp"), "/Bass/a.fxp");
 }
 
 TEST(Files, CreateDirectoryPathKeepsBackslashesAsNameBytes) {

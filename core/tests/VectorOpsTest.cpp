@@ -71,6 +71,29 @@ TEST(VectorOps, ElementwiseMatchReferenceInAndOutOfPlace) {
   }
 }
 
+// The peak is found in every lane and in the tail, of either sign, also when
+// the first sample is a large negative one.
+TEST(VectorOps, PeakMagnitudeAtEveryPosition) {
+  for (int n : {1, 7, 8, 9, 17, 31}) {
+    for (int at = 0; at < n; ++at) {
+      for (float peak : {-3.0f, 3.0f}) {
+        std::vector<float> v(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) v[std::size_t(i)] = A(i);
+        v[0] = -1.5f;
+        v[std::size_t(at)] = peak;
+        float out = -1.0f;
+        Core::VecPeakMagnitude(v.data(), n, &out);
+        ASSERT_EQ(out, 3.0f) << "n=" << n << " at=" << at << " peak=" << peak;
+      }
+    }
+    std::vector<float> firstOnly(static_cast<std::size_t>(n), 0.25f);
+    firstOnly[0] = -1.5f;
+    float out = -1.0f;
+    Core::VecPeakMagnitude(firstOnly.data(), n, &out);
+    ASSERT_EQ(out, 1.5f) << "n=" << n;
+  }
+}
+
 TEST(VectorOps, WorkedExamples) {
   float out = -1.0f;
   const float p1[] = {0.5f, -0.8f}, p2[] = {-0.2f, -0.1f}, p3[] = {0.0f, 0.0f};

@@ -50,11 +50,7 @@ CBitmap::~CBitmap() {
 }
 
 void CBitmap::fillPixelBuffer() {
-  if (platform_->getPixels() == nullptr) {
-    pixelBuffer_ = PixelBuffer();
-    graphics_->attachImage(pixelBuffer_);
-    return;
-  }
+  // An empty buffer when the platform bitmap has no pixels.
   pixelBuffer_ = platform_->topDownBuffer();
   graphics_->attachImage(pixelBuffer_);
 }

@@ -41,7 +41,6 @@ void CDrawContext::init(CFrame* frame, const FrameSurface* surface) {
     bitmap_ = bitmap;
     graphics_ = graphics;
     ownsGraphics_ = true;
-    bitmap_ = bitmap;
   }
   graphics_->setLineColorRGBA(255, 255, 255, 255);
   graphics_->setLineWidth(1.0);

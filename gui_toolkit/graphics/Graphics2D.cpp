@@ -269,18 +269,6 @@ bool Graphics2D::pathIsDrawable() const
     return true;
 }
 
-// Gradient coordinate in 1/16 pixel along the axis, clamped so that the ramp
-// index arithmetic ((t - d1) * 256) stays inside int; end points are clamped
-// to kGradientLimit, so every distance inside the axis is unaffected.
-struct ClampedGradientX
-{
-    static int calculate(int x, int, int)
-    {
-        constexpr int kLimit = (1 << 22) - 1;
-        return std::clamp(x, -kLimit, kLimit);
-    }
-};
-
 // AGG's span_gradient with one shortcut. When the interpolator holds the
 // same integer x at both ends of a span (an axis across the scanlines, as
 // the analyser's vertical fills), every pixel of the span has the same
@@ -290,7 +278,7 @@ class GradientSpan
 {
 public:
     using color_type = agg::rgba8;
-    using Generator = agg::span_gradient<agg::rgba8, Graphics2D::GradientInterpolator, ClampedGradientX,
+    using Generator = agg::span_gradient<agg::rgba8, Graphics2D::GradientInterpolator, Graphics2D::ClampedGradientX,
                                          Graphics2D::GradientRamp>;
 
     GradientSpan(Graphics2D::GradientInterpolator& interp, Graphics2D::GradientRamp& ramp, double d1, double d2)
@@ -316,14 +304,14 @@ public:
         int dd = m_d2 - m_d1;
         if (dd < 1)
             dd = 1;
-        int d = ClampedGradientX::calculate(ix >> Generator::downscale_shift, 0, m_d2);
+        int d = Graphics2D::ClampedGradientX::calculate(ix >> Generator::downscale_shift, 0, m_d2);
         d = ((d - m_d1) * int(Graphics2D::GradientRamp::size())) / dd;
         d = std::clamp(d, 0, int(Graphics2D::GradientRamp::size()) - 1);
         std::fill(span, span + len, m_ramp[unsigned(d)]);
     }
 
 private:
-    ClampedGradientX m_func;
+    Graphics2D::ClampedGradientX m_func;
     Generator m_gen;
     Graphics2D::GradientInterpolator& m_interp;
     const Graphics2D::GradientRamp& m_ramp;

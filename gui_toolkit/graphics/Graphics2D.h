@@ -49,6 +49,7 @@
 #include <agg_span_interpolator_linear.h>
 #include <agg_trans_affine.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -229,6 +230,19 @@ public:
         agg::rgba8 entries[256];
         static constexpr unsigned size() { return 256; }
         const agg::rgba8& operator[](unsigned i) const { return entries[i]; }
+    };
+
+    // Gradient coordinate in 1/16 pixel along the axis, clamped so that the
+    // ramp index arithmetic ((t - d1) * 256) stays inside int; end points are
+    // clamped to kGradientLimit, so every distance inside the axis is
+    // unaffected. Shared by filled paths and gradient-filled glyphs.
+    struct ClampedGradientX
+    {
+        static int calculate(int x, int, int)
+        {
+            constexpr int kLimit = (1 << 22) - 1;
+            return std::clamp(x, -kLimit, kLimit);
+        }
     };
 
     // Text settings kept for the text drawing code.

@@ -35,15 +35,6 @@ namespace {
 
 constexpr double kHalfSqrt2 = 0.7071068;
 
-// Gradient coordinate clamp for glyph spans, as for filled paths: keeps
-// ((t - d1) x 256) inside int.
-struct GlyphGradientX {
-  static int calculate(int x, int, int) {
-    constexpr int kLimit = (1 << 22) - 1;
-    return std::clamp(x, -kLimit, kLimit);
-  }
-};
-
 // Paints anti-aliased glyph scanlines whose x counts thirds of a pixel: each
 // sub-pixel's coverage goes into one colour channel (0 red, 1 green, 2 blue)
 // of pixel s / 3. The clip box counts x in sub-pixels, right edge excluded.
@@ -68,9 +59,11 @@ class SubpixelTextRenderer {
     auto span = sl.begin();
     for (unsigned n = sl.num_spans(); n > 0; --n, ++span) {
       const int len = span->len < 0 ? -span->len : span->len;
-      for (int i = 0; i < len; ++i) {
+      // The part of the span inside the clip box, found once per span.
+      const int first = std::max(0, clip_.x1 - span->x);
+      const int end = std::min(len, clip_.x2 - span->x);
+      for (int i = first; i < end; ++i) {
         const int s = span->x + i;
-        if (s < clip_.x1 || s >= clip_.x2) continue;
         const int32_t v = span->len < 0 ? span->covers[0] : span->covers[i];
         const int32_t w = ((v + 1) * int32_t(c_.alpha)) >> 8;
         const int ch = s % 3;
@@ -215,8 +208,8 @@ void Graphics2D::drawText(double x, double y, const char* text, bool roundOff, d
             SubpixelTextRenderer ren(m_rbuf, m_subpixelClip, m_fillColor);
             agg::render_scanlines(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), ren);
           } else if (m_fillKind == 1) {
-            GlyphGradientX func;
-            agg::span_gradient<agg::rgba8, GradientInterpolator, GlyphGradientX, GradientRamp> span(
+            ClampedGradientX func;
+            agg::span_gradient<agg::rgba8, GradientInterpolator, ClampedGradientX, GradientRamp> span(
                 m_gradInterp, func, m_ramp, m_gradD1, m_gradD2);
             if (m_blendMode == kBlendAlpha)
               agg::render_scanlines_aa(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), m_basePlain, m_alloc,

@@ -126,18 +126,28 @@ void CWin32Bitmap::draw(void* deviceContext, const ViewRect* destination, const 
     const std::int64_t y0 = std::max<std::int64_t>(dst.y, 0);
     const std::int64_t x1 = std::min<std::int64_t>(dst.x + dst.w, out.width);
     const std::int64_t y1 = std::min<std::int64_t>(dst.y + dst.h, out.height);
-    const bool sameSize = dst.w == src.w && dst.h == src.h;
+    if (dst.w == src.w && dst.h == src.h)
+    {
+        // Unscaled: the visited pixels whose source pixel lies inside the
+        // image, copied a row at a time.
+        const std::int64_t shiftX = src.x - dst.x;
+        const std::int64_t shiftY = src.y - dst.y;
+        const std::int64_t cx0 = std::max<std::int64_t>(x0, -shiftX);
+        const std::int64_t cx1 = std::min<std::int64_t>(x1, std::int64_t(in.width) - shiftX);
+        const std::int64_t cy0 = std::max<std::int64_t>(y0, -shiftY);
+        const std::int64_t cy1 = std::min<std::int64_t>(y1, std::int64_t(in.height) - shiftY);
+        if (cx0 >= cx1)
+            return;
+        for (std::int64_t y = cy0; y < cy1; ++y)
+            std::memmove(out.firstRow + y * out.stride + 4 * cx0,
+                         in.firstRow + (y + shiftY) * in.stride + 4 * (cx0 + shiftX), std::size_t(cx1 - cx0) * 4);
+        return;
+    }
     for (std::int64_t y = y0; y < y1; ++y)
     {
         std::uint8_t* o = out.firstRow + y * out.stride + 4 * x0;
         for (std::int64_t x = x0; x < x1; ++x, o += 4)
         {
-            if (sameSize)
-            {
-                if (const std::uint8_t* p = srcPixel(src.x + (x - dst.x), src.y + (y - dst.y)))
-                    std::memcpy(o, p, 4);
-                continue;
-            }
             // Box filter: average the source pixels this destination pixel
             // covers (at least the nearest one).
             const std::int64_t sxa = src.x + (x - dst.x) * src.w / dst.w;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <new>
 #include <thread>
 
@@ -22,6 +23,22 @@ TEST(AllocationCounter, CountsEveryReplacedFormOnEveryThread) {
   delete quiet;
   delete[] quietMany;
   EXPECT_EQ(counter.count(), 4);
+
+  // Over-aligned objects come through the aligned forms.
+  struct alignas(64) Wide {
+    float lanes[16];
+  };
+  Wide* volatile wide = new Wide();
+  Wide* volatile wideMany = new Wide[3];
+  Wide* volatile wideQuiet = new (std::nothrow) Wide();
+  Wide* volatile wideQuietMany = new (std::nothrow) Wide[3];
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % 64, 0u);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wideMany) % 64, 0u);
+  delete wide;
+  delete[] wideMany;
+  delete wideQuiet;
+  delete[] wideQuietMany;
+  EXPECT_EQ(counter.count(), 8);
 
   // An allocation on another thread, made once the counter below exists.
   std::atomic<bool> go{false};

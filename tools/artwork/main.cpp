@@ -24,6 +24,7 @@
 
 #include "gui_toolkit/graphics/Graphics2D.h"
 #include "gui_toolkit/graphics/PngEncoder.h"
+#include "tools/artwork/Canvas.h"
 
 namespace {
 
@@ -34,20 +35,7 @@ struct Fonts {
   std::vector<uint8_t> bold;
 };
 
-// A transparent premultiplied surface with its own Graphics2D.
-struct Canvas {
-  uint32_t width, height;
-  std::vector<uint8_t> pixels;
-  Graphics2D g;
-  Canvas(uint32_t w, uint32_t h) : width(w), height(h), pixels(size_t(w) * h * 4, 0) {
-    g.attach(pixels.data(), w, h, int32_t(w * 4));
-  }
-  bool save(const std::string& path) const {
-    std::vector<uint8_t> png;
-    return Zazod::EncodePngPremultiplied(pixels.data(), width, height, int32_t(width * 4), png) &&
-           Zazod::WriteFileBytes(path, png);
-  }
-};
+using ZovArtwork::Canvas;
 
 ColorRGBA Rgba(int r, int g, int b, int a = 255) {
   return ColorRGBA(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a));

@@ -16,25 +16,16 @@
 #include "gui_toolkit/graphics/Bitmap.h"
 #include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/graphics/FontDesc.h"
-#include "gui_toolkit/graphics/PngEncoder.h"
 #include "gui_toolkit/graphics/ResourceArchive.h"
+#include "tools/artwork/Canvas.h"
 
 using namespace Zazod;
 
 namespace {
 
-struct Sheet {
-  uint32_t width, height;
-  std::vector<uint8_t> pixels;
-  Graphics2D g;
-  Sheet(uint32_t w, uint32_t h) : width(w), height(h), pixels(size_t(w) * h * 4, 0) {
-    g.attach(pixels.data(), w, h, int32_t(w * 4));
-    g.clearAll(30, 31, 38, 255);
-  }
-  bool save(const std::string& path) const {
-    std::vector<uint8_t> png;
-    return EncodePngPremultiplied(pixels.data(), width, height, int32_t(width * 4), png) && WriteFileBytes(path, png);
-  }
+// A canvas on the sheets' dark background.
+struct Sheet : ZovArtwork::Canvas {
+  Sheet(uint32_t w, uint32_t h) : Canvas(w, h) { g.clearAll(30, 31, 38, 255); }
 };
 
 void Label(Graphics2D& g, double x, double y, const std::string& text) {
