@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/OutBuffer.h"
 #include "core/String.h"
 #include "plugin_framework/ParameterProperty.h"
 
@@ -12,9 +13,7 @@ namespace {
 void CopyBounded(char* text, int32_t size, const char* source, bool zeroFill) {
   if (!text || size <= 0) return;
   if (zeroFill) std::memset(text, 0, static_cast<size_t>(size));
-  const size_t n = source ? strnlen(source, static_cast<size_t>(size - 1)) : 0;
-  if (n) std::memcpy(text, source, n);
-  text[n] = 0;
+  Core::CopyTextOut(Core::OutText{text, static_cast<size_t>(size)}, source ? source : "");
 }
 
 }  // namespace

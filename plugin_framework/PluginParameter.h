@@ -13,6 +13,8 @@
 // the value, the last registered first.
 #pragma once
 
+#include <strings.h>
+
 #include <cstdint>
 #include <string>
 
@@ -36,6 +38,13 @@ inline constexpr int32_t kFormatShort = 4;     // short number formats
 
 // Bit of IPluginParameter::getFlags.
 inline constexpr int32_t kParameterFlagHostVisible = 2;
+
+// True for the key of a plug-in's own bypass parameter: "Bypass" or
+// "kBypass" in any case. The VST 3 and AAX adapters hand that parameter to
+// the host as its bypass switch.
+inline bool IsBypassKey(const char* key) {
+  return key && (strcasecmp(key, "kBypass") == 0 || strcasecmp(key, "Bypass") == 0);
+}
 
 // Sources of IPluginParameter::setNormalized (not acted upon).
 inline constexpr int32_t kSourceHost = 2;

@@ -2,12 +2,11 @@
 // routine of one AAX instance.
 #include "host_adapters/aax/AAXWrapper.h"
 
-#include <strings.h>
-
 #include <cmath>
 #include <cstring>
 #include <new>
 
+#include "core/OutBuffer.h"
 #include "plugin_framework/PluginParameter.h"
 
 using namespace DoruvAAX;
@@ -25,8 +24,11 @@ AAX_Result guarded(F&& f) {
   }
 }
 
-bool isBypassKey(const char* key) {
-  return key && (strcasecmp(key, "kBypass") == 0 || strcasecmp(key, "Bypass") == 0);
+// The host's tempo when it has a usable one, else the fallback.
+double tempoOf(AAX_ITransport* transport) {
+  double bpm = 0.0;
+  if (transport && transport->GetCurrentTempo(&bpm) == AAX_SUCCESS && Doruv::IsUsableTempo(bpm)) return bpm;
+  return kFallbackTempo;
 }
 
 std::string identifierFor(const char* key) {
@@ -86,7 +88,7 @@ AAX_Result Doruv_AAX_Wrapper::initialise() {
     if (!p) continue;
     const char* key = p->getKey();
     identifiers[i] = identifierFor(key);
-    if (isBypassKey(key)) {
+    if (Doruv::IsBypassKey(key)) {
       ownBypass = p;
       bypassIdentifier = identifiers[i];
     }
@@ -252,9 +254,7 @@ bool Doruv_AAX_Wrapper::getHostProduct(char* text) {
     AAX_CString name;
     if (controller->GetHostName(&name) != AAX_SUCCESS) return false;
     // The caller's buffer holds kHostTextSize bytes.
-    const size_t n = std::min(name.str().size(), size_t(Doruv::kHostTextSize - 1));
-    std::memcpy(text, name.Get(), n);
-    text[n] = 0;
+    Core::CopyTextOut(Core::OutText{text, size_t(Doruv::kHostTextSize)}, name.str());
     return true;
   } catch (...) {
     return false;
@@ -285,12 +285,7 @@ void Doruv_AAX_Wrapper::automate(int32_t hostIndex, float normalized) {
   automating.store(false);
 }
 
-float Doruv_AAX_Wrapper::getTempo() {
-  double bpm = 0.0;
-  AAX_ITransport* transport = Transport();
-  if (transport && transport->GetCurrentTempo(&bpm) == AAX_SUCCESS && Doruv::IsUsableTempo(bpm)) return float(bpm);
-  return float(kFallbackTempo);
-}
+float Doruv_AAX_Wrapper::getTempo() { return float(tempoOf(Transport())); }
 
 int32_t Doruv_AAX_Wrapper::getHostKind() { return Doruv::kHostKindAax; }
 
@@ -346,12 +341,10 @@ void Doruv_AAX_Wrapper::processAlgorithm(const AlgorithmContext& context, int32_
     }
   }
 
-  double tempo = kFallbackTempo;
+  const double tempo = tempoOf(transport);
   bool playing = false;
   int64_t location = 0;
   if (transport) {
-    double bpm = 0.0;
-    if (transport->GetCurrentTempo(&bpm) == AAX_SUCCESS && Doruv::IsUsableTempo(bpm)) tempo = bpm;
     bool isPlaying = false;
     if (transport->IsTransportPlaying(&isPlaying) == AAX_SUCCESS) playing = isPlaying;
     int64_t where = 0;

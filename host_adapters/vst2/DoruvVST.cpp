@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/OutBuffer.h"
 #include "core/String.h"
 #include "host_adapters/vst2/CDoruvVST2_Editor.h"
 #include "plugin_framework/PluginParameter.h"
@@ -19,12 +20,10 @@ namespace {
 // effect's own texts follow the protocol's limits.
 constexpr int32_t kParamTextBytes = 64;
 
-// Writes at most `capacity` - 1 characters of `text` and always terminates.
+// Writes at most `capacity` - 1 bytes of `text`, never half a UTF-8
+// character, and always terminates.
 void copyText(char* destination, size_t capacity, const char* text) {
-  if (!destination || capacity == 0) return;
-  size_t length = text ? strnlen(text, capacity - 1) : 0;
-  if (length) std::memcpy(destination, text, length);
-  destination[length] = 0;
+  Core::CopyTextOut(Core::OutText{destination, capacity}, text ? text : "");
 }
 
 bool isMidiType(uint32_t type) {
@@ -257,9 +256,10 @@ intptr_t DoruvVST::dispatch(int32_t opcode, int32_t index, intptr_t value, void*
     case effGetParamDisplay:
     case effGetParamName: {
       if (!ptr) return 0;
+      // The map answers an index it does not hold with an empty text.
       char* text = static_cast<char*>(ptr);
       text[0] = 0;
-      if (!live || !hostIndexValid(index)) return 0;
+      if (!live) return 0;
       if (opcode == effGetParamLabel) {
         parameterMap.getLabel(index, text, kParamTextBytes);
       } else if (opcode == effGetParamDisplay) {
@@ -554,12 +554,14 @@ intptr_t DoruvVST::processEvents(const Vst2::VstEvents* events) {
 // --- parameters ----------------------------------------------------------
 
 void DoruvVST::setParameter(int32_t index, float value) {
-  if (!plugin || !hostIndexValid(index) || !std::isfinite(value)) return;
+  // The map ignores an index it does not hold.
+  if (!plugin || !std::isfinite(value)) return;
   parameterMap.setNormalized(index, static_cast<double>(value));
 }
 
 float DoruvVST::getParameter(int32_t index) {
-  if (!plugin || !hostIndexValid(index)) return 0.0f;
+  // The map answers 0 for an index it does not hold.
+  if (!plugin) return 0.0f;
   return static_cast<float>(parameterMap.getNormalized(index));
 }
 

@@ -6,16 +6,12 @@
 #include <cstring>
 #include <new>
 
-#include "core/String.h"
 #include "core/VectorOps.h"
 #include "host_adapters/vst3/DoruvVST3Parameter.h"
 #include "host_adapters/vst3/Doruv_VST3_EditorView.h"
 #include "platform/vst3/Vst3Strings.h"
-#include "plugin_framework/PluginParameter.h"
-#if __has_include("plugin_framework/ParameterProperty.h")
 #include "plugin_framework/ParameterProperty.h"
-#define ZOV_VST3_HAS_PARAMETER_PROPERTY 1
-#endif
+#include "plugin_framework/PluginParameter.h"
 
 using namespace Vst3;
 
@@ -183,12 +179,8 @@ void Doruv_VST3::publishParameters() {
   for (int32_t i = 0; i < plugin_->getParameterCount(); ++i) {
     Doruv::IPluginParameter* p = plugin_->getParameter(i);
     if (p == nullptr || (p->getFlags() & Doruv::kParameterFlagHostVisible) == 0) continue;
-#ifdef ZOV_VST3_HAS_PARAMETER_PROPERTY
     if (auto* property = dynamic_cast<Doruv::ParameterProperty*>(p)) property->hostIndex.store(hostIndex);
-#endif
-    Core::CStringBufferd<128> key(p->getKey());
-    key.toUpper();
-    const bool isBypass = !bypassFound && (key.compare("BYPASS") == 0 || key.compare("KBYPASS") == 0);
+    const bool isBypass = !bypassFound && Doruv::IsBypassKey(p->getKey());
     if (isBypass) bypassFound = true;
     parameters_.addParameter(std::make_unique<DoruvVST3Parameter>(p, static_cast<ParamID>(hostIndex),
                                                                   isBypass ? 1 : 0, isBypass));
@@ -404,7 +396,7 @@ tresult Doruv_VST3::processBlock(ProcessData* data) {
   if (const ProcessContext* pc = data->processContext) {
     context.samplePosition = static_cast<double>(pc->projectTimeSamples);
     context.ppqPosition = pc->projectTimeMusic;
-    context.setTempo(pc->tempo);
+    context.tempo = blockTempo_.update(pc->tempo);
     context.playing = (pc->state & kPlaying) != 0 ? 1 : 0;
     // A host tempo that is no tempo (0, negative, NaN) keeps the last one.
     if (Doruv::IsUsableTempo(pc->tempo)) tempoCache_.store(static_cast<float>(pc->tempo));

@@ -150,4 +150,6 @@ class Doruv_VST3 : public Vst3::SingleComponentEffect,
   std::atomic<int32_t> latency_{0};
   std::array<uint32_t, kMidiControllerCount> midiTable_{};
   std::atomic<float> tempoCache_{10.0f};
+  // Audio thread only: the tempo handed to the plug-in with each block.
+  Doruv::LastGoodTempo blockTempo_;
 };

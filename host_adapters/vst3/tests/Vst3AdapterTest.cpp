@@ -375,6 +375,7 @@ TEST_F(Vst3Adapter, TransportReachesThePluginAndTheTempoCache) {
   ASSERT_EQ(inst.processor()->process(&block.data), kResultOk);
   ASSERT_TRUE(inst.stub->lastProcess(s));
   EXPECT_FALSE(s.playing);
+  EXPECT_EQ(s.tempo, 133.0f) << "the block keeps the last good tempo too";
   EXPECT_EQ(inst.adapter->getTempo(), 133.0f);
   block.data.processContext = nullptr;
   ASSERT_EQ(inst.processor()->process(&block.data), kResultOk);
