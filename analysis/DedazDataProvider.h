@@ -24,114 +24,114 @@
 namespace Zazod {
 
 struct DedazLayerInput {
-    uint32_t kind = 0;          // 1 one channel, 2 two channels, else (0, 0)
-    uint32_t channelMode = 0;   // kind 2: 1 first, 2 second, else both
-    float* first = nullptr;
-    float* second = nullptr;
+  uint32_t kind = 0;         // 1 one channel, 2 two channels, else (0, 0)
+  uint32_t channelMode = 0;  // kind 2: 1 first, 2 second, else both
+  float* first = nullptr;
+  float* second = nullptr;
 };
 
 class IDedazDataProvider {
-public:
-    virtual int32_t getLayerCount() = 0;
-    virtual bool tryLock() = 0;
-    virtual void unlock() = 0;
-    virtual void clearLayer(int32_t layer) = 0;
-    virtual void setPointCount(int32_t points) = 0;
-    // Copies count (minimum, maximum) pairs, 2 * count floats, into out.
-    virtual bool getLayerData(int32_t layer, float* out, int32_t count) = 0;
-    virtual ~IDedazDataProvider() = default;
+ public:
+  virtual int32_t getLayerCount() = 0;
+  virtual bool tryLock() = 0;
+  virtual void unlock() = 0;
+  virtual void clearLayer(int32_t layer) = 0;
+  virtual void setPointCount(int32_t points) = 0;
+  // Copies count (minimum, maximum) pairs, 2 * count floats, into out.
+  virtual bool getLayerData(int32_t layer, float* out, int32_t count) = 0;
+  virtual ~IDedazDataProvider() = default;
 };
 
 class CMultiLayerDedazDataProvider : public IDedazDataProvider {
-public:
-    static constexpr int32_t kMaxLayers = 10;
-    static constexpr int32_t kMaxPoints = 1 << 16;
-    static constexpr int32_t kQueueCapacity = 1024;
+ public:
+  static constexpr int32_t kMaxLayers = 10;
+  static constexpr int32_t kMaxPoints = 1 << 16;
+  static constexpr int32_t kQueueCapacity = 1024;
 
-    CMultiLayerDedazDataProvider();
-    ~CMultiLayerDedazDataProvider() override;
-    CMultiLayerDedazDataProvider(const CMultiLayerDedazDataProvider&) = delete;
-    CMultiLayerDedazDataProvider& operator=(const CMultiLayerDedazDataProvider&) = delete;
+  CMultiLayerDedazDataProvider();
+  ~CMultiLayerDedazDataProvider() override;
+  CMultiLayerDedazDataProvider(const CMultiLayerDedazDataProvider&) = delete;
+  CMultiLayerDedazDataProvider& operator=(const CMultiLayerDedazDataProvider&) = delete;
 
-    int32_t getLayerCount() override;
-    bool tryLock() override;
-    void unlock() override;
-    void clearLayer(int32_t layer) override;
-    void setPointCount(int32_t points) override;
-    bool getLayerData(int32_t layer, float* out, int32_t count) override;
+  int32_t getLayerCount() override;
+  bool tryLock() override;
+  void unlock() override;
+  void clearLayer(int32_t layer) override;
+  void setPointCount(int32_t points) override;
+  bool getLayerData(int32_t layer, float* out, int32_t count) override;
 
-    virtual void resetCounters();
-    virtual void setTimeMs(float ms);
-    virtual void setSampleRate(float hz);
-    virtual void setLayerCount(int32_t layers);
-    virtual void process(DedazLayerInput* const* inputs, int32_t frames);
-    virtual void pushPoint();
-    virtual void updateSamplesPerPoint();
+  virtual void resetCounters();
+  virtual void setTimeMs(float ms);
+  virtual void setSampleRate(float hz);
+  virtual void setLayerCount(int32_t layers);
+  virtual void process(DedazLayerInput* const* inputs, int32_t frames);
+  virtual void pushPoint();
+  virtual void updateSamplesPerPoint();
 
-    float timeMs() const { return time_.load(std::memory_order_relaxed); }
-    float sampleRate() const { return sampleRate_.load(std::memory_order_relaxed); }
-    double samplesPerPoint() const { return samplesPerPoint_.load(std::memory_order_relaxed); }
-    int32_t pointCount() const { return pointCount_.load(std::memory_order_relaxed); }
-    // Analysis side: the ring position of the next point.
-    int32_t writeIndex() const { return writeIndex_; }
-    int64_t pointCounter() const { return pointCounter_; }
-    // Queued ring writes that could not be made yet, and those dropped
-    // because the queue was full.
-    int32_t queuedOperations() const { return queueCount_; }
-    int64_t droppedOperations() const { return dropped_; }
+  float timeMs() const { return time_.load(std::memory_order_relaxed); }
+  float sampleRate() const { return sampleRate_.load(std::memory_order_relaxed); }
+  double samplesPerPoint() const { return samplesPerPoint_.load(std::memory_order_relaxed); }
+  int32_t pointCount() const { return pointCount_.load(std::memory_order_relaxed); }
+  // Analysis side: the ring position of the next point.
+  int32_t writeIndex() const { return writeIndex_; }
+  int64_t pointCounter() const { return pointCounter_; }
+  // Queued ring writes that could not be made yet, and those dropped
+  // because the queue was full.
+  int32_t queuedOperations() const { return queueCount_; }
+  int64_t droppedOperations() const { return dropped_; }
 
-protected:
-    struct Layer {
-        std::unique_ptr<float[]> ring;   // (pointCount + 1) pairs
-        float pendingMin = 0.0f;
-        float pendingMax = 0.0f;
-    };
-    enum OpKind : int32_t { kOpPush, kOpClearAll, kOpClearLayer, kOpSetIndex };
-    struct Op {
-        int32_t kind;
-        int32_t index;        // ring index (push) or layer (clear layer)
-        int32_t indexAfter;   // committed write index after the op, or -1
-        int32_t layers;       // pairs filled in (push)
-        float pairs[2 * kMaxLayers];
-    };
+ protected:
+  struct Layer {
+    std::unique_ptr<float[]> ring;  // (pointCount + 1) pairs
+    float pendingMin = 0.0f;
+    float pendingMax = 0.0f;
+  };
+  enum OpKind : int32_t { kOpPush, kOpClearAll, kOpClearLayer, kOpSetIndex };
+  struct Op {
+    int32_t kind;
+    int32_t index;       // ring index (push) or layer (clear layer)
+    int32_t indexAfter;  // committed write index after the op, or -1
+    int32_t layers;      // pairs filled in (push)
+    float pairs[2 * kMaxLayers];
+  };
 
-    // Folds frames [offset, offset + count) of every layer into its pending pair.
-    void fold(DedazLayerInput* const* inputs, int32_t offset, int32_t count);
-    void queuePush(int32_t index, int32_t indexAfter);
-    void queue(const Op& op);
-    Op* nextSlot();   // the next free queue entry, or null when it is full
-    // Writes the queued operations when the lock can be had at once.
-    void flushQueue();
-    void applyLocked(const Op& op);
-    void zeroPending();
-    // Analysis side: after the display changed the point count, a write
-    // index outside the new ring starts again at 0. Returns the point count.
-    int32_t checkWriteIndex();
-    void reallocate(int32_t layers, int32_t points);
-    // Display side: reads ring pairs from start on, wrapping, under the lock.
-    void copyPairs(int32_t layer, int32_t start, float* out, int32_t count);
+  // Folds frames [offset, offset + count) of every layer into its pending pair.
+  void fold(DedazLayerInput* const* inputs, int32_t offset, int32_t count);
+  void queuePush(int32_t index, int32_t indexAfter);
+  void queue(const Op& op);
+  Op* nextSlot();  // the next free queue entry, or null when it is full
+  // Writes the queued operations when the lock can be had at once.
+  void flushQueue();
+  void applyLocked(const Op& op);
+  void zeroPending();
+  // Analysis side: after the display changed the point count, a write
+  // index outside the new ring starts again at 0. Returns the point count.
+  int32_t checkWriteIndex();
+  void reallocate(int32_t layers, int32_t points);
+  // Display side: reads ring pairs from start on, wrapping, under the lock.
+  void copyPairs(int32_t layer, int32_t start, float* out, int32_t count);
 
-    Core::CriticalSectionLock lock_;
-    std::atomic<float> time_{200.0f};
-    std::atomic<float> sampleRate_{44100.0f};
-    std::atomic<double> samplesPerPoint_{44.1};
-    std::atomic<int32_t> pointCount_{200};
-    std::atomic<int32_t> layerCount_{0};
+  Core::CriticalSectionLock lock_;
+  std::atomic<float> time_{200.0f};
+  std::atomic<float> sampleRate_{44100.0f};
+  std::atomic<double> samplesPerPoint_{44.1};
+  std::atomic<int32_t> pointCount_{200};
+  std::atomic<int32_t> layerCount_{0};
 
-    // Analysis side.
-    int64_t pointCounter_ = 0;
-    int32_t writeIndex_ = 0;
-    int32_t indexPoints_ = 200;   // point count the write index was last checked against
-    bool inProcess_ = false;
-    Op queue_[kQueueCapacity];
-    int32_t queueCount_ = 0;
-    int64_t dropped_ = 0;
-    bool lostSinceFlush_ = false;
+  // Analysis side.
+  int64_t pointCounter_ = 0;
+  int32_t writeIndex_ = 0;
+  int32_t indexPoints_ = 200;  // point count the write index was last checked against
+  bool inProcess_ = false;
+  Op queue_[kQueueCapacity];
+  int32_t queueCount_ = 0;
+  int64_t dropped_ = 0;
+  bool lostSinceFlush_ = false;
 
-    // Under the lock.
-    Layer layers_[kMaxLayers];
-    int32_t ringPoints_ = 0;       // points the rings were allocated for
-    int32_t committedIndex_ = 0;   // write index of what the rings hold
+  // Under the lock.
+  Layer layers_[kMaxLayers];
+  int32_t ringPoints_ = 0;      // points the rings were allocated for
+  int32_t committedIndex_ = 0;  // write index of what the rings hold
 };
 
 }  // namespace Zazod
@@ -156,33 +156,33 @@ void CopyDedazSources(int32_t channelMode, const float* const* channels, float* 
 // The processor's provider: restarts its picture at every sync point so that
 // a periodic signal stands still.
 class CDedazDataProvider_Sync : public Zazod::CMultiLayerDedazDataProvider {
-public:
-    CDedazDataProvider_Sync();
-    ~CDedazDataProvider_Sync() override;
+ public:
+  CDedazDataProvider_Sync();
+  ~CDedazDataProvider_Sync() override;
 
-    bool getLayerData(int32_t layer, float* out, int32_t count) override;
-    void process(Zazod::DedazLayerInput* const* inputs, int32_t frames) override;
-    void pushPoint() override;
-    void updateSamplesPerPoint() override;
+  bool getLayerData(int32_t layer, float* out, int32_t count) override;
+  void process(Zazod::DedazLayerInput* const* inputs, int32_t frames) override;
+  void pushPoint() override;
+  void updateSamplesPerPoint() override;
 
-    void setSyncEnabled(bool on);
-    bool syncEnabled() const { return syncEnabled_.load(std::memory_order_relaxed); }
+  void setSyncEnabled(bool on);
+  bool syncEnabled() const { return syncEnabled_.load(std::memory_order_relaxed); }
 
-    // Display side, with the lock held: the picture's shift in points.
-    void setDisplayPhase(float points) { displayPhase_.store(points, std::memory_order_relaxed); }
-    float displayPhase() const { return displayPhase_.load(std::memory_order_relaxed); }
-    float latchedPhase() const { return latchedPhase_.load(std::memory_order_relaxed); }
+  // Display side, with the lock held: the picture's shift in points.
+  void setDisplayPhase(float points) { displayPhase_.store(points, std::memory_order_relaxed); }
+  float displayPhase() const { return displayPhase_.load(std::memory_order_relaxed); }
+  float latchedPhase() const { return latchedPhase_.load(std::memory_order_relaxed); }
 
-    // Frames from the start of the next process call to the next sync
-    // point; negative = none pending. Written by the analysis before each call.
-    int32_t samplesToSync = -1;
-    uint64_t totalSamples = 0;
-    uint64_t currentPoint = 0;
+  // Frames from the start of the next process call to the next sync
+  // point; negative = none pending. Written by the analysis before each call.
+  int32_t samplesToSync = -1;
+  uint64_t totalSamples = 0;
+  uint64_t currentPoint = 0;
 
-private:
-    void restart();
+ private:
+  void restart();
 
-    std::atomic<bool> syncEnabled_{false};
-    std::atomic<float> displayPhase_{0.0f};
-    std::atomic<float> latchedPhase_{0.0f};
+  std::atomic<bool> syncEnabled_{false};
+  std::atomic<float> displayPhase_{0.0f};
+  std::atomic<float> latchedPhase_{0.0f};
 };

@@ -9,26 +9,26 @@
 namespace {
 
 class OptionalLock {
-public:
-    explicit OptionalLock(Core::CriticalSectionLock* lock) : lock_(lock) {
-        if (lock_ != nullptr) lock_->enter();
-    }
-    ~OptionalLock() {
-        if (lock_ != nullptr) lock_->leave();
-    }
-    OptionalLock(const OptionalLock&) = delete;
-    OptionalLock& operator=(const OptionalLock&) = delete;
+ public:
+  explicit OptionalLock(Core::CriticalSectionLock* lock) : lock_(lock) {
+    if (lock_ != nullptr) lock_->enter();
+  }
+  ~OptionalLock() {
+    if (lock_ != nullptr) lock_->leave();
+  }
+  OptionalLock(const OptionalLock&) = delete;
+  OptionalLock& operator=(const OptionalLock&) = delete;
 
-private:
-    Core::CriticalSectionLock* lock_;
+ private:
+  Core::CriticalSectionLock* lock_;
 };
 
 // Window length in samples, kept within 1..maxLength (NaN and negative
 // products give 1).
 uint32_t WindowSamples(double samples, uint32_t maxLength) {
-    if (!(samples >= 1.0)) return 1;
-    if (samples >= static_cast<double>(maxLength)) return maxLength;
-    return static_cast<uint32_t>(samples);
+  if (!(samples >= 1.0)) return 1;
+  if (samples >= static_cast<double>(maxLength)) return maxLength;
+  return static_cast<uint32_t>(samples);
 }
 
 }  // namespace
@@ -36,61 +36,61 @@ uint32_t WindowSamples(double samples, uint32_t maxLength) {
 // ---------------------------------------------------------------- histogram
 
 CFloatingHistogram::CFloatingHistogram() {
-    for (int k = 0; k < kDisplayBins; ++k) {
-        bins[k].lowDb = static_cast<float>(k - 96);
-        bins[k].highDb = static_cast<float>(k - 95);
-        bins[k].count = 0;
-    }
-    bins[kDisplayBins] = {0.0f, 0.0f, 0};
+  for (int k = 0; k < kDisplayBins; ++k) {
+    bins[k].lowDb = static_cast<float>(k - 96);
+    bins[k].highDb = static_cast<float>(k - 95);
+    bins[k].count = 0;
+  }
+  bins[kDisplayBins] = {0.0f, 0.0f, 0};
 }
 
 CFloatingHistogram::~CFloatingHistogram() = default;
 
 int32_t CFloatingHistogram::BinOf(float x) {
-    const float d = 20.0f * std::log10(std::fabs(x));
-    if (!(d >= -96.0f)) return -1;
-    const float b = d + 96.0f;
-    return b >= 108.0f ? 108 : static_cast<int32_t>(b);
+  const float d = 20.0f * std::log10(std::fabs(x));
+  if (!(d >= -96.0f)) return -1;
+  const float b = d + 96.0f;
+  return b >= 108.0f ? 108 : static_cast<int32_t>(b);
 }
 
 void CFloatingHistogram::configure() {
-    OptionalLock guard(lock);
-    length = WindowSamples(static_cast<double>(sampleRate) * 0.001 * static_cast<double>(window), kMaxLength);
-    if (length > capacity) {
-        history_.reset();
-        capacity = 0;
-        history_.reset(new uint8_t[length]);
-        capacity = length;
-    }
-    reset();
+  OptionalLock guard(lock);
+  length = WindowSamples(static_cast<double>(sampleRate) * 0.001 * static_cast<double>(window), kMaxLength);
+  if (length > capacity) {
+    history_.reset();
+    capacity = 0;
+    history_.reset(new uint8_t[length]);
+    capacity = length;
+  }
+  reset();
 }
 
 void CFloatingHistogram::reset() {
-    // The overflow bin is cleared as well: its entries leave the history
-    // here without being counted down.
-    for (Bin& b : bins) b.count = 0;
-    if (history_) std::memset(history_.get(), kNone, capacity);
-    position = 0;
-    maximumCount = 0;
+  // The overflow bin is cleared as well: its entries leave the history
+  // here without being counted down.
+  for (Bin& b : bins) b.count = 0;
+  if (history_) std::memset(history_.get(), kNone, capacity);
+  position = 0;
+  maximumCount = 0;
 }
 
 void CFloatingHistogram::addSamples(const float* samples, int32_t count) {
-    if (!history_ || length == 0) return;
-    uint8_t* history = history_.get();
-    const int32_t len = static_cast<int32_t>(length);
-    int32_t pos = position;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t bin = BinOf(samples[i]);
-        if (bin >= 0) ++bins[bin].count;
-        const uint8_t old = history[pos];
-        if (old != kNone && bins[old].count > 0) --bins[old].count;
-        history[pos] = bin >= 0 ? static_cast<uint8_t>(bin) : kNone;
-        if (++pos >= len) pos = 0;
-    }
-    position = pos;
-    int32_t m = 0;
-    for (int k = 0; k < kDisplayBins; ++k) m = std::max(m, bins[k].count);
-    maximumCount = m;
+  if (!history_ || length == 0) return;
+  uint8_t* history = history_.get();
+  const int32_t len = static_cast<int32_t>(length);
+  int32_t pos = position;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t bin = BinOf(samples[i]);
+    if (bin >= 0) ++bins[bin].count;
+    const uint8_t old = history[pos];
+    if (old != kNone && bins[old].count > 0) --bins[old].count;
+    history[pos] = bin >= 0 ? static_cast<uint8_t>(bin) : kNone;
+    if (++pos >= len) pos = 0;
+  }
+  position = pos;
+  int32_t m = 0;
+  for (int k = 0; k < kDisplayBins; ++k) m = std::max(m, bins[k].count);
+  maximumCount = m;
 }
 
 // ---------------------------------------------------------------------- RMS
@@ -98,59 +98,58 @@ void CFloatingHistogram::addSamples(const float* samples, int32_t count) {
 CFloatingRMS::~CFloatingRMS() = default;
 
 uint64_t CFloatingRMS::ScaledSquare(float x) {
-    const float q = (2e7f * x) * x;
-    if (!(q >= 1.0f)) return 0;  // also NaN
-    if (q >= static_cast<float>(kMaxSquare)) return kMaxSquare;
-    return static_cast<uint64_t>(q);
+  const float q = (2e7f * x) * x;
+  if (!(q >= 1.0f)) return 0;  // also NaN
+  if (q >= static_cast<float>(kMaxSquare)) return kMaxSquare;
+  return static_cast<uint64_t>(q);
 }
 
 void CFloatingRMS::configure() {
-    OptionalLock guard(lock);
-    const double r = static_cast<double>(sampleRate) * 0.001;
-    allocatedLength = WindowSamples(r * static_cast<double>(maximumWindow), kMaxLength);
-    // The owner keeps the window within the maximum; a longer one is cut.
-    length = static_cast<int32_t>(std::min(WindowSamples(static_cast<double>(window) * r, kMaxLength),
-                                           allocatedLength));
-    if (allocatedLength > capacity) {
-        history_.reset();
-        capacity = 0;
-        history_.reset(new uint64_t[allocatedLength]);
-        capacity = allocatedLength;
-    }
-    const float keep = value;
-    reset();
-    value = keep;
+  OptionalLock guard(lock);
+  const double r = static_cast<double>(sampleRate) * 0.001;
+  allocatedLength = WindowSamples(r * static_cast<double>(maximumWindow), kMaxLength);
+  // The owner keeps the window within the maximum; a longer one is cut.
+  length = static_cast<int32_t>(std::min(WindowSamples(static_cast<double>(window) * r, kMaxLength), allocatedLength));
+  if (allocatedLength > capacity) {
+    history_.reset();
+    capacity = 0;
+    history_.reset(new uint64_t[allocatedLength]);
+    capacity = allocatedLength;
+  }
+  const float keep = value;
+  reset();
+  value = keep;
 }
 
 void CFloatingRMS::reset() {
-    if (history_) std::memset(history_.get(), 0, sizeof(uint64_t) * capacity);
-    position = 0;
-    sum = 0;
-    value = 0.0f;
+  if (history_) std::memset(history_.get(), 0, sizeof(uint64_t) * capacity);
+  position = 0;
+  sum = 0;
+  value = 0.0f;
 }
 
 float CFloatingRMS::addSamples(const float* samples, int32_t count) {
-    if (!history_ || length <= 0) return value;
-    uint64_t* history = history_.get();
-    int32_t pos = position;
-    uint64_t s = sum;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint64_t q = ScaledSquare(samples[i]);
-        const uint64_t old = history[pos];
-        history[pos] = q;
-        s = s - old + q;
-        if (++pos >= length) pos = 0;
-    }
-    position = pos;
-    sum = s;
-    if (s == 0) {
-        value = 0.0f;
-    } else {
-        long double m = (static_cast<long double>(s) / 2e7L) / static_cast<long double>(length);
-        if (doubled) m *= 2.0L;
-        value = static_cast<float>(std::sqrt(m));
-    }
-    return value;
+  if (!history_ || length <= 0) return value;
+  uint64_t* history = history_.get();
+  int32_t pos = position;
+  uint64_t s = sum;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint64_t q = ScaledSquare(samples[i]);
+    const uint64_t old = history[pos];
+    history[pos] = q;
+    s = s - old + q;
+    if (++pos >= length) pos = 0;
+  }
+  position = pos;
+  sum = s;
+  if (s == 0) {
+    value = 0.0f;
+  } else {
+    long double m = (static_cast<long double>(s) / 2e7L) / static_cast<long double>(length);
+    if (doubled) m *= 2.0L;
+    value = static_cast<float>(std::sqrt(m));
+  }
+  return value;
 }
 
 // --------------------------------------------------------- maximum envelope
@@ -160,56 +159,55 @@ CBufferMaxEnvelope::CBufferMaxEnvelope() { allocate(1); }
 CBufferMaxEnvelope::~CBufferMaxEnvelope() = default;
 
 void CBufferMaxEnvelope::allocate(int32_t newLength) {
-    queue_.reset();
-    capacity = 0;
-    length = newLength;
-    queue_.reset(new Entry[static_cast<size_t>(newLength) + 1]);
-    capacity = newLength + 1;
-    reset();
+  queue_.reset();
+  capacity = 0;
+  length = newLength;
+  queue_.reset(new Entry[static_cast<size_t>(newLength) + 1]);
+  capacity = newLength + 1;
+  reset();
 }
 
 void CBufferMaxEnvelope::setWindowMs(int32_t ms) {
-    if (ms < 0) return;
-    window = static_cast<float>(ms);
-    // At least one entry: a ring of length 0 would never wrap.
-    const uint32_t n = WindowSamples(static_cast<double>(sampleRate) * 0.001 * ms,
-                                     static_cast<uint32_t>(kMaxLength));
-    allocate(static_cast<int32_t>(n));
+  if (ms < 0) return;
+  window = static_cast<float>(ms);
+  // At least one entry: a ring of length 0 would never wrap.
+  const uint32_t n = WindowSamples(static_cast<double>(sampleRate) * 0.001 * ms, static_cast<uint32_t>(kMaxLength));
+  allocate(static_cast<int32_t>(n));
 }
 
 void CBufferMaxEnvelope::reset() {
-    position = 0;
-    sequence_ = 0;
-    head_ = 0;
-    size_ = 0;
-    if (!queue_) return;
-    // The zeroed ring: its newest zero stands for all of them.
-    queue_[0] = {0.0f, -1};
-    size_ = 1;
+  position = 0;
+  sequence_ = 0;
+  head_ = 0;
+  size_ = 0;
+  if (!queue_) return;
+  // The zeroed ring: its newest zero stands for all of them.
+  queue_[0] = {0.0f, -1};
+  size_ = 1;
 }
 
 float CBufferMaxEnvelope::pushAndGetMax(float x) {
-    if (!queue_) return x;
-    if (std::isnan(x)) x = -INFINITY;
-    const int64_t seq = sequence_++;
-    const int32_t cap = capacity;
-    // Drop every entry that x outlives and is at least as large as.
-    while (size_ > 0) {
-        int32_t back = head_ + size_ - 1;
-        if (back >= cap) back -= cap;
-        if (queue_[back].value > x) break;
-        --size_;
-    }
-    int32_t slot = head_ + size_;
-    if (slot >= cap) slot -= cap;
-    queue_[slot] = {x, seq};
-    ++size_;
-    // Drop what has left the window of the last `length` values.
-    const int64_t oldest = seq - length + 1;
-    while (queue_[head_].sequence < oldest) {
-        if (++head_ >= cap) head_ = 0;
-        --size_;
-    }
-    if (++position >= length) position = 0;
-    return queue_[head_].value;
+  if (!queue_) return x;
+  if (std::isnan(x)) x = -INFINITY;
+  const int64_t seq = sequence_++;
+  const int32_t cap = capacity;
+  // Drop every entry that x outlives and is at least as large as.
+  while (size_ > 0) {
+    int32_t back = head_ + size_ - 1;
+    if (back >= cap) back -= cap;
+    if (queue_[back].value > x) break;
+    --size_;
+  }
+  int32_t slot = head_ + size_;
+  if (slot >= cap) slot -= cap;
+  queue_[slot] = {x, seq};
+  ++size_;
+  // Drop what has left the window of the last `length` values.
+  const int64_t oldest = seq - length + 1;
+  while (queue_[head_].sequence < oldest) {
+    if (++head_ >= cap) head_ = 0;
+    --size_;
+  }
+  if (++position >= length) position = 0;
+  return queue_[head_].value;
 }

@@ -16,114 +16,114 @@ class CriticalSectionLock;
 }
 
 class CFloatingHistogram {
-public:
-    static constexpr int kBinCount = 109;       // 0..107 display, 108 overflow
-    static constexpr int kDisplayBins = 108;
-    static constexpr uint32_t kMaxLength = 1u << 24;
+ public:
+  static constexpr int kBinCount = 109;  // 0..107 display, 108 overflow
+  static constexpr int kDisplayBins = 108;
+  static constexpr uint32_t kMaxLength = 1u << 24;
 
-    struct Bin {
-        float lowDb;
-        float highDb;
-        int32_t count;
-    };
+  struct Bin {
+    float lowDb;
+    float highDb;
+    int32_t count;
+  };
 
-    CFloatingHistogram();
-    virtual ~CFloatingHistogram();
-    CFloatingHistogram(const CFloatingHistogram&) = delete;
-    CFloatingHistogram& operator=(const CFloatingHistogram&) = delete;
+  CFloatingHistogram();
+  virtual ~CFloatingHistogram();
+  CFloatingHistogram(const CFloatingHistogram&) = delete;
+  CFloatingHistogram& operator=(const CFloatingHistogram&) = delete;
 
-    void configure();
-    void addSamples(const float* samples, int32_t count);
-    // Clears counts, history and position without touching the window.
-    void reset();
+  void configure();
+  void addSamples(const float* samples, int32_t count);
+  // Clears counts, history and position without touching the window.
+  void reset();
 
-    // Bin of one sample: 0..108, or -1 below -96 dBFS (and for NaN).
-    static int32_t BinOf(float x);
+  // Bin of one sample: 0..108, or -1 below -96 dBFS (and for NaN).
+  static int32_t BinOf(float x);
 
-    float sampleRate = 44100.0f;
-    float window = 10.0f;   // ms
-    Bin bins[kBinCount];
-    uint32_t capacity = 0;
-    uint32_t length = 0;
-    int32_t position = 0;
-    Core::CriticalSectionLock* lock = nullptr;
-    int32_t maximumCount = 0;
+  float sampleRate = 44100.0f;
+  float window = 10.0f;  // ms
+  Bin bins[kBinCount];
+  uint32_t capacity = 0;
+  uint32_t length = 0;
+  int32_t position = 0;
+  Core::CriticalSectionLock* lock = nullptr;
+  int32_t maximumCount = 0;
 
-private:
-    static constexpr uint8_t kNone = 0xFF;
-    std::unique_ptr<uint8_t[]> history_;
+ private:
+  static constexpr uint8_t kNone = 0xFF;
+  std::unique_ptr<uint8_t[]> history_;
 };
 
 class CFloatingRMS {
-public:
-    static constexpr uint32_t kMaxLength = 1u << 23;
-    // Squares are scaled by 2e7 and kept as integers, so the running sum
-    // never drifts. Scaled squares are limited to 2^40 (|x| up to about
-    // 234, far above full scale times the largest input gain); with at most
-    // 2^23 entries the 64-bit sum cannot overflow.
-    static constexpr uint64_t kMaxSquare = 1ull << 40;
+ public:
+  static constexpr uint32_t kMaxLength = 1u << 23;
+  // Squares are scaled by 2e7 and kept as integers, so the running sum
+  // never drifts. Scaled squares are limited to 2^40 (|x| up to about
+  // 234, far above full scale times the largest input gain); with at most
+  // 2^23 entries the 64-bit sum cannot overflow.
+  static constexpr uint64_t kMaxSquare = 1ull << 40;
 
-    CFloatingRMS() = default;
-    virtual ~CFloatingRMS();
-    CFloatingRMS(const CFloatingRMS&) = delete;
-    CFloatingRMS& operator=(const CFloatingRMS&) = delete;
+  CFloatingRMS() = default;
+  virtual ~CFloatingRMS();
+  CFloatingRMS(const CFloatingRMS&) = delete;
+  CFloatingRMS& operator=(const CFloatingRMS&) = delete;
 
-    void configure();
-    float addSamples(const float* samples, int32_t count);
-    void reset();   // history, position, sum and value to 0
+  void configure();
+  float addSamples(const float* samples, int32_t count);
+  void reset();  // history, position, sum and value to 0
 
-    static uint64_t ScaledSquare(float x);
+  static uint64_t ScaledSquare(float x);
 
-    float sampleRate = 44100.0f;
-    float window = 10.0f;          // ms
-    float maximumWindow = 1.0f;    // ms
-    bool doubled = false;          // K metering: mean square doubled (+3 dB)
-    uint32_t capacity = 0;
-    uint32_t allocatedLength = 0;
-    int32_t length = 0;
-    int32_t position = 0;
-    uint64_t sum = 0;
-    float value = 0.0f;
-    Core::CriticalSectionLock* lock = nullptr;
+  float sampleRate = 44100.0f;
+  float window = 10.0f;        // ms
+  float maximumWindow = 1.0f;  // ms
+  bool doubled = false;        // K metering: mean square doubled (+3 dB)
+  uint32_t capacity = 0;
+  uint32_t allocatedLength = 0;
+  int32_t length = 0;
+  int32_t position = 0;
+  uint64_t sum = 0;
+  float value = 0.0f;
+  Core::CriticalSectionLock* lock = nullptr;
 
-private:
-    std::unique_ptr<uint64_t[]> history_;
+ private:
+  std::unique_ptr<uint64_t[]> history_;
 };
 
 // Maximum of the last `length` values. A monotonic queue keeps the cost per
 // sample constant at every sample rate and gives exactly the maximum of the
 // ring (values not yet pushed since a reset count as 0).
 class CBufferMaxEnvelope {
-public:
-    static constexpr int32_t kMaxLength = 1 << 22;
+ public:
+  static constexpr int32_t kMaxLength = 1 << 22;
 
-    CBufferMaxEnvelope();
-    virtual ~CBufferMaxEnvelope();
-    CBufferMaxEnvelope(const CBufferMaxEnvelope&) = delete;
-    CBufferMaxEnvelope& operator=(const CBufferMaxEnvelope&) = delete;
+  CBufferMaxEnvelope();
+  virtual ~CBufferMaxEnvelope();
+  CBufferMaxEnvelope(const CBufferMaxEnvelope&) = delete;
+  CBufferMaxEnvelope& operator=(const CBufferMaxEnvelope&) = delete;
 
-    // New window; ignored when ms is negative. Reallocates and restarts.
-    void setWindowMs(int32_t ms);
-    // Stores x and returns the largest stored value. NaN counts as -inf.
-    float pushAndGetMax(float x);
-    // Ring zeroed, position 0.
-    void reset();
+  // New window; ignored when ms is negative. Reallocates and restarts.
+  void setWindowMs(int32_t ms);
+  // Stores x and returns the largest stored value. NaN counts as -inf.
+  float pushAndGetMax(float x);
+  // Ring zeroed, position 0.
+  void reset();
 
-    float sampleRate = 44100.0f;
-    int32_t capacity = 0;
-    float window = 1.0f;    // ms
-    int32_t length = 1;
-    int32_t position = 0;
+  float sampleRate = 44100.0f;
+  int32_t capacity = 0;
+  float window = 1.0f;  // ms
+  int32_t length = 1;
+  int32_t position = 0;
 
-private:
-    void allocate(int32_t newLength);
+ private:
+  void allocate(int32_t newLength);
 
-    struct Entry {
-        float value;
-        int64_t sequence;
-    };
-    std::unique_ptr<Entry[]> queue_;   // ring of capacity entries
-    int32_t head_ = 0;
-    int32_t size_ = 0;
-    int64_t sequence_ = 0;
+  struct Entry {
+    float value;
+    int64_t sequence;
+  };
+  std::unique_ptr<Entry[]> queue_;  // ring of capacity entries
+  int32_t head_ = 0;
+  int32_t size_ = 0;
+  int64_t sequence_ = 0;
 };

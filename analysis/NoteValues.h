@@ -8,24 +8,24 @@
 #include <vector>
 
 struct NoteValueEntry {
-    char name[20];        // "1/4", "2 Bars", "1/8T", ...
-    char shortName[20];   // "1/4", "2/1", "1/8T", ...
-    double length;        // bars of four beats
-    uint32_t kind;        // 2 plain, 4 triplet, 8 dotted
+  char name[20];       // "1/4", "2 Bars", "1/8T", ...
+  char shortName[20];  // "1/4", "2/1", "1/8T", ...
+  double length;       // bars of four beats
+  uint32_t kind;       // 2 plain, 4 triplet, 8 dotted
 };
 
 class CNoteValueList {
-public:
-    int32_t count() const { return static_cast<int32_t>(entries_.size()); }
-    const NoteValueEntry& operator[](int32_t index) const { return entries_[static_cast<std::size_t>(index)]; }
-    const NoteValueEntry* entry(int32_t index) const {
-        return index >= 0 && index < count() ? &entries_[static_cast<std::size_t>(index)] : nullptr;
-    }
-    void clear() { entries_.clear(); }
-    void append(const NoteValueEntry& e) { entries_.push_back(e); }
+ public:
+  int32_t count() const { return static_cast<int32_t>(entries_.size()); }
+  const NoteValueEntry& operator[](int32_t index) const { return entries_[static_cast<std::size_t>(index)]; }
+  const NoteValueEntry* entry(int32_t index) const {
+    return index >= 0 && index < count() ? &entries_[static_cast<std::size_t>(index)] : nullptr;
+  }
+  void clear() { entries_.clear(); }
+  void append(const NoteValueEntry& e) { entries_.push_back(e); }
 
-private:
-    std::vector<NoteValueEntry> entries_;
+ private:
+  std::vector<NoteValueEntry> entries_;
 };
 
 enum NoteValueKind : uint32_t { kNotePlain = 2, kNoteTriplet = 4, kNoteDotted = 8 };

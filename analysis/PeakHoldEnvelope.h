@@ -6,48 +6,48 @@
 #include <cstdint>
 
 struct PeakHoldEnvelope {
-    float sampleRate = 44100.0f;   // Hz
-    float attackMs = 0.0f;
-    float releaseMs = 0.0f;
-    float holdMs = 0.0f;
-    double attackCoefficient = 0.0;   // used while the input is above the envelope
-    double releaseCoefficient = 0.0;  // used otherwise
-    double envelope = 0.0;
-    int32_t holdSamples = 0;
-    int32_t holdCounter = 0;
-    double heldPeak = 0.0;
+  float sampleRate = 44100.0f;  // Hz
+  float attackMs = 0.0f;
+  float releaseMs = 0.0f;
+  float holdMs = 0.0f;
+  double attackCoefficient = 0.0;   // used while the input is above the envelope
+  double releaseCoefficient = 0.0;  // used otherwise
+  double envelope = 0.0;
+  int32_t holdSamples = 0;
+  int32_t holdCounter = 0;
+  double heldPeak = 0.0;
 
-    // Coefficients and hold length from rate and times; the signal state
-    // (envelope, hold counter, held peak) is left as it is.
-    void updateCoefficients();
-    // Envelope, held peak and hold counter back to 0.
-    void clearState() {
-        envelope = 0.0;
-        heldPeak = 0.0;
-        holdCounter = 0;
-    }
+  // Coefficients and hold length from rate and times; the signal state
+  // (envelope, hold counter, held peak) is left as it is.
+  void updateCoefficients();
+  // Envelope, held peak and hold counter back to 0.
+  void clearState() {
+    envelope = 0.0;
+    heldPeak = 0.0;
+    holdCounter = 0;
+  }
 
-    // One input sample; returns the new envelope value.
-    double step(double v) {
-        int32_t h;
-        if (v > heldPeak) {
-            heldPeak = v;
-            h = 0;
-        } else {
-            h = holdCounter;
-        }
-        double out;
-        if (h < holdSamples) {
-            holdCounter = h + 1;
-            out = heldPeak;
-        } else {
-            const double p = envelope;
-            heldPeak = p;
-            holdCounter = holdSamples;
-            const double c = v > p ? attackCoefficient : releaseCoefficient;
-            out = v + (p - v) * c;
-        }
-        envelope = out;
-        return out;
+  // One input sample; returns the new envelope value.
+  double step(double v) {
+    int32_t h;
+    if (v > heldPeak) {
+      heldPeak = v;
+      h = 0;
+    } else {
+      h = holdCounter;
     }
+    double out;
+    if (h < holdSamples) {
+      holdCounter = h + 1;
+      out = heldPeak;
+    } else {
+      const double p = envelope;
+      heldPeak = p;
+      holdCounter = holdSamples;
+      const double c = v > p ? attackCoefficient : releaseCoefficient;
+      out = v + (p - v) * c;
+    }
+    envelope = out;
+    return out;
+  }
 };

@@ -9,90 +9,95 @@
 #include <memory>
 
 class CIIRSectionBank {
-public:
-    static constexpr int kDefaultCapacity = 12;
+ public:
+  static constexpr int kDefaultCapacity = 12;
 
-    explicit CIIRSectionBank(int32_t capacity = kDefaultCapacity);
-    CIIRSectionBank(const CIIRSectionBank&) = delete;
-    CIIRSectionBank& operator=(const CIIRSectionBank&) = delete;
+  explicit CIIRSectionBank(int32_t capacity = kDefaultCapacity);
+  CIIRSectionBank(const CIIRSectionBank&) = delete;
+  CIIRSectionBank& operator=(const CIIRSectionBank&) = delete;
 
-    // Capacity = argument (12 when 0 or below); every section the identity
-    // with zero state; count = capacity. Throws std::bad_alloc.
-    void allocate(int32_t capacity);
-    void release();
-    // Sections for a filter order: order / 2, rounded up. Kept within capacity.
-    void setOrder(int32_t order);
-    void copyCoefficients(const CIIRSectionBank& source);
-    void clearState();
-    // Numerators become the reversed denominators, scaled to 1 at DC.
-    void makeAllPass();
+  // Capacity = argument (12 when 0 or below); every section the identity
+  // with zero state; count = capacity. Throws std::bad_alloc.
+  void allocate(int32_t capacity);
+  void release();
+  // Sections for a filter order: order / 2, rounded up. Kept within capacity.
+  void setOrder(int32_t order);
+  void copyCoefficients(const CIIRSectionBank& source);
+  void clearState();
+  // Numerators become the reversed denominators, scaled to 1 at DC.
+  void makeAllPass();
 
-    // One sample through sections 0..count-1 in double precision.
-    double processSample(double x) {
-        for (int32_t s = 0; s < count_; ++s) {
-            const double y = (((b0_[s] * x - a1_[s] * y1_[s]) - a2_[s] * y2_[s]) + b1_[s] * x1_[s]) +
-                             b2_[s] * x2_[s];
-            x2_[s] = x1_[s]; x1_[s] = x;
-            y2_[s] = y1_[s]; y1_[s] = y;
-            x = y;
-        }
-        return x;
+  // One sample through sections 0..count-1 in double precision.
+  double processSample(double x) {
+    for (int32_t s = 0; s < count_; ++s) {
+      const double y = (((b0_[s] * x - a1_[s] * y1_[s]) - a2_[s] * y2_[s]) + b1_[s] * x1_[s]) + b2_[s] * x2_[s];
+      x2_[s] = x1_[s];
+      x1_[s] = x;
+      y2_[s] = y1_[s];
+      y1_[s] = y;
+      x = y;
     }
-    // The same, with every section's output rounded to single precision
-    // (stored that way as y1 and handed on as the next section's input).
-    float processSampleSingle(float x) {
-        for (int32_t s = 0; s < count_; ++s) {
-            const double xd = x;
-            const float y = static_cast<float>(
-                (((b0_[s] * xd - a1_[s] * y1_[s]) - a2_[s] * y2_[s]) + b1_[s] * x1_[s]) + b2_[s] * x2_[s]);
-            x2_[s] = x1_[s]; x1_[s] = xd;
-            y2_[s] = y1_[s]; y1_[s] = y;
-            x = y;
-        }
-        return x;
+    return x;
+  }
+  // The same, with every section's output rounded to single precision
+  // (stored that way as y1 and handed on as the next section's input).
+  float processSampleSingle(float x) {
+    for (int32_t s = 0; s < count_; ++s) {
+      const double xd = x;
+      const float y =
+          static_cast<float>((((b0_[s] * xd - a1_[s] * y1_[s]) - a2_[s] * y2_[s]) + b1_[s] * x1_[s]) + b2_[s] * x2_[s]);
+      x2_[s] = x1_[s];
+      x1_[s] = xd;
+      y2_[s] = y1_[s];
+      y1_[s] = y;
+      x = y;
     }
-    // Phase-matching order of evaluation: b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2,
-    // each section's output rounded to single precision.
-    float processSampleForward(float x) {
-        for (int32_t s = 0; s < count_; ++s) {
-            const double xd = x;
-            const float y = static_cast<float>(b0_[s] * xd + b1_[s] * x1_[s] + b2_[s] * x2_[s] -
-                                               a1_[s] * y1_[s] - a2_[s] * y2_[s]);
-            x2_[s] = x1_[s]; x1_[s] = xd;
-            y2_[s] = y1_[s]; y1_[s] = y;
-            x = y;
-        }
-        return x;
+    return x;
+  }
+  // Phase-matching order of evaluation: b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2,
+  // each section's output rounded to single precision.
+  float processSampleForward(float x) {
+    for (int32_t s = 0; s < count_; ++s) {
+      const double xd = x;
+      const float y =
+          static_cast<float>(b0_[s] * xd + b1_[s] * x1_[s] + b2_[s] * x2_[s] - a1_[s] * y1_[s] - a2_[s] * y2_[s]);
+      x2_[s] = x1_[s];
+      x1_[s] = xd;
+      y2_[s] = y1_[s];
+      y1_[s] = y;
+      x = y;
     }
+    return x;
+  }
 
-    int32_t count() const { return count_; }
-    int32_t capacity() const { return capacity_; }
-    double* a1() { return a1_; }
-    double* a2() { return a2_; }
-    double* b0() { return b0_; }
-    double* b1() { return b1_; }
-    double* b2() { return b2_; }
-    const double* a1() const { return a1_; }
-    const double* a2() const { return a2_; }
-    const double* b0() const { return b0_; }
-    const double* b1() const { return b1_; }
-    const double* b2() const { return b2_; }
-    const double* x1() const { return x1_; }
-    const double* y1() const { return y1_; }
+  int32_t count() const { return count_; }
+  int32_t capacity() const { return capacity_; }
+  double* a1() { return a1_; }
+  double* a2() { return a2_; }
+  double* b0() { return b0_; }
+  double* b1() { return b1_; }
+  double* b2() { return b2_; }
+  const double* a1() const { return a1_; }
+  const double* a2() const { return a2_; }
+  const double* b0() const { return b0_; }
+  const double* b1() const { return b1_; }
+  const double* b2() const { return b2_; }
+  const double* x1() const { return x1_; }
+  const double* y1() const { return y1_; }
 
-private:
-    int32_t count_ = 0;
-    int32_t capacity_ = 0;
-    std::unique_ptr<double[]> storage_;
-    double* a1_ = nullptr;
-    double* a2_ = nullptr;
-    double* b0_ = nullptr;
-    double* b1_ = nullptr;
-    double* b2_ = nullptr;
-    double* x1_ = nullptr;
-    double* x2_ = nullptr;
-    double* y1_ = nullptr;
-    double* y2_ = nullptr;
+ private:
+  int32_t count_ = 0;
+  int32_t capacity_ = 0;
+  std::unique_ptr<double[]> storage_;
+  double* a1_ = nullptr;
+  double* a2_ = nullptr;
+  double* b0_ = nullptr;
+  double* b1_ = nullptr;
+  double* b2_ = nullptr;
+  double* x1_ = nullptr;
+  double* x2_ = nullptr;
+  double* y1_ = nullptr;
+  double* y2_ = nullptr;
 };
 
 // Low-pass (Linkwitz-Riley: one Butterworth cascade of order N applied twice)
@@ -100,58 +105,56 @@ private:
 // minus that low-pass), N = slope / 12. Large: it carries a cache of
 // finished designs and must live inside its owner, never on the stack.
 class CSlopeFilter {
-public:
-    static constexpr int kCacheSlots = 2800;
-    static constexpr int kMaxSections = 12;
-    enum Mode { kLowPassMode = 0, kHighPassMode = 1 };
+ public:
+  static constexpr int kCacheSlots = 2800;
+  static constexpr int kMaxSections = 12;
+  enum Mode { kLowPassMode = 0, kHighPassMode = 1 };
 
-    struct DesignCacheEntry {
-        uint8_t valid = 0;
-        double a1[kMaxSections];
-        double a2[kMaxSections];
-        double b0[kMaxSections];
-        double b1[kMaxSections];
-        double b2[kMaxSections];
-    };
+  struct DesignCacheEntry {
+    uint8_t valid = 0;
+    double a1[kMaxSections];
+    double a2[kMaxSections];
+    double b0[kMaxSections];
+    double b1[kMaxSections];
+    double b2[kMaxSections];
+  };
 
-    explicit CSlopeFilter(int32_t maxOrder);
-    CSlopeFilter(const CSlopeFilter&) = delete;
-    CSlopeFilter& operator=(const CSlopeFilter&) = delete;
+  explicit CSlopeFilter(int32_t maxOrder);
+  CSlopeFilter(const CSlopeFilter&) = delete;
+  CSlopeFilter& operator=(const CSlopeFilter&) = delete;
 
-    void setSampleRate(double hz);   // ignored unless above 0 and changed
-    void setCutoff(double hz);       // whole Hz, 10..22000
-    void setSlope(int32_t dbPerOctave);
-    void setMode(int32_t mode);
-    void clearState();
-    void design();
-    // Input and output may be the same buffer.
-    void process(const float* input, float* output, int32_t frames);
+  void setSampleRate(double hz);  // ignored unless above 0 and changed
+  void setCutoff(double hz);      // whole Hz, 10..22000
+  void setSlope(int32_t dbPerOctave);
+  void setMode(int32_t mode);
+  void clearState();
+  void design();
+  // Input and output may be the same buffer.
+  void process(const float* input, float* output, int32_t frames);
 
-    // Cache slot of a cutoff in whole Hz (10..22000 gives 26..2755).
-    static int32_t CacheSlot(double cutoffHz);
+  // Cache slot of a cutoff in whole Hz (10..22000 gives 26..2755).
+  static int32_t CacheSlot(double cutoffHz);
 
-    double sampleRate() const { return sampleRate_; }
-    double cutoff() const { return cutoff_; }
-    int32_t order() const { return order_; }
-    int32_t maxOrder() const { return maxOrder_; }
-    int32_t mode() const { return mode_; }
-    bool isSlotValid(int32_t slot) const {
-        return slot >= 0 && slot < kCacheSlots && designCache_[slot].valid != 0;
-    }
-    const CIIRSectionBank& firstPass() const { return firstPass_; }
-    const CIIRSectionBank& secondPass() const { return secondPass_; }
-    const CIIRSectionBank& allPass() const { return allPass_; }
+  double sampleRate() const { return sampleRate_; }
+  double cutoff() const { return cutoff_; }
+  int32_t order() const { return order_; }
+  int32_t maxOrder() const { return maxOrder_; }
+  int32_t mode() const { return mode_; }
+  bool isSlotValid(int32_t slot) const { return slot >= 0 && slot < kCacheSlots && designCache_[slot].valid != 0; }
+  const CIIRSectionBank& firstPass() const { return firstPass_; }
+  const CIIRSectionBank& secondPass() const { return secondPass_; }
+  const CIIRSectionBank& allPass() const { return allPass_; }
 
-private:
-    void invalidateCache();
+ private:
+  void invalidateCache();
 
-    std::unique_ptr<DesignCacheEntry[]> designCache_;
-    CIIRSectionBank firstPass_;
-    CIIRSectionBank secondPass_;
-    CIIRSectionBank allPass_;
-    double sampleRate_ = 44100.0;
-    double cutoff_ = 1000.0;
-    int32_t order_ = 2;
-    int32_t maxOrder_ = 8;
-    int32_t mode_ = kLowPassMode;
+  std::unique_ptr<DesignCacheEntry[]> designCache_;
+  CIIRSectionBank firstPass_;
+  CIIRSectionBank secondPass_;
+  CIIRSectionBank allPass_;
+  double sampleRate_ = 44100.0;
+  double cutoff_ = 1000.0;
+  int32_t order_ = 2;
+  int32_t maxOrder_ = 8;
+  int32_t mode_ = kLowPassMode;
 };

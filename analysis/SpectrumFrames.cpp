@@ -13,39 +13,39 @@ CFFTWrapper::CFFTWrapper(int32_t n) { init(n); }
 CFFTWrapper::~CFFTWrapper() { release(); }
 
 void CFFTWrapper::release() {
-    fft_.release();
-    size_ = 0;
+  fft_.release();
+  size_ = 0;
 }
 
 void CFFTWrapper::init(int32_t n) {
-    release();
-    if (fft_.init(n)) size_ = n;
+  release();
+  if (fft_.init(n)) size_ = n;
 }
 
 int32_t CFFTWrapper::order() const {
-    int32_t k = 0;
-    for (int32_t v = size_ - 1; v > 0; v >>= 1) ++k;
-    return k;
+  int32_t k = 0;
+  for (int32_t v = size_ - 1; v > 0; v >>= 1) ++k;
+  return k;
 }
 
 void CFFTWrapper::forward(const float* in, float* out) const {
-    if (!fft_.isReady()) {
-        // No transform: a defined (silent) result rather than stale data.
-        for (int32_t i = 0; i < size_ + 2; ++i) out[i] = 0.0f;
-        return;
-    }
-    fft_.forward(in, out);
+  if (!fft_.isReady()) {
+    // No transform: a defined (silent) result rather than stale data.
+    for (int32_t i = 0; i < size_ + 2; ++i) out[i] = 0.0f;
+    return;
+  }
+  fft_.forward(in, out);
 }
 
 float* CFFTWrapper::allocComplex() const {
-    const int32_t n = std::max(size_, 1);
-    float* p = Core::VecAlloc(2 * n);
-    if (p != nullptr) Core::VecClear(p, 2 * n);
-    return p;
+  const int32_t n = std::max(size_, 1);
+  float* p = Core::VecAlloc(2 * n);
+  if (p != nullptr) Core::VecClear(p, 2 * n);
+  return p;
 }
 
 void CFFTWrapper::freeComplex(float* pointer) {
-    if (pointer != nullptr) Core::VecFree(pointer);
+  if (pointer != nullptr) Core::VecFree(pointer);
 }
 
 // --------------------------------------------------------- CSpectrumFrames
@@ -55,109 +55,108 @@ CSpectrumFrames::CSpectrumFrames() : fft(4096) {}
 CSpectrumFrames::~CSpectrumFrames() { CFFTWrapper::freeComplex(output_); }
 
 int32_t CSpectrumFrames::SizeForRate(int32_t base, float sampleRate) {
-    const double rate = std::isfinite(sampleRate) ? std::max(1.0, static_cast<double>(sampleRate)) : 1.0;
-    const double wanted = std::trunc(static_cast<double>(base) * rate / 48000.0);
-    int32_t n = kMinSize;
-    while (n < kMaxSize && static_cast<double>(n) < wanted) n *= 2;
-    return n;
+  const double rate = std::isfinite(sampleRate) ? std::max(1.0, static_cast<double>(sampleRate)) : 1.0;
+  const double wanted = std::trunc(static_cast<double>(base) * rate / 48000.0);
+  int32_t n = kMinSize;
+  while (n < kMaxSize && static_cast<double>(n) < wanted) n *= 2;
+  return n;
 }
 
 void CSpectrumFrames::FillHannWindow(float* window, int32_t n) {
-    const float inv = 1.0f / static_cast<float>(n - 1);
-    const double step = static_cast<double>(inv) * 6.283185307179586;
-    for (int32_t i = 0; i < n; ++i) window[i] = static_cast<float>((1.0 - std::cos(i * step)) * 0.5);
+  const float inv = 1.0f / static_cast<float>(n - 1);
+  const double step = static_cast<double>(inv) * 6.283185307179586;
+  for (int32_t i = 0; i < n; ++i) window[i] = static_cast<float>((1.0 - std::cos(i * step)) * 0.5);
 }
 
 void CSpectrumFrames::setup(int32_t n, float speed) {
-    int32_t size = kMinSize;
-    while (size < kMaxSize && size < n) size *= 2;
-    if (size != fftSize) {
-        const size_t count = static_cast<size_t>(size);
-        std::unique_ptr<float[]> rings[kChannels], mags[kChannels];
-        for (int32_t c = 0; c < kChannels; ++c) {
-            rings[c].reset(new float[count]());
-            mags[c].reset(new float[count]);
-            std::fill(mags[c].get(), mags[c].get() + count, kFloorDb);
-        }
-        std::unique_ptr<float[]> window(new float[count]());
-        std::unique_ptr<float[]> frame(new float[count]());
-        FillHannWindow(window.get(), size);
-        fft.init(size);
-        float* output = fft.allocComplex();
-        if (output == nullptr) throw std::bad_alloc();
-        CFFTWrapper::freeComplex(output_);
-        output_ = output;
-        for (int32_t c = 0; c < kChannels; ++c) {
-            rings_[c] = std::move(rings[c]);
-            magnitudes_[c] = std::move(mags[c]);
-        }
-        window_ = std::move(window);
-        frame_ = std::move(frame);
-        fftSize = size;
-        fftFill = 0;
+  int32_t size = kMinSize;
+  while (size < kMaxSize && size < n) size *= 2;
+  if (size != fftSize) {
+    const size_t count = static_cast<size_t>(size);
+    std::unique_ptr<float[]> rings[kChannels], mags[kChannels];
+    for (int32_t c = 0; c < kChannels; ++c) {
+      rings[c].reset(new float[count]());
+      mags[c].reset(new float[count]);
+      std::fill(mags[c].get(), mags[c].get() + count, kFloorDb);
     }
-    updateSpeed = std::isfinite(speed) ? std::clamp(speed, 1.0f, 16.0f) : 1.0f;
-    fftHop = std::max(1, static_cast<int32_t>(static_cast<float>(fftSize) / updateSpeed));
-    framesSinceFrame = 0;
+    std::unique_ptr<float[]> window(new float[count]());
+    std::unique_ptr<float[]> frame(new float[count]());
+    FillHannWindow(window.get(), size);
+    fft.init(size);
+    float* output = fft.allocComplex();
+    if (output == nullptr) throw std::bad_alloc();
+    CFFTWrapper::freeComplex(output_);
+    output_ = output;
+    for (int32_t c = 0; c < kChannels; ++c) {
+      rings_[c] = std::move(rings[c]);
+      magnitudes_[c] = std::move(mags[c]);
+    }
+    window_ = std::move(window);
+    frame_ = std::move(frame);
+    fftSize = size;
+    fftFill = 0;
+  }
+  updateSpeed = std::isfinite(speed) ? std::clamp(speed, 1.0f, 16.0f) : 1.0f;
+  fftHop = std::max(1, static_cast<int32_t>(static_cast<float>(fftSize) / updateSpeed));
+  framesSinceFrame = 0;
 }
 
 void CSpectrumFrames::reset() {
-    if (fftSize <= 0) return;
-    for (int32_t c = 0; c < kChannels; ++c) {
-        std::fill(magnitudes_[c].get(), magnitudes_[c].get() + fftSize, kFloorDb);
-        std::fill(rings_[c].get(), rings_[c].get() + fftSize, 0.0f);
-    }
-    fftFill = 0;
+  if (fftSize <= 0) return;
+  for (int32_t c = 0; c < kChannels; ++c) {
+    std::fill(magnitudes_[c].get(), magnitudes_[c].get() + fftSize, kFloorDb);
+    std::fill(rings_[c].get(), rings_[c].get() + fftSize, 0.0f);
+  }
+  fftFill = 0;
 }
 
 void CSpectrumFrames::transform(int32_t c) {
-    const int32_t n = fftSize;
-    const float* ring = rings_[c].get();
-    float* frame = frame_.get();
-    // The last N frames, oldest first, windowed in the same pass.
-    const int32_t tail = n - fftFill;
-    const float* w = window_.get();
-    Core::VecMul(ring + fftFill, w, frame, tail);
-    Core::VecMul(ring, w + tail, frame + tail, fftFill);
-    fft.forward(frame, output_);
-    float* mag = magnitudes_[c].get();
-    // Bins above N/2 carry no transform result; they keep -192 from setup.
-    for (int32_t k = 0; k <= n / 2; ++k) {
-        const float re = output_[2 * k];
-        const float im = output_[2 * k + 1];
-        const float m = std::sqrt(re * re + im * im);
-        mag[k] = std::max(kFloorDb, 20.0f * std::log10(m) + 24.0f);
-    }
-    mag[0] = kDcDb;
+  const int32_t n = fftSize;
+  const float* ring = rings_[c].get();
+  float* frame = frame_.get();
+  // The last N frames, oldest first, windowed in the same pass.
+  const int32_t tail = n - fftFill;
+  const float* w = window_.get();
+  Core::VecMul(ring + fftFill, w, frame, tail);
+  Core::VecMul(ring, w + tail, frame + tail, fftFill);
+  fft.forward(frame, output_);
+  float* mag = magnitudes_[c].get();
+  // Bins above N/2 carry no transform result; they keep -192 from setup.
+  for (int32_t k = 0; k <= n / 2; ++k) {
+    const float re = output_[2 * k];
+    const float im = output_[2 * k + 1];
+    const float m = std::sqrt(re * re + im * im);
+    mag[k] = std::max(kFloorDb, 20.0f * std::log10(m) + 24.0f);
+  }
+  mag[0] = kDcDb;
 }
 
 int32_t CSpectrumFrames::processChunk(const float* const* channels, int32_t n, ISpectrumFrameListener* listener) {
-    if (fftSize <= 0 || fftHop <= 0) return 0;
-    int32_t remaining = n;
-    int32_t offset = 0;
-    int32_t completed = 0;
-    while (remaining > 0) {
-        const int32_t k = std::min({remaining, fftHop - framesSinceFrame, fftSize - fftFill});
-        if (k > 0) {
-            for (int32_t c = 0; c < kChannels; ++c) {
-                if (channelEnabled[c]) std::copy(channels[c] + offset, channels[c] + offset + k,
-                                                 rings_[c].get() + fftFill);
-            }
-            fftFill += k;
-            offset += k;
-            framesSinceFrame += k;
-        }
-        if (fftFill >= fftSize) fftFill = 0;
-        if (framesSinceFrame >= fftHop) {
-            for (int32_t c = 0; c < kChannels; ++c) {
-                if (channelEnabled[c]) transform(c);
-            }
-            framesSinceFrame = 0;
-            ++completed;
-            if (listener != nullptr) listener->onSpectrumFrame();
-        }
-        if (k <= 0) break;  // cannot happen while hop and size are at least 1
-        remaining -= k;
+  if (fftSize <= 0 || fftHop <= 0) return 0;
+  int32_t remaining = n;
+  int32_t offset = 0;
+  int32_t completed = 0;
+  while (remaining > 0) {
+    const int32_t k = std::min({remaining, fftHop - framesSinceFrame, fftSize - fftFill});
+    if (k > 0) {
+      for (int32_t c = 0; c < kChannels; ++c) {
+        if (channelEnabled[c]) std::copy(channels[c] + offset, channels[c] + offset + k, rings_[c].get() + fftFill);
+      }
+      fftFill += k;
+      offset += k;
+      framesSinceFrame += k;
     }
-    return completed;
+    if (fftFill >= fftSize) fftFill = 0;
+    if (framesSinceFrame >= fftHop) {
+      for (int32_t c = 0; c < kChannels; ++c) {
+        if (channelEnabled[c]) transform(c);
+      }
+      framesSinceFrame = 0;
+      ++completed;
+      if (listener != nullptr) listener->onSpectrumFrame();
+    }
+    if (k <= 0) break;  // cannot happen while hop and size are at least 1
+    remaining -= k;
+  }
+  return completed;
 }

@@ -14,90 +14,90 @@
 
 // The transform of one size N (a power of two), CCS packed, divided by N.
 class CFFTWrapper {
-public:
-    explicit CFFTWrapper(int32_t n);
-    ~CFFTWrapper();
-    CFFTWrapper(const CFFTWrapper&) = delete;
-    CFFTWrapper& operator=(const CFFTWrapper&) = delete;
+ public:
+  explicit CFFTWrapper(int32_t n);
+  ~CFFTWrapper();
+  CFFTWrapper(const CFFTWrapper&) = delete;
+  CFFTWrapper& operator=(const CFFTWrapper&) = delete;
 
-    // Releases what exists and prepares n points. A size that is no power
-    // of two (or out of range) leaves the wrapper without a transform.
-    void init(int32_t n);
-    void release();
-    // in: N samples; out: N/2 + 1 complex pairs (N + 2 floats). Without a
-    // transform the output is zeroed.
-    void forward(const float* in, float* out) const;
-    // Zeroed array of N complex pairs (2N floats), vector-library allocation.
-    float* allocComplex() const;
-    static void freeComplex(float* pointer);
+  // Releases what exists and prepares n points. A size that is no power
+  // of two (or out of range) leaves the wrapper without a transform.
+  void init(int32_t n);
+  void release();
+  // in: N samples; out: N/2 + 1 complex pairs (N + 2 floats). Without a
+  // transform the output is zeroed.
+  void forward(const float* in, float* out) const;
+  // Zeroed array of N complex pairs (2N floats), vector-library allocation.
+  float* allocComplex() const;
+  static void freeComplex(float* pointer);
 
-    int32_t size() const { return size_; }
-    // log2 of the size: the number of halvings of N - 1 until it is 0.
-    int32_t order() const;
+  int32_t size() const { return size_; }
+  // log2 of the size: the number of halvings of N - 1 until it is 0.
+  int32_t order() const;
 
-private:
-    Platform::RealFft fft_;
-    int32_t size_ = 0;
+ private:
+  Platform::RealFft fft_;
+  int32_t size_ = 0;
 };
 
 class ISpectrumFrameListener {
-public:
-    // A new magnitude frame of every enabled channel is ready.
-    virtual void onSpectrumFrame() = 0;
+ public:
+  // A new magnitude frame of every enabled channel is ready.
+  virtual void onSpectrumFrame() = 0;
 
-protected:
-    ~ISpectrumFrameListener() = default;
+ protected:
+  ~ISpectrumFrameListener() = default;
 };
 
 class CSpectrumFrames {
-public:
-    static constexpr int32_t kChannels = 5;         // Left, Right, Mid, Side, Max
-    static constexpr int32_t kMinSize = 16;
-    static constexpr int32_t kMaxSize = 1 << 18;
-    static constexpr float kFloorDb = -192.0f;
-    static constexpr float kDcDb = -72.0f;
+ public:
+  static constexpr int32_t kChannels = 5;  // Left, Right, Mid, Side, Max
+  static constexpr int32_t kMinSize = 16;
+  static constexpr int32_t kMaxSize = 1 << 18;
+  static constexpr float kFloorDb = -192.0f;
+  static constexpr float kDcDb = -72.0f;
 
-    CSpectrumFrames();
-    ~CSpectrumFrames();
-    CSpectrumFrames(const CSpectrumFrames&) = delete;
-    CSpectrumFrames& operator=(const CSpectrumFrames&) = delete;
+  CSpectrumFrames();
+  ~CSpectrumFrames();
+  CSpectrumFrames(const CSpectrumFrames&) = delete;
+  CSpectrumFrames& operator=(const CSpectrumFrames&) = delete;
 
-    // Smallest power of two not below trunc(base * max(1, rate) / 48000),
-    // kept within kMinSize..kMaxSize.
-    static int32_t SizeForRate(int32_t base, float sampleRate);
-    // Hann window: w[i] = (1 - cos(i * step)) / 2, step = (1/(N-1)) * 2 pi.
-    static void FillHannWindow(float* window, int32_t n);
+  // Smallest power of two not below trunc(base * max(1, rate) / 48000),
+  // kept within kMinSize..kMaxSize.
+  static int32_t SizeForRate(int32_t base, float sampleRate);
+  // Hann window: w[i] = (1 - cos(i * step)) / 2, step = (1/(N-1)) * 2 pi.
+  static void FillHannWindow(float* window, int32_t n);
 
-    // Rebuilds the buffers when n differs from the current size (rounded up
-    // to a power of two within kMinSize..kMaxSize); in every case
-    // hop = max(1, trunc(N / updateSpeed)) and framesSinceFrame = 0.
-    // Throws std::bad_alloc.
-    void setup(int32_t n, float updateSpeed);
-    // Magnitudes to -192, rings to 0, fill position to 0.
-    void reset();
-    // Consumes n frames of the five analysis channels (enabled channels must
-    // not be null). Calls the listener after each completed frame; returns
-    // the number of frames completed.
-    int32_t processChunk(const float* const* channels, int32_t n, ISpectrumFrameListener* listener);
+  // Rebuilds the buffers when n differs from the current size (rounded up
+  // to a power of two within kMinSize..kMaxSize); in every case
+  // hop = max(1, trunc(N / updateSpeed)) and framesSinceFrame = 0.
+  // Throws std::bad_alloc.
+  void setup(int32_t n, float updateSpeed);
+  // Magnitudes to -192, rings to 0, fill position to 0.
+  void reset();
+  // Consumes n frames of the five analysis channels (enabled channels must
+  // not be null). Calls the listener after each completed frame; returns
+  // the number of frames completed.
+  int32_t processChunk(const float* const* channels, int32_t n, ISpectrumFrameListener* listener);
 
-    const float* magnitudes(int32_t channel) const { return magnitudes_[channel].get(); }
-    const float* window() const { return window_.get(); }
-    const float* output() const { return output_; }
+  const float* magnitudes(int32_t channel) const { return magnitudes_[channel].get(); }
+  const float* window() const { return window_.get(); }
+  const float* output() const { return output_; }
 
-    int32_t fftSize = -1;
-    int32_t fftHop = -1;
-    float updateSpeed = 1.0f;
-    int32_t framesSinceFrame = 0;
-    int32_t fftFill = 0;
-    uint8_t channelEnabled[kChannels] = {0, 0, 1, 1, 0};
-    CFFTWrapper fft;
+  int32_t fftSize = -1;
+  int32_t fftHop = -1;
+  float updateSpeed = 1.0f;
+  int32_t framesSinceFrame = 0;
+  int32_t fftFill = 0;
+  uint8_t channelEnabled[kChannels] = {0, 0, 1, 1, 0};
+  CFFTWrapper fft;
 
-private:
-    void transform(int32_t channel);
+ private:
+  void transform(int32_t channel);
 
-    std::unique_ptr<float[]> rings_[kChannels];
-    std::unique_ptr<float[]> magnitudes_[kChannels];
-    std::unique_ptr<float[]> window_;
-    std::unique_ptr<float[]> frame_;
-    float* output_ = nullptr;   // 2N floats from CFFTWrapper::allocComplex
+  std::unique_ptr<float[]> rings_[kChannels];
+  std::unique_ptr<float[]> magnitudes_[kChannels];
+  std::unique_ptr<float[]> window_;
+  std::unique_ptr<float[]> frame_;
+  float* output_ = nullptr;  // 2N floats from CFFTWrapper::allocComplex
 };

@@ -7,16 +7,16 @@
 namespace {
 
 float Clean(float x) {
-    // Below the level (denormals included), NaN and infinities: 0.
-    return std::fabs(x) < CStereoCorrelation::kCleanLevel || !std::isfinite(x) ? 0.0f : x;
+  // Below the level (denormals included), NaN and infinities: 0.
+  return std::fabs(x) < CStereoCorrelation::kCleanLevel || !std::isfinite(x) ? 0.0f : x;
 }
 
 // Deviation from single-precision sums; 0 for a silent or constant channel
 // and for a variance that rounding pushed to or below 0.
 float Deviation(float sumSquares, float mean, int32_t n) {
-    const double variance = static_cast<double>(sumSquares) / n - static_cast<double>(mean) * mean;
-    if (!(variance > 0.0) || !std::isfinite(variance)) return 0.0f;
-    return static_cast<float>(std::sqrt(variance));
+  const double variance = static_cast<double>(sumSquares) / n - static_cast<double>(mean) * mean;
+  if (!(variance > 0.0) || !std::isfinite(variance)) return 0.0f;
+  return static_cast<float>(std::sqrt(variance));
 }
 
 }  // namespace
@@ -24,89 +24,89 @@ float Deviation(float sumSquares, float mean, int32_t n) {
 CStereoCorrelation::CStereoCorrelation() { allocate(length); }
 
 int32_t CStereoCorrelation::HistoryLength(float sampleRate) {
-    const double rate = std::isfinite(sampleRate) ? std::max(1.0, static_cast<double>(sampleRate)) : 1.0;
-    const double frames = rate / 44100.0 * 2048.0;
-    if (frames >= kMaxLength) return kMaxLength;
-    return std::max(2, static_cast<int32_t>(frames));
+  const double rate = std::isfinite(sampleRate) ? std::max(1.0, static_cast<double>(sampleRate)) : 1.0;
+  const double frames = rate / 44100.0 * 2048.0;
+  if (frames >= kMaxLength) return kMaxLength;
+  return std::max(2, static_cast<int32_t>(frames));
 }
 
 void CStereoCorrelation::allocate(int32_t frames) {
-    const size_t n = static_cast<size_t>(frames);
-    historyLeft_.reset(new float[n]());
-    historyRight_.reset(new float[n]());
-    workA_.reset(new float[n]());
-    workB_.reset(new float[n]());
-    length = frames;
+  const size_t n = static_cast<size_t>(frames);
+  historyLeft_.reset(new float[n]());
+  historyRight_.reset(new float[n]());
+  workA_.reset(new float[n]());
+  workB_.reset(new float[n]());
+  length = frames;
 }
 
 void CStereoCorrelation::setSampleRate(float hz) {
-    const int32_t l = HistoryLength(hz);
-    if (l != length) allocate(l);
-    fill = 0;
-    lastResult = 0.0f;
+  const int32_t l = HistoryLength(hz);
+  if (l != length) allocate(l);
+  fill = 0;
+  lastResult = 0.0f;
 }
 
 void CStereoCorrelation::reset() {
-    const size_t bytes = sizeof(float) * static_cast<size_t>(length);
-    std::memset(historyLeft_.get(), 0, bytes);
-    std::memset(historyRight_.get(), 0, bytes);
-    fill = 0;
-    lastResult = 0.0f;
-    correlation = 0.0f;
+  const size_t bytes = sizeof(float) * static_cast<size_t>(length);
+  std::memset(historyLeft_.get(), 0, bytes);
+  std::memset(historyRight_.get(), 0, bytes);
+  fill = 0;
+  lastResult = 0.0f;
+  correlation = 0.0f;
 }
 
 float CStereoCorrelation::computeBlock() {
-    const int32_t n = length;
-    float* a = workA_.get();
-    float* b = workB_.get();
-    const float* hl = historyLeft_.get();
-    const float* hr = historyRight_.get();
-    float sumA = 0.0f, sumB = 0.0f, sqA = 0.0f, sqB = 0.0f;
-    for (int32_t j = 0; j < n; ++j) {
-        a[j] = Clean(hl[j]);
-        b[j] = Clean(hr[j]);
-        sumA += a[j];
-        sumB += b[j];
-        sqA += a[j] * a[j];
-        sqB += b[j] * b[j];
-    }
-    const float meanA = sumA / static_cast<float>(n);
-    const float meanB = sumB / static_cast<float>(n);
-    const float devA = Deviation(sqA, meanA, n);
-    const float devB = Deviation(sqB, meanB, n);
-    if (devA == 0.0f || devB == 0.0f) return 0.0f;
-    float sum = 0.0f;
-    for (int32_t j = 0; j < n; ++j) sum += ((a[j] - meanA) / devA) * ((b[j] - meanB) / devB);
-    const double r = static_cast<double>(sum) / (n - 1);
-    if (!std::isfinite(r)) return 0.0f;
-    return static_cast<float>(std::clamp(r, -1.0, 1.0));
+  const int32_t n = length;
+  float* a = workA_.get();
+  float* b = workB_.get();
+  const float* hl = historyLeft_.get();
+  const float* hr = historyRight_.get();
+  float sumA = 0.0f, sumB = 0.0f, sqA = 0.0f, sqB = 0.0f;
+  for (int32_t j = 0; j < n; ++j) {
+    a[j] = Clean(hl[j]);
+    b[j] = Clean(hr[j]);
+    sumA += a[j];
+    sumB += b[j];
+    sqA += a[j] * a[j];
+    sqB += b[j] * b[j];
+  }
+  const float meanA = sumA / static_cast<float>(n);
+  const float meanB = sumB / static_cast<float>(n);
+  const float devA = Deviation(sqA, meanA, n);
+  const float devB = Deviation(sqB, meanB, n);
+  if (devA == 0.0f || devB == 0.0f) return 0.0f;
+  float sum = 0.0f;
+  for (int32_t j = 0; j < n; ++j) sum += ((a[j] - meanA) / devA) * ((b[j] - meanB) / devB);
+  const double r = static_cast<double>(sum) / (n - 1);
+  if (!std::isfinite(r)) return 0.0f;
+  return static_cast<float>(std::clamp(r, -1.0, 1.0));
 }
 
 float CStereoCorrelation::computeCorrelation(const float* left, const float* right, int32_t frames) {
-    double sum = 0.0;
-    int32_t blocks = 0;
-    float* hl = historyLeft_.get();
-    float* hr = historyRight_.get();
-    for (int32_t i = 0; i < frames; ++i) {
-        if (fill < length) {
-            hl[fill] = left[i];
-            hr[fill] = right[i];
-            ++fill;
-        }
-        if (fill >= length) {
-            sum += computeBlock();
-            ++blocks;
-            fill = 0;
-        }
+  double sum = 0.0;
+  int32_t blocks = 0;
+  float* hl = historyLeft_.get();
+  float* hr = historyRight_.get();
+  for (int32_t i = 0; i < frames; ++i) {
+    if (fill < length) {
+      hl[fill] = left[i];
+      hr[fill] = right[i];
+      ++fill;
     }
-    if (blocks > 0) lastResult = static_cast<float>(sum / blocks);
-    return lastResult;
+    if (fill >= length) {
+      sum += computeBlock();
+      ++blocks;
+      fill = 0;
+    }
+  }
+  if (blocks > 0) lastResult = static_cast<float>(sum / blocks);
+  return lastResult;
 }
 
 float CStereoCorrelation::smooth(float c) {
-    if (!std::isfinite(c)) c = 0.0f;
-    double current = std::isfinite(correlation) ? correlation : 0.0;
-    current = current + 1e-24 + (static_cast<double>(c) - current) * 0.007;
-    correlation = static_cast<float>(current);
-    return correlation;
+  if (!std::isfinite(c)) c = 0.0f;
+  double current = std::isfinite(correlation) ? correlation : 0.0;
+  current = current + 1e-24 + (static_cast<double>(c) - current) * 0.007;
+  correlation = static_cast<float>(current);
+  return correlation;
 }

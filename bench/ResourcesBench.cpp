@@ -34,10 +34,10 @@ void BM_DrawLabelWarmCache(benchmark::State& state) {
 BENCHMARK(BM_DrawLabelWarmCache)->Arg(10)->Arg(12);
 
 const char* const kImages[] = {
-    "ArrowDownBig.png", "ArrowLeftBig.png", "ArrowRightBig.png", "Background.png", "ButtonDedaz.png",
-    "ButtonSpectrum.png", "ButtonStereofield.png", "ButtonSystem.png", "NormalDial.png", "NormalDialBG.png",
-    "NormalDialLedRing.png", "OnOff_Button.png", "OnOff_ButtonGreen.png", "OnOff_ButtonOrange.png",
-    "GorvaneDial.png", "GorvaneDialBG.png"};
+    "ArrowDownBig.png",      "ArrowLeftBig.png",       "ArrowRightBig.png",     "Background.png",
+    "ButtonDedaz.png",       "ButtonSpectrum.png",     "ButtonStereofield.png", "ButtonSystem.png",
+    "NormalDial.png",        "NormalDialBG.png",       "NormalDialLedRing.png", "OnOff_Button.png",
+    "OnOff_ButtonGreen.png", "OnOff_ButtonOrange.png", "GorvaneDial.png",       "GorvaneDialBG.png"};
 
 // Start-up: the two faces copied out of the font pack, the image pack opened
 // and all 16 images decoded into bitmaps.

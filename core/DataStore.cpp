@@ -235,7 +235,7 @@ void CDataStore::parse(const void* blob, uint32_t length) {
 
     char group[kDataStoreTextMax + 1] = {};
     char name[kDataStoreTextMax + 1] = {};
-    std::memcpy(group, r + 5, g);    // a zero byte inside ends the text early
+    std::memcpy(group, r + 5, g);  // a zero byte inside ends the text early
     std::memcpy(name, r + 6 + g, n);
     if (!putInGroup(group, name, r + kRecordFixed + g + n, uint32_t(s))) break;
     pos += kRecordFixed + g + n + s;

@@ -102,8 +102,10 @@ int MessageBoxWithButtons(uint32_t flags, const char* captions, const char* titl
   Platform::MessageBoxRequest r;
   r.title = CutText(title, SIZE_MAX, 255);
   r.text = CutText(text.c_str(), SIZE_MAX, 4095);
-  if (flags & 0x10000) r.icon = Platform::MessageIcon::kError;
-  else if (flags & 0x60000) r.icon = Platform::MessageIcon::kWarning;
+  if (flags & 0x10000)
+    r.icon = Platform::MessageIcon::kError;
+  else if (flags & 0x60000)
+    r.icon = Platform::MessageIcon::kWarning;
 
   const std::string list = CutText(captions, 255, SIZE_MAX);
   std::size_t start = 0;

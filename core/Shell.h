@@ -24,10 +24,10 @@ namespace Core {
 // Kinds of GetSpecialFolderPath. Each is the per-user XDG folder that serves
 // the same purpose as its Windows counterpart.
 enum SpecialFolderKind : int {
-  kSpecialFolderDesktop = 0,            // XDG desktop folder
-  kSpecialFolderCommonProgramFiles = 1, // $XDG_DATA_HOME (~/.local/share)
-  kSpecialFolderAppDataOrDocuments = 2, // $XDG_CACHE_HOME, else the documents folder
-  kSpecialFolderCommonAppData = 3,      // $XDG_CACHE_HOME (~/.cache)
+  kSpecialFolderDesktop = 0,             // XDG desktop folder
+  kSpecialFolderCommonProgramFiles = 1,  // $XDG_DATA_HOME (~/.local/share)
+  kSpecialFolderAppDataOrDocuments = 2,  // $XDG_CACHE_HOME, else the documents folder
+  kSpecialFolderCommonAppData = 3,       // $XDG_CACHE_HOME (~/.cache)
 };
 
 // Message-box kinds of ShowMessageBox.

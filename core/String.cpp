@@ -135,16 +135,13 @@ int CompareRuns(const std::string& a, const std::string& b, bool noCase) {
 
 int CompareTextRunsNoCase(const std::string& a, const std::string& b) { return CompareRuns(a, b, true); }
 int CompareTextRuns(const std::string& a, const std::string& b) { return CompareRuns(a, b, false); }
-int CompareTextRunsNoCaseCStr(const char* a, const char* b) {
-  return CompareRuns(a ? a : "", b ? b : "", true);
-}
+int CompareTextRunsNoCaseCStr(const char* a, const char* b) { return CompareRuns(a ? a : "", b ? b : "", true); }
 int CompareTextRunsCStr(const char* a, const char* b) { return CompareRuns(a ? a : "", b ? b : "", false); }
 
 void ReplaceAllInBuffer(char* buffer, const char* search, const char* replacement, int capacity) {
   if (!buffer || !search || !replacement) return;
   if (search[0] == 0 || std::strcmp(search, replacement) == 0) return;
-  std::string work = capacity > 0 ? std::string(buffer, strnlen(buffer, std::size_t(capacity)))
-                                  : std::string(buffer);
+  std::string work = capacity > 0 ? std::string(buffer, strnlen(buffer, std::size_t(capacity))) : std::string(buffer);
   const std::size_t oldLength = work.size();
   const std::string what(search), with(replacement);
 

@@ -71,9 +71,7 @@ class CStringBufferd : public CString {
  public:
   CStringBufferd() : CString(storage_, N) { std::memset(storage_, 0, N); }
   explicit CStringBufferd(const char* text) : CStringBufferd() { set(text); }
-  CStringBufferd(const CStringBufferd& other) : CString(storage_, N) {
-    std::memcpy(storage_, other.storage_, N);
-  }
+  CStringBufferd(const CStringBufferd& other) : CString(storage_, N) { std::memcpy(storage_, other.storage_, N); }
   CStringBufferd& operator=(const CStringBufferd& other) {
     if (this != &other) {
       std::memcpy(storage_, other.storage_, N);

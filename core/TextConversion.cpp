@@ -29,13 +29,16 @@ void DecodeUtf8(const unsigned char* p, std::size_t n, bool stopAtZero, Sink&& s
     unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the first continuation byte
     char32_t cp = 0;
     if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1; cp = lead & 0x1F;
+      extra = 1;
+      cp = lead & 0x1F;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2; cp = lead & 0x0F;
+      extra = 2;
+      cp = lead & 0x0F;
       if (lead == 0xE0) lo = 0xA0;
       if (lead == 0xED) hi = 0x9F;  // no encoded surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3; cp = lead & 0x07;
+      extra = 3;
+      cp = lead & 0x07;
       if (lead == 0xF0) lo = 0x90;
       if (lead == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
     } else {
@@ -47,11 +50,17 @@ void DecodeUtf8(const unsigned char* p, std::size_t n, bool stopAtZero, Sink&& s
     bool ok = true;
     for (int k = 0; k < extra; ++k) {
       const std::size_t at = i + 1 + k;
-      if (at >= n) { ok = false; break; }
+      if (at >= n) {
+        ok = false;
+        break;
+      }
       const unsigned char c = p[at];
       const unsigned char l = k == 0 ? lo : 0x80;
       const unsigned char h = k == 0 ? hi : 0xBF;
-      if (c < l || c > h) { ok = false; break; }
+      if (c < l || c > h) {
+        ok = false;
+        break;
+      }
       cp = (cp << 6) | (c & 0x3F);
       ++taken;
     }
@@ -89,7 +98,7 @@ void DecodeUtf16(const char16_t* s, Sink&& sink) {
 
 struct WideSource {
   const unsigned char* bytes;
-  std::size_t count;   // bytes to decode
+  std::size_t count;  // bytes to decode
   bool stopAtZero;
 };
 
@@ -98,7 +107,10 @@ WideSource ChooseWideSource(const char* text, int byteLength) {
   const std::size_t len = std::strlen(text);
   bool ascii = true;
   for (std::size_t i = 0; i < len; ++i) {
-    if (bytes[i] & 0x80) { ascii = false; break; }
+    if (bytes[i] & 0x80) {
+      ascii = false;
+      break;
+    }
   }
   if (!ascii) return {bytes, len, true};
   const std::size_t count = byteLength < 0 ? len + 1 : std::size_t(byteLength);
@@ -110,8 +122,10 @@ WideSource ChooseWideSource(const char* text, int byteLength) {
 std::size_t Utf8ToWideLength(const char* text) {
   if (!text) return 0;
   std::size_t units = 0;
-  DecodeUtf8(reinterpret_cast<const unsigned char*>(text), std::strlen(text), true,
-             [&](char32_t cp) { units += UnitsOf(cp); return true; });
+  DecodeUtf8(reinterpret_cast<const unsigned char*>(text), std::strlen(text), true, [&](char32_t cp) {
+    units += UnitsOf(cp);
+    return true;
+  });
   return units;
 }
 
@@ -123,7 +137,10 @@ char16_t* Utf8ToWide(const char* text, OutWide out, int byteLength) {
   std::size_t room = out.capacity;  // units we may write, terminator included
   if (!dst) {
     std::size_t needed = 0;
-    DecodeUtf8(src.bytes, src.count, src.stopAtZero, [&](char32_t cp) { needed += UnitsOf(cp); return true; });
+    DecodeUtf8(src.bytes, src.count, src.stopAtZero, [&](char32_t cp) {
+      needed += UnitsOf(cp);
+      return true;
+    });
     room = needed + 1 + 2;
     dst = static_cast<char16_t*>(std::malloc(room * sizeof(char16_t)));
     if (!dst) return nullptr;
@@ -156,7 +173,10 @@ char* WideToUtf8(const char16_t* text, OutText out) {
   std::size_t room = out.capacity;
   if (!dst) {
     std::size_t needed = 0;
-    DecodeUtf16(text, [&](char32_t cp) { needed += Utf8BytesOf(cp); return true; });
+    DecodeUtf16(text, [&](char32_t cp) {
+      needed += Utf8BytesOf(cp);
+      return true;
+    });
     room = needed + 1 + 2;
     dst = static_cast<char*>(std::malloc(room));
     if (!dst) return nullptr;
@@ -170,11 +190,20 @@ char* WideToUtf8(const char16_t* text, OutText out) {
     auto* d = reinterpret_cast<unsigned char*>(dst + n);
     switch (bytes) {
       case 1: d[0] = static_cast<unsigned char>(cp); break;
-      case 2: d[0] = 0xC0 | (cp >> 6); d[1] = 0x80 | (cp & 0x3F); break;
-      case 3: d[0] = 0xE0 | (cp >> 12); d[1] = 0x80 | ((cp >> 6) & 0x3F); d[2] = 0x80 | (cp & 0x3F); break;
+      case 2:
+        d[0] = 0xC0 | (cp >> 6);
+        d[1] = 0x80 | (cp & 0x3F);
+        break;
+      case 3:
+        d[0] = 0xE0 | (cp >> 12);
+        d[1] = 0x80 | ((cp >> 6) & 0x3F);
+        d[2] = 0x80 | (cp & 0x3F);
+        break;
       default:
-        d[0] = 0xF0 | (cp >> 18); d[1] = 0x80 | ((cp >> 12) & 0x3F);
-        d[2] = 0x80 | ((cp >> 6) & 0x3F); d[3] = 0x80 | (cp & 0x3F);
+        d[0] = 0xF0 | (cp >> 18);
+        d[1] = 0x80 | ((cp >> 12) & 0x3F);
+        d[2] = 0x80 | ((cp >> 6) & 0x3F);
+        d[3] = 0x80 | (cp & 0x3F);
         break;
     }
     n += bytes;

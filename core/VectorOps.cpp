@@ -8,7 +8,6 @@ namespace Core {
 namespace {
 constexpr std::size_t kVecAlignment = 64;
 
-
 // Extremes are kept in eight independent lanes, so that the loop is an
 // elementwise max/min the compiler turns into vector instructions (a single
 // running maximum is a reduction it may not reorder without fast-math).
@@ -29,11 +28,15 @@ T Extreme(const T* src, int length, Pick pick) {
 
 struct PickMax {
   template <class T>
-  T operator()(T x, T m) const { return x > m ? x : m; }
+  T operator()(T x, T m) const {
+    return x > m ? x : m;
+  }
 };
 struct PickMin {
   template <class T>
-  T operator()(T x, T m) const { return x < m ? x : m; }
+  T operator()(T x, T m) const {
+    return x < m ? x : m;
+  }
 };
 // The larger magnitude in one pass: max(|x|) is max(|max|, |min|). A lane
 // still holding the raw first sample is never larger than that sample's

@@ -28,8 +28,7 @@ int64_t NowNs() {
 }  // namespace
 
 bool Event::set() {
-  if (state_.exchange(1, std::memory_order_acq_rel) == 0)
-    Futex(Word(state_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
+  if (state_.exchange(1, std::memory_order_acq_rel) == 0) Futex(Word(state_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
   return true;
 }
 

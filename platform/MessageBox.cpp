@@ -96,7 +96,8 @@ std::vector<std::string> KdialogArguments(const MessageBoxRequest& r) {
     a.push_back(text);
     a.insert(a.end(), {"--yes-label", Label(r, 0, "Yes"), "--no-label", Label(r, 1, "No")});
   } else {
-    a.push_back(r.icon == MessageIcon::kWarning || r.icon == MessageIcon::kError ? "--warningyesnocancel" : "--yesnocancel");
+    a.push_back(r.icon == MessageIcon::kWarning || r.icon == MessageIcon::kError ? "--warningyesnocancel"
+                                                                                 : "--yesnocancel");
     a.push_back(text);
     a.insert(a.end(), {"--yes-label", Label(r, 0, "Yes"), "--no-label", Label(r, 1, "No"), "--cancel-label",
                        Label(r, 2, "Cancel")});

@@ -189,8 +189,10 @@ std::vector<std::string> SplitCommandLine(const char* commandLine) {
         while (i + n < s.size() && s[i + n] == '\\') ++n;
         if (i + n < s.size() && s[i + n] == '"') {
           word.append(n / 2, '\\');
-          if (n % 2) word.push_back('"');
-          else quoted = !quoted;
+          if (n % 2)
+            word.push_back('"');
+          else
+            quoted = !quoted;
           i += n;
         } else {
           word.append(n, '\\');

@@ -22,8 +22,8 @@ pid_t SpawnDetached(const std::vector<std::string>& argv);
 
 struct ProcessResult {
   bool started = false;
-  int exitCode = -1;       // -1 when the child did not exit normally
-  std::string output;      // its standard output, at most 64 KiB kept
+  int exitCode = -1;   // -1 when the child did not exit normally
+  std::string output;  // its standard output, at most 64 KiB kept
 };
 ProcessResult RunAndWait(const std::vector<std::string>& argv, bool captureOutput);
 

@@ -97,8 +97,7 @@ void ThreadRelease(ThreadRecord* thread) {
 
 void SleepMilliseconds(uint32_t ms) {
   timespec left{time_t(ms / 1000), long(ms % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {}
 }
 
 void YieldThread() { sched_yield(); }

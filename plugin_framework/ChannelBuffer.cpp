@@ -58,8 +58,10 @@ void CNChannelBuffer::copyIn(float** source, int32_t count, int32_t frames) {
   const uint32_t n = std::min(static_cast<uint32_t>(count), channelCount);
   const int length = static_cast<int>(std::min(static_cast<uint32_t>(frames), frameCount));
   for (uint32_t c = 0; c < n; ++c) {
-    if (source[c]) Core::VecMove(source[c], channels[c], length);
-    else Core::VecZero(channels[c], length);
+    if (source[c])
+      Core::VecMove(source[c], channels[c], length);
+    else
+      Core::VecZero(channels[c], length);
   }
 }
 

@@ -51,8 +51,7 @@ bool ModuleEntryHook(void*) {
 
 bool ModuleExitHook() {
   int entries = gModuleEntries.load();
-  while (entries > 0 && !gModuleEntries.compare_exchange_weak(entries, entries - 1)) {
-  }
+  while (entries > 0 && !gModuleEntries.compare_exchange_weak(entries, entries - 1)) {}
   if (entries == 1) ModuleExitDll();
   return true;
 }

@@ -200,9 +200,7 @@ Core::IString* ParameterProperty::getUnitString() { return &unit; }
 
 double ParameterProperty::getNormalized() { return plainToNormalized(getValue()); }
 
-void ParameterProperty::setNormalized(double normalized, int32_t) {
-  setNormalizedValue(Narrow(normalized));
-}
+void ParameterProperty::setNormalized(double normalized, int32_t) { setNormalizedValue(Narrow(normalized)); }
 
 void ParameterProperty::valueToString(double plain, Core::IString& text) {
   char buffer[kParameterTextSize] = {};
@@ -229,9 +227,7 @@ int32_t ParameterProperty::getFlags() { return hostVisible.load() ? kParameterFl
 
 float ParameterProperty::getDefaultNormalizedFloat() { return static_cast<float>(getDefaultNormalized()); }
 
-void ParameterProperty::valueToDisplayString(double plain, Core::IString& text, int32_t) {
-  valueToString(plain, text);
-}
+void ParameterProperty::valueToDisplayString(double plain, Core::IString& text, int32_t) { valueToString(plain, text); }
 
 void ParameterProperty::setName(const char* text) { name.set(text ? text : ""); }
 const char* ParameterProperty::getName() { return name.get(); }
@@ -368,8 +364,10 @@ void ParameterProperty::formatByDisplayType(float v, char* text, size_t size, bo
     case kDisplayPercent: {
       if (v >= 0.0f) {
         const float p = ratio(v, hi) * 100.0f;
-        if (lo < 0.0f) std::snprintf(text, size, shortForm ? "+%.0f" : "+%.2f", p);
-        else std::snprintf(text, size, shortForm ? "%.0f" : "%.2f", p);
+        if (lo < 0.0f)
+          std::snprintf(text, size, shortForm ? "+%.0f" : "+%.2f", p);
+        else
+          std::snprintf(text, size, shortForm ? "%.0f" : "%.2f", p);
       } else {
         std::snprintf(text, size, shortForm ? "-%.0f" : "-%.2f", ratio(v, lo) * 100.0f);
       }
@@ -381,23 +379,29 @@ void ParameterProperty::formatByDisplayType(float v, char* text, size_t size, bo
       // A level that rounds to 0 at the shown precision is +0, not -0 (a
       // gain of 1 that went through the normalised value reads 0.99999994).
       if (d < 0.0f && d > (shortForm ? -0.5f : -0.005f)) d = 0.0f;
-      if (d >= 0.0f) std::snprintf(text, size, shortForm ? "+%2.0f" : "+%2.2f", d);
-      else if (d < -99.0f) std::snprintf(text, size, "-oo");
-      else std::snprintf(text, size, shortForm ? "%2.0f" : "%2.2f", d);
+      if (d >= 0.0f)
+        std::snprintf(text, size, shortForm ? "+%2.0f" : "+%2.2f", d);
+      else if (d < -99.0f)
+        std::snprintf(text, size, "-oo");
+      else
+        std::snprintf(text, size, shortForm ? "%2.0f" : "%2.2f", d);
       break;
     }
     case kDisplayBipolar:
-      if (v > 0.0f) std::snprintf(text, size, shortForm ? "+%2.0f%%" : "+%2.2f%%", ratio(v, hi) * 100.0f);
-      else std::snprintf(text, size, shortForm ? "%.0f%%" : "%2.2f%%", lo == 0.0f ? 0.0f : v / lo * -100.0f);
+      if (v > 0.0f)
+        std::snprintf(text, size, shortForm ? "+%2.0f%%" : "+%2.2f%%", ratio(v, hi) * 100.0f);
+      else
+        std::snprintf(text, size, shortForm ? "%.0f%%" : "%2.2f%%", lo == 0.0f ? 0.0f : v / lo * -100.0f);
       break;
     case kDisplayPan:
-      if (v > 0.0f) std::snprintf(text, size, "Right %2.0f", ratio(v, hi) * 100.0f);
-      else if (v == 0.0f) std::snprintf(text, size, "Center");
-      else std::snprintf(text, size, "Left %2.0f", ratio(v, hi) * -100.0f);
+      if (v > 0.0f)
+        std::snprintf(text, size, "Right %2.0f", ratio(v, hi) * 100.0f);
+      else if (v == 0.0f)
+        std::snprintf(text, size, "Center");
+      else
+        std::snprintf(text, size, "Left %2.0f", ratio(v, hi) * -100.0f);
       break;
-    case kDisplaySwitch:
-      std::snprintf(text, size, v >= 0.5f ? "On" : "Off");
-      break;
+    case kDisplaySwitch: std::snprintf(text, size, v >= 0.5f ? "On" : "Off"); break;
     case kDisplaySemitones: {
       const double whole = v > 0.0f ? std::floor(v) : std::ceil(v);
       const int32_t s = ToIntTruncated(whole);
@@ -420,16 +424,14 @@ void ParameterProperty::formatByDisplayType(float v, char* text, size_t size, bo
       std::snprintf(text, size, "%s%lld", kNoteDisplay[index], static_cast<long long>(octave));
       break;
     }
-    case kDisplayInteger:
-      std::snprintf(text, size, "%i", ToIntWithMargin(v));
-      break;
+    case kDisplayInteger: std::snprintf(text, size, "%i", ToIntWithMargin(v)); break;
     case kDisplayRatio:
-      if (v < 10.0f) std::snprintf(text, size, " 1 : %.2f", v);
-      else std::snprintf(text, size, " 1 : inf");
+      if (v < 10.0f)
+        std::snprintf(text, size, " 1 : %.2f", v);
+      else
+        std::snprintf(text, size, " 1 : inf");
       break;
-    default:
-      std::snprintf(text, size, shortForm ? "%.0f" : "%.1f", v);
-      break;
+    default: std::snprintf(text, size, shortForm ? "%.0f" : "%.1f", v); break;
   }
 }
 
@@ -444,8 +446,10 @@ void ParameterProperty::formatValue(float plain, char* text, int32_t flags) {
   char part[kParameterTextSize] = {};
   if (valueFormatter || parameterFormatter) {
     // The text makers write into a buffer of their own of known size.
-    if (valueFormatter) valueFormatter(plain, part, flags & kFormatWithUnit);
-    else parameterFormatter(this, plain, part, flags & kFormatWithUnit, userData);
+    if (valueFormatter)
+      valueFormatter(plain, part, flags & kFormatWithUnit);
+    else
+      parameterFormatter(this, plain, part, flags & kFormatWithUnit, userData);
     part[sizeof part - 1] = 0;
     Append(out, sizeof out, length, part);
   } else {
@@ -461,12 +465,8 @@ void ParameterProperty::setValueFromText(const char* text) {
   double v = ReadNumber(text);
   switch (displayType) {
     case kDisplayPercent:
-    case kDisplaySemitones:
-      v /= 100.0;
-      break;
-    case kDisplayDecibel:
-      v = std::pow(10.0, v * 0.05);
-      break;
+    case kDisplaySemitones: v /= 100.0; break;
+    case kDisplayDecibel: v = std::pow(10.0, v * 0.05); break;
     case kDisplayFixedText:
       if (userData != 0 && userTextSize > 0) {
         char* held = reinterpret_cast<char*>(userData);
@@ -495,15 +495,16 @@ void ParameterProperty::setValueFromText(const char* text) {
       if (const char* after = std::strstr(text, ": ")) {
         after += 2;
         v = ReadNumber(after);
-        if (std::strstr(after, "-inf")) v = min.load();
-        else if (std::strstr(after, "inf")) v = max.load();
+        if (std::strstr(after, "-inf"))
+          v = min.load();
+        else if (std::strstr(after, "inf"))
+          v = max.load();
       } else if (const char* colon = std::strchr(text, ':')) {
         v = ReadNumber(colon + 1);
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   setPlain(Narrow(v));
 }

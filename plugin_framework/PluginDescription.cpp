@@ -5,8 +5,7 @@
 PluginDescriptionList::PluginDescriptionList()
     : items(new PluginDescription*[kGrowth]()), count(0), capacity(kGrowth) {}
 
-PluginDescriptionList::PluginDescriptionList(const PluginDescriptionList& other)
-    : PluginDescriptionList() {
+PluginDescriptionList::PluginDescriptionList(const PluginDescriptionList& other) : PluginDescriptionList() {
   assign(other);
 }
 

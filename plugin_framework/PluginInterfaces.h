@@ -53,12 +53,12 @@ inline constexpr uint8_t kParameterChangeNoEditor = 4;
 
 // One MIDI event of the current block. Fields a builder does not fill are 0.
 struct MidiEventRecord {
-  int32_t frameOffset = 0;   // position within the block, in frames
-  uint8_t bytes[4] = {};     // status, data 1, data 2, fourth byte (VST 3 data events)
-  int32_t noteNumber = 0;    // key of a VST 3 note event
-  uint32_t kind = 0;         // status & 0xF0
-  float value = 0.0f;        // data 2 scaled to 0..1 (VST 2), note-on velocity (VST 3)
-  uint8_t channel = 0;       // MIDI channel of a VST 3 event, 0..15
+  int32_t frameOffset = 0;  // position within the block, in frames
+  uint8_t bytes[4] = {};    // status, data 1, data 2, fourth byte (VST 3 data events)
+  int32_t noteNumber = 0;   // key of a VST 3 note event
+  uint32_t kind = 0;        // status & 0xF0
+  float value = 0.0f;       // data 2 scaled to 0..1 (VST 2), note-on velocity (VST 3)
+  uint8_t channel = 0;      // MIDI channel of a VST 3 event, 0..15
 };
 
 // One key stroke for the editor, in the codes of the VST 2 key-code record
@@ -174,23 +174,23 @@ class CProcessContext final : public IProcessContext {
 // itself); the destructor is protected so nobody deletes through this type.
 class DoruvCallback {
  public:
-  virtual void reserved0() {}                                  // slot 0
-  virtual void hostIdle() {}                                   // slot 1 (VST 2)
-  virtual int32_t reserved2(int32_t) { return 0; }             // slot 2
-  virtual bool getHostVendor(char* /*text*/) { return false; }   // slot 3: kHostTextSize bytes
-  virtual bool getHostProduct(char* /*text*/) { return false; }  // slot 4: kHostTextSize bytes
-  virtual int32_t getHostVersion() { return -1; }              // slot 5
-  virtual bool updateDisplay() { return false; }               // slot 6
-  virtual bool ioChanged() { return false; }                   // slot 7
-  virtual bool setInputPairs(int32_t /*pairs*/) { return false; }   // slot 8 (VST 2)
-  virtual bool setOutputPairs(int32_t /*pairs*/) { return false; }  // slot 9 (VST 2)
-  virtual bool setLatency(int32_t /*samples*/) { return false; }    // slot 10
-  virtual bool beginEdit(int32_t /*hostIndex*/) { return false; }   // slot 11
-  virtual bool endEdit(int32_t /*hostIndex*/) { return false; }     // slot 12
+  virtual void reserved0() {}                                            // slot 0
+  virtual void hostIdle() {}                                             // slot 1 (VST 2)
+  virtual int32_t reserved2(int32_t) { return 0; }                       // slot 2
+  virtual bool getHostVendor(char* /*text*/) { return false; }           // slot 3: kHostTextSize bytes
+  virtual bool getHostProduct(char* /*text*/) { return false; }          // slot 4: kHostTextSize bytes
+  virtual int32_t getHostVersion() { return -1; }                        // slot 5
+  virtual bool updateDisplay() { return false; }                         // slot 6
+  virtual bool ioChanged() { return false; }                             // slot 7
+  virtual bool setInputPairs(int32_t /*pairs*/) { return false; }        // slot 8 (VST 2)
+  virtual bool setOutputPairs(int32_t /*pairs*/) { return false; }       // slot 9 (VST 2)
+  virtual bool setLatency(int32_t /*samples*/) { return false; }         // slot 10
+  virtual bool beginEdit(int32_t /*hostIndex*/) { return false; }        // slot 11
+  virtual bool endEdit(int32_t /*hostIndex*/) { return false; }          // slot 12
   virtual void automate(int32_t /*hostIndex*/, float /*normalized*/) {}  // slot 13
-  virtual float getTempo() { return 10.0f; }                   // slot 14: beats per minute
-  virtual int32_t getHostKind() { return kHostKindNone; }      // slot 15
-  virtual void parametersChanged(int32_t) {}                   // slot 16
+  virtual float getTempo() { return 10.0f; }                             // slot 14: beats per minute
+  virtual int32_t getHostKind() { return kHostKindNone; }                // slot 15
+  virtual void parametersChanged(int32_t) {}                             // slot 16
 
  protected:
   ~DoruvCallback() = default;
@@ -200,18 +200,18 @@ class DoruvCallback {
 // implements it. GUI thread, except isOpen and parameterChanged.
 class IPluginEditor {
  public:
-  virtual ~IPluginEditor() {}                                          // slot 0
-  virtual void open(void* parentWindow) = 0;                           // slot 1
-  virtual void close() = 0;                                            // slot 2
-  virtual bool setParentWindowType(int32_t type) = 0;                  // slot 3: 0 native handle
-  virtual bool getSize(int32_t& width, int32_t& height) = 0;           // slot 4
-  virtual void setHostSize(int32_t width, int32_t height) = 0;         // slot 5
-  virtual bool isOpen() = 0;                                           // slot 6
-  virtual bool notifyViews(const char* message) = 0;                   // slot 7
+  virtual ~IPluginEditor() {}                                                    // slot 0
+  virtual void open(void* parentWindow) = 0;                                     // slot 1
+  virtual void close() = 0;                                                      // slot 2
+  virtual bool setParentWindowType(int32_t type) = 0;                            // slot 3: 0 native handle
+  virtual bool getSize(int32_t& width, int32_t& height) = 0;                     // slot 4
+  virtual void setHostSize(int32_t width, int32_t height) = 0;                   // slot 5
+  virtual bool isOpen() = 0;                                                     // slot 6
+  virtual bool notifyViews(const char* message) = 0;                             // slot 7
   virtual void parameterChanged(IPluginParameter* parameter, void* sender) = 0;  // slot 8
-  virtual bool onWheel(float distance) = 0;                            // slot 9
-  virtual bool onKeyDown(const HostKeyRecord& key) = 0;                // slot 10
-  virtual bool onKeyUp(const HostKeyRecord& key) = 0;                  // slot 11
+  virtual bool onWheel(float distance) = 0;                                      // slot 9
+  virtual bool onKeyDown(const HostKeyRecord& key) = 0;                          // slot 10
+  virtual bool onKeyUp(const HostKeyRecord& key) = 0;                            // slot 11
 };
 
 // An editor that the idle list can drive: the editor interface followed by
@@ -229,29 +229,29 @@ class IIdleEditor : public IPluginEditor {
 // The plug-in interface every adapter drives.
 class IPluginBase {
  public:
-  virtual ~IPluginBase() {}                                            // slot 0
+  virtual ~IPluginBase() {}  // slot 0
   // Host audio thread: reads the inputs, writes the outputs. Never allocates.
-  virtual void process(IProcessContext* context) = 0;                  // slot 1
+  virtual void process(IProcessContext* context) = 0;  // slot 1
   // flags: kParameterChangeNoEditor (4) = do not tell the editor.
   virtual void onParameterChanged(IPluginParameter* parameter, double value, uint8_t flags) = 0;  // slot 2
-  virtual int32_t getParameterCount() = 0;                             // slot 3
-  virtual IPluginParameter* getParameter(int32_t index) = 0;           // slot 4: null out of range
-  virtual void setSampleRate(double hz) = 0;                           // slot 5
-  virtual void setBlockSize(int32_t frames) = 0;                       // slot 6
+  virtual int32_t getParameterCount() = 0;                                                        // slot 3
+  virtual IPluginParameter* getParameter(int32_t index) = 0;  // slot 4: null out of range
+  virtual void setSampleRate(double hz) = 0;                  // slot 5
+  virtual void setBlockSize(int32_t frames) = 0;              // slot 6
   // The buffer belongs to the plug-in and stays valid until the next state call.
-  virtual int32_t getState(void** data) = 0;                           // slot 7
-  virtual void setState(const void* data, int32_t size) = 0;           // slot 8
-  virtual void reserved9() {}                                          // slot 9
-  virtual void reserved10() {}                                         // slot 10
-  virtual void setBypass(bool bypass) = 0;                             // slot 11
-  virtual void reset() = 0;                                            // slot 12
-  virtual IPluginEditor* getEditor() = 0;                              // slot 13
-  virtual int32_t getLatency() = 0;                                    // slot 14
-  virtual int32_t reserved15() { return 0; }                           // slot 15
+  virtual int32_t getState(void** data) = 0;                  // slot 7
+  virtual void setState(const void* data, int32_t size) = 0;  // slot 8
+  virtual void reserved9() {}                                 // slot 9
+  virtual void reserved10() {}                                // slot 10
+  virtual void setBypass(bool bypass) = 0;                    // slot 11
+  virtual void reset() = 0;                                   // slot 12
+  virtual IPluginEditor* getEditor() = 0;                     // slot 13
+  virtual int32_t getLatency() = 0;                           // slot 14
+  virtual int32_t reserved15() { return 0; }                  // slot 15
   // Host audio thread, before process, only when the block has events.
   virtual void processMidiEvents(std::vector<MidiEventRecord>* events) = 0;  // slot 16
-  virtual bool getInputName(int32_t pin, Core::IString& name) = 0;     // slot 17
-  virtual bool getOutputName(int32_t pin, Core::IString& name) = 0;    // slot 18
+  virtual bool getInputName(int32_t pin, Core::IString& name) = 0;           // slot 17
+  virtual bool getOutputName(int32_t pin, Core::IString& name) = 0;          // slot 18
 
   // The host services of the adapter that created the plug-in; set by the
   // plug-in's constructor from the factory's argument and never changed.

@@ -222,8 +222,7 @@ bool CPropertyManager::readChunk(const void* data, int size, int keyIndex, const
   if (!entries) return false;
   if (compressed != 0) {
     uLongf length = rawSize;
-    if (uncompress(entries.get(), &length, bytes + storedStart, storedSize) != Z_OK || length != rawSize)
-      return false;
+    if (uncompress(entries.get(), &length, bytes + storedStart, storedSize) != Z_OK || length != rawSize) return false;
   } else {
     std::memcpy(entries.get(), bytes + storedStart, rawSize);
   }

@@ -193,8 +193,10 @@ void CTBXDedazEditor::idle() {
 
 void CTBXDedazEditor::notify(void*, const char* message) {
   if (!message) return;
-  if (std::strcmp(message, "kNotifyResetInputVU") == 0) processor->resetOverCounts();
-  else if (std::strcmp(message, "kPresetChanged") == 0) presetNotices.fetch_add(1);
+  if (std::strcmp(message, "kNotifyResetInputVU") == 0)
+    processor->resetOverCounts();
+  else if (std::strcmp(message, "kPresetChanged") == 0)
+    presetNotices.fetch_add(1);
 }
 
 void CTBXDedazEditor::selectPage(int32_t page) {
@@ -217,11 +219,10 @@ void CTBXDedazEditor::showPage(int32_t page) {
   shownPage.store(page);
   if (dedazView) dedazView->visible.store(page == 0);
   if (spectrumView) spectrumView->visible.store(page == 1);
-  for (CDisplayObject* view : {static_cast<CDisplayObject*>(midSpectrumView.get()),
-                               static_cast<CDisplayObject*>(sideSpectrumView.get()),
-                               static_cast<CDisplayObject*>(midSideMeter.get()),
-                               static_cast<CDisplayObject*>(goniometer.get()),
-                               static_cast<CDisplayObject*>(correlationMeter.get())})
+  for (CDisplayObject* view :
+       {static_cast<CDisplayObject*>(midSpectrumView.get()), static_cast<CDisplayObject*>(sideSpectrumView.get()),
+        static_cast<CDisplayObject*>(midSideMeter.get()), static_cast<CDisplayObject*>(goniometer.get()),
+        static_cast<CDisplayObject*>(correlationMeter.get())})
     if (view) view->visible.store(page == 2);
   if (systemInfo) systemInfo->visible.store(page == 3);
 }

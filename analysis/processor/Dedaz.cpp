@@ -221,8 +221,8 @@ bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
 int32_t CTBXDedaz::recordLengthFor(int32_t hostFrames) const {
   // At least kMinRecordMs of audio per record: the polling worker sees each
   // record long before the next one is complete.
-  const int32_t minimum = static_cast<int32_t>(std::min(static_cast<double>(kMaxBlockLength),
-                                                        static_cast<double>(sampleRate) * kMinRecordMs * 0.001));
+  const int32_t minimum = static_cast<int32_t>(
+      std::min(static_cast<double>(kMaxBlockLength), static_cast<double>(sampleRate) * kMinRecordMs * 0.001));
   return std::clamp(std::max(hostFrames, minimum), kMinBlockLength, kMaxBlockLength);
 }
 
@@ -291,8 +291,10 @@ void CTBXDedaz::process(Doruv::IProcessContext* context) {
       if (n > 0) {
         for (int32_t ch = 0; ch < 2; ++ch) {
           float* dst = currentRecord->samples[ch] + blockLength + overflowFrames;
-          if (in[ch]) Core::VecCopy(in[ch] + read, dst, n);
-          else Core::VecClear(dst, n);
+          if (in[ch])
+            Core::VecCopy(in[ch] + read, dst, n);
+          else
+            Core::VecClear(dst, n);
         }
         overflowFrames += n;
       }
@@ -303,8 +305,10 @@ void CTBXDedaz::process(Doruv::IProcessContext* context) {
     const int32_t write = blockLength - framesToFill;
     for (int32_t ch = 0; ch < 2; ++ch) {
       float* dst = currentRecord->samples[ch] + write;
-      if (in[ch]) Core::VecCopy(in[ch] + read, dst, n);
-      else Core::VecClear(dst, n);
+      if (in[ch])
+        Core::VecCopy(in[ch] + read, dst, n);
+      else
+        Core::VecClear(dst, n);
     }
     read += n;
     remaining -= n;
@@ -434,9 +438,12 @@ void CTBXDedaz::analyseBlock(BlockRecord& record) {
   int32_t remaining = length;
   while (remaining > 0) {
     int32_t n = syncMode >= 1 && syncMode <= 5 ? samplesToSyncBoundary() : -1;
-    if (n < 0) n = samplesPerMs;
-    else if (n <= 1) n = 1;
-    else n = std::min(n, samplesPerMs);
+    if (n < 0)
+      n = samplesPerMs;
+    else if (n <= 1)
+      n = 1;
+    else
+      n = std::min(n, samplesPerMs);
     n = std::min(n, remaining);
     analyseChunk(left, right, n);
     left += n;

@@ -49,8 +49,8 @@ ParameterDefinitionTableType BuildTable() {
   return {{
       Row("GlobalInputGain", "Input Gain", "InputGain", 0, kMaxInputGain, 1, true, 13.5f, kDisplayDecibel, 0),
       Row("GlobalMeteringMode", "Metering Mode", "MeteringMode", 0, 4, 0, false, 0, kDisplayInteger, 1),
-      Row("GlobalRMSLength", "RMS Analysis Length", "RMSAnalysisLength", 10, 1000, 500, false, 0,
-          kDisplayMilliseconds, 2),
+      Row("GlobalRMSLength", "RMS Analysis Length", "RMSAnalysisLength", 10, 1000, 500, false, 0, kDisplayMilliseconds,
+          2),
       Row("GlobalColorScheme", "Color Scheme", "ColorScheme", 0, 0, 0, false, 0, kDisplayInteger, 3),
       Row("DedazChannelMode", "Channel Mode", "ChannelMode", 0, 4, 0, false, 0, kDisplayInteger, 4),
       Row("DedazSyncMode", "Sync Mode", "SyncMode", 0, 5, 0, false, 0, kDisplayInteger, 5),
@@ -61,10 +61,9 @@ ParameterDefinitionTableType BuildTable() {
       Row("DedazVisibleTime_Multiplier", "Visible Time", "VisibleTime", 1, 16, 4, false, 0, kDisplayInteger, 10),
       Row("DedazFreeze", "Freeze Ruriz", "FreezeDedaz", 0, 1, 0, true, 0, kDisplaySwitch, 11),
       Row("DedazTransientDetection", "Show Transients", "ShowTransients", 0, 1, 0, true, 0, kDisplaySwitch, 12),
-      Row("DedazDeEsserMale", "Show Male 'Ess' Sections", "ShowMaleEssSections", 0, 1, 0, true, 0, kDisplaySwitch,
-          13),
-      Row("DedazDeEsserFemale", "Show Female 'Ess' Sections", "ShowFemaleEssSections", 0, 1, 0, true, 0,
-          kDisplaySwitch, 14),
+      Row("DedazDeEsserMale", "Show Male 'Ess' Sections", "ShowMaleEssSections", 0, 1, 0, true, 0, kDisplaySwitch, 13),
+      Row("DedazDeEsserFemale", "Show Female 'Ess' Sections", "ShowFemaleEssSections", 0, 1, 0, true, 0, kDisplaySwitch,
+          14),
       Row("SpectrumFFTSize", "FFT Size", "FFTSize", 0, 3, 3, false, 0, kDisplayInteger, 15),
       Row("SpectrumUpdateSpeed", "Update Speed", "UpdateSpeed", 1, 16, 16, false, 0, 15, 16),
       Row("SpectrumFreeze", "Freeze Spectrum", "FreezeSpectrum", 0, 1, 0, true, 0, kDisplaySwitch, 17),
@@ -128,8 +127,10 @@ void FormatProjector(Doruv::IPluginParameter* parameter, float v, char* text, in
 }
 
 void FormatPeakReset(float v, char* text, int32_t) {
-  if (v == 0.0f) CopyText(text, "Hold");
-  else std::snprintf(text, Doruv::kParameterTextSize, "%.1f dB/s", static_cast<double>(v));
+  if (v == 0.0f)
+    CopyText(text, "Hold");
+  else
+    std::snprintf(text, Doruv::kParameterTextSize, "%.1f dB/s", static_cast<double>(v));
 }
 
 double ReadLeadingNumber(const char* text) {
@@ -151,12 +152,30 @@ const char* const* DedazOptionTexts(int32_t index, int32_t* count) {
   const char* const* texts = nullptr;
   int32_t n = 0;
   switch (index) {
-    case kParamMeteringMode: texts = kMeteringModes; n = Count(kMeteringModes); break;
-    case kParamChannelMode: texts = kChannelModes; n = Count(kChannelModes); break;
-    case kParamSyncMode: texts = kSyncModes; n = Count(kSyncModes); break;
-    case kParamFftSize: texts = kFftSizes; n = Count(kFftSizes); break;
-    case kParamNumBands: texts = kBandCounts; n = Count(kBandCounts); break;
-    case kParamAnalyzeMode: texts = kAnalyzeModes; n = Count(kAnalyzeModes); break;
+    case kParamMeteringMode:
+      texts = kMeteringModes;
+      n = Count(kMeteringModes);
+      break;
+    case kParamChannelMode:
+      texts = kChannelModes;
+      n = Count(kChannelModes);
+      break;
+    case kParamSyncMode:
+      texts = kSyncModes;
+      n = Count(kSyncModes);
+      break;
+    case kParamFftSize:
+      texts = kFftSizes;
+      n = Count(kFftSizes);
+      break;
+    case kParamNumBands:
+      texts = kBandCounts;
+      n = Count(kBandCounts);
+      break;
+    case kParamAnalyzeMode:
+      texts = kAnalyzeModes;
+      n = Count(kAnalyzeModes);
+      break;
     default: break;
   }
   if (count) *count = n;

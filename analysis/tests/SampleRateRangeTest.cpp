@@ -20,103 +20,104 @@ namespace {
 const float kRates[] = {1, 2, 7, 100, 500, 8000, 22050, 44100, 96000, 192000, 384000};
 
 std::vector<float> Signal(int n, float rate) {
-    std::vector<float> x(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) x[static_cast<size_t>(i)] = 0.7f * static_cast<float>(std::sin(0.37 * i)) + (i % 500 == 0 ? 0.3f : 0.0f);
-    (void)rate;
-    return x;
+  std::vector<float> x(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    x[static_cast<size_t>(i)] = 0.7f * static_cast<float>(std::sin(0.37 * i)) + (i % 500 == 0 ? 0.3f : 0.0f);
+  (void)rate;
+  return x;
 }
 
 bool AllFinite(const std::vector<float>& x) {
-    for (float v : x)
-        if (!std::isfinite(v)) return false;
-    return true;
+  for (float v : x)
+    if (!std::isfinite(v)) return false;
+  return true;
 }
 
 TEST(SampleRateRange, FiltersAndDetectors) {
-    auto engine = std::make_unique<CInputFilterEngine>();
-    CTransientDetector detector;
-    PeakHoldEnvelope ess;
-    for (float rate : kRates) {
-        const int n = 3000;
-        const std::vector<float> a = Signal(n, rate);
-        std::vector<float> o0(n), o1(n), markers(n), gate(n);
-        engine->setSampleRate(rate);
-        EXPECT_GE(engine->chunkLength, 1);
-        for (float f : {5000.0f, 7000.0f}) {
-            engine->setHighPassFrequency(f);
-            engine->setLowPassFrequency(f + 3000.0f);
-            engine->jumpToTargets();
-            engine->process(a.data(), a.data(), o0.data(), o1.data(), nullptr, nullptr, n);
-            EXPECT_TRUE(AllFinite(o0)) << rate;
-        }
-        engine->setLowPassFrequency(22050);
-        engine->setHighPassFrequency(0);
-        engine->process(a.data(), a.data(), o0.data(), o1.data(), o1.data(), o0.data(), n);  // gliding
-        EXPECT_TRUE(AllFinite(o0)) << rate;
-
-        detector.setSampleRate(rate);
-        detector.reset();
-        EXPECT_GE(detector.maximumEnvelope.length, 1);
-        detector.scan(a.data(), a.data(), markers.data(), n);
-        SetUpEssEnvelope(ess, rate);
-        RunEssGate(*engine, ess, a.data(), a.data(), o0.data(), o1.data(), gate.data(), n);
-        EXPECT_TRUE(AllFinite(gate)) << rate;
+  auto engine = std::make_unique<CInputFilterEngine>();
+  CTransientDetector detector;
+  PeakHoldEnvelope ess;
+  for (float rate : kRates) {
+    const int n = 3000;
+    const std::vector<float> a = Signal(n, rate);
+    std::vector<float> o0(n), o1(n), markers(n), gate(n);
+    engine->setSampleRate(rate);
+    EXPECT_GE(engine->chunkLength, 1);
+    for (float f : {5000.0f, 7000.0f}) {
+      engine->setHighPassFrequency(f);
+      engine->setLowPassFrequency(f + 3000.0f);
+      engine->jumpToTargets();
+      engine->process(a.data(), a.data(), o0.data(), o1.data(), nullptr, nullptr, n);
+      EXPECT_TRUE(AllFinite(o0)) << rate;
     }
+    engine->setLowPassFrequency(22050);
+    engine->setHighPassFrequency(0);
+    engine->process(a.data(), a.data(), o0.data(), o1.data(), o1.data(), o0.data(), n);  // gliding
+    EXPECT_TRUE(AllFinite(o0)) << rate;
+
+    detector.setSampleRate(rate);
+    detector.reset();
+    EXPECT_GE(detector.maximumEnvelope.length, 1);
+    detector.scan(a.data(), a.data(), markers.data(), n);
+    SetUpEssEnvelope(ess, rate);
+    RunEssGate(*engine, ess, a.data(), a.data(), o0.data(), o1.data(), gate.data(), n);
+    EXPECT_TRUE(AllFinite(gate)) << rate;
+  }
 }
 
 TEST(SampleRateRange, MetersProviderSpectrumCorrelation) {
-    for (float rate : kRates) {
-        const int n = 4000;
-        const std::vector<float> a = Signal(n, rate);
-        CFloatingHistogram histogram;
-        histogram.sampleRate = rate;
-        histogram.window = 1000;
-        histogram.configure();
-        EXPECT_GE(histogram.length, 1u);
-        histogram.addSamples(a.data(), n);
-        CFloatingRMS rms;
-        rms.sampleRate = rate;
-        rms.maximumWindow = 1000;
-        rms.window = 1;
-        rms.configure();
-        EXPECT_GE(rms.length, 1);
-        EXPECT_TRUE(std::isfinite(rms.addSamples(a.data(), n)));
+  for (float rate : kRates) {
+    const int n = 4000;
+    const std::vector<float> a = Signal(n, rate);
+    CFloatingHistogram histogram;
+    histogram.sampleRate = rate;
+    histogram.window = 1000;
+    histogram.configure();
+    EXPECT_GE(histogram.length, 1u);
+    histogram.addSamples(a.data(), n);
+    CFloatingRMS rms;
+    rms.sampleRate = rate;
+    rms.maximumWindow = 1000;
+    rms.window = 1;
+    rms.configure();
+    EXPECT_GE(rms.length, 1);
+    EXPECT_TRUE(std::isfinite(rms.addSamples(a.data(), n)));
 
-        for (int variant = 0; variant < 2; ++variant) {
-            std::unique_ptr<Zazod::CMultiLayerDedazDataProvider> p;
-            if (variant == 0) {
-                p = std::make_unique<Zazod::CMultiLayerDedazDataProvider>();
-            } else {
-                auto s = std::make_unique<CDedazDataProvider_Sync>();
-                s->setSyncEnabled(true);
-                s->samplesToSync = 17;
-                p = std::move(s);
-            }
-            p->setLayerCount(6);
-            p->setPointCount(1000);
-            p->setSampleRate(rate);
-            for (float ms : {0.25f, 200.0f, 32000.0f}) {
-                p->setTimeMs(ms);
-                std::vector<float> data = a;
-                Zazod::DedazLayerInput in{2, 4, data.data(), data.data()};
-                Zazod::DedazLayerInput* inputs[6] = {&in, &in, &in, &in, &in, &in};
-                p->process(inputs, 64);
-            }
-        }
-
-        CSpectrumFrames spectrum;
-        for (int base : {2048, 16384}) {
-            spectrum.setup(CSpectrumFrames::SizeForRate(base, rate), 16);
-            EXPECT_GE(spectrum.fftHop, 1);
-            const float* channels[5] = {a.data(), a.data(), a.data(), a.data(), a.data()};
-            spectrum.processChunk(channels, n, nullptr);
-        }
-
-        CStereoCorrelation correlation;
-        correlation.setSampleRate(rate);
-        EXPECT_GE(correlation.length, 2);
-        EXPECT_TRUE(std::isfinite(correlation.smooth(correlation.computeCorrelation(a.data(), a.data(), n))));
+    for (int variant = 0; variant < 2; ++variant) {
+      std::unique_ptr<Zazod::CMultiLayerDedazDataProvider> p;
+      if (variant == 0) {
+        p = std::make_unique<Zazod::CMultiLayerDedazDataProvider>();
+      } else {
+        auto s = std::make_unique<CDedazDataProvider_Sync>();
+        s->setSyncEnabled(true);
+        s->samplesToSync = 17;
+        p = std::move(s);
+      }
+      p->setLayerCount(6);
+      p->setPointCount(1000);
+      p->setSampleRate(rate);
+      for (float ms : {0.25f, 200.0f, 32000.0f}) {
+        p->setTimeMs(ms);
+        std::vector<float> data = a;
+        Zazod::DedazLayerInput in{2, 4, data.data(), data.data()};
+        Zazod::DedazLayerInput* inputs[6] = {&in, &in, &in, &in, &in, &in};
+        p->process(inputs, 64);
+      }
     }
+
+    CSpectrumFrames spectrum;
+    for (int base : {2048, 16384}) {
+      spectrum.setup(CSpectrumFrames::SizeForRate(base, rate), 16);
+      EXPECT_GE(spectrum.fftHop, 1);
+      const float* channels[5] = {a.data(), a.data(), a.data(), a.data(), a.data()};
+      spectrum.processChunk(channels, n, nullptr);
+    }
+
+    CStereoCorrelation correlation;
+    correlation.setSampleRate(rate);
+    EXPECT_GE(correlation.length, 2);
+    EXPECT_TRUE(std::isfinite(correlation.smooth(correlation.computeCorrelation(a.data(), a.data(), n))));
+  }
 }
 
 }  // namespace

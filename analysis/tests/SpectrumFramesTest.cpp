@@ -9,113 +9,118 @@
 namespace {
 
 struct Counter : ISpectrumFrameListener {
-    int frames = 0;
-    void onSpectrumFrame() override { ++frames; }
+  int frames = 0;
+  void onSpectrumFrame() override { ++frames; }
 };
 
 struct Channels {
-    explicit Channels(int n) : data(5, std::vector<float>(static_cast<size_t>(n), 0.0f)) {
-        for (int c = 0; c < 5; ++c) ptr[c] = data[static_cast<size_t>(c)].data();
-    }
-    std::vector<std::vector<float>> data;
-    const float* ptr[5];
+  explicit Channels(int n) : data(5, std::vector<float>(static_cast<size_t>(n), 0.0f)) {
+    for (int c = 0; c < 5; ++c) ptr[c] = data[static_cast<size_t>(c)].data();
+  }
+  std::vector<std::vector<float>> data;
+  const float* ptr[5];
 };
 
 TEST(SpectrumFrames, SizeForRate) {
-    struct Case { int base; float rate; int n; };
-    const Case cases[] = {{16384, 44100, 16384}, {16384, 96000, 32768}, {2048, 44100, 2048},
-                          {4096, 48000, 4096},   {2048, 1, 16},         {16384, 384000, 131072},
-                          {2048, 0, 16},         {2048, NAN, 16}};
-    for (const Case& c : cases) EXPECT_EQ(CSpectrumFrames::SizeForRate(c.base, c.rate), c.n) << c.base << " " << c.rate;
+  struct Case {
+    int base;
+    float rate;
+    int n;
+  };
+  const Case cases[] = {{16384, 44100, 16384}, {16384, 96000, 32768},   {2048, 44100, 2048}, {4096, 48000, 4096},
+                        {2048, 1, 16},         {16384, 384000, 131072}, {2048, 0, 16},       {2048, NAN, 16}};
+  for (const Case& c : cases) EXPECT_EQ(CSpectrumFrames::SizeForRate(c.base, c.rate), c.n) << c.base << " " << c.rate;
 }
 
 TEST(SpectrumFrames, HannWindow) {
-    std::vector<float> w(4096);
-    CSpectrumFrames::FillHannWindow(w.data(), 4096);
-    EXPECT_EQ(w[0], 0.0f);
-    EXPECT_NEAR(w[4095], 0.0f, 1e-6f);
-    EXPECT_NEAR(w[2048], 1.0f, 1e-6f);
-    EXPECT_NEAR(w[1024], 0.5f, 1e-3f);
+  std::vector<float> w(4096);
+  CSpectrumFrames::FillHannWindow(w.data(), 4096);
+  EXPECT_EQ(w[0], 0.0f);
+  EXPECT_NEAR(w[4095], 0.0f, 1e-6f);
+  EXPECT_NEAR(w[2048], 1.0f, 1e-6f);
+  EXPECT_NEAR(w[1024], 0.5f, 1e-3f);
 }
 
 TEST(SpectrumFrames, HopFollowsTheUpdateSpeed) {
-    CSpectrumFrames s;
-    const std::pair<float, int> cases[] = {{1, 4096}, {16, 256}, {3, 1365}, {0, 4096}, {100, 256}, {NAN, 4096}};
-    for (const auto& [speed, hop] : cases) {
-        s.setup(4096, speed);
-        EXPECT_EQ(s.fftHop, hop) << speed;
-        EXPECT_EQ(s.framesSinceFrame, 0);
-    }
+  CSpectrumFrames s;
+  const std::pair<float, int> cases[] = {{1, 4096}, {16, 256}, {3, 1365}, {0, 4096}, {100, 256}, {NAN, 4096}};
+  for (const auto& [speed, hop] : cases) {
+    s.setup(4096, speed);
+    EXPECT_EQ(s.fftHop, hop) << speed;
+    EXPECT_EQ(s.framesSinceFrame, 0);
+  }
 }
 
 TEST(SpectrumFrames, FrameBoundariesDoNotDependOnChunks) {
-    CSpectrumFrames s;
-    s.setup(2048, 16);  // hop 128
-    Channels ch(44);
-    Counter counter;
-    s.framesSinceFrame = 108;  // 20 frames missing to the hop
-    EXPECT_EQ(s.processChunk(ch.ptr, 44, &counter), 1);
-    EXPECT_EQ(counter.frames, 1);
-    EXPECT_EQ(s.framesSinceFrame, 24);
-    // Hop shorter than a chunk: several frames per chunk.
-    s.setup(16, 16);  // N 16, hop 1
-    Channels big(50);
-    EXPECT_EQ(s.processChunk(big.ptr, 50, &counter), 50);
+  CSpectrumFrames s;
+  s.setup(2048, 16);  // hop 128
+  Channels ch(44);
+  Counter counter;
+  s.framesSinceFrame = 108;  // 20 frames missing to the hop
+  EXPECT_EQ(s.processChunk(ch.ptr, 44, &counter), 1);
+  EXPECT_EQ(counter.frames, 1);
+  EXPECT_EQ(s.framesSinceFrame, 24);
+  // Hop shorter than a chunk: several frames per chunk.
+  s.setup(16, 16);  // N 16, hop 1
+  Channels big(50);
+  EXPECT_EQ(s.processChunk(big.ptr, 50, &counter), 50);
 }
 
 TEST(SpectrumFrames, SilenceReadsFloorAndDc) {
-    CSpectrumFrames s;
-    s.setup(1024, 1);
-    Channels ch(1024);
-    ASSERT_EQ(s.processChunk(ch.ptr, 1024, nullptr), 1);
-    for (int c : {2, 3}) {
-        EXPECT_EQ(s.magnitudes(c)[0], -72.0f);
-        for (int k = 1; k < 1024; ++k) ASSERT_EQ(s.magnitudes(c)[k], -192.0f) << k;
-    }
+  CSpectrumFrames s;
+  s.setup(1024, 1);
+  Channels ch(1024);
+  ASSERT_EQ(s.processChunk(ch.ptr, 1024, nullptr), 1);
+  for (int c : {2, 3}) {
+    EXPECT_EQ(s.magnitudes(c)[0], -72.0f);
+    for (int k = 1; k < 1024; ++k) ASSERT_EQ(s.magnitudes(c)[k], -192.0f) << k;
+  }
 }
 
 TEST(SpectrumFrames, SinePeaks) {
-    // On a bin: |X| = 0.25 after the window and the division by N -> +11.96.
-    {
-        CSpectrumFrames s;
-        s.setup(4096, 1);
-        Channels ch(4096);
-        for (int i = 0; i < 4096; ++i) ch.data[2][static_cast<size_t>(i)] = static_cast<float>(std::sin(2 * M_PI * 64 * i / 4096.0));
-        ASSERT_EQ(s.processChunk(ch.ptr, 4096, nullptr), 1);
-        EXPECT_NEAR(s.magnitudes(2)[64], 11.96f, 0.02f);
-        EXPECT_EQ(s.magnitudes(3)[64], -192.0f);  // Side is silent
-    }
-    // 1000 Hz at 44100 Hz: the bins around 92.9 show about +12 dB.
-    {
-        CSpectrumFrames s;
-        s.setup(4096, 16);
-        const int n = 8192;
-        Channels ch(n);
-        for (int i = 0; i < n; ++i) ch.data[2][static_cast<size_t>(i)] = static_cast<float>(std::sin(2 * M_PI * 1000.0 * i / 44100.0));
-        for (int at = 0; at < n; at += 44) s.processChunk(ch.ptr, std::min(44, n - at), nullptr);
-        ch.ptr[2] += 0;
-        const float* m = s.magnitudes(2);
-        const int peak = static_cast<int>(std::max_element(m + 1, m + 2048) - m);
-        EXPECT_TRUE(peak == 92 || peak == 93) << peak;
-        EXPECT_NEAR(m[peak], 12.0f, 1.5f);
-        EXPECT_LT(m[300], -60.0f);
-    }
+  // On a bin: |X| = 0.25 after the window and the division by N -> +11.96.
+  {
+    CSpectrumFrames s;
+    s.setup(4096, 1);
+    Channels ch(4096);
+    for (int i = 0; i < 4096; ++i)
+      ch.data[2][static_cast<size_t>(i)] = static_cast<float>(std::sin(2 * M_PI * 64 * i / 4096.0));
+    ASSERT_EQ(s.processChunk(ch.ptr, 4096, nullptr), 1);
+    EXPECT_NEAR(s.magnitudes(2)[64], 11.96f, 0.02f);
+    EXPECT_EQ(s.magnitudes(3)[64], -192.0f);  // Side is silent
+  }
+  // 1000 Hz at 44100 Hz: the bins around 92.9 show about +12 dB.
+  {
+    CSpectrumFrames s;
+    s.setup(4096, 16);
+    const int n = 8192;
+    Channels ch(n);
+    for (int i = 0; i < n; ++i)
+      ch.data[2][static_cast<size_t>(i)] = static_cast<float>(std::sin(2 * M_PI * 1000.0 * i / 44100.0));
+    for (int at = 0; at < n; at += 44) s.processChunk(ch.ptr, std::min(44, n - at), nullptr);
+    ch.ptr[2] += 0;
+    const float* m = s.magnitudes(2);
+    const int peak = static_cast<int>(std::max_element(m + 1, m + 2048) - m);
+    EXPECT_TRUE(peak == 92 || peak == 93) << peak;
+    EXPECT_NEAR(m[peak], 12.0f, 1.5f);
+    EXPECT_LT(m[300], -60.0f);
+  }
 }
 
 TEST(SpectrumFrames, ResetAndResize) {
-    CSpectrumFrames s;
-    s.setup(2048, 1);
-    Channels ch(2048);
-    ch.data[3].assign(2048, 0.5f);
-    s.processChunk(ch.ptr, 1000, nullptr);
-    EXPECT_EQ(s.fftFill, 1000);
-    s.reset();
-    EXPECT_EQ(s.fftFill, 0);
-    EXPECT_EQ(s.magnitudes(3)[0], -192.0f);
-    s.setup(100, 1);  // not a power of two: rounded up
-    EXPECT_EQ(s.fftSize, 128);
-    EXPECT_EQ(s.fft.size(), 128);
-    EXPECT_EQ(s.fft.order(), 7);
+  CSpectrumFrames s;
+  s.setup(2048, 1);
+  Channels ch(2048);
+  ch.data[3].assign(2048, 0.5f);
+  s.processChunk(ch.ptr, 1000, nullptr);
+  EXPECT_EQ(s.fftFill, 1000);
+  s.reset();
+  EXPECT_EQ(s.fftFill, 0);
+  EXPECT_EQ(s.magnitudes(3)[0], -192.0f);
+  s.setup(100, 1);  // not a power of two: rounded up
+  EXPECT_EQ(s.fftSize, 128);
+  EXPECT_EQ(s.fft.size(), 128);
+  EXPECT_EQ(s.fft.order(), 7);
 }
 
 }  // namespace

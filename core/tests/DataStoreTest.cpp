@@ -58,9 +58,8 @@ TEST(DataStoreBlob, LayoutOfRecords) {
   store.putInGroup("G", "N", nullptr, 2);
   const Bytes plain = Unscrambled(Serialize(store));
   const Bytes expected = {
-      'c', 'o', 'r', 'e', 8, 0, 0, 0, 0, 0, 0, 0, 29, 0, 0, 0,
-      's', 'u', 'b', 'c', 0, 2, 'A', 'B', 3, 0, 0, 0, 'x', 'y', 'z',
-      's', 'u', 'b', 'c', 1, 'G', 1, 'N', 2, 0, 0, 0, 0, 0,
+      'c', 'o', 'r', 'e', 8, 0,   0,   0,   0,   0,   0,   0,   29, 0,   0, 0,   's', 'u', 'b', 'c', 0, 2, 'A',
+      'B', 3,   0,   0,   0, 'x', 'y', 'z', 's', 'u', 'b', 'c', 1,  'G', 1, 'N', 2,   0,   0,   0,   0, 0,
   };
   EXPECT_EQ(plain, expected);
 }
@@ -192,7 +191,13 @@ TEST(DataStoreParse, HostileBlobs) {
   Bytes cutThird = Blob({one, two, three});
   cutThird.resize(cutThird.size() - 2);
   const std::vector<HostileCase> cases = {
-      {"wrong magic", [] { Bytes b = Blob({Record("A", "1")}); b[0] = 'C'; return b; }(), 0},
+      {"wrong magic",
+       [] {
+         Bytes b = Blob({Record("A", "1")});
+         b[0] = 'C';
+         return b;
+       }(),
+       0},
       {"word 4 not 8", Blob({one}, -1, 9, 0), 0},
       {"word 8 not 0", Blob({one}, -1, 8, 1), 0},
       {"shorter than a header", Bytes{'c', 'o', 'r', 'e', 8}, 0},
@@ -238,7 +243,8 @@ TEST(DataStoreParse, EveryCutAndRandomDamage) {
   for (int round = 0; round < 2000; ++round) {
     Bytes damaged = blob;
     const int flips = 1 + int(rng() % 4);
-    for (int f = 0; f < flips; ++f) damaged[4 + rng() % (damaged.size() - 4)] ^= static_cast<unsigned char>(1 + rng() % 255);
+    for (int f = 0; f < flips; ++f)
+      damaged[4 + rng() % (damaged.size() - 4)] ^= static_cast<unsigned char>(1 + rng() % 255);
     Core::CDataStore store;
     store.parse(damaged.data(), uint32_t(damaged.size()));
     EXPECT_LE(store.entryCount(), 3u);

@@ -34,8 +34,8 @@ struct ListingFixture : ::testing::Test {
 // reported as empty names unless asked for.
 TEST_F(ListingFixture, SortedMarkedAndFiltered) {
   Core::DirectoryListing listing(t.path().c_str(), false, 0);
-  EXPECT_EQ(All(listing), (std::vector<std::string>{"/.", "/..", "", "A.fxPreset", "b.fxPreset", "/Bass", "c.txt",
-                                                     "/lead", ""}));
+  EXPECT_EQ(All(listing),
+            (std::vector<std::string>{"/.", "/..", "", "A.fxPreset", "b.fxPreset", "/Bass", "c.txt", "/lead", ""}));
   char name[260];
   EXPECT_FALSE(listing.next(name));  // and it stays at the end
   EXPECT_FALSE(listing.next(name));
@@ -44,7 +44,7 @@ TEST_F(ListingFixture, SortedMarkedAndFiltered) {
                                     Core::DirectoryListing::kIncludeHidden | Core::DirectoryListing::kIncludeSystem);
   EXPECT_STREQ(everything.pattern(), (t.path() + "/*").c_str());
   EXPECT_EQ(All(everything), (std::vector<std::string>{"/.", "/..", ".hidden", "A.fxPreset", "b.fxPreset", "/Bass",
-                                                        "c.txt", "/lead", "pipe"}));
+                                                       "c.txt", "/lead", "pipe"}));
 }
 
 TEST_F(ListingFixture, CloseRestartsAndEmptyFolderTextListsNothing) {

@@ -148,7 +148,8 @@ TEST(Files, FailedWriteKeepsOldFile) {
   ASSERT_EQ(Core::WriteWholeFile(f.c_str(), "old contents", 12), 0);
   chmod(f.c_str(), 0640);
 
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &previous);
   rlimit saved{};

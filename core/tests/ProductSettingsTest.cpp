@@ -25,8 +25,10 @@ struct SettingsFixture : ::testing::Test {
   }
   void TearDown() override {
     for (const auto& [name, value] : saved) {
-      if (value.second) setenv(name.c_str(), value.first.c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value.second)
+        setenv(name.c_str(), value.first.c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
   }
   void Save(const char* name) {
@@ -222,8 +224,14 @@ TEST(ProductSettings, HomeFallbackWhenNoConfigHome) {
   Core::ProductSettings s("Maker", "Product");
   EXPECT_TRUE(s.setString("k", "v"));
   EXPECT_TRUE(std::filesystem::exists(t / ".config/Maker/Product.conf"));
-  if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
-  if (oldConfig) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+  if (oldHome)
+    setenv("HOME", savedHome.c_str(), 1);
+  else
+    unsetenv("HOME");
+  if (oldConfig)
+    setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -29,13 +29,17 @@ class Env {
       const char* v = std::getenv(name);
       saved_[name] = v ? std::make_pair(std::string(v), true) : std::make_pair(std::string(), false);
     }
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~Env() {
     for (const auto& [name, v] : saved_) {
-      if (v.second) setenv(name.c_str(), v.first.c_str(), 1);
-      else unsetenv(name.c_str());
+      if (v.second)
+        setenv(name.c_str(), v.first.c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
   }
 
@@ -97,10 +101,14 @@ TEST_F(ScriptedBoxes, KindsButtonsAndResults) {
   };
   using I = Platform::MessageIcon;
   const std::vector<Case> cases = {
-      {0, -1, true, {"OK"}, I::kError},           {0, 0, true, {"OK"}, I::kError},
-      {1, 0, true, {"OK", "Cancel"}, I::kWarning}, {1, 1, false, {"OK", "Cancel"}, I::kWarning},
-      {1, -1, false, {"OK", "Cancel"}, I::kWarning}, {2, 0, true, {"Yes", "No"}, I::kQuestion},
-      {2, 1, false, {"Yes", "No"}, I::kQuestion},  {2, -1, false, {"Yes", "No"}, I::kQuestion},
+      {0, -1, true, {"OK"}, I::kError},
+      {0, 0, true, {"OK"}, I::kError},
+      {1, 0, true, {"OK", "Cancel"}, I::kWarning},
+      {1, 1, false, {"OK", "Cancel"}, I::kWarning},
+      {1, -1, false, {"OK", "Cancel"}, I::kWarning},
+      {2, 0, true, {"Yes", "No"}, I::kQuestion},
+      {2, 1, false, {"Yes", "No"}, I::kQuestion},
+      {2, -1, false, {"Yes", "No"}, I::kQuestion},
   };
   for (const auto& c : cases) {
     requests.clear();
@@ -123,7 +131,9 @@ TEST_F(ScriptedBoxes, TextsAreNeverFormatsAndAreCut) {
   EXPECT_EQ(requests[0].text, outside);
   EXPECT_EQ(requests[0].title, "%s%n");
 
-  const std::string longText = std::string(254, 'a') + "\xC3\xBC" "tail";
+  const std::string longText = std::string(254, 'a') +
+                               "\xC3\xBC"
+                               "tail";
   Core::ShowMessageBox(nullptr, 0, "t", "%s", longText.c_str());
   EXPECT_EQ(requests[1].text, std::string(254, 'a'));
 }
@@ -136,10 +146,14 @@ TEST_F(ScriptedBoxes, ChosenButtonTexts) {
     std::vector<std::string> buttons;
   };
   const std::vector<Case> cases = {
-      {"Keep|Replace", 0, 1, {"Keep", "Replace"}}, {"Keep|Replace", 1, 0, {"Keep", "Replace"}},
-      {"A|B|C", 2, 2, {"A", "B", "C"}},           {"A|B|C", -1, 2, {"A", "B", "C"}},
-      {"Only", 0, 1, {"Only"}},                   {"||A||B|", 1, 0, {"A", "B"}},
-      {"A|B|C|D", 0, 1, {"A", "B", "C"}},         {"Keep|Replace", -1, 0, {"Keep", "Replace"}},
+      {"Keep|Replace", 0, 1, {"Keep", "Replace"}},
+      {"Keep|Replace", 1, 0, {"Keep", "Replace"}},
+      {"A|B|C", 2, 2, {"A", "B", "C"}},
+      {"A|B|C", -1, 2, {"A", "B", "C"}},
+      {"Only", 0, 1, {"Only"}},
+      {"||A||B|", 1, 0, {"A", "B"}},
+      {"A|B|C|D", 0, 1, {"A", "B", "C"}},
+      {"Keep|Replace", -1, 0, {"Keep", "Replace"}},
   };
   for (const auto& c : cases) {
     requests.clear();
@@ -177,10 +191,16 @@ TEST(DefaultMessageBox, ZenityGetsPlainArgumentVector) {
   env.set("ZOV_FAKE_LOG", (t / "log").c_str());
 
   env.set("ZOV_FAKE_EXIT", "0");
-  EXPECT_TRUE(Core::ShowMessageBox(nullptr, 2, "\xC3\x9C" "ber", "%s", "-- <b>no markup</b> %d; $(id)"));
+  EXPECT_TRUE(Core::ShowMessageBox(nullptr, 2,
+                                   "\xC3\x9C"
+                                   "ber",
+                                   "%s", "-- <b>no markup</b> %d; $(id)"));
   EXPECT_EQ(Lines(TempFolder::Read(t / "log")),
-            (std::vector<std::string>{"--question", "--icon-name=dialog-question", "--ok-label=Yes", "--cancel-label=No",
-                                      "--no-markup", "--title=\xC3\x9C" "ber", "--text=-- <b>no markup</b> %d; $(id)"}));
+            (std::vector<std::string>{"--question", "--icon-name=dialog-question", "--ok-label=Yes",
+                                      "--cancel-label=No", "--no-markup",
+                                      "--title=\xC3\x9C"
+                                      "ber",
+                                      "--text=-- <b>no markup</b> %d; $(id)"}));
   env.set("ZOV_FAKE_EXIT", "1");
   EXPECT_FALSE(Core::ShowMessageBox(nullptr, 2, "t", "%s", "x"));
   env.set("ZOV_FAKE_OUT", "Third");
@@ -272,11 +292,12 @@ TEST(ShellOpen, OnlyWebAddressesAndExistingFolders) {
   EXPECT_TRUE(Core::ShellOpen("-presets"));
   std::filesystem::current_path(cwd);
   ASSERT_TRUE(WaitForFile(log));
-  EXPECT_EQ(Lines(TempFolder::Read(log)), (std::vector<std::string>{std::filesystem::canonical(t / "-presets").string()}));
+  EXPECT_EQ(Lines(TempFolder::Read(log)),
+            (std::vector<std::string>{std::filesystem::canonical(t / "-presets").string()}));
   std::filesystem::remove(log);
 
-  for (const char* refused : {"file:///etc/passwd", "/etc/passwd", "javascript:alert(1)", "http://x\nrm", "",
-                              "/no/such/folder", "HTTPX://x"})
+  for (const char* refused :
+       {"file:///etc/passwd", "/etc/passwd", "javascript:alert(1)", "http://x\nrm", "", "/no/such/folder", "HTTPX://x"})
     EXPECT_FALSE(Core::ShellOpen(refused)) << refused;
   EXPECT_TRUE(Core::ShellOpen("HTTP://Example.com"));
   EXPECT_FALSE(Core::ShellOpen(nullptr));

@@ -174,10 +174,10 @@ struct RunsCase {
 
 TEST(CompareTextRuns, NaturalOrder) {
   const std::vector<RunsCase> cases = {
-      {"", "", true, 0},     {"", "x", true, -1},       {"x", "", true, 1},
-      {"x2", "x10", true, -1}, {"x010", "x10", true, 0}, {"b", "10", true, 1},
-      {"A", "a", false, -1}, {"ABC", "abc", true, 0},   {"file9", "file10", false, -1},
-      {"a01", "a1", false, 0}, {"ab", "abc", true, -1},  {"x00", "x", true, 1},
+      {"", "", true, 0},          {"", "x", true, -1},      {"x", "", true, 1},
+      {"x2", "x10", true, -1},    {"x010", "x10", true, 0}, {"b", "10", true, 1},
+      {"A", "a", false, -1},      {"ABC", "abc", true, 0},  {"file9", "file10", false, -1},
+      {"a01", "a1", false, 0},    {"ab", "abc", true, -1},  {"x00", "x", true, 1},
       {"\xC3\xA4", "z", true, 1},
   };
   for (const auto& c : cases) {

@@ -28,9 +28,17 @@ TEST(Utf8ToWide, DecodesAndReplacesIllFormedSubparts) {
       {"two-byte", "\xC3\xBC", u"\u00FC"},
       {"three-byte", "\xE2\x82\xAC", u"\u20AC"},
       {"four-byte gives a surrogate pair", "\xF0\x9F\x8E\xB5", u"\xD83C\xDFB5"},
-      {"stray continuation", "a\xA9" "b", u"a\uFFFD" "b"},
+      {"stray continuation",
+       "a\xA9"
+       "b",
+       u"a\uFFFD"
+       "b"},
       {"truncated at the end", "\xE2\x82", u"\uFFFD"},
-      {"truncated before ASCII", "\xE2\x82" "a", u"\uFFFD" "a"},
+      {"truncated before ASCII",
+       "\xE2\x82"
+       "a",
+       u"\uFFFD"
+       "a"},
       {"C0 and C1 are never valid", "\xC0\xAF\xC1", u"\uFFFD\uFFFD\uFFFD"},
       {"overlong three-byte", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
       {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
@@ -47,7 +55,11 @@ TEST(Utf8ToWide, ByteLengthAppliesToAsciiOnly) {
   EXPECT_EQ(Wide("abcdef", 3), u"abc");
   EXPECT_EQ(Wide("abcdef", -1), u"abcdef");
   EXPECT_EQ(Wide("abcdef", 0), u"");
-  EXPECT_EQ(Wide("\xC3\xBC" "abcd", 3), u"\u00FC" "abcd");
+  EXPECT_EQ(Wide("\xC3\xBC"
+                 "abcd",
+                 3),
+            u"\u00FC"
+            "abcd");
 }
 
 // A filter list with embedded zeros converts exactly its byte length.

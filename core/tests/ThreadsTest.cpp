@@ -48,7 +48,10 @@ class Recorder : public Core::Threads::IPersistentThreadCallback {
     finished_ = args_.size();
     cv_.notify_all();
   }
-  void hold() { std::lock_guard<std::mutex> l(m_); holding_ = true; }
+  void hold() {
+    std::lock_guard<std::mutex> l(m_);
+    holding_ = true;
+  }
   void release() {
     std::lock_guard<std::mutex> l(m_);
     holding_ = false;

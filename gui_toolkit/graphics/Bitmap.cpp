@@ -111,10 +111,9 @@ void CBitmap::draw(CDrawContext* context, const ViewRect& d, const ViewPoint& s)
   if (!narrowClip(context, l, true)) return;
   context->setClipRect(l);
   const ViewPoint o = context->offset;
-  context->getGraphics()->blendImage(pixelBuffer_, TruncToInt(s.x), TruncToInt(s.y),
-                                     TruncToInt(std::fabs(d.right - d.left) - 1.0 + s.x),
-                                     TruncToInt(std::fabs(d.bottom - d.top) - 1.0 + s.y), d.left + o.x, d.top + o.y,
-                                     255);
+  context->getGraphics()->blendImage(
+      pixelBuffer_, TruncToInt(s.x), TruncToInt(s.y), TruncToInt(std::fabs(d.right - d.left) - 1.0 + s.x),
+      TruncToInt(std::fabs(d.bottom - d.top) - 1.0 + s.y), d.left + o.x, d.top + o.y, 255);
   context->setClipRect(ViewRect(l.left, l.top, l.right + 1.0, l.bottom + 1.0));
 }
 

@@ -47,11 +47,9 @@ class CBitmap : public CBaseObject {
   virtual void drawAlpha(CDrawContext* context, const ViewRect& destination, const ViewPoint& sourceOffset,
                          uint8_t alpha);
   // 1:1 through the filtered path.
-  virtual void drawAt(CDrawContext* context, const ViewRect& destination, const ViewPoint& sourceOffset,
-                      uint8_t alpha);
+  virtual void drawAt(CDrawContext* context, const ViewRect& destination, const ViewPoint& sourceOffset, uint8_t alpha);
   // Bilinear, resampling always, opacity alpha / 255.
-  virtual void drawScaled(CDrawContext* context, const ViewRect& source, const ViewRect& destination,
-                          uint8_t alpha);
+  virtual void drawScaled(CDrawContext* context, const ViewRect& source, const ViewRect& destination, uint8_t alpha);
   virtual bool loadFromFile(const char* path);
   virtual void resetPixelInfo();
   virtual void loadFromPack(const char* itemName);

@@ -18,19 +18,12 @@
 
 #include <cstdint>
 
-namespace Zazod::Blend
-{
+namespace Zazod::Blend {
 
 using value_type = agg::int8u;
 
 // Byte offsets of the channels inside one pixel.
-enum : unsigned
-{
-    kB = 0,
-    kG = 1,
-    kR = 2,
-    kA = 3
-};
+enum : unsigned { kB = 0, kG = 1, kR = 2, kA = 3 };
 
 // Number of compositing operations; blend mode kCompOpCount itself is plain
 // alpha blending through PlainAlphaBlender.
@@ -43,20 +36,18 @@ using CompOpFunc = void (*)(value_type* p, unsigned sr, unsigned sg, unsigned sb
 extern const CompOpFunc kCompOpTable[kCompOpCount];
 
 // The types AGG's pixel formats ask of a blender: 8-bit BGRA.
-struct BlenderTypes
-{
-    using color_type = agg::rgba8;
-    using order_type = agg::order_bgra;
-    using value_type = agg::int8u;
-    using calc_type = agg::int32u;
+struct BlenderTypes {
+  using color_type = agg::rgba8;
+  using order_type = agg::order_bgra;
+  using value_type = agg::int8u;
+  using calc_type = agg::int32u;
 
-    static AGG_INLINE void setOpaque(value_type* p, unsigned r, unsigned g, unsigned b)
-    {
-        p[kR] = value_type(r);
-        p[kG] = value_type(g);
-        p[kB] = value_type(b);
-        p[kA] = 255;
-    }
+  static AGG_INLINE void setOpaque(value_type* p, unsigned r, unsigned g, unsigned b) {
+    p[kR] = value_type(r);
+    p[kG] = value_type(g);
+    p[kB] = value_type(b);
+    p[kA] = 255;
+  }
 };
 
 inline CompOpFunc compOp(unsigned op) { return kCompOpTable[op < unsigned(kCompOpCount) ? op : 3u]; }
@@ -65,81 +56,69 @@ inline CompOpFunc compOp(unsigned op) { return kCompOpTable[op < unsigned(kCompO
 // The effective alpha is (alpha * (cover + 1)) >> 8; each colour channel moves
 // towards the source by that alpha, the destination alpha is combined as
 // alpha + da - alpha * da.
-struct PlainAlphaBlender : BlenderTypes
-{
-    static AGG_INLINE void blend_pix(value_type* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha,
-                                     unsigned cover)
-    {
-        blend_pix(p, cr, cg, cb, (alpha * (cover + 1)) >> 8);
-    }
+struct PlainAlphaBlender : BlenderTypes {
+  static AGG_INLINE void blend_pix(value_type* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha,
+                                   unsigned cover) {
+    blend_pix(p, cr, cg, cb, (alpha * (cover + 1)) >> 8);
+  }
 
-    static AGG_INLINE void blend_pix(value_type* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha)
-    {
-        if (alpha == 255)
-        {
-            setOpaque(p, cr, cg, cb);
-            return;
-        }
-        const calc_type r = p[kR];
-        const calc_type g = p[kG];
-        const calc_type b = p[kB];
-        const calc_type a = p[kA];
-        p[kR] = value_type(((cr - r) * alpha + (r << 8)) >> 8);
-        p[kG] = value_type(((cg - g) * alpha + (g << 8)) >> 8);
-        p[kB] = value_type(((cb - b) * alpha + (b << 8)) >> 8);
-        p[kA] = value_type((alpha + a) - ((alpha * a + 255) >> 8));
+  static AGG_INLINE void blend_pix(value_type* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha) {
+    if (alpha == 255) {
+      setOpaque(p, cr, cg, cb);
+      return;
     }
+    const calc_type r = p[kR];
+    const calc_type g = p[kG];
+    const calc_type b = p[kB];
+    const calc_type a = p[kA];
+    p[kR] = value_type(((cr - r) * alpha + (r << 8)) >> 8);
+    p[kG] = value_type(((cg - g) * alpha + (g << 8)) >> 8);
+    p[kB] = value_type(((cb - b) * alpha + (b << 8)) >> 8);
+    p[kA] = value_type((alpha + a) - ((alpha * a + 255) >> 8));
+  }
 };
 
 // Source-over of a premultiplied source (images).
-struct PremultipliedBlender : BlenderTypes
-{
-    static AGG_INLINE void blend_pix(value_type* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha,
-                                     unsigned cover)
-    {
-        alpha = (alpha * (cover + 1)) >> 8;
-        if (alpha == 255)
-        {
-            setOpaque(p, cr, cg, cb);
-            return;
-        }
-        const calc_type s1a = 255 - alpha;
-        const calc_type c = cover + 1;
-        p[kR] = value_type((p[kR] * s1a + cr * c) >> 8);
-        p[kG] = value_type((p[kG] * s1a + cg * c) >> 8);
-        p[kB] = value_type((p[kB] * s1a + cb * c) >> 8);
-        p[kA] = value_type(255 - ((s1a * (255 - p[kA])) >> 8));
+struct PremultipliedBlender : BlenderTypes {
+  static AGG_INLINE void blend_pix(value_type* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha,
+                                   unsigned cover) {
+    alpha = (alpha * (cover + 1)) >> 8;
+    if (alpha == 255) {
+      setOpaque(p, cr, cg, cb);
+      return;
     }
+    const calc_type s1a = 255 - alpha;
+    const calc_type c = cover + 1;
+    p[kR] = value_type((p[kR] * s1a + cr * c) >> 8);
+    p[kG] = value_type((p[kG] * s1a + cg * c) >> 8);
+    p[kB] = value_type((p[kB] * s1a + cb * c) >> 8);
+    p[kA] = value_type(255 - ((s1a * (255 - p[kA])) >> 8));
+  }
 
-    static AGG_INLINE void blend_pix(value_type* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha)
-    {
-        const calc_type s1a = 255 - alpha;
-        p[kR] = value_type(((p[kR] * s1a) >> 8) + cr);
-        p[kG] = value_type(((p[kG] * s1a) >> 8) + cg);
-        p[kB] = value_type(((p[kB] * s1a) >> 8) + cb);
-        p[kA] = value_type(255 - ((s1a * (255 - p[kA])) >> 8));
-    }
+  static AGG_INLINE void blend_pix(value_type* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha) {
+    const calc_type s1a = 255 - alpha;
+    p[kR] = value_type(((p[kR] * s1a) >> 8) + cr);
+    p[kG] = value_type(((p[kG] * s1a) >> 8) + cg);
+    p[kB] = value_type(((p[kB] * s1a) >> 8) + cb);
+    p[kA] = value_type(255 - ((s1a * (255 - p[kA])) >> 8));
+  }
 };
 
 // Compositing with a plain source colour: each colour channel is first
 // premultiplied as (c * a + 255) >> 8.
-struct CompOpAdaptor : BlenderTypes
-{
-    static AGG_INLINE void blend_pix(unsigned op, value_type* p, unsigned r, unsigned g, unsigned b, unsigned a,
-                                     unsigned cover)
-    {
-        compOp(op)(p, (r * a + 255) >> 8, (g * a + 255) >> 8, (b * a + 255) >> 8, a, cover);
-    }
+struct CompOpAdaptor : BlenderTypes {
+  static AGG_INLINE void blend_pix(unsigned op, value_type* p, unsigned r, unsigned g, unsigned b, unsigned a,
+                                   unsigned cover) {
+    compOp(op)(p, (r * a + 255) >> 8, (g * a + 255) >> 8, (b * a + 255) >> 8, a, cover);
+  }
 };
 
 // Compositing with a source that is premultiplied already (images).
-struct CompOpAdaptorPremultiplied : BlenderTypes
-{
-    static AGG_INLINE void blend_pix(unsigned op, value_type* p, unsigned r, unsigned g, unsigned b, unsigned a,
-                                     unsigned cover)
-    {
-        compOp(op)(p, r, g, b, a, cover);
-    }
+struct CompOpAdaptorPremultiplied : BlenderTypes {
+  static AGG_INLINE void blend_pix(unsigned op, value_type* p, unsigned r, unsigned g, unsigned b, unsigned a,
+                                   unsigned cover) {
+    compOp(op)(p, r, g, b, a, cover);
+  }
 };
 
-} // namespace Zazod::Blend
+}  // namespace Zazod::Blend

@@ -36,8 +36,7 @@ void CDrawContext::init(CFrame* frame, const FrameSurface* surface) {
     const uint32_t height = h > 0 && h < 1e9 ? uint32_t(h) : 0;
     bitmap->create(width, height);
     auto* graphics = new Graphics2D();
-    graphics->attach(bitmap->getPixels(), bitmap->getWidth(), bitmap->getHeight(),
-                     -int32_t(bitmap->getStride()));
+    graphics->attach(bitmap->getPixels(), bitmap->getWidth(), bitmap->getHeight(), -int32_t(bitmap->getStride()));
     bitmap_ = bitmap;
     graphics_ = graphics;
     ownsGraphics_ = true;
@@ -103,8 +102,7 @@ void CDrawContext::applyStyle(int32_t style) {
       graphics_->setFillColor(fillColor_);
       graphics_->setLineColor(frameColor_);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -117,8 +115,7 @@ void CDrawContext::drawRect(const ViewRect& r, int32_t style) {
 void CDrawContext::drawRoundRect(const ViewRect& r, float radius, int32_t style) {
   if (graphics_ == nullptr) return;
   applyStyle(style);
-  graphics_->roundedRect(r.left + offset.x, r.top + offset.y, r.right + offset.x, r.bottom + offset.y,
-                         double(radius));
+  graphics_->roundedRect(r.left + offset.x, r.top + offset.y, r.right + offset.x, r.bottom + offset.y, double(radius));
 }
 
 void CDrawContext::drawEllipse(const ViewRect& r, int32_t style) {

@@ -11,8 +11,7 @@
 
 #include <cstdint>
 
-namespace Zazod
-{
+namespace Zazod {
 class CDrawContext;
 }
 
@@ -38,33 +37,31 @@ ColorRGBA* PremultiplyToOpaque(ColorRGBA* out, const ColorRGBA* in);
 // Draws outlines into the path of a Graphics2D, adding a coordinate offset.
 // It keeps no path of its own: making a painter resets the Graphics2D's
 // path, and two painters over one Graphics2D share it.
-class PathPainter
-{
-public:
-    // Takes the context's offset and Graphics2D (a context without one gives
-    // a painter that draws nothing).
-    explicit PathPainter(Zazod::CDrawContext& context);
-    // The same over a Graphics2D and an offset.
-    PathPainter(Graphics2D& graphics, double offsetX, double offsetY);
+class PathPainter {
+ public:
+  // Takes the context's offset and Graphics2D (a context without one gives
+  // a painter that draws nothing).
+  explicit PathPainter(Zazod::CDrawContext& context);
+  // The same over a Graphics2D and an offset.
+  PathPainter(Graphics2D& graphics, double offsetX, double offsetY);
 
-    void setLineWidth(float w);
-    void setLineColor(const ColorRGBA& c);
-    void setFillColor(const ColorRGBA& c);
-    void setLinearGradient(const ViewPoint& p1, const ViewPoint& p2, const ColorRGBA& c1, const ColorRGBA& c2,
-                           float profile);
-    void moveTo(float x, float y);
-    void lineTo(float x, float y);
-    // The point is narrowed to float first, then offset in double.
-    void lineToPoint(const ViewPoint& p);
-    void closePath();
-    // Fills (kShapeFill), strokes (kShapeStroke) or both (any other style)
-    // with the even-odd rule; the Graphics2D's rule is restored afterwards
-    // and the path stays for a further draw.
-    void draw(ShapeStyle style, std::int32_t unused = 1);
+  void setLineWidth(float w);
+  void setLineColor(const ColorRGBA& c);
+  void setFillColor(const ColorRGBA& c);
+  void setLinearGradient(const ViewPoint& p1, const ViewPoint& p2, const ColorRGBA& c1, const ColorRGBA& c2,
+                         float profile);
+  void moveTo(float x, float y);
+  void lineTo(float x, float y);
+  // The point is narrowed to float first, then offset in double.
+  void lineToPoint(const ViewPoint& p);
+  void closePath();
+  // Fills (kShapeFill), strokes (kShapeStroke) or both (any other style)
+  // with the even-odd rule; the Graphics2D's rule is restored afterwards
+  // and the path stays for a further draw.
+  void draw(ShapeStyle style, std::int32_t unused = 1);
 
-
-private:
-    double m_offsetX;
-    double m_offsetY;
-    Graphics2D* m_graphics;
+ private:
+  double m_offsetX;
+  double m_offsetY;
+  Graphics2D* m_graphics;
 };

@@ -24,7 +24,7 @@ namespace Zazod {
 class CFontDesc : public CBaseObject {
  public:
   struct Face {
-    const uint8_t* data = nullptr;   // whole TrueType file; null when absent
+    const uint8_t* data = nullptr;  // whole TrueType file; null when absent
     uint32_t length = 0;
     const char* fileName = nullptr;  // constant text; the glyph engine's key
     bool regularOwned = false;       // data is the regular record's buffer

@@ -278,8 +278,7 @@ bool GlyphEngine::prepareGlyph(uint32_t code) {
   if (currentFace_ == nullptr) return false;
   ++preparedGlyphs_;
   glyphIndex_ = FT_Get_Char_Index(currentFace_, code);
-  const FT_Int32 flags =
-      hinting_ == 1 ? FT_LOAD_DEFAULT : hinting_ == 2 ? FT_LOAD_FORCE_AUTOHINT : FT_LOAD_NO_HINTING;
+  const FT_Int32 flags = hinting_ == 1 ? FT_LOAD_DEFAULT : hinting_ == 2 ? FT_LOAD_FORCE_AUTOHINT : FT_LOAD_NO_HINTING;
   lastError_ = FT_Load_Glyph(currentFace_, glyphIndex_, flags);
   if (lastError_ != 0) return false;
   FT_GlyphSlot slot = currentFace_->glyph;
@@ -305,8 +304,7 @@ bool GlyphEngine::prepareGlyph(uint32_t code) {
           storageBin_.render(scanlineBin_);
         }
       }
-      bounds_ = agg::rect_i(storageBin_.min_x(), storageBin_.min_y(), storageBin_.max_x() + 1,
-                            storageBin_.max_y() + 1);
+      bounds_ = agg::rect_i(storageBin_.min_x(), storageBin_.min_y(), storageBin_.max_x() + 1, storageBin_.max_y() + 1);
       dataSize_ = storageBin_.byte_size();
       dataType_ = agg::glyph_data_mono;
       advanceX_ = double(slot->advance.x) / 64.0;
@@ -314,8 +312,7 @@ bool GlyphEngine::prepareGlyph(uint32_t code) {
       return true;
     }
     case 1:
-    case 2:
-      return prepareScanlines(slot);
+    case 2: return prepareScanlines(slot);
     case 3: {
       path_.remove_all();
       if (!decomposeOutline(slot->outline, flipY_, glyphTransform_, path_)) return false;
@@ -328,25 +325,17 @@ bool GlyphEngine::prepareGlyph(uint32_t code) {
       glyphTransform_.transform(&advanceX_, &advanceY_);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
 void GlyphEngine::writeGlyphTo(uint8_t* data) const {
   if (data == nullptr || dataSize_ == 0) return;
   switch (dataType_) {
-    case agg::glyph_data_mono:
-      storageBin_.serialize(data);
-      break;
-    case agg::glyph_data_gray8:
-      storageAA_.serialize(data);
-      break;
-    case agg::glyph_data_outline:
-      path_.serialize(data);
-      break;
-    default:
-      break;
+    case agg::glyph_data_mono: storageBin_.serialize(data); break;
+    case agg::glyph_data_gray8: storageAA_.serialize(data); break;
+    case agg::glyph_data_outline: path_.serialize(data); break;
+    default: break;
   }
 }
 

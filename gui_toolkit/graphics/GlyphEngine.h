@@ -97,9 +97,7 @@ class GlyphEngine {
   double advance_x() const { return advanceX_; }
   double advance_y() const { return advanceY_; }
   void write_glyph_to(agg::int8u* data) const { writeGlyphTo(data); }
-  bool add_kerning(unsigned first, unsigned second, double* x, double* y) {
-    return addKerning(first, second, x, y);
-  }
+  bool add_kerning(unsigned first, unsigned second, double* x, double* y) { return addKerning(first, second, x, y); }
 
  private:
   struct CachedFace {

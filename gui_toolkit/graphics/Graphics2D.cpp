@@ -6,30 +6,25 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
+namespace {
 
 // Integer clip coordinates: truncated toward zero, NaN as 0, clamped so that
 // three times the value (the sub-pixel text box) still fits an int.
-int clipToInt(double v)
-{
-    constexpr double kLimit = 268435456.0; // 2^28
-    if (!(v == v))
-        return 0;
-    v = std::clamp(v, -kLimit, kLimit);
-    return int(v);
+int clipToInt(double v) {
+  constexpr double kLimit = 268435456.0;  // 2^28
+  if (!(v == v)) return 0;
+  v = std::clamp(v, -kLimit, kLimit);
+  return int(v);
 }
 
 // Rasterizer clip coordinates, in pixels; AGG multiplies them by 256.
-double clipToRaster(double v)
-{
-    constexpr double kLimit = 4194304.0; // 2^22
-    if (!(v == v))
-        return 0.0;
-    return std::clamp(v, -kLimit, kLimit);
+double clipToRaster(double v) {
+  constexpr double kLimit = 4194304.0;  // 2^22
+  if (!(v == v)) return 0.0;
+  return std::clamp(v, -kLimit, kLimit);
 }
 
-} // namespace
+}  // namespace
 
 Graphics2D::Graphics2D()
     : m_pixPlain(m_rbuf),
@@ -50,193 +45,169 @@ Graphics2D::Graphics2D()
       m_fillTrans(m_curves, m_world),
       m_strokeTrans(m_stroke, m_world),
       m_fillPipe(m_fillTrans, kDeviceLimit),
-      m_strokePipe(m_strokeTrans, kDeviceLimit)
-{
-    m_stroke.line_cap(agg::round_cap);
-    m_stroke.line_join(agg::round_join);
-    m_stroke.width(m_lineWidth);
-    m_ras.filling_rule(agg::fill_non_zero);
-    m_ras.gamma(agg::gamma_none());
-    m_filterLut.calculate(agg::image_filter_bilinear(), true);
+      m_strokePipe(m_strokeTrans, kDeviceLimit) {
+  m_stroke.line_cap(agg::round_cap);
+  m_stroke.line_join(agg::round_join);
+  m_stroke.width(m_lineWidth);
+  m_ras.filling_rule(agg::fill_non_zero);
+  m_ras.gamma(agg::gamma_none());
+  m_filterLut.calculate(agg::image_filter_bilinear(), true);
 }
 
 Graphics2D::~Graphics2D() = default;
 
-void Graphics2D::attach(std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::int32_t stride)
-{
-    const PixelBuffer b = PixelBuffer::make(pixels, width, height, stride);
-    if (b.isUsable())
-        m_rbuf.attach(pixels, width, height, stride);
-    else
-        m_rbuf.attach(nullptr, 0, 0, 0); // an unusable buffer is drawn as an empty one
+void Graphics2D::attach(std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::int32_t stride) {
+  const PixelBuffer b = PixelBuffer::make(pixels, width, height, stride);
+  if (b.isUsable())
+    m_rbuf.attach(pixels, width, height, stride);
+  else
+    m_rbuf.attach(nullptr, 0, 0, 0);  // an unusable buffer is drawn as an empty one
 
-    m_basePlain.attach(m_pixPlain);
-    m_baseComp.attach(m_pixComp);
-    m_basePre.attach(m_pixPre);
-    m_basePreComp.attach(m_pixPreComp);
-    const int w = int(m_rbuf.width());
-    const int h = int(m_rbuf.height());
-    m_subpixelClip = (w > 0 && h > 0) ? agg::rect_i(0, 0, 3 * (w - 1), h - 1) : agg::rect_i(1, 1, 0, 0);
+  m_basePlain.attach(m_pixPlain);
+  m_baseComp.attach(m_pixComp);
+  m_basePre.attach(m_pixPre);
+  m_basePreComp.attach(m_pixPreComp);
+  const int w = int(m_rbuf.width());
+  const int h = int(m_rbuf.height());
+  m_subpixelClip = (w > 0 && h > 0) ? agg::rect_i(0, 0, 3 * (w - 1), h - 1) : agg::rect_i(1, 1, 0, 0);
 
-    m_world.reset();
-    setLineWidth(1.0);
-    m_lineColor = ColorRGBA(0, 0, 0, scaledAlpha(255));
-    m_fillColor = ColorRGBA(255, 255, 255, scaledAlpha(255));
-    m_fillKind = 0;
-    m_text.alignH = 0;
-    m_text.alignV = 1;
-    setClipBox(0.0, 0.0, double(w), double(h));
-    m_flipGlyphs = true;
-    setImageFilter(kImageFilterBilinear);
-    m_imageResample = kResampleNever;
-    m_masterAlpha = 1.0;
-    m_ras.gamma(agg::gamma_none());
-    m_blendMode = kBlendAlpha;
+  m_world.reset();
+  setLineWidth(1.0);
+  m_lineColor = ColorRGBA(0, 0, 0, scaledAlpha(255));
+  m_fillColor = ColorRGBA(255, 255, 255, scaledAlpha(255));
+  m_fillKind = 0;
+  m_text.alignH = 0;
+  m_text.alignV = 1;
+  setClipBox(0.0, 0.0, double(w), double(h));
+  m_flipGlyphs = true;
+  setImageFilter(kImageFilterBilinear);
+  m_imageResample = kResampleNever;
+  m_masterAlpha = 1.0;
+  m_ras.gamma(agg::gamma_none());
+  m_blendMode = kBlendAlpha;
 }
 
-void Graphics2D::attachImage(const PixelBuffer& buffer)
-{
-    attach(buffer.pixels, buffer.width, buffer.height, buffer.stride);
+void Graphics2D::attachImage(const PixelBuffer& buffer) {
+  attach(buffer.pixels, buffer.width, buffer.height, buffer.stride);
 }
 
-void Graphics2D::setClipBox(double x1, double y1, double x2, double y2)
-{
-    m_clip[0] = x1;
-    m_clip[1] = y1;
-    m_clip[2] = x2;
-    m_clip[3] = y2;
+void Graphics2D::setClipBox(double x1, double y1, double x2, double y2) {
+  m_clip[0] = x1;
+  m_clip[1] = y1;
+  m_clip[2] = x2;
+  m_clip[3] = y2;
 
-    const int ix1 = clipToInt(x1);
-    const int iy1 = clipToInt(y1);
-    const int ix2 = clipToInt(x2);
-    const int iy2 = clipToInt(y2);
-    m_basePlain.clip_box(ix1, iy1, ix2, iy2);
-    m_baseComp.clip_box(ix1, iy1, ix2, iy2);
-    m_basePre.clip_box(ix1, iy1, ix2, iy2);
-    m_basePreComp.clip_box(ix1, iy1, ix2, iy2);
+  const int ix1 = clipToInt(x1);
+  const int iy1 = clipToInt(y1);
+  const int ix2 = clipToInt(x2);
+  const int iy2 = clipToInt(y2);
+  m_basePlain.clip_box(ix1, iy1, ix2, iy2);
+  m_baseComp.clip_box(ix1, iy1, ix2, iy2);
+  m_basePre.clip_box(ix1, iy1, ix2, iy2);
+  m_basePreComp.clip_box(ix1, iy1, ix2, iy2);
 
-    agg::rect_i sub(ix1 * 3, iy1, ix2 * 3, iy2);
-    sub.normalize();
-    const int w = int(m_rbuf.width());
-    const int h = int(m_rbuf.height());
-    if (!(w > 0 && h > 0 && sub.clip(agg::rect_i(0, 0, 3 * (w - 1), h - 1))))
-        sub = agg::rect_i(1, 1, 0, 0);
-    m_subpixelClip = sub;
+  agg::rect_i sub(ix1 * 3, iy1, ix2 * 3, iy2);
+  sub.normalize();
+  const int w = int(m_rbuf.width());
+  const int h = int(m_rbuf.height());
+  if (!(w > 0 && h > 0 && sub.clip(agg::rect_i(0, 0, 3 * (w - 1), h - 1)))) sub = agg::rect_i(1, 1, 0, 0);
+  m_subpixelClip = sub;
 
-    m_ras.reset();
-    m_ras.clip_box(clipToRaster(x1), clipToRaster(y1), clipToRaster(x2), clipToRaster(y2));
+  m_ras.reset();
+  m_ras.clip_box(clipToRaster(x1), clipToRaster(y1), clipToRaster(x2), clipToRaster(y2));
 }
 
-void Graphics2D::getClipBox(double& x1, double& y1, double& x2, double& y2) const
-{
-    x1 = m_clip[0];
-    y1 = m_clip[1];
-    x2 = m_clip[2];
-    y2 = m_clip[3];
+void Graphics2D::getClipBox(double& x1, double& y1, double& x2, double& y2) const {
+  x1 = m_clip[0];
+  y1 = m_clip[1];
+  x2 = m_clip[2];
+  y2 = m_clip[3];
 }
 
-void Graphics2D::clearAll(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a)
-{
-    const std::uint8_t pa = scaledAlpha(double(a & 0xFF));
-    const unsigned w = m_rbuf.width();
-    const unsigned h = m_rbuf.height();
-    for (unsigned y = 0; y < h; ++y)
-    {
-        std::uint8_t* p = m_rbuf.row_ptr(int(y));
-        for (unsigned x = 0; x < w; ++x, p += 4)
-        {
-            p[0] = std::uint8_t(b);
-            p[1] = std::uint8_t(g);
-            p[2] = std::uint8_t(r);
-            p[3] = pa;
-        }
+void Graphics2D::clearAll(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+  const std::uint8_t pa = scaledAlpha(double(a & 0xFF));
+  const unsigned w = m_rbuf.width();
+  const unsigned h = m_rbuf.height();
+  for (unsigned y = 0; y < h; ++y) {
+    std::uint8_t* p = m_rbuf.row_ptr(int(y));
+    for (unsigned x = 0; x < w; ++x, p += 4) {
+      p[0] = std::uint8_t(b);
+      p[1] = std::uint8_t(g);
+      p[2] = std::uint8_t(r);
+      p[3] = pa;
     }
+  }
 }
 
-void Graphics2D::alignPoint(double& x, double& y) const
-{
-    m_world.transform(&x, &y);
-    x = std::floor(x) + 0.5;
-    y = std::floor(y) + 0.5;
-    m_world.inverse_transform(&x, &y);
+void Graphics2D::alignPoint(double& x, double& y) const {
+  m_world.transform(&x, &y);
+  x = std::floor(x) + 0.5;
+  y = std::floor(y) + 0.5;
+  m_world.inverse_transform(&x, &y);
 }
 
-void Graphics2D::setBlendMode(std::int32_t mode)
-{
-    // A mode outside the table would index past the operations: it is taken
-    // as the default, plain alpha blending.
-    if (mode < 0 || mode > kBlendAlpha)
-        mode = kBlendAlpha;
-    m_blendMode = mode;
-    if (mode < Zazod::Blend::kCompOpCount)
-    {
-        m_pixComp.comp_op(unsigned(mode));
-        m_pixPreComp.comp_op(unsigned(mode));
-    }
+void Graphics2D::setBlendMode(std::int32_t mode) {
+  // A mode outside the table would index past the operations: it is taken
+  // as the default, plain alpha blending.
+  if (mode < 0 || mode > kBlendAlpha) mode = kBlendAlpha;
+  m_blendMode = mode;
+  if (mode < Zazod::Blend::kCompOpCount) {
+    m_pixComp.comp_op(unsigned(mode));
+    m_pixPreComp.comp_op(unsigned(mode));
+  }
 }
 
-std::uint8_t Graphics2D::scaledAlpha(double a) const
-{
-    const double v = a * m_masterAlpha;
-    if (!(std::fabs(v) < 9.0e18))
-        return 0;
-    return std::uint8_t(std::int64_t(v) & 0xFF);
+std::uint8_t Graphics2D::scaledAlpha(double a) const {
+  const double v = a * m_masterAlpha;
+  if (!(std::fabs(v) < 9.0e18)) return 0;
+  return std::uint8_t(std::int64_t(v) & 0xFF);
 }
 
-void Graphics2D::setFillColor(ColorRGBA c)
-{
-    m_fillColor = ColorRGBA(c.red, c.green, c.blue, scaledAlpha(c.alpha));
-    m_fillKind = 0;
+void Graphics2D::setFillColor(ColorRGBA c) {
+  m_fillColor = ColorRGBA(c.red, c.green, c.blue, scaledAlpha(c.alpha));
+  m_fillKind = 0;
 }
 
-void Graphics2D::setFillColorRGBA(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a)
-{
-    setFillColor(ColorRGBA(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a)));
+void Graphics2D::setFillColorRGBA(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+  setFillColor(ColorRGBA(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a)));
 }
 
-void Graphics2D::noFill()
-{
-    m_fillColor = ColorRGBA(0, 0, 0, 0);
-    m_fillKind = 0;
+void Graphics2D::noFill() {
+  m_fillColor = ColorRGBA(0, 0, 0, 0);
+  m_fillKind = 0;
 }
 
 void Graphics2D::setLineColor(ColorRGBA c) { m_lineColor = ColorRGBA(c.red, c.green, c.blue, scaledAlpha(c.alpha)); }
 
-void Graphics2D::setLineColorRGBA(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a)
-{
-    setLineColor(ColorRGBA(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a)));
+void Graphics2D::setLineColorRGBA(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+  setLineColor(ColorRGBA(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a)));
 }
 
 void Graphics2D::noLine() { m_lineColor = ColorRGBA(0, 0, 0, 0); }
 
-void Graphics2D::setLineWidth(double w)
-{
-    m_lineWidth = w;
-    // The stroker gets a usable width only; strokePath refuses the others.
-    if (std::isfinite(w) && w > 0.0)
-        m_stroke.width(std::min(w, kMaxLineWidth));
+void Graphics2D::setLineWidth(double w) {
+  m_lineWidth = w;
+  // The stroker gets a usable width only; strokePath refuses the others.
+  if (std::isfinite(w) && w > 0.0) m_stroke.width(std::min(w, kMaxLineWidth));
 }
 
-void Graphics2D::setEvenOddFill(bool evenOdd)
-{
-    m_evenOdd = evenOdd;
-    m_ras.filling_rule(evenOdd ? agg::fill_even_odd : agg::fill_non_zero);
+void Graphics2D::setEvenOddFill(bool evenOdd) {
+  m_evenOdd = evenOdd;
+  m_ras.filling_rule(evenOdd ? agg::fill_even_odd : agg::fill_non_zero);
 }
 
-bool Graphics2D::setWorldTransform(const agg::trans_affine& t)
-{
-    const double v[6] = {t.sx, t.shy, t.shx, t.sy, t.tx, t.ty};
-    for (double c : v)
-        if (!std::isfinite(c))
-            return false;
-    const double ax = std::sqrt(t.sx * t.sx + t.shy * t.shy);
-    const double ay = std::sqrt(t.shx * t.shx + t.sy * t.sy);
-    const double det = t.sx * t.sy - t.shy * t.shx;
-    if (ax < 1.0 / 16 || ax > 16.0 || ay < 1.0 / 16 || ay > 16.0 || std::fabs(det) < 1.0 / 256 ||
-        std::fabs(t.tx) > 65536.0 || std::fabs(t.ty) > 65536.0)
-        return false;
-    m_world = t;
-    return true;
+bool Graphics2D::setWorldTransform(const agg::trans_affine& t) {
+  const double v[6] = {t.sx, t.shy, t.shx, t.sy, t.tx, t.ty};
+  for (double c : v)
+    if (!std::isfinite(c)) return false;
+  const double ax = std::sqrt(t.sx * t.sx + t.shy * t.shy);
+  const double ay = std::sqrt(t.shx * t.shx + t.sy * t.sy);
+  const double det = t.sx * t.sy - t.shy * t.shx;
+  if (ax < 1.0 / 16 || ax > 16.0 || ay < 1.0 / 16 || ay > 16.0 || std::fabs(det) < 1.0 / 256 ||
+      std::fabs(t.tx) > 65536.0 || std::fabs(t.ty) > 65536.0)
+    return false;
+  m_world = t;
+  return true;
 }
 
 void Graphics2D::resetPath() { m_path.remove_all(); }
@@ -245,28 +216,23 @@ void Graphics2D::moveTo(double x, double y) { m_path.move_to(x, y); }
 
 void Graphics2D::lineTo(double x, double y) { m_path.line_to(x, y); }
 
-void Graphics2D::arcTo(double rx, double ry, double angle, bool largeArc, bool sweep, double x, double y)
-{
-    m_path.arc_to(rx, ry, angle, largeArc, sweep, x, y);
+void Graphics2D::arcTo(double rx, double ry, double angle, bool largeArc, bool sweep, double x, double y) {
+  m_path.arc_to(rx, ry, angle, largeArc, sweep, x, y);
 }
 
-void Graphics2D::closePolygon()
-{
-    if (m_path.total_vertices() != 0 && agg::is_vertex(m_path.vertices().last_command()))
-        m_path.end_poly(agg::path_flags_close);
+void Graphics2D::closePolygon() {
+  if (m_path.total_vertices() != 0 && agg::is_vertex(m_path.vertices().last_command()))
+    m_path.end_poly(agg::path_flags_close);
 }
 
-bool Graphics2D::pathIsDrawable() const
-{
-    const unsigned n = m_path.total_vertices();
-    for (unsigned i = 0; i < n; ++i)
-    {
-        double x, y;
-        const unsigned cmd = m_path.vertex(i, &x, &y);
-        if (agg::is_vertex(cmd) && !(std::isfinite(x) && std::isfinite(y)))
-            return false;
-    }
-    return true;
+bool Graphics2D::pathIsDrawable() const {
+  const unsigned n = m_path.total_vertices();
+  for (unsigned i = 0; i < n; ++i) {
+    double x, y;
+    const unsigned cmd = m_path.vertex(i, &x, &y);
+    if (agg::is_vertex(cmd) && !(std::isfinite(x) && std::isfinite(y))) return false;
+  }
+  return true;
 }
 
 // AGG's span_gradient with one shortcut. When the interpolator holds the
@@ -274,127 +240,105 @@ bool Graphics2D::pathIsDrawable() const
 // the analyser's vertical fills), every pixel of the span has the same
 // gradient coordinate, so its ramp entry is computed once; this is the
 // value AGG's per-pixel loop would compute for each pixel of that span.
-class GradientSpan
-{
-public:
-    using color_type = agg::rgba8;
-    using Generator = agg::span_gradient<agg::rgba8, Graphics2D::GradientInterpolator, Graphics2D::ClampedGradientX,
-                                         Graphics2D::GradientRamp>;
+class GradientSpan {
+ public:
+  using color_type = agg::rgba8;
+  using Generator = agg::span_gradient<agg::rgba8, Graphics2D::GradientInterpolator, Graphics2D::ClampedGradientX,
+                                       Graphics2D::GradientRamp>;
 
-    GradientSpan(Graphics2D::GradientInterpolator& interp, Graphics2D::GradientRamp& ramp, double d1, double d2)
-        : m_gen(interp, m_func, ramp, d1, d2), m_interp(interp), m_ramp(ramp),
-          m_d1(agg::iround(d1 * double(agg::gradient_subpixel_scale))),
-          m_d2(agg::iround(d2 * double(agg::gradient_subpixel_scale)))
-    {
+  GradientSpan(Graphics2D::GradientInterpolator& interp, Graphics2D::GradientRamp& ramp, double d1, double d2)
+      : m_gen(interp, m_func, ramp, d1, d2),
+        m_interp(interp),
+        m_ramp(ramp),
+        m_d1(agg::iround(d1 * double(agg::gradient_subpixel_scale))),
+        m_d2(agg::iround(d2 * double(agg::gradient_subpixel_scale))) {}
+  void prepare() {}
+  void generate(agg::rgba8* span, int x, int y, unsigned len) {
+    constexpr double kScale = double(Graphics2D::GradientInterpolator::subpixel_scale);
+    double x1 = x + 0.5, y1 = y + 0.5;
+    m_interp.transformer().transform(&x1, &y1);
+    double x2 = x + 0.5 + len, y2 = y + 0.5;
+    m_interp.transformer().transform(&x2, &y2);
+    const int ix = agg::iround(x1 * kScale);
+    if (ix != agg::iround(x2 * kScale)) {
+      m_gen.generate(span, x, y, len);
+      return;
     }
-    void prepare() {}
-    void generate(agg::rgba8* span, int x, int y, unsigned len)
-    {
-        constexpr double kScale = double(Graphics2D::GradientInterpolator::subpixel_scale);
-        double x1 = x + 0.5, y1 = y + 0.5;
-        m_interp.transformer().transform(&x1, &y1);
-        double x2 = x + 0.5 + len, y2 = y + 0.5;
-        m_interp.transformer().transform(&x2, &y2);
-        const int ix = agg::iround(x1 * kScale);
-        if (ix != agg::iround(x2 * kScale))
-        {
-            m_gen.generate(span, x, y, len);
-            return;
-        }
-        int dd = m_d2 - m_d1;
-        if (dd < 1)
-            dd = 1;
-        int d = Graphics2D::ClampedGradientX::calculate(ix >> Generator::downscale_shift, 0, m_d2);
-        d = ((d - m_d1) * int(Graphics2D::GradientRamp::size())) / dd;
-        d = std::clamp(d, 0, int(Graphics2D::GradientRamp::size()) - 1);
-        std::fill(span, span + len, m_ramp[unsigned(d)]);
-    }
+    int dd = m_d2 - m_d1;
+    if (dd < 1) dd = 1;
+    int d = Graphics2D::ClampedGradientX::calculate(ix >> Generator::downscale_shift, 0, m_d2);
+    d = ((d - m_d1) * int(Graphics2D::GradientRamp::size())) / dd;
+    d = std::clamp(d, 0, int(Graphics2D::GradientRamp::size()) - 1);
+    std::fill(span, span + len, m_ramp[unsigned(d)]);
+  }
 
-private:
-    Graphics2D::ClampedGradientX m_func;
-    Generator m_gen;
-    Graphics2D::GradientInterpolator& m_interp;
-    const Graphics2D::GradientRamp& m_ramp;
-    int m_d1;
-    int m_d2;
+ private:
+  Graphics2D::ClampedGradientX m_func;
+  Generator m_gen;
+  Graphics2D::GradientInterpolator& m_interp;
+  const Graphics2D::GradientRamp& m_ramp;
+  int m_d1;
+  int m_d2;
 };
 
-template <class VertexSource> void Graphics2D::renderPipeline(VertexSource& vs, Paint paint)
-{
-    m_ras.reset();
-    m_ras.add_path(vs);
-    const bool plain = m_blendMode == kBlendAlpha;
-    if (paint == Paint::Gradient)
-    {
-        GradientSpan span(m_gradInterp, m_ramp, m_gradD1, m_gradD2);
-        if (plain)
-            agg::render_scanlines_aa(m_ras, m_sl, m_basePlain, m_alloc, span);
-        else
-            agg::render_scanlines_aa(m_ras, m_sl, m_baseComp, m_alloc, span);
-        return;
-    }
-    const ColorRGBA c = paint == Paint::Fill ? m_fillColor : m_lineColor;
-    const agg::rgba8 colour(c.red, c.green, c.blue, c.alpha);
+template <class VertexSource>
+void Graphics2D::renderPipeline(VertexSource& vs, Paint paint) {
+  m_ras.reset();
+  m_ras.add_path(vs);
+  const bool plain = m_blendMode == kBlendAlpha;
+  if (paint == Paint::Gradient) {
+    GradientSpan span(m_gradInterp, m_ramp, m_gradD1, m_gradD2);
     if (plain)
-    {
-        m_solidPlain.color(colour);
-        agg::render_scanlines(m_ras, m_sl, m_solidPlain);
-    }
+      agg::render_scanlines_aa(m_ras, m_sl, m_basePlain, m_alloc, span);
     else
-    {
-        m_solidComp.color(colour);
-        agg::render_scanlines(m_ras, m_sl, m_solidComp);
-    }
+      agg::render_scanlines_aa(m_ras, m_sl, m_baseComp, m_alloc, span);
+    return;
+  }
+  const ColorRGBA c = paint == Paint::Fill ? m_fillColor : m_lineColor;
+  const agg::rgba8 colour(c.red, c.green, c.blue, c.alpha);
+  if (plain) {
+    m_solidPlain.color(colour);
+    agg::render_scanlines(m_ras, m_sl, m_solidPlain);
+  } else {
+    m_solidComp.color(colour);
+    agg::render_scanlines(m_ras, m_sl, m_solidComp);
+  }
 }
 
 void Graphics2D::fillPath(Paint paint) { renderPipeline(m_fillPipe, paint); }
 
-void Graphics2D::strokePath()
-{
-    if (m_lineColor.alpha == 0 || !(m_lineWidth > 0.0) || !std::isfinite(m_lineWidth))
-        return;
-    renderPipeline(m_strokePipe, Paint::Line);
+void Graphics2D::strokePath() {
+  if (m_lineColor.alpha == 0 || !(m_lineWidth > 0.0) || !std::isfinite(m_lineWidth)) return;
+  renderPipeline(m_strokePipe, Paint::Line);
 }
 
-void Graphics2D::drawPath(PathDrawMode mode)
-{
-    m_ras.reset();
-    if (!pathIsDrawable())
-        return;
-    switch (mode)
-    {
+void Graphics2D::drawPath(PathDrawMode mode) {
+  m_ras.reset();
+  if (!pathIsDrawable()) return;
+  switch (mode) {
     case kPathFill:
-        if (m_fillColor.alpha != 0)
-            fillPath(m_fillKind == 1 ? Paint::Gradient : Paint::Fill);
-        break;
-    case kPathStroke:
-        strokePath();
-        break;
+      if (m_fillColor.alpha != 0) fillPath(m_fillKind == 1 ? Paint::Gradient : Paint::Fill);
+      break;
+    case kPathStroke: strokePath(); break;
     case kPathFillAndStroke:
-        if (m_fillColor.alpha != 0)
-            fillPath(m_fillKind == 1 ? Paint::Gradient : Paint::Fill);
-        strokePath();
-        break;
+      if (m_fillColor.alpha != 0) fillPath(m_fillKind == 1 ? Paint::Gradient : Paint::Fill);
+      strokePath();
+      break;
     case kPathFillWithLineColor:
-        if (m_lineColor.alpha != 0)
-            fillPath(Paint::Line);
-        break;
-    default:
-        break;
-    }
+      if (m_lineColor.alpha != 0) fillPath(Paint::Line);
+      break;
+    default: break;
+  }
 }
 
-void Graphics2D::blendPixel(double x, double y, ColorRGBA c)
-{
-    const unsigned cover = scaledAlpha(c.alpha);
-    // Positions that do not fit an int lie outside every surface.
-    constexpr double kIntRange = 2147483648.0;
-    if (!(x > -kIntRange && x < kIntRange && y > -kIntRange && y < kIntRange))
-        return;
-    const int ix = int(x);
-    const int iy = int(y);
-    if (!m_basePlain.inbox(ix, iy) || c.alpha == 0)
-        return;
-    std::uint8_t* p = m_rbuf.row_ptr(iy) + 4 * ix;
-    Zazod::Blend::PlainAlphaBlender::blend_pix(p, c.red, c.green, c.blue, c.alpha, cover);
+void Graphics2D::blendPixel(double x, double y, ColorRGBA c) {
+  const unsigned cover = scaledAlpha(c.alpha);
+  // Positions that do not fit an int lie outside every surface.
+  constexpr double kIntRange = 2147483648.0;
+  if (!(x > -kIntRange && x < kIntRange && y > -kIntRange && y < kIntRange)) return;
+  const int ix = int(x);
+  const int iy = int(y);
+  if (!m_basePlain.inbox(ix, iy) || c.alpha == 0) return;
+  std::uint8_t* p = m_rbuf.row_ptr(iy) + 4 * ix;
+  Zazod::Blend::PlainAlphaBlender::blend_pix(p, c.red, c.green, c.blue, c.alpha, cover);
 }

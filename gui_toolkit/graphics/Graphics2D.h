@@ -63,384 +63,360 @@ constexpr std::uint32_t kMaxSurfaceDimension = 16384;
 
 // A pixel memory: row 0 starts at firstRow, row y at firstRow + y * stride;
 // a negative stride means row 0 is the last row in memory.
-struct PixelBuffer
-{
-    std::uint8_t* pixels = nullptr;   // lowest address of the memory
-    std::uint8_t* firstRow = nullptr; // address of row 0
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::int32_t stride = 0;
+struct PixelBuffer {
+  std::uint8_t* pixels = nullptr;    // lowest address of the memory
+  std::uint8_t* firstRow = nullptr;  // address of row 0
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::int32_t stride = 0;
 
-    static PixelBuffer make(std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::int32_t stride)
-    {
-        PixelBuffer b;
-        b.pixels = pixels;
-        b.width = width;
-        b.height = height;
-        b.stride = stride;
-        b.firstRow = (stride >= 0 || height == 0 || !pixels)
-                         ? pixels
-                         : pixels - std::int64_t(height - 1) * std::int64_t(stride);
-        return b;
-    }
-    // A buffer the drawing code may touch: memory present, sizes within the
-    // cap and rows at least width pixels apart.
-    bool isUsable() const
-    {
-        if (!pixels || width == 0 || height == 0 || width > kMaxSurfaceDimension || height > kMaxSurfaceDimension)
-            return false;
-        const std::int64_t s = stride < 0 ? -std::int64_t(stride) : std::int64_t(stride);
-        return s >= std::int64_t(width) * 4;
-    }
+  static PixelBuffer make(std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::int32_t stride) {
+    PixelBuffer b;
+    b.pixels = pixels;
+    b.width = width;
+    b.height = height;
+    b.stride = stride;
+    b.firstRow =
+        (stride >= 0 || height == 0 || !pixels) ? pixels : pixels - std::int64_t(height - 1) * std::int64_t(stride);
+    return b;
+  }
+  // A buffer the drawing code may touch: memory present, sizes within the
+  // cap and rows at least width pixels apart.
+  bool isUsable() const {
+    if (!pixels || width == 0 || height == 0 || width > kMaxSurfaceDimension || height > kMaxSurfaceDimension)
+      return false;
+    const std::int64_t s = stride < 0 ? -std::int64_t(stride) : std::int64_t(stride);
+    return s >= std::int64_t(width) * 4;
+  }
 };
 
 // Drawing modes of Graphics2D::drawPath.
 using PathDrawMode = std::int32_t;
-enum : std::int32_t
-{
-    kPathFill = 0,
-    kPathStroke = 1,
-    kPathFillAndStroke = 2,
-    kPathFillWithLineColor = 3,
+enum : std::int32_t {
+  kPathFill = 0,
+  kPathStroke = 1,
+  kPathFillAndStroke = 2,
+  kPathFillWithLineColor = 3,
 };
 
 // Shape styles shared by the draw context and PathPainter.
 using ShapeStyle = std::int32_t;
-enum : std::int32_t
-{
-    kShapeStroke = 0,
-    kShapeFill = 1,
-    kShapeFillAndStroke = 2,
+enum : std::int32_t {
+  kShapeStroke = 0,
+  kShapeFill = 1,
+  kShapeFillAndStroke = 2,
 };
 
-enum : std::int32_t
-{
-    kCompOpClear = 0,
-    kCompOpSrc,
-    kCompOpDst,
-    kCompOpSrcOver,
-    kCompOpDstOver,
-    kCompOpSrcIn,
-    kCompOpDstIn,
-    kCompOpSrcOut,
-    kCompOpDstOut,
-    kCompOpSrcAtop,
-    kCompOpDstAtop,
-    kCompOpXor,
-    kCompOpPlus,
-    kCompOpMinus,
-    kCompOpMultiply,
-    kCompOpScreen,
-    kCompOpOverlay,
-    kCompOpDarken,
-    kCompOpLighten,
-    kCompOpColorDodge,
-    kCompOpColorBurn,
-    kCompOpHardLight,
-    kCompOpSoftLight,
-    kCompOpDifference,
-    kCompOpExclusion,
-    kCompOpContrast,
-    kCompOpInvert,
-    kCompOpInvertRgb,
-    kBlendAdd = kCompOpPlus,
-    kBlendAlpha = 28,
+enum : std::int32_t {
+  kCompOpClear = 0,
+  kCompOpSrc,
+  kCompOpDst,
+  kCompOpSrcOver,
+  kCompOpDstOver,
+  kCompOpSrcIn,
+  kCompOpDstIn,
+  kCompOpSrcOut,
+  kCompOpDstOut,
+  kCompOpSrcAtop,
+  kCompOpDstAtop,
+  kCompOpXor,
+  kCompOpPlus,
+  kCompOpMinus,
+  kCompOpMultiply,
+  kCompOpScreen,
+  kCompOpOverlay,
+  kCompOpDarken,
+  kCompOpLighten,
+  kCompOpColorDodge,
+  kCompOpColorBurn,
+  kCompOpHardLight,
+  kCompOpSoftLight,
+  kCompOpDifference,
+  kCompOpExclusion,
+  kCompOpContrast,
+  kCompOpInvert,
+  kCompOpInvertRgb,
+  kBlendAdd = kCompOpPlus,
+  kBlendAlpha = 28,
 };
 
 // Image filters (Graphics2D::setImageFilter) and resample modes.
-enum : std::int32_t
-{
-    kImageFilterNone = 0,
-    kImageFilterBilinear,
-    kImageFilterHanning,
-    kImageFilterHermite,
-    kImageFilterQuadric,
-    kImageFilterBicubic,
-    kImageFilterCatrom,
-    kImageFilterSpline16,
-    kImageFilterSpline36,
-    kImageFilterBlackman144,
+enum : std::int32_t {
+  kImageFilterNone = 0,
+  kImageFilterBilinear,
+  kImageFilterHanning,
+  kImageFilterHermite,
+  kImageFilterQuadric,
+  kImageFilterBicubic,
+  kImageFilterCatrom,
+  kImageFilterSpline16,
+  kImageFilterSpline36,
+  kImageFilterBlackman144,
 };
-enum : std::int32_t
-{
-    kResampleNever = 0,
-    kResampleAlways = 1,
-    kResampleOnZoomOut = 2,
+enum : std::int32_t {
+  kResampleNever = 0,
+  kResampleAlways = 1,
+  kResampleOnZoomOut = 2,
 };
 
 // Passes the vertices of a vertex source through with every coordinate
 // clamped to +-limit (NaN becomes 0), so that AGG's integer conversions
 // downstream never see a value outside their range.
-template <class VertexSource> class ClampedVertices
-{
-public:
-    ClampedVertices(VertexSource& vs, double limit) : m_vs(&vs), m_limit(limit) {}
-    void rewind(unsigned pathId) { m_vs->rewind(pathId); }
-    unsigned vertex(double* x, double* y)
-    {
-        const unsigned cmd = m_vs->vertex(x, y);
-        if (agg::is_vertex(cmd))
-        {
-            *x = clamp(*x);
-            *y = clamp(*y);
-        }
-        return cmd;
+template <class VertexSource>
+class ClampedVertices {
+ public:
+  ClampedVertices(VertexSource& vs, double limit) : m_vs(&vs), m_limit(limit) {}
+  void rewind(unsigned pathId) { m_vs->rewind(pathId); }
+  unsigned vertex(double* x, double* y) {
+    const unsigned cmd = m_vs->vertex(x, y);
+    if (agg::is_vertex(cmd)) {
+      *x = clamp(*x);
+      *y = clamp(*y);
     }
+    return cmd;
+  }
 
-private:
-    double clamp(double v) const
-    {
-        if (v > m_limit)
-            return m_limit;
-        if (v < -m_limit)
-            return -m_limit;
-        return v == v ? v : 0.0;
-    }
-    VertexSource* m_vs;
-    double m_limit;
+ private:
+  double clamp(double v) const {
+    if (v > m_limit) return m_limit;
+    if (v < -m_limit) return -m_limit;
+    return v == v ? v : 0.0;
+  }
+  VertexSource* m_vs;
+  double m_limit;
 };
 
-class Graphics2D
-{
-public:
-    using PixfmtPlain = agg::pixfmt_alpha_blend_rgba<Zazod::Blend::PlainAlphaBlender, agg::rendering_buffer>;
-    using PixfmtComp = agg::pixfmt_custom_blend_rgba<Zazod::Blend::CompOpAdaptor, agg::rendering_buffer>;
-    using PixfmtPre = agg::pixfmt_alpha_blend_rgba<Zazod::Blend::PremultipliedBlender, agg::rendering_buffer>;
-    using PixfmtPreComp =
-        agg::pixfmt_custom_blend_rgba<Zazod::Blend::CompOpAdaptorPremultiplied, agg::rendering_buffer>;
-    using BasePlain = agg::renderer_base<PixfmtPlain>;
-    using BaseComp = agg::renderer_base<PixfmtComp>;
-    using BasePre = agg::renderer_base<PixfmtPre>;
-    using BasePreComp = agg::renderer_base<PixfmtPreComp>;
-    using SolidPlain = agg::renderer_scanline_aa_solid<BasePlain>;
-    using SolidComp = agg::renderer_scanline_aa_solid<BaseComp>;
-    using Rasterizer = agg::rasterizer_scanline_aa<>;
-    using ClampedPath = ClampedVertices<agg::path_storage>;
-    using CurvePipe = agg::conv_curve<ClampedPath>;
-    using StrokePipe = agg::conv_stroke<CurvePipe>;
-    using FillTransform = agg::conv_transform<CurvePipe>;
-    using StrokeTransform = agg::conv_transform<StrokePipe>;
-    using FillPipe = ClampedVertices<FillTransform>;
-    using StrokeOutPipe = ClampedVertices<StrokeTransform>;
-    using GradientInterpolator = agg::span_interpolator_linear<>;
+class Graphics2D {
+ public:
+  using PixfmtPlain = agg::pixfmt_alpha_blend_rgba<Zazod::Blend::PlainAlphaBlender, agg::rendering_buffer>;
+  using PixfmtComp = agg::pixfmt_custom_blend_rgba<Zazod::Blend::CompOpAdaptor, agg::rendering_buffer>;
+  using PixfmtPre = agg::pixfmt_alpha_blend_rgba<Zazod::Blend::PremultipliedBlender, agg::rendering_buffer>;
+  using PixfmtPreComp = agg::pixfmt_custom_blend_rgba<Zazod::Blend::CompOpAdaptorPremultiplied, agg::rendering_buffer>;
+  using BasePlain = agg::renderer_base<PixfmtPlain>;
+  using BaseComp = agg::renderer_base<PixfmtComp>;
+  using BasePre = agg::renderer_base<PixfmtPre>;
+  using BasePreComp = agg::renderer_base<PixfmtPreComp>;
+  using SolidPlain = agg::renderer_scanline_aa_solid<BasePlain>;
+  using SolidComp = agg::renderer_scanline_aa_solid<BaseComp>;
+  using Rasterizer = agg::rasterizer_scanline_aa<>;
+  using ClampedPath = ClampedVertices<agg::path_storage>;
+  using CurvePipe = agg::conv_curve<ClampedPath>;
+  using StrokePipe = agg::conv_stroke<CurvePipe>;
+  using FillTransform = agg::conv_transform<CurvePipe>;
+  using StrokeTransform = agg::conv_transform<StrokePipe>;
+  using FillPipe = ClampedVertices<FillTransform>;
+  using StrokeOutPipe = ClampedVertices<StrokeTransform>;
+  using GradientInterpolator = agg::span_interpolator_linear<>;
 
-    // The 256 colours along a linear gradient, in AGG's colour-function shape.
-    struct GradientRamp
-    {
-        agg::rgba8 entries[256];
-        static constexpr unsigned size() { return 256; }
-        const agg::rgba8& operator[](unsigned i) const { return entries[i]; }
-    };
+  // The 256 colours along a linear gradient, in AGG's colour-function shape.
+  struct GradientRamp {
+    agg::rgba8 entries[256];
+    static constexpr unsigned size() { return 256; }
+    const agg::rgba8& operator[](unsigned i) const { return entries[i]; }
+  };
 
-    // Gradient coordinate in 1/16 pixel along the axis, clamped so that the
-    // ramp index arithmetic ((t - d1) * 256) stays inside int; end points are
-    // clamped to kGradientLimit, so every distance inside the axis is
-    // unaffected. Shared by filled paths and gradient-filled glyphs.
-    struct ClampedGradientX
-    {
-        static int calculate(int x, int, int)
-        {
-            constexpr int kLimit = (1 << 22) - 1;
-            return std::clamp(x, -kLimit, kLimit);
-        }
-    };
+  // Gradient coordinate in 1/16 pixel along the axis, clamped so that the
+  // ramp index arithmetic ((t - d1) * 256) stays inside int; end points are
+  // clamped to kGradientLimit, so every distance inside the axis is
+  // unaffected. Shared by filled paths and gradient-filled glyphs.
+  struct ClampedGradientX {
+    static int calculate(int x, int, int) {
+      constexpr int kLimit = (1 << 22) - 1;
+      return std::clamp(x, -kLimit, kLimit);
+    }
+  };
 
-    // Text settings kept for the text drawing code.
-    struct TextState
-    {
-        double angle = 0.0;
-        std::int32_t alignH = 0;
-        std::int32_t alignV = 1;
-        std::int32_t hinting = 1;
-        double fontHeight = 0.0;
-        std::int32_t renderMode = 2;
-    };
+  // Text settings kept for the text drawing code.
+  struct TextState {
+    double angle = 0.0;
+    std::int32_t alignH = 0;
+    std::int32_t alignV = 1;
+    std::int32_t hinting = 1;
+    double fontHeight = 0.0;
+    std::int32_t renderMode = 2;
+  };
 
-    // Finite path coordinates are clamped to this many pixels each way.
-    static constexpr double kCoordinateLimit = 1.0e6;
-    // Gradient end points are clamped tighter, so that a gradient coordinate
-    // in 1/16 pixel times 256 ramp steps stays inside int.
-    static constexpr double kGradientLimit = 262144.0;
-    static constexpr double kMaxLineWidth = 1.0e5;
-    // Device coordinates handed to the rasterizer (x 256 inside int).
-    static constexpr double kDeviceLimit = 2097152.0;
+  // Finite path coordinates are clamped to this many pixels each way.
+  static constexpr double kCoordinateLimit = 1.0e6;
+  // Gradient end points are clamped tighter, so that a gradient coordinate
+  // in 1/16 pixel times 256 ramp steps stays inside int.
+  static constexpr double kGradientLimit = 262144.0;
+  static constexpr double kMaxLineWidth = 1.0e5;
+  // Device coordinates handed to the rasterizer (x 256 inside int).
+  static constexpr double kDeviceLimit = 2097152.0;
 
-    Graphics2D();
-    ~Graphics2D();
-    Graphics2D(const Graphics2D&) = delete;
-    Graphics2D& operator=(const Graphics2D&) = delete;
+  Graphics2D();
+  ~Graphics2D();
+  Graphics2D(const Graphics2D&) = delete;
+  Graphics2D& operator=(const Graphics2D&) = delete;
 
-    // Buffer and state ----------------------------------------------------
-    void attach(std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::int32_t stride);
-    void attachImage(const PixelBuffer& buffer);
-    std::uint32_t width() const { return m_rbuf.width(); }
-    std::uint32_t height() const { return m_rbuf.height(); }
+  // Buffer and state ----------------------------------------------------
+  void attach(std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::int32_t stride);
+  void attachImage(const PixelBuffer& buffer);
+  std::uint32_t width() const { return m_rbuf.width(); }
+  std::uint32_t height() const { return m_rbuf.height(); }
 
-    void setClipBox(double x1, double y1, double x2, double y2);
-    void getClipBox(double& x1, double& y1, double& x2, double& y2) const;
-    // The integer box the plain renderer lets through (inclusive).
-    agg::rect_i rendererClipBox() const { return m_basePlain.clip_box(); }
-    // The sub-pixel text renderer's box: x counted in thirds of a pixel.
-    const agg::rect_i& subpixelClipBox() const { return m_subpixelClip; }
+  void setClipBox(double x1, double y1, double x2, double y2);
+  void getClipBox(double& x1, double& y1, double& x2, double& y2) const;
+  // The integer box the plain renderer lets through (inclusive).
+  agg::rect_i rendererClipBox() const { return m_basePlain.clip_box(); }
+  // The sub-pixel text renderer's box: x counted in thirds of a pixel.
+  const agg::rect_i& subpixelClipBox() const { return m_subpixelClip; }
 
-    void clearAll(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a);
-    void alignPoint(double& x, double& y) const;
+  void clearAll(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a);
+  void alignPoint(double& x, double& y) const;
 
-    void setBlendMode(std::int32_t mode);
-    std::int32_t getBlendMode() const { return m_blendMode; }
-    void setImageBlendColor(ColorRGBA c) { m_imageBlendColor = c; }
-    ColorRGBA getImageBlendColor() const { return m_imageBlendColor; }
-    void setMasterAlpha(double a) { m_masterAlpha = a; }
-    double getMasterAlpha() const { return m_masterAlpha; }
+  void setBlendMode(std::int32_t mode);
+  std::int32_t getBlendMode() const { return m_blendMode; }
+  void setImageBlendColor(ColorRGBA c) { m_imageBlendColor = c; }
+  ColorRGBA getImageBlendColor() const { return m_imageBlendColor; }
+  void setMasterAlpha(double a) { m_masterAlpha = a; }
+  double getMasterAlpha() const { return m_masterAlpha; }
 
-    void setFillColor(ColorRGBA c);
-    void setFillColorRGBA(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a);
-    void noFill();
-    ColorRGBA getFillColor() const { return m_fillColor; }
-    void setLineColor(ColorRGBA c);
-    void setLineColorRGBA(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a);
-    void noLine();
-    ColorRGBA getLineColor() const { return m_lineColor; }
-    void setLineWidth(double w);
-    double getLineWidth() const { return m_lineWidth; }
-    void setEvenOddFill(bool evenOdd);
-    bool isEvenOddFill() const { return m_evenOdd; }
+  void setFillColor(ColorRGBA c);
+  void setFillColorRGBA(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a);
+  void noFill();
+  ColorRGBA getFillColor() const { return m_fillColor; }
+  void setLineColor(ColorRGBA c);
+  void setLineColorRGBA(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a);
+  void noLine();
+  ColorRGBA getLineColor() const { return m_lineColor; }
+  void setLineWidth(double w);
+  double getLineWidth() const { return m_lineWidth; }
+  void setEvenOddFill(bool evenOdd);
+  bool isEvenOddFill() const { return m_evenOdd; }
 
-    // The world transform is the identity after attach; nothing in the
-    // toolkit changes it. Tests and special surfaces may set one: a transform
-    // with a non-finite or (nearly) singular matrix, or one with a scale
-    // above 1e4, is refused (returns false, transform unchanged).
-    bool setWorldTransform(const agg::trans_affine& t);
-    const agg::trans_affine& worldTransform() const { return m_world; }
+  // The world transform is the identity after attach; nothing in the
+  // toolkit changes it. Tests and special surfaces may set one: a transform
+  // with a non-finite or (nearly) singular matrix, or one with a scale
+  // above 1e4, is refused (returns false, transform unchanged).
+  bool setWorldTransform(const agg::trans_affine& t);
+  const agg::trans_affine& worldTransform() const { return m_world; }
 
-    // Path -------------------------------------------------------------------
-    void resetPath();
-    void moveTo(double x, double y);
-    void lineTo(double x, double y);
-    void arcTo(double rx, double ry, double angle, bool largeArc, bool sweep, double x, double y);
-    void closePolygon();
-    void drawPath(PathDrawMode mode);
-    const agg::path_storage& path() const { return m_path; }
+  // Path -------------------------------------------------------------------
+  void resetPath();
+  void moveTo(double x, double y);
+  void lineTo(double x, double y);
+  void arcTo(double rx, double ry, double angle, bool largeArc, bool sweep, double x, double y);
+  void closePolygon();
+  void drawPath(PathDrawMode mode);
+  const agg::path_storage& path() const { return m_path; }
 
-    void blendPixel(double x, double y, ColorRGBA c);
+  void blendPixel(double x, double y, ColorRGBA c);
 
-    // Shapes and gradients ---------------------------------------------------
-    void line(double x1, double y1, double x2, double y2);
-    void rectangle(double x1, double y1, double x2, double y2);
-    void roundedRect(double x1, double y1, double x2, double y2, double r);
-    void ellipse(double cx, double cy, double rx, double ry);
-    void fillLinearGradient(double x1, double y1, double x2, double y2, ColorRGBA c1, ColorRGBA c2, double profile);
-    void fillLinearGradient3(double x1, double y1, double x2, double y2, ColorRGBA c1, ColorRGBA c2, ColorRGBA c3);
-    ColorRGBA getFillRampEntry(unsigned i) const;
-    bool isGradientFill() const { return m_fillKind == 1; }
-    double gradientD1() const { return m_gradD1; }
-    double gradientD2() const { return m_gradD2; }
+  // Shapes and gradients ---------------------------------------------------
+  void line(double x1, double y1, double x2, double y2);
+  void rectangle(double x1, double y1, double x2, double y2);
+  void roundedRect(double x1, double y1, double x2, double y2, double r);
+  void ellipse(double cx, double cy, double rx, double ry);
+  void fillLinearGradient(double x1, double y1, double x2, double y2, ColorRGBA c1, ColorRGBA c2, double profile);
+  void fillLinearGradient3(double x1, double y1, double x2, double y2, ColorRGBA c1, ColorRGBA c2, ColorRGBA c3);
+  ColorRGBA getFillRampEntry(unsigned i) const;
+  bool isGradientFill() const { return m_fillKind == 1; }
+  double gradientD1() const { return m_gradD1; }
+  double gradientD2() const { return m_gradD2; }
 
-    // Images -----------------------------------------------------------------
-    void setImageFilter(std::int32_t filter);
-    std::int32_t getImageFilter() const { return m_imageFilter; }
-    void setImageResample(std::int32_t mode) { m_imageResample = mode; }
-    std::int32_t getImageResample() const { return m_imageResample; }
-    const agg::image_filter_lut& imageFilterTable() const { return m_filterLut; }
-    void transformImage(const PixelBuffer& image, std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                        std::int32_t y2, double dx1, double dy1, double dx2, double dy2);
-    void blendImage(const PixelBuffer& image, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                    double dstX, double dstY, std::uint32_t alpha);
+  // Images -----------------------------------------------------------------
+  void setImageFilter(std::int32_t filter);
+  std::int32_t getImageFilter() const { return m_imageFilter; }
+  void setImageResample(std::int32_t mode) { m_imageResample = mode; }
+  std::int32_t getImageResample() const { return m_imageResample; }
+  const agg::image_filter_lut& imageFilterTable() const { return m_filterLut; }
+  void transformImage(const PixelBuffer& image, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                      double dx1, double dy1, double dx2, double dy2);
+  void blendImage(const PixelBuffer& image, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                  double dstX, double dstY, std::uint32_t alpha);
 
-    // Text state (drawn by the text code) ------------------------------------
-    TextState& textState() { return m_text; }
-    const TextState& textState() const { return m_text; }
-    bool flipsGlyphOutlines() const { return m_flipGlyphs; }
+  // Text state (drawn by the text code) ------------------------------------
+  TextState& textState() { return m_text; }
+  const TextState& textState() const { return m_text; }
+  bool flipsGlyphOutlines() const { return m_flipGlyphs; }
 
-    // Text (Graphics2DText.cpp) ----------------------------------------------
-    // Selects and sizes a face: name (the glyph engine's key), TrueType bytes
-    // (kept by the caller for this object's life; null or 0 length opens the
-    // file of that name), height in world units, glyph rendering 0..3.
-    void setFont(const char* name, const std::uint8_t* data, std::int32_t length, double height,
-                 std::int32_t rendering, double angle);
-    double fontHeight() const { return m_text.fontHeight; }
-    // alignX 0 left, 1 right, 2 centre; alignY 0 baseline, 1 top, 2 centre.
-    void setTextAlignment(std::int32_t alignX, std::int32_t alignY);
-    // UTF-8 text up to its zero byte; nothing past it is read.
-    double textWidth(const char* text);
-    void drawText(double x, double y, const char* text, bool roundOff, double ddx, double ddy);
-    // The glyph engine (made at the first font selection).
-    GlyphEngine* glyphEngine();
+  // Text (Graphics2DText.cpp) ----------------------------------------------
+  // Selects and sizes a face: name (the glyph engine's key), TrueType bytes
+  // (kept by the caller for this object's life; null or 0 length opens the
+  // file of that name), height in world units, glyph rendering 0..3.
+  void setFont(const char* name, const std::uint8_t* data, std::int32_t length, double height, std::int32_t rendering,
+               double angle);
+  double fontHeight() const { return m_text.fontHeight; }
+  // alignX 0 left, 1 right, 2 centre; alignY 0 baseline, 1 top, 2 centre.
+  void setTextAlignment(std::int32_t alignX, std::int32_t alignY);
+  // UTF-8 text up to its zero byte; nothing past it is read.
+  double textWidth(const char* text);
+  void drawText(double x, double y, const char* text, bool roundOff, double ddx, double ddy);
+  // The glyph engine (made at the first font selection).
+  GlyphEngine* glyphEngine();
 
-    // The alpha a colour setter stores for a given alpha under the current
-    // master alpha: trunc(a * master) with its low 8 bits kept (0 when the
-    // product is not a finite number).
-    std::uint8_t scaledAlpha(double a) const;
+  // The alpha a colour setter stores for a given alpha under the current
+  // master alpha: trunc(a * master) with its low 8 bits kept (0 when the
+  // product is not a finite number).
+  std::uint8_t scaledAlpha(double a) const;
 
-private:
-    struct GlyphText;
-    struct GlyphTextDeleter
-    {
-        void operator()(GlyphText* t) const;
-    };
-    void ensureGlyphText();
-    double toDeviceLength(double length) const;
-    double toWorldLength(double length) const;
+ private:
+  struct GlyphText;
+  struct GlyphTextDeleter {
+    void operator()(GlyphText* t) const;
+  };
+  void ensureGlyphText();
+  double toDeviceLength(double length) const;
+  double toWorldLength(double length) const;
 
-    enum class Paint
-    {
-        Fill,
-        Gradient,
-        Line
-    };
+  enum class Paint { Fill, Gradient, Line };
 
-    template <class VertexSource> void renderPipeline(VertexSource& vs, Paint paint);
-    void fillPath(Paint paint);
-    void strokePath();
-    bool pathIsDrawable() const;
-    void buildTwoColourRamp(ColorRGBA c1, ColorRGBA c2, double profile);
-    void setGradientGeometry(double x1, double y1, double x2, double y2);
-    template <class SpanGen> void renderImageSpans(SpanGen& gen);
+  template <class VertexSource>
+  void renderPipeline(VertexSource& vs, Paint paint);
+  void fillPath(Paint paint);
+  void strokePath();
+  bool pathIsDrawable() const;
+  void buildTwoColourRamp(ColorRGBA c1, ColorRGBA c2, double profile);
+  void setGradientGeometry(double x1, double y1, double x2, double y2);
+  template <class SpanGen>
+  void renderImageSpans(SpanGen& gen);
 
-    agg::rendering_buffer m_rbuf;
-    PixfmtPlain m_pixPlain;
-    PixfmtComp m_pixComp;
-    PixfmtPre m_pixPre;
-    PixfmtPreComp m_pixPreComp;
-    BasePlain m_basePlain;
-    BaseComp m_baseComp;
-    BasePre m_basePre;
-    BasePreComp m_basePreComp;
-    agg::rect_i m_subpixelClip;
-    SolidPlain m_solidPlain;
-    SolidComp m_solidComp;
-    agg::span_allocator<agg::rgba8> m_alloc;
-    double m_clip[4] = {0.0, 0.0, 0.0, 0.0};
-    std::int32_t m_blendMode = kBlendAlpha;
-    ColorRGBA m_imageBlendColor{0, 0, 0, 0};
-    agg::scanline_u8 m_sl;
-    agg::scanline_bin m_slBin;
-    Rasterizer m_ras;
-    double m_masterAlpha = 1.0;
-    ColorRGBA m_fillColor{255, 255, 255, 255};
-    ColorRGBA m_lineColor{0, 0, 0, 255};
-    GradientRamp m_ramp;
-    std::int32_t m_fillKind = 0;
-    agg::trans_affine m_gradMatrix;
-    double m_gradD1 = 0.0;
-    double m_gradD2 = 100.0;
-    TextState m_text;
-    bool m_flipGlyphs = false;
-    std::int32_t m_imageFilter = kImageFilterNone;
-    std::int32_t m_imageResample = kResampleNever;
-    agg::image_filter_lut m_filterLut;
-    GradientInterpolator m_gradInterp;
-    agg::gradient_x m_gradFunc;
-    double m_lineWidth = 1.0;
-    bool m_evenOdd = false;
-    agg::path_storage m_path;
-    agg::trans_affine m_world;
-    ClampedPath m_clampedPath;
-    CurvePipe m_curves;
-    StrokePipe m_stroke;
-    FillTransform m_fillTrans;
-    StrokeTransform m_strokeTrans;
-    FillPipe m_fillPipe;
-    StrokeOutPipe m_strokePipe;
-    std::unique_ptr<GlyphText, GlyphTextDeleter> m_glyphText;
+  agg::rendering_buffer m_rbuf;
+  PixfmtPlain m_pixPlain;
+  PixfmtComp m_pixComp;
+  PixfmtPre m_pixPre;
+  PixfmtPreComp m_pixPreComp;
+  BasePlain m_basePlain;
+  BaseComp m_baseComp;
+  BasePre m_basePre;
+  BasePreComp m_basePreComp;
+  agg::rect_i m_subpixelClip;
+  SolidPlain m_solidPlain;
+  SolidComp m_solidComp;
+  agg::span_allocator<agg::rgba8> m_alloc;
+  double m_clip[4] = {0.0, 0.0, 0.0, 0.0};
+  std::int32_t m_blendMode = kBlendAlpha;
+  ColorRGBA m_imageBlendColor{0, 0, 0, 0};
+  agg::scanline_u8 m_sl;
+  agg::scanline_bin m_slBin;
+  Rasterizer m_ras;
+  double m_masterAlpha = 1.0;
+  ColorRGBA m_fillColor{255, 255, 255, 255};
+  ColorRGBA m_lineColor{0, 0, 0, 255};
+  GradientRamp m_ramp;
+  std::int32_t m_fillKind = 0;
+  agg::trans_affine m_gradMatrix;
+  double m_gradD1 = 0.0;
+  double m_gradD2 = 100.0;
+  TextState m_text;
+  bool m_flipGlyphs = false;
+  std::int32_t m_imageFilter = kImageFilterNone;
+  std::int32_t m_imageResample = kResampleNever;
+  agg::image_filter_lut m_filterLut;
+  GradientInterpolator m_gradInterp;
+  agg::gradient_x m_gradFunc;
+  double m_lineWidth = 1.0;
+  bool m_evenOdd = false;
+  agg::path_storage m_path;
+  agg::trans_affine m_world;
+  ClampedPath m_clampedPath;
+  CurvePipe m_curves;
+  StrokePipe m_stroke;
+  FillTransform m_fillTrans;
+  StrokeTransform m_strokeTrans;
+  FillPipe m_fillPipe;
+  StrokeOutPipe m_strokePipe;
+  std::unique_ptr<GlyphText, GlyphTextDeleter> m_glyphText;
 };

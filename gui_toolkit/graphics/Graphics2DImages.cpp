@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
+namespace {
 
 using ImagePixfmt = Graphics2D::PixfmtPre;
 using ImageAccessor = agg::image_accessor_clip<ImagePixfmt>;
@@ -18,35 +17,29 @@ using ImageInterpolator = agg::span_interpolator_linear<>;
 // The colour step of transformImage: every generated (premultiplied) pixel
 // is scaled by the image blend colour's alpha A as (c * A) >> 8, unless A is
 // 255.
-struct ImageAlphaStep
-{
-    unsigned alpha;
-    void prepare() {}
-    void generate(agg::rgba8* span, int, int, unsigned len) const
-    {
-        if (alpha >= 255)
-            return;
-        for (unsigned i = 0; i < len; ++i)
-        {
-            span[i].r = agg::int8u((span[i].r * alpha) >> 8);
-            span[i].g = agg::int8u((span[i].g * alpha) >> 8);
-            span[i].b = agg::int8u((span[i].b * alpha) >> 8);
-            span[i].a = agg::int8u((span[i].a * alpha) >> 8);
-        }
+struct ImageAlphaStep {
+  unsigned alpha;
+  void prepare() {}
+  void generate(agg::rgba8* span, int, int, unsigned len) const {
+    if (alpha >= 255) return;
+    for (unsigned i = 0; i < len; ++i) {
+      span[i].r = agg::int8u((span[i].r * alpha) >> 8);
+      span[i].g = agg::int8u((span[i].g * alpha) >> 8);
+      span[i].b = agg::int8u((span[i].b * alpha) >> 8);
+      span[i].a = agg::int8u((span[i].a * alpha) >> 8);
     }
+  }
 };
 
 // Largest source coordinate (in pixels) the image interpolator may produce:
 // AGG holds it times 256 in an int.
 constexpr double kSourceLimit = 2097152.0;
 
-} // namespace
+}  // namespace
 
-void Graphics2D::setImageFilter(std::int32_t filter)
-{
-    m_imageFilter = filter;
-    switch (filter)
-    {
+void Graphics2D::setImageFilter(std::int32_t filter) {
+  m_imageFilter = filter;
+  switch (filter) {
     case kImageFilterBilinear: m_filterLut.calculate(agg::image_filter_bilinear(), true); break;
     case kImageFilterHanning: m_filterLut.calculate(agg::image_filter_hanning(), true); break;
     case kImageFilterHermite: m_filterLut.calculate(agg::image_filter_hermite(), true); break;
@@ -56,137 +49,116 @@ void Graphics2D::setImageFilter(std::int32_t filter)
     case kImageFilterSpline16: m_filterLut.calculate(agg::image_filter_spline16(), true); break;
     case kImageFilterSpline36: m_filterLut.calculate(agg::image_filter_spline36(), true); break;
     case kImageFilterBlackman144: m_filterLut.calculate(agg::image_filter_blackman144(), true); break;
-    default: break; // 0 and unknown values keep the table
-    }
+    default: break;  // 0 and unknown values keep the table
+  }
 }
 
-template <class SpanGen> void Graphics2D::renderImageSpans(SpanGen& gen)
-{
-    ImageAlphaStep step{m_imageBlendColor.alpha};
-    agg::span_converter<SpanGen, ImageAlphaStep> spans(gen, step);
-    if (m_blendMode == kBlendAlpha)
-        agg::render_scanlines_aa(m_ras, m_sl, m_basePre, m_alloc, spans);
-    else
-        agg::render_scanlines_aa(m_ras, m_sl, m_basePreComp, m_alloc, spans);
+template <class SpanGen>
+void Graphics2D::renderImageSpans(SpanGen& gen) {
+  ImageAlphaStep step{m_imageBlendColor.alpha};
+  agg::span_converter<SpanGen, ImageAlphaStep> spans(gen, step);
+  if (m_blendMode == kBlendAlpha)
+    agg::render_scanlines_aa(m_ras, m_sl, m_basePre, m_alloc, spans);
+  else
+    agg::render_scanlines_aa(m_ras, m_sl, m_basePreComp, m_alloc, spans);
 }
 
 void Graphics2D::transformImage(const PixelBuffer& image, std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                                std::int32_t y2, double dx1, double dy1, double dx2, double dy2)
-{
-    resetPath();
-    moveTo(dx1, dy1);
-    lineTo(dx2, dy1);
-    lineTo(dx2, dy2);
-    lineTo(dx1, dy2);
-    closePolygon();
-    m_ras.reset();
+                                std::int32_t y2, double dx1, double dy1, double dx2, double dy2) {
+  resetPath();
+  moveTo(dx1, dy1);
+  lineTo(dx2, dy1);
+  lineTo(dx2, dy2);
+  lineTo(dx1, dy2);
+  closePolygon();
+  m_ras.reset();
 
-    // A singular mapping (empty source, degenerate destination, non-finite
-    // corners) draws nothing.
-    if (!image.isUsable() || x1 == x2 || y1 == y2 || !pathIsDrawable())
-        return;
-    const double parl[6] = {dx1, dy1, dx2, dy1, dx2, dy2};
-    agg::trans_affine mtx(double(x1), double(y1), double(x2), double(y2), parl);
-    mtx *= m_world;
-    const double det = mtx.sx * mtx.sy - mtx.shy * mtx.shx;
-    if (!std::isfinite(det) || std::fabs(det) < 1e-12)
-        return;
-    mtx.invert();
-    const double coeff[6] = {mtx.sx, mtx.shy, mtx.shx, mtx.sy, mtx.tx, mtx.ty};
-    for (double c : coeff)
-        if (!std::isfinite(c))
-            return;
-    // Every device pixel the renderers let through must map to a source
-    // coordinate that AGG's fixed-point interpolator can hold.
-    const agg::rect_i cb = m_basePre.clip_box();
-    if (cb.x1 > cb.x2 || cb.y1 > cb.y2)
-        return;
-    const double corners[4][2] = {{double(cb.x1), double(cb.y1)},
-                                  {double(cb.x2) + 1.0, double(cb.y1)},
-                                  {double(cb.x1), double(cb.y2) + 1.0},
-                                  {double(cb.x2) + 1.0, double(cb.y2) + 1.0}};
-    for (const auto& c : corners)
-    {
-        double x = c[0], y = c[1];
-        mtx.transform(&x, &y);
-        if (!(std::fabs(x) < kSourceLimit && std::fabs(y) < kSourceLimit))
-            return;
-    }
+  // A singular mapping (empty source, degenerate destination, non-finite
+  // corners) draws nothing.
+  if (!image.isUsable() || x1 == x2 || y1 == y2 || !pathIsDrawable()) return;
+  const double parl[6] = {dx1, dy1, dx2, dy1, dx2, dy2};
+  agg::trans_affine mtx(double(x1), double(y1), double(x2), double(y2), parl);
+  mtx *= m_world;
+  const double det = mtx.sx * mtx.sy - mtx.shy * mtx.shx;
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return;
+  mtx.invert();
+  const double coeff[6] = {mtx.sx, mtx.shy, mtx.shx, mtx.sy, mtx.tx, mtx.ty};
+  for (double c : coeff)
+    if (!std::isfinite(c)) return;
+  // Every device pixel the renderers let through must map to a source
+  // coordinate that AGG's fixed-point interpolator can hold.
+  const agg::rect_i cb = m_basePre.clip_box();
+  if (cb.x1 > cb.x2 || cb.y1 > cb.y2) return;
+  const double corners[4][2] = {{double(cb.x1), double(cb.y1)},
+                                {double(cb.x2) + 1.0, double(cb.y1)},
+                                {double(cb.x1), double(cb.y2) + 1.0},
+                                {double(cb.x2) + 1.0, double(cb.y2) + 1.0}};
+  for (const auto& c : corners) {
+    double x = c[0], y = c[1];
+    mtx.transform(&x, &y);
+    if (!(std::fabs(x) < kSourceLimit && std::fabs(y) < kSourceLimit)) return;
+  }
 
-    m_ras.add_path(m_fillPipe);
+  m_ras.add_path(m_fillPipe);
 
-    agg::rendering_buffer srcBuf(image.pixels, image.width, image.height, image.stride);
-    ImagePixfmt srcPix(srcBuf);
-    ImageAccessor source(srcPix, agg::rgba8(0, 0, 0, 255));
-    ImageInterpolator interp(mtx);
+  agg::rendering_buffer srcBuf(image.pixels, image.width, image.height, image.stride);
+  ImagePixfmt srcPix(srcBuf);
+  ImageAccessor source(srcPix, agg::rgba8(0, 0, 0, 255));
+  ImageInterpolator interp(mtx);
 
-    bool resample = m_imageResample == kResampleAlways;
-    if (m_imageResample == kResampleOnZoomOut)
-        resample = std::sqrt(mtx.sx * mtx.sx + mtx.shx * mtx.shx) > 1.125 ||
-                   std::sqrt(mtx.shy * mtx.shy + mtx.sy * mtx.sy) > 1.125;
+  bool resample = m_imageResample == kResampleAlways;
+  if (m_imageResample == kResampleOnZoomOut)
+    resample = std::sqrt(mtx.sx * mtx.sx + mtx.shx * mtx.shx) > 1.125 ||
+               std::sqrt(mtx.shy * mtx.shy + mtx.sy * mtx.sy) > 1.125;
 
-    if (m_imageFilter == kImageFilterNone)
-    {
-        agg::span_image_filter_rgba_nn<ImageAccessor, ImageInterpolator> gen(source, interp);
-        renderImageSpans(gen);
-    }
-    else if (resample)
-    {
-        agg::span_image_resample_rgba_affine<ImageAccessor> gen(source, interp, m_filterLut);
-        renderImageSpans(gen);
-    }
-    else if (m_imageFilter == kImageFilterBilinear)
-    {
-        agg::span_image_filter_rgba_bilinear<ImageAccessor, ImageInterpolator> gen(source, interp);
-        renderImageSpans(gen);
-    }
-    else if (m_filterLut.diameter() == 2)
-    {
-        agg::span_image_filter_rgba_2x2<ImageAccessor, ImageInterpolator> gen(source, interp, m_filterLut);
-        renderImageSpans(gen);
-    }
-    else
-    {
-        agg::span_image_filter_rgba<ImageAccessor, ImageInterpolator> gen(source, interp, m_filterLut);
-        renderImageSpans(gen);
-    }
+  if (m_imageFilter == kImageFilterNone) {
+    agg::span_image_filter_rgba_nn<ImageAccessor, ImageInterpolator> gen(source, interp);
+    renderImageSpans(gen);
+  } else if (resample) {
+    agg::span_image_resample_rgba_affine<ImageAccessor> gen(source, interp, m_filterLut);
+    renderImageSpans(gen);
+  } else if (m_imageFilter == kImageFilterBilinear) {
+    agg::span_image_filter_rgba_bilinear<ImageAccessor, ImageInterpolator> gen(source, interp);
+    renderImageSpans(gen);
+  } else if (m_filterLut.diameter() == 2) {
+    agg::span_image_filter_rgba_2x2<ImageAccessor, ImageInterpolator> gen(source, interp, m_filterLut);
+    renderImageSpans(gen);
+  } else {
+    agg::span_image_filter_rgba<ImageAccessor, ImageInterpolator> gen(source, interp, m_filterLut);
+    renderImageSpans(gen);
+  }
 }
 
 void Graphics2D::blendImage(const PixelBuffer& image, std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                            std::int32_t y2, double dstX, double dstY, std::uint32_t alpha)
-{
-    if (!image.isUsable())
-        return;
-    const double fx = m_world.sx * dstX + m_world.shx * dstY + m_world.tx;
-    const double fy = m_world.shy * dstX + m_world.sy * dstY + m_world.ty;
-    // Far beyond every surface (or not a number): nothing to copy.
-    constexpr double kPositionLimit = 16777216.0;
-    if (!(std::fabs(fx) < kPositionLimit && std::fabs(fy) < kPositionLimit))
-        return;
-    const std::int64_t X = std::int64_t(fx);
-    const std::int64_t Y = std::int64_t(fy);
-    const agg::cover_type cover = scaledAlpha(double(alpha));
+                            std::int32_t y2, double dstX, double dstY, std::uint32_t alpha) {
+  if (!image.isUsable()) return;
+  const double fx = m_world.sx * dstX + m_world.shx * dstY + m_world.tx;
+  const double fy = m_world.shy * dstX + m_world.sy * dstY + m_world.ty;
+  // Far beyond every surface (or not a number): nothing to copy.
+  constexpr double kPositionLimit = 16777216.0;
+  if (!(std::fabs(fx) < kPositionLimit && std::fabs(fy) < kPositionLimit)) return;
+  const std::int64_t X = std::int64_t(fx);
+  const std::int64_t Y = std::int64_t(fy);
+  const agg::cover_type cover = scaledAlpha(double(alpha));
 
-    // Clip the source rectangle to the image here, in 64-bit arithmetic, so
-    // that AGG's own int arithmetic (x2 + 1, x + offset) cannot overflow.
-    const std::int64_t sx1 = std::max<std::int64_t>(x1, 0);
-    const std::int64_t sy1 = std::max<std::int64_t>(y1, 0);
-    const std::int64_t sx2 = std::min<std::int64_t>(x2, std::int64_t(image.width) - 1);
-    const std::int64_t sy2 = std::min<std::int64_t>(y2, std::int64_t(image.height) - 1);
-    if (sx1 > sx2 || sy1 > sy2)
-        return;
-    const std::int64_t dx = X - x1;
-    const std::int64_t dy = Y - y1;
-    const std::int64_t left = sx1 + dx;
-    const std::int64_t top = sy1 + dy;
-    if (left > kPositionLimit || top > kPositionLimit || sx2 + dx < -kPositionLimit || sy2 + dy < -kPositionLimit)
-        return;
+  // Clip the source rectangle to the image here, in 64-bit arithmetic, so
+  // that AGG's own int arithmetic (x2 + 1, x + offset) cannot overflow.
+  const std::int64_t sx1 = std::max<std::int64_t>(x1, 0);
+  const std::int64_t sy1 = std::max<std::int64_t>(y1, 0);
+  const std::int64_t sx2 = std::min<std::int64_t>(x2, std::int64_t(image.width) - 1);
+  const std::int64_t sy2 = std::min<std::int64_t>(y2, std::int64_t(image.height) - 1);
+  if (sx1 > sx2 || sy1 > sy2) return;
+  const std::int64_t dx = X - x1;
+  const std::int64_t dy = Y - y1;
+  const std::int64_t left = sx1 + dx;
+  const std::int64_t top = sy1 + dy;
+  if (left > kPositionLimit || top > kPositionLimit || sx2 + dx < -kPositionLimit || sy2 + dy < -kPositionLimit) return;
 
-    agg::rendering_buffer srcBuf(image.pixels, image.width, image.height, image.stride);
-    ImagePixfmt srcPix(srcBuf);
-    const agg::rect_i src{int(sx1), int(sy1), int(sx2), int(sy2)};
-    if (m_blendMode == kBlendAlpha)
-        m_basePre.blend_from(srcPix, &src, int(dx), int(dy), cover);
-    else
-        m_basePreComp.blend_from(srcPix, &src, int(dx), int(dy), cover);
+  agg::rendering_buffer srcBuf(image.pixels, image.width, image.height, image.stride);
+  ImagePixfmt srcPix(srcBuf);
+  const agg::rect_i src{int(sx1), int(sy1), int(sx2), int(sy2)};
+  if (m_blendMode == kBlendAlpha)
+    m_basePre.blend_from(srcPix, &src, int(dx), int(dy), cover);
+  else
+    m_basePreComp.blend_from(srcPix, &src, int(dx), int(dy), cover);
 }

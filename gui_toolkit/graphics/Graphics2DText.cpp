@@ -49,7 +49,8 @@ class SubpixelTextRenderer {
     clip_.y1 = std::max(clip_.y1, 0);
   }
   void prepare() {}
-  template <class Scanline> void render(const Scanline& sl) {
+  template <class Scanline>
+  void render(const Scanline& sl) {
     if (c_.alpha == 0) return;
     const int y = sl.y();
     if (y < clip_.y1 || y > clip_.y2) return;
@@ -212,11 +213,9 @@ void Graphics2D::drawText(double x, double y, const char* text, bool roundOff, d
             agg::span_gradient<agg::rgba8, GradientInterpolator, ClampedGradientX, GradientRamp> span(
                 m_gradInterp, func, m_ramp, m_gradD1, m_gradD2);
             if (m_blendMode == kBlendAlpha)
-              agg::render_scanlines_aa(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), m_basePlain, m_alloc,
-                                       span);
+              agg::render_scanlines_aa(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), m_basePlain, m_alloc, span);
             else
-              agg::render_scanlines_aa(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), m_baseComp, m_alloc,
-                                       span);
+              agg::render_scanlines_aa(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), m_baseComp, m_alloc, span);
           } else if (m_blendMode == kBlendAlpha) {
             m_solidPlain.color(fill);
             agg::render_scanlines(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), m_solidPlain);
@@ -243,8 +242,7 @@ void Graphics2D::drawText(double x, double y, const char* text, bool roundOff, d
           drawPath(kPathFillAndStroke);
           break;
         }
-        default:
-          break;
+        default: break;
       }
     }
     penX += mode == 2 ? glyph->advance_x / GlyphEngine::lcdOversampling : glyph->advance_x;

@@ -114,8 +114,7 @@ bool RunDecode(png_structp png, png_infop info, DecodeJob* job) {
   png_read_update_info(png, info);
 
   const uint64_t stride = uint64_t(width) * 4;
-  if (png_get_rowbytes(png, info) != stride || png_get_channels(png, info) != 4 ||
-      png_get_bit_depth(png, info) != 8)
+  if (png_get_rowbytes(png, info) != stride || png_get_channels(png, info) != 4 || png_get_bit_depth(png, info) != 8)
     return false;
   job->pixels = static_cast<uint8_t*>(std::calloc(size_t(stride * height), 1));
   if (job->pixels == nullptr) return false;

@@ -32,14 +32,12 @@ bool RunEncode(png_structp png, png_infop info, EncodeJob* job) {
                PNG_FILTER_TYPE_DEFAULT);
   if (!s.palette.empty())
     png_set_PLTE(png, info, reinterpret_cast<png_const_colorp>(s.palette.data()), int(s.palette.size() / 3));
-  if (!s.transparency.empty())
-    png_set_tRNS(png, info, s.transparency.data(), int(s.transparency.size()), nullptr);
+  if (!s.transparency.empty()) png_set_tRNS(png, info, s.transparency.data(), int(s.transparency.size()), nullptr);
   png_write_info(png, info);
   const size_t rowBytes = s.rows.size() / s.height;
   const int passes = png_set_interlace_handling(png);
   for (int pass = 0; pass < passes; ++pass)
-    for (uint32_t y = 0; y < s.height; ++y)
-      png_write_row(png, s.rows.data() + y * rowBytes);
+    for (uint32_t y = 0; y < s.height; ++y) png_write_row(png, s.rows.data() + y * rowBytes);
   png_write_end(png, nullptr);
   return true;
 }

@@ -16,10 +16,10 @@
 #include <cstring>
 
 struct Resource2Entry {
-  char name[256];            // zero-terminated, at most 255 characters
-  uint32_t unpackedLength;   // item length once unpacked
-  int32_t storedLength;      // > 0: zlib stream of that many bytes; <= 0: stored
-  uint32_t offset;           // from the start of the data area
+  char name[256];           // zero-terminated, at most 255 characters
+  uint32_t unpackedLength;  // item length once unpacked
+  int32_t storedLength;     // > 0: zlib stream of that many bytes; <= 0: stored
+  uint32_t offset;          // from the start of the data area
 };
 static_assert(sizeof(Resource2Entry) == 268, "directory record is 268 bytes");
 

@@ -32,7 +32,7 @@ uint32_t layoutOffset(int32_t inputFormat, int32_t outputFormat) {
 // process procedure. A layout other than the three known ones registers
 // nothing.
 static void DescribeAlgorithmComponent(AAX_IComponentDescriptor& component, const PluginDescription& d,
-                                int32_t inputFormat, int32_t outputFormat) {
+                                       int32_t inputFormat, int32_t outputFormat) {
   const AAX_CProcessProc process = processProcedureFor(inputFormat, outputFormat);
   if (!process) return;
 
@@ -107,8 +107,7 @@ AAX_Result GetEffectDescriptions(AAX_ICollection* collection) {
       effect->AddName(effectName.get());
     }
 
-    effect->AddCategory(d.type == kPluginTypeInstrument ? AAX_ePlugInCategory_SWGenerators
-                                                        : AAX_ePlugInCategory_None);
+    effect->AddCategory(d.type == kPluginTypeInstrument ? AAX_ePlugInCategory_SWGenerators : AAX_ePlugInCategory_None);
 
     // Auxiliary outputs go to the component descriptor before the first
     // layout is described, so only the first layout carries them.

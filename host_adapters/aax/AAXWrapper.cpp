@@ -100,9 +100,9 @@ AAX_Result Doruv_AAX_Wrapper::initialise() {
   }
 
   if (!ownBypass) {
-    auto* bypass = new AAX_CParameter<bool>(cDefaultMasterBypassID, "Master Bypass", false,
-                                            AAX_CBinaryTaperDelegate<bool>(),
-                                            AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true);
+    auto* bypass =
+        new AAX_CParameter<bool>(cDefaultMasterBypassID, "Master Bypass", false, AAX_CBinaryTaperDelegate<bool>(),
+                                 AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true);
     bypass->SetNumberOfSteps(2);
     bypass->SetType(AAX_eParameterType_Discrete);
     mParameterManager.AddParameter(bypass);
@@ -122,8 +122,7 @@ AAX_Result Doruv_AAX_Wrapper::initialise() {
 
 // ------------------------------------------------------------- parameters
 
-AAX_Result Doruv_AAX_Wrapper::UpdateParameterNormalizedValue(AAX_CParamID id, double value,
-                                                             AAX_EUpdateSource source) {
+AAX_Result Doruv_AAX_Wrapper::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) {
   return guarded([&] {
     if (source == AAX_eUpdateSource_Chunk || automating.load()) return AAX_SUCCESS;
     if (!id) return AAX_ERROR_INVALID_PARAMETER_ID;
@@ -291,8 +290,7 @@ int32_t Doruv_AAX_Wrapper::getHostKind() { return Doruv::kHostKindAax; }
 
 // ---------------------------------------------------------------- process
 
-void Doruv_AAX_Wrapper::processAlgorithm(const AlgorithmContext& context, int32_t inputFormat,
-                                         int32_t outputFormat) {
+void Doruv_AAX_Wrapper::processAlgorithm(const AlgorithmContext& context, int32_t inputFormat, int32_t outputFormat) {
   AAX_ITransport* transport = context.transport ? context.transport->GetTransport() : nullptr;
 
   midiEvents.clear();
@@ -356,7 +354,8 @@ void Doruv_AAX_Wrapper::processAlgorithm(const AlgorithmContext& context, int32_
   const double rate = context.sampleRate ? double(*context.sampleRate) : 0.0;
   const double samplesPerBeat = 60.0 / tempo * rate;
   processContext.samplePosition = double(location);
-  processContext.ppqPosition = samplesPerBeat > 0.0 && std::isfinite(samplesPerBeat) ? double(location) / samplesPerBeat : 0.0;
+  processContext.ppqPosition =
+      samplesPerBeat > 0.0 && std::isfinite(samplesPerBeat) ? double(location) / samplesPerBeat : 0.0;
   processContext.tempo = float(tempo);
   processContext.playing = playing ? 1 : 0;
   pluginObject->process(&processContext);

@@ -59,15 +59,15 @@ enum ContextField : AAX_CFieldIndex {
 // The algorithm context as the process routine reads it: one pointer-sized
 // field per index.
 struct AlgorithmContext {
-  void* bypassPort;              // 0: the master-bypass packets (not read)
-  float* const* inputs;          // 1: the stem's channels (+ the side-chain channel)
-  float* const* outputs;         // 2: the stem's channels
-  const int32_t* sideChainIndex; // 3: index into inputs, 0 = none (or private data)
-  const int32_t* bufferLength;   // 4: frames of this block
-  const float* sampleRate;       // 5
-  AAX_IMIDINode* midiInput;      // 6: MIDI input node (or private data)
-  AAX_IMIDINode* transport;      // 7
-  void* const* wrapper;          // 8: private data whose first word is the wrapper
+  void* bypassPort;               // 0: the master-bypass packets (not read)
+  float* const* inputs;           // 1: the stem's channels (+ the side-chain channel)
+  float* const* outputs;          // 2: the stem's channels
+  const int32_t* sideChainIndex;  // 3: index into inputs, 0 = none (or private data)
+  const int32_t* bufferLength;    // 4: frames of this block
+  const float* sampleRate;        // 5
+  AAX_IMIDINode* midiInput;       // 6: MIDI input node (or private data)
+  AAX_IMIDINode* transport;       // 7
+  void* const* wrapper;           // 8: private data whose first word is the wrapper
 };
 static_assert(sizeof(AlgorithmContext) == kFieldCount * sizeof(void*));
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 namespace Doruv {
 
 namespace {
@@ -16,9 +15,7 @@ HostKeyRecord toHostKey(const Vst2::VstKeyCode& key) {
   return record;
 }
 
-int16_t toRectCoordinate(int32_t value) {
-  return static_cast<int16_t>(std::clamp<int32_t>(value, 0, INT16_MAX));
-}
+int16_t toRectCoordinate(int32_t value) { return static_cast<int16_t>(std::clamp<int32_t>(value, 0, INT16_MAX)); }
 
 // Xlib's default error handler ends the process, and a host may hand us a
 // window id that is gone. While the shell talks to X it traps errors and
@@ -84,8 +81,7 @@ bool CDoruvVST2_Editor::open(void* parent) {
     // The child's size and background only; everything it shows comes from
     // the editor's own window inside it.
     child = XCreateSimpleWindow(connection, parentWindow, 0, 0, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height), 0, 0,
-                                BlackPixel(connection, DefaultScreen(connection)));
+                                static_cast<unsigned>(height), 0, 0, BlackPixel(connection, DefaultScreen(connection)));
     XMapWindow(connection, child);
     if (trap.failed()) child = 0;  // a parent id that is not a window
   }
@@ -123,13 +119,9 @@ void CDoruvVST2_Editor::idle() {
   if (childWindow) IdleList::instance().onTimer();
 }
 
-bool CDoruvVST2_Editor::onKeyDown(const Vst2::VstKeyCode& key) {
-  return editor && editor->onKeyDown(toHostKey(key));
-}
+bool CDoruvVST2_Editor::onKeyDown(const Vst2::VstKeyCode& key) { return editor && editor->onKeyDown(toHostKey(key)); }
 
-bool CDoruvVST2_Editor::onKeyUp(const Vst2::VstKeyCode& key) {
-  return editor && editor->onKeyUp(toHostKey(key));
-}
+bool CDoruvVST2_Editor::onKeyUp(const Vst2::VstKeyCode& key) { return editor && editor->onKeyUp(toHostKey(key)); }
 
 bool CDoruvVST2_Editor::onWheel(float distance) { return editor && editor->onWheel(distance); }
 

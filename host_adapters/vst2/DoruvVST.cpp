@@ -26,9 +26,7 @@ void copyText(char* destination, size_t capacity, const char* text) {
   Core::CopyTextOut(Core::OutText{destination, capacity}, text ? text : "");
 }
 
-bool isMidiType(uint32_t type) {
-  return type == kPluginTypeMidiEffect || type == kPluginTypeInstrument;
-}
+bool isMidiType(uint32_t type) { return type == kPluginTypeMidiEffect || type == kPluginTypeInstrument; }
 
 double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
@@ -165,12 +163,8 @@ const Vst2::VstTimeInfo* DoruvVST::hostTime(int32_t flags) {
 
 void DoruvVST::hostIdle() { callHost(Vst2::audioMasterIdle); }
 bool DoruvVST::getHostVendor(char* text) { return hostText(Vst2::audioMasterGetVendorString, text); }
-bool DoruvVST::getHostProduct(char* text) {
-  return hostText(Vst2::audioMasterGetProductString, text);
-}
-int32_t DoruvVST::getHostVersion() {
-  return static_cast<int32_t>(callHost(Vst2::audioMasterGetVendorVersion));
-}
+bool DoruvVST::getHostProduct(char* text) { return hostText(Vst2::audioMasterGetProductString, text); }
+int32_t DoruvVST::getHostVersion() { return static_cast<int32_t>(callHost(Vst2::audioMasterGetVendorVersion)); }
 bool DoruvVST::updateDisplay() { return callHost(Vst2::audioMasterUpdateDisplay) != 0; }
 bool DoruvVST::ioChanged() { return callHost(Vst2::audioMasterIOChanged) != 0; }
 
@@ -196,9 +190,7 @@ bool DoruvVST::setLatency(int32_t samples) {
   return ioChanged();
 }
 
-bool DoruvVST::hostIndexValid(int32_t index) const {
-  return index >= 0 && index < parameterMap.getCount();
-}
+bool DoruvVST::hostIndexValid(int32_t index) const { return index >= 0 && index < parameterMap.getCount(); }
 
 bool DoruvVST::beginEdit(int32_t hostIndex) {
   if (!hostIndexValid(hostIndex)) return false;
@@ -242,13 +234,11 @@ intptr_t DoruvVST::dispatch(int32_t opcode, int32_t index, intptr_t value, void*
   switch (opcode) {
     case effOpen:
     case effStartProcess:
-    case effStopProcess:
-      return 0;
+    case effStopProcess: return 0;
     case effSetProgram:
       if (value >= 0 && value < effect.numPrograms) currentProgram = static_cast<int32_t>(value);
       return 0;
-    case effGetProgram:
-      return currentProgram;
+    case effGetProgram: return currentProgram;
     case effGetProgramName:
       if (ptr) static_cast<char*>(ptr)[0] = 0;  // programs have no names
       return 0;
@@ -270,9 +260,7 @@ intptr_t DoruvVST::dispatch(int32_t opcode, int32_t index, intptr_t value, void*
       }
       return 0;
     }
-    case effSetSampleRate:
-      setSampleRate(opt);
-      return 0;
+    case effSetSampleRate: setSampleRate(opt); return 0;
     case effSetBlockSize:
       setBlockSize(static_cast<int32_t>(std::clamp<intptr_t>(value, 0, kMaxBufferFrames)));
       return 0;
@@ -299,25 +287,18 @@ intptr_t DoruvVST::dispatch(int32_t opcode, int32_t index, intptr_t value, void*
     case effEditIdle:
       if (editorShell) editorShell->idle();
       return 0;
-    case effGetChunk:
-      return live ? getChunk(static_cast<void**>(ptr)) : 0;
-    case effSetChunk:
-      return live ? setChunk(ptr, value) : 0;
-    case effProcessEvents:
-      return processEvents(static_cast<const VstEvents*>(ptr));
-    case effCanBeAutomated:
-      return live && hostIndexValid(index) ? 1 : 0;
+    case effGetChunk: return live ? getChunk(static_cast<void**>(ptr)) : 0;
+    case effSetChunk: return live ? setChunk(ptr, value) : 0;
+    case effProcessEvents: return processEvents(static_cast<const VstEvents*>(ptr));
+    case effCanBeAutomated: return live && hostIndexValid(index) ? 1 : 0;
     case effGetInputProperties:
     case effGetOutputProperties:
-      return live && getPinProperties(opcode == effGetInputProperties, index,
-                                      static_cast<VstPinProperties*>(ptr))
-                 ? 1
-                 : 0;
-    case effGetPlugCategory:
-      return (effect.flags & effFlagsIsSynth) ? kPlugCategSynth : plugCategory;
+      return live && getPinProperties(opcode == effGetInputProperties, index, static_cast<VstPinProperties*>(ptr)) ? 1
+                                                                                                                   : 0;
+    case effGetPlugCategory: return (effect.flags & effFlagsIsSynth) ? kPlugCategSynth : plugCategory;
     case effSetSpeakerArrangement:
       return live && setSpeakerArrangement(reinterpret_cast<const VstSpeakerArrangement*>(value),
-                                            static_cast<const VstSpeakerArrangement*>(ptr))
+                                           static_cast<const VstSpeakerArrangement*>(ptr))
                  ? 1
                  : 0;
     case effSetBypass:
@@ -340,34 +321,25 @@ intptr_t DoruvVST::dispatch(int32_t opcode, int32_t index, intptr_t value, void*
       if (!ptr) return 0;
       copyText(static_cast<char*>(ptr), kVstMaxProductStrLen, description.suite);
       return 1;
-    case effGetVendorVersion:
-      return static_cast<intptr_t>(description.versionNumber);
-    case effVendorSpecific:
-      return vendorSpecific(index, value, opt);
-    case effCanDo:
-      return canDo(static_cast<const char*>(ptr));
+    case effGetVendorVersion: return static_cast<intptr_t>(description.versionNumber);
+    case effVendorSpecific: return vendorSpecific(index, value, opt);
+    case effCanDo: return canDo(static_cast<const char*>(ptr));
     case effGetParameterProperties:
       return getParameterProperties(index, static_cast<VstParameterProperties*>(ptr)) ? 1 : 0;
-    case effGetVstVersion:
-      return kVstVersion;
+    case effGetVstVersion: return kVstVersion;
     case effEditKeyDown:
     case effEditKeyUp: {
       if (!editorShell) return 0;
       VstKeyCode key{index, static_cast<uint8_t>(value), static_cast<uint8_t>(opt)};
-      return (opcode == effEditKeyDown ? editorShell->onKeyDown(key) : editorShell->onKeyUp(key))
-                 ? 1
-                 : 0;
+      return (opcode == effEditKeyDown ? editorShell->onKeyDown(key) : editorShell->onKeyUp(key)) ? 1 : 0;
     }
-    case effShellGetNextPlugin:
-      return getNextShellPlugin(static_cast<char*>(ptr));
+    case effShellGetNextPlugin: return getNextShellPlugin(static_cast<char*>(ptr));
     case effBeginLoadBank:
-    case effBeginLoadProgram:
-      return 1;
+    case effBeginLoadProgram: return 1;
     case effGetNumMidiInputChannels:
     case effGetNumMidiOutputChannels:
       return isMidiType(description.type) ? static_cast<intptr_t>(description.midiChannels) : 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -379,8 +351,7 @@ void DoruvVST::resume() {
   if (!plugin) return;
   plugin->reset();
   // Instruments and MIDI effects ask for MIDI as older hosts expect.
-  if ((effect.flags & Vst2::effFlagsIsSynth) || isMidiType(description.type))
-    callHost(Vst2::audioMasterWantMidi, 0, 1);
+  if ((effect.flags & Vst2::effFlagsIsSynth) || isMidiType(description.type)) callHost(Vst2::audioMasterWantMidi, 0, 1);
 }
 
 void DoruvVST::setSampleRate(float rate) {
@@ -410,8 +381,7 @@ void DoruvVST::sizeBuffers() {
     outputBuffer.resize(frames, outChannels);
 }
 
-bool DoruvVST::setSpeakerArrangement(const Vst2::VstSpeakerArrangement* in,
-                                     const Vst2::VstSpeakerArrangement* out) {
+bool DoruvVST::setSpeakerArrangement(const Vst2::VstSpeakerArrangement* in, const Vst2::VstSpeakerArrangement* out) {
   // Only layouts inside the announced pins: the host's channel arrays hold
   // numInputs / numOutputs pointers and nothing beyond.
   if (in && (in->numChannels < 0 || in->numChannels > effect.numInputs)) return false;
@@ -429,8 +399,8 @@ void DoruvVST::processReplacing(float** inputs, float** outputs, int32_t frames,
     midiQueue.clear();
     return;
   }
-  const auto capacity = std::min(
-      blockSize, static_cast<int32_t>(std::min(inputBuffer.frameCount, outputBuffer.frameCount)));
+  const auto capacity =
+      std::min(blockSize, static_cast<int32_t>(std::min(inputBuffer.frameCount, outputBuffer.frameCount)));
   if (!plugin || capacity <= 0) {
     // Nothing to run (no plug-in, or no memory for the buffers): the host
     // still gets its input back rather than whatever its outputs held.
@@ -438,8 +408,8 @@ void DoruvVST::processReplacing(float** inputs, float** outputs, int32_t frames,
     midiQueue.clear();
     return;
   }
-  const Vst2::VstTimeInfo* hostInfo = hostTime(Vst2::kVstPpqPosValid | Vst2::kVstTempoValid |
-                                               Vst2::kVstBarsValid | Vst2::kVstTimeSigValid);
+  const Vst2::VstTimeInfo* hostInfo =
+      hostTime(Vst2::kVstPpqPosValid | Vst2::kVstTempoValid | Vst2::kVstBarsValid | Vst2::kVstTimeSigValid);
   const Vst2::VstTimeInfo time = hostInfo ? *hostInfo : defaultTime;
 
   // The buffers hold one block of the size the host announced (1024 before
@@ -452,8 +422,8 @@ void DoruvVST::processReplacing(float** inputs, float** outputs, int32_t frames,
   midiQueue.clear();
 }
 
-void DoruvVST::processSlice(float** inputs, float** outputs, int32_t offset, int32_t frames,
-                            int32_t blockFrames, const Vst2::VstTimeInfo& time, bool accumulate) {
+void DoruvVST::processSlice(float** inputs, float** outputs, int32_t offset, int32_t frames, int32_t blockFrames,
+                            const Vst2::VstTimeInfo& time, bool accumulate) {
   // MIDI events of this slice, their offsets made slice-relative; an
   // offset outside the block counts as its first or last frame.
   midiSlice.clear();
@@ -492,8 +462,7 @@ void DoruvVST::processSlice(float** inputs, float** outputs, int32_t offset, int
   const double tempo = lastTempo.update(time.tempo);
   context.samplePosition = finiteOr(time.samplePos, 0.0) + offset;
   context.ppqPosition = finiteOr(time.ppqPos, 0.0);
-  if (offset > 0 && std::isfinite(rate) && rate > 0.0)
-    context.ppqPosition += offset * tempo / (60.0 * rate);
+  if (offset > 0 && std::isfinite(rate) && rate > 0.0) context.ppqPosition += offset * tempo / (60.0 * rate);
   context.tempo = static_cast<float>(tempo);
   context.playing = (time.flags & Vst2::kVstTransportPlaying) ? 1 : 0;
   plugin->process(&context);
@@ -656,16 +625,15 @@ intptr_t DoruvVST::getNextShellPlugin(char* name) {
 
 // --- trampolines ---------------------------------------------------------
 
-intptr_t DoruvVST::dispatcherProc(Vst2::AEffect* e, int32_t opcode, int32_t index,
-                                  intptr_t value, void* ptr, float opt) {
+intptr_t DoruvVST::dispatcherProc(Vst2::AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                  float opt) {
   if (!e || !e->object) return 0;
   auto* self = static_cast<DoruvVST*>(e->object);
   if (opcode == Vst2::effClose) {
     e->object = nullptr;
     try {
       delete self;
-    } catch (...) {
-    }
+    } catch (...) {}
     return 0;
   }
   try {
@@ -679,24 +647,21 @@ void DoruvVST::processReplacingProc(Vst2::AEffect* e, float** in, float** out, i
   if (!e || !e->object) return;
   try {
     static_cast<DoruvVST*>(e->object)->processReplacing(in, out, frames, false);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void DoruvVST::processProc(Vst2::AEffect* e, float** in, float** out, int32_t frames) {
   if (!e || !e->object) return;
   try {
     static_cast<DoruvVST*>(e->object)->processReplacing(in, out, frames, true);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void DoruvVST::setParameterProc(Vst2::AEffect* e, int32_t index, float value) {
   if (!e || !e->object) return;
   try {
     static_cast<DoruvVST*>(e->object)->setParameter(index, value);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 float DoruvVST::getParameterProc(Vst2::AEffect* e, int32_t index) {

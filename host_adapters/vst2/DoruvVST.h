@@ -93,8 +93,7 @@ class DoruvVST final : public DoruvCallback {
 
  private:
   void setUp();  // construction once the plug-in exists
-  intptr_t callHost(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
-                    float opt = 0.0f);
+  intptr_t callHost(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
   bool hostText(int32_t opcode, char* text);
   const Vst2::VstTimeInfo* hostTime(int32_t flags);
 
@@ -103,10 +102,9 @@ class DoruvVST final : public DoruvCallback {
   void setSampleRate(float rate);
   void setBlockSize(int32_t frames);
   void sizeBuffers();
-  bool setSpeakerArrangement(const Vst2::VstSpeakerArrangement* in,
-                             const Vst2::VstSpeakerArrangement* out);
-  void processSlice(float** inputs, float** outputs, int32_t offset, int32_t frames,
-                    int32_t blockFrames, const Vst2::VstTimeInfo& time, bool accumulate);
+  bool setSpeakerArrangement(const Vst2::VstSpeakerArrangement* in, const Vst2::VstSpeakerArrangement* out);
+  void processSlice(float** inputs, float** outputs, int32_t offset, int32_t frames, int32_t blockFrames,
+                    const Vst2::VstTimeInfo& time, bool accumulate);
   void passThrough(float** inputs, float** outputs, int32_t frames, bool accumulate);
   intptr_t processEvents(const Vst2::VstEvents* events);
   intptr_t getChunk(void** data);
@@ -118,8 +116,7 @@ class DoruvVST final : public DoruvCallback {
   intptr_t getNextShellPlugin(char* name);
   bool hostIndexValid(int32_t index) const;
 
-  static intptr_t dispatcherProc(Vst2::AEffect* e, int32_t opcode, int32_t index, intptr_t value,
-                                 void* ptr, float opt);
+  static intptr_t dispatcherProc(Vst2::AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
   static void processReplacingProc(Vst2::AEffect* e, float** in, float** out, int32_t frames);
   static void processProc(Vst2::AEffect* e, float** in, float** out, int32_t frames);
   static void setParameterProc(Vst2::AEffect* e, int32_t index, float value);

@@ -30,7 +30,6 @@ Vst2::AEffect* createEffect(Vst2::HostCallback host) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) Vst2::AEffect* VSTPluginMain(
-    Vst2::HostCallback host) {
+extern "C" __attribute__((visibility("default"))) Vst2::AEffect* VSTPluginMain(Vst2::HostCallback host) {
   return createEffect(host);
 }

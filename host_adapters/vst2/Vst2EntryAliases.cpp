@@ -8,8 +8,7 @@
 
 extern "C" Vst2::AEffect* VSTPluginMain(Vst2::HostCallback host);
 
-extern "C" __attribute__((visibility("default"))) Vst2::AEffect* vst2MainAlias(
-    Vst2::HostCallback host) __asm__("main");
+extern "C" __attribute__((visibility("default"))) Vst2::AEffect* vst2MainAlias(Vst2::HostCallback host) __asm__("main");
 
 Vst2::AEffect* vst2MainAlias(Vst2::HostCallback host) { return VSTPluginMain(host); }
 

@@ -119,7 +119,8 @@ tresult Doruv_VST3::queryInterface(const char* iid16, void** obj) {
   if (obj == nullptr) return kInvalidArgument;
   if (SingleComponentEffect::queryInterface(iid16, obj) == kResultOk) return kResultOk;
   if (answerInterface<IUnitInfo>(iid16, this, obj) || answerInterface<IProgramListData>(iid16, this, obj) ||
-      answerInterface<IMidiMapping>(iid16, this, obj) || answerInterface<IProcessContextRequirements>(iid16, this, obj)) {
+      answerInterface<IMidiMapping>(iid16, this, obj) ||
+      answerInterface<IProcessContextRequirements>(iid16, this, obj)) {
     return kResultOk;
   }
   *obj = nullptr;
@@ -145,8 +146,7 @@ tresult Doruv_VST3::initialize(FUnknown* context) {
     if (description_.sideChain) addAudioInput("Sidechain", kSpeakerStereo, kAux, kDefaultActive);
     for (uint32_t i = 1; i <= description_.outputPairs; ++i) {
       char name[160];
-      std::snprintf(name, sizeof name, "%s Stereo Out %u", description_.name != nullptr ? description_.name : "",
-                    i);
+      std::snprintf(name, sizeof name, "%s Stereo Out %u", description_.name != nullptr ? description_.name : "", i);
       addAudioOutput(name, kSpeakerStereo, kMain, kDefaultActive);
     }
     if (isMidiType()) {
@@ -182,8 +182,8 @@ void Doruv_VST3::publishParameters() {
     if (auto* property = dynamic_cast<Doruv::ParameterProperty*>(p)) property->hostIndex.store(hostIndex);
     const bool isBypass = !bypassFound && Doruv::IsBypassKey(p->getKey());
     if (isBypass) bypassFound = true;
-    parameters_.addParameter(std::make_unique<DoruvVST3Parameter>(p, static_cast<ParamID>(hostIndex),
-                                                                  isBypass ? 1 : 0, isBypass));
+    parameters_.addParameter(
+        std::make_unique<DoruvVST3Parameter>(p, static_cast<ParamID>(hostIndex), isBypass ? 1 : 0, isBypass));
     ++hostIndex;
   }
   if (!bypassFound) {
@@ -217,8 +217,8 @@ tresult Doruv_VST3::setupProcessing(ProcessSetup* setup) {
   // A set-up we refuse changes nothing: neither the plug-in nor the stored
   // set-up hear of it.
   if (canProcessSampleSize(setup->symbolicSampleSize) != kResultTrue) return kResultFalse;
-  if (setup->maxSamplesPerBlock <= 0 || setup->maxSamplesPerBlock > kMaxBlockFrames ||
-      !(setup->sampleRate > 0.0) || !std::isfinite(setup->sampleRate)) {
+  if (setup->maxSamplesPerBlock <= 0 || setup->maxSamplesPerBlock > kMaxBlockFrames || !(setup->sampleRate > 0.0) ||
+      !std::isfinite(setup->sampleRate)) {
     return kInvalidArgument;
   }
   if (setup->maxSamplesPerBlock != processSetup_.maxSamplesPerBlock ||
@@ -608,5 +608,6 @@ void Doruv_VST3::automate(int32_t hostIndex, float normalized) {
   DoruvVST3Parameter* p = publishedParameter(hostIndex);
   if (p != nullptr) p->storeNormalized(normalized);
   if (hostIndex < 0) return;
-  if (IComponentHandler* handler = componentHandler()) handler->performEdit(static_cast<ParamID>(hostIndex), normalized);
+  if (IComponentHandler* handler = componentHandler())
+    handler->performEdit(static_cast<ParamID>(hostIndex), normalized);
 }

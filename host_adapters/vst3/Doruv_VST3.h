@@ -36,7 +36,7 @@ class Doruv_VST3 : public Vst3::SingleComponentEffect,
  public:
   static constexpr uint32_t kMidiControllerBase = 0x43303030;  // "C000"
   static constexpr uint32_t kMidiControllerCount = 16 * 130;
-  static constexpr uint32_t kBypassId = 0x4D427970;  // "MByp"
+  static constexpr uint32_t kBypassId = 0x4D427970;      // "MByp"
   static constexpr int32_t kProgramListId = 0x506C7374;  // "Plst"
   static constexpr uint32_t kTailSamples = 576000000;
   static constexpr int32_t kMidiQueueCapacity = 1024;
@@ -82,12 +82,10 @@ class Doruv_VST3 : public Vst3::SingleComponentEffect,
   Vst3::tresult getProgramInfo(int32_t listId, int32_t programIndex, const char* attributeId,
                                char16_t* attributeValue) override;
   Vst3::tresult hasProgramPitchNames(int32_t listId, int32_t programIndex) override;
-  Vst3::tresult getProgramPitchName(int32_t listId, int32_t programIndex, int16_t midiPitch,
-                                    char16_t* name) override;
+  Vst3::tresult getProgramPitchName(int32_t listId, int32_t programIndex, int16_t midiPitch, char16_t* name) override;
   int32_t getSelectedUnit() override { return selectedUnit_; }
   Vst3::tresult selectUnit(int32_t unitId) override;
-  Vst3::tresult getUnitByBus(int32_t type, int32_t dir, int32_t busIndex, int32_t channel,
-                             int32_t* unitId) override;
+  Vst3::tresult getUnitByBus(int32_t type, int32_t dir, int32_t busIndex, int32_t channel, int32_t* unitId) override;
   Vst3::tresult setUnitProgramData(int32_t listOrUnitId, int32_t programIndex, Vst3::IBStream* data) override;
 
   // IProgramListData
@@ -101,9 +99,7 @@ class Doruv_VST3 : public Vst3::SingleComponentEffect,
 
   // IProcessContextRequirements: what process reads of the host's context
   // (musical position, tempo, playing state).
-  uint32_t getProcessContextRequirements() override {
-    return kNeedProjectTimeMusic | kNeedTempo | kNeedTransportState;
-  }
+  uint32_t getProcessContextRequirements() override { return kNeedProjectTimeMusic | kNeedTempo | kNeedTransportState; }
 
   // Doruv::DoruvCallback
   int32_t getHostVersion() override { return -1; }

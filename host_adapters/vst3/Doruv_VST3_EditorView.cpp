@@ -110,8 +110,7 @@ tresult Doruv_VST3_EditorView::removed() {
   if (editor != nullptr && parent_ != nullptr) {
     try {
       editor->close();
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   leaveTickers();
   unregisterFromRunLoop();

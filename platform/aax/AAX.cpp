@@ -100,9 +100,7 @@ template <typename T>
 AAX_CParameter<T>::AAX_CParameter(AAX_CParamID identifier, const char* name, T defaultValue,
                                   const AAX_ITaperDelegate<T>& taper, const AAX_IDisplayDelegate<T>& display,
                                   bool automatable)
-    : mId(identifier ? identifier : ""),
-      mName(name ? name : ""),
-      mAutomatable(automatable) {
+    : mId(identifier ? identifier : ""), mName(name ? name : ""), mAutomatable(automatable) {
   if (mId.size() > kAAX_MaxIdentifierLength) mId.resize(kAAX_MaxIdentifierLength);
   // The delegates are copied: the caller's are usually temporaries.
   mTaper.reset(taper.Clone());
@@ -221,8 +219,8 @@ AAX_Result AAX_CEffectParameters::GetParameterIndex(AAX_CParamID id, int32_t* in
   });
 }
 
-#define AAX_FIND_PARAMETER(out)                                 \
-  if (!(out)) return AAX_ERROR_NULL_OBJECT;                     \
+#define AAX_FIND_PARAMETER(out)                                     \
+  if (!(out)) return AAX_ERROR_NULL_OBJECT;                         \
   const AAX_IParameter* p = mParameterManager.GetParameterByID(id); \
   if (!p) return AAX_ERROR_INVALID_PARAMETER_ID
 
@@ -274,8 +272,7 @@ AAX_Result AAX_CEffectParameters::GetParameterDefaultNormalizedValue(AAX_CParamI
   });
 }
 
-AAX_Result AAX_CEffectParameters::GetParameterValueString(AAX_CParamID id, AAX_IString* text,
-                                                          int32_t maxLength) const {
+AAX_Result AAX_CEffectParameters::GetParameterValueString(AAX_CParamID id, AAX_IString* text, int32_t maxLength) const {
   return guarded([&]() -> AAX_Result {
     AAX_FIND_PARAMETER(text);
     return GetParameterStringFromValue(id, p->GetNormalizedValue(), text, maxLength);
@@ -314,8 +311,7 @@ AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID id, d
   });
 }
 
-AAX_Result AAX_CEffectParameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value,
-                                                                 AAX_EUpdateSource) {
+AAX_Result AAX_CEffectParameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource) {
   return guarded([&]() -> AAX_Result {
     AAX_IParameter* p = mParameterManager.GetParameterByID(id);
     if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;

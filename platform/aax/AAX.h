@@ -61,8 +61,8 @@ constexpr AAX_Result AAX_ERROR_MODULE_IN_USE = -20031;
 
 // Four-character code, first character in the most significant byte.
 constexpr AAX_CTypeID AAX_FourCC(const char (&c)[5]) {
-  return (AAX_CTypeID(uint8_t(c[0])) << 24) | (AAX_CTypeID(uint8_t(c[1])) << 16) |
-         (AAX_CTypeID(uint8_t(c[2])) << 8) | AAX_CTypeID(uint8_t(c[3]));
+  return (AAX_CTypeID(uint8_t(c[0])) << 24) | (AAX_CTypeID(uint8_t(c[1])) << 16) | (AAX_CTypeID(uint8_t(c[2])) << 8) |
+         AAX_CTypeID(uint8_t(c[3]));
 }
 
 // Version of this interface, answered by ACFGetSDKVersion. A host refuses
@@ -301,8 +301,7 @@ class AAX_IComponentDescriptor {
   // A new property map owned by the descriptor, or null.
   virtual AAX_IPropertyMap* NewPropertyMap() = 0;
   virtual AAX_Result AddProcessProc_Native(AAX_CProcessProc process, AAX_IPropertyMap* properties,
-                                           AAX_CInstanceInitProc instanceInit,
-                                           AAX_CBackgroundProc background) = 0;
+                                           AAX_CInstanceInitProc instanceInit, AAX_CBackgroundProc background) = 0;
 };
 
 class AAX_IEffectDescriptor {
@@ -516,8 +515,14 @@ class AAX_CBinaryDisplayDelegate final : public AAX_IDisplayDelegate<T> {
     return true;
   }
   bool StringToValue(const AAX_CString& text, T* value) const override {
-    if (text.str() == mTrue) { *value = T(true); return true; }
-    if (text.str() == mFalse) { *value = T(false); return true; }
+    if (text.str() == mTrue) {
+      *value = T(true);
+      return true;
+    }
+    if (text.str() == mFalse) {
+      *value = T(false);
+      return true;
+    }
     return false;
   }
 

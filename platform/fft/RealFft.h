@@ -17,31 +17,31 @@
 namespace Platform {
 
 class RealFft {
-public:
-    RealFft() = default;
-    ~RealFft();
-    RealFft(const RealFft&) = delete;
-    RealFft& operator=(const RealFft&) = delete;
+ public:
+  RealFft() = default;
+  ~RealFft();
+  RealFft(const RealFft&) = delete;
+  RealFft& operator=(const RealFft&) = delete;
 
-    // Prepares the transform for n points. n must be a power of two of at
-    // least 2 and at most kMaxSize; anything else leaves the object empty and
-    // returns false. Throws std::bad_alloc when memory cannot be had.
-    bool init(int n);
-    void release();
+  // Prepares the transform for n points. n must be a power of two of at
+  // least 2 and at most kMaxSize; anything else leaves the object empty and
+  // returns false. Throws std::bad_alloc when memory cannot be had.
+  bool init(int n);
+  void release();
 
-    bool isReady() const { return cfg_ != nullptr; }
-    int size() const { return size_; }
+  bool isReady() const { return cfg_ != nullptr; }
+  int size() const { return size_; }
 
-    // in: size() samples; out: size() + 2 floats. Without a set-up, out is
-    // left untouched.
-    void forward(const float* in, float* out) const;
+  // in: size() samples; out: size() + 2 floats. Without a set-up, out is
+  // left untouched.
+  void forward(const float* in, float* out) const;
 
-    static constexpr int kMaxSize = 1 << 20;
+  static constexpr int kMaxSize = 1 << 20;
 
-private:
-    void* cfg_ = nullptr;    // kiss_fftr_cfg
-    void* scratch_ = nullptr; // kiss_fft_cpx[size/2 + 1]
-    int size_ = 0;
+ private:
+  void* cfg_ = nullptr;      // kiss_fftr_cfg
+  void* scratch_ = nullptr;  // kiss_fft_cpx[size/2 + 1]
+  int size_ = 0;
 };
 
 // True for 1, 2, 4, 8, ...

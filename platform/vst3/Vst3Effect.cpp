@@ -7,13 +7,9 @@
 
 namespace Vst3 {
 
-bool uidEquals(const char* a, const Uid& b) {
-  return a != nullptr && std::memcmp(a, b.bytes, 16) == 0;
-}
+bool uidEquals(const char* a, const Uid& b) { return a != nullptr && std::memcmp(a, b.bytes, 16) == 0; }
 
-int32_t channelCountOf(SpeakerArrangement arrangement) {
-  return static_cast<int32_t>(std::popcount(arrangement));
-}
+int32_t channelCountOf(SpeakerArrangement arrangement) { return static_cast<int32_t>(std::popcount(arrangement)); }
 
 SingleComponentEffect::SingleComponentEffect() {
   processSetup_.processMode = kRealtime;
@@ -149,8 +145,7 @@ tresult SingleComponentEffect::setBusArrangements(SpeakerArrangement* inputs, in
                                                   SpeakerArrangement* outputs, int32_t numOuts) {
   // Accepted only when the counts match the buses and every bus gets one or
   // two channels; the host then falls back to what getBusArrangement says.
-  if (numIns != static_cast<int32_t>(audioInputs_.size()) ||
-      numOuts != static_cast<int32_t>(audioOutputs_.size())) {
+  if (numIns != static_cast<int32_t>(audioInputs_.size()) || numOuts != static_cast<int32_t>(audioOutputs_.size())) {
     return kResultFalse;
   }
   if ((numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr)) return kInvalidArgument;

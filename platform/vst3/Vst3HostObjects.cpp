@@ -35,9 +35,7 @@ int64_t monotonicMs() {
 
 // ---- MemoryStream -------------------------------------------------------
 
-tresult MemoryStream::queryInterface(const char* iid16, void** obj) {
-  return answerOne<IBStream>(iid16, this, obj);
-}
+tresult MemoryStream::queryInterface(const char* iid16, void** obj) { return answerOne<IBStream>(iid16, this, obj); }
 
 tresult MemoryStream::read(void* buffer, int32_t numBytes, int32_t* numBytesRead) {
   if (numBytesRead != nullptr) *numBytesRead = 0;
@@ -134,9 +132,7 @@ void ParameterChanges::addEmpty(ParamID id) { addParameterData(&id, nullptr); }
 
 // ---- Events -------------------------------------------------------------
 
-tresult EventList::queryInterface(const char* iid16, void** obj) {
-  return answerOne<IEventList>(iid16, this, obj);
-}
+tresult EventList::queryInterface(const char* iid16, void** obj) { return answerOne<IEventList>(iid16, this, obj); }
 
 tresult EventList::getEvent(int32_t index, Event* e) {
   if (e == nullptr || index < 0 || static_cast<size_t>(index) >= events_.size()) return kInvalidArgument;

@@ -352,8 +352,8 @@ class IComponent : public IPluginBase {
 class IAudioProcessor : public FUnknown {
  public:
   static constexpr Uid iid = makeUid(0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D);
-  virtual tresult setBusArrangements(SpeakerArrangement* inputs, int32_t numIns,
-                                     SpeakerArrangement* outputs, int32_t numOuts) = 0;
+  virtual tresult setBusArrangements(SpeakerArrangement* inputs, int32_t numIns, SpeakerArrangement* outputs,
+                                     int32_t numOuts) = 0;
   virtual tresult getBusArrangement(int32_t dir, int32_t index, SpeakerArrangement* arr) = 0;
   virtual tresult canProcessSampleSize(int32_t symbolicSampleSize) = 0;
   virtual uint32_t getLatencySamples() = 0;
@@ -418,12 +418,10 @@ class IUnitInfo : public FUnknown {
   virtual tresult getProgramInfo(int32_t listId, int32_t programIndex, const char* attributeId,
                                  char16_t* attributeValue) = 0;
   virtual tresult hasProgramPitchNames(int32_t listId, int32_t programIndex) = 0;
-  virtual tresult getProgramPitchName(int32_t listId, int32_t programIndex, int16_t midiPitch,
-                                      char16_t* name) = 0;
+  virtual tresult getProgramPitchName(int32_t listId, int32_t programIndex, int16_t midiPitch, char16_t* name) = 0;
   virtual int32_t getSelectedUnit() = 0;
   virtual tresult selectUnit(int32_t unitId) = 0;
-  virtual tresult getUnitByBus(int32_t type, int32_t dir, int32_t busIndex, int32_t channel,
-                               int32_t* unitId) = 0;
+  virtual tresult getUnitByBus(int32_t type, int32_t dir, int32_t busIndex, int32_t channel, int32_t* unitId) = 0;
   virtual tresult setUnitProgramData(int32_t listOrUnitId, int32_t programIndex, IBStream* data) = 0;
 };
 
@@ -558,11 +556,10 @@ static_assert(sizeof(PClassInfoW) == 696 && offsetof(PClassInfoW, name) == 52 &&
 static_assert(sizeof(BusInfo) == 276 && offsetof(BusInfo, name) == 12 && offsetof(BusInfo, busType) == 268 &&
               offsetof(BusInfo, flags) == 272);
 static_assert(sizeof(RoutingInfo) == 12);
-static_assert(sizeof(ParameterInfo) == 792 && alignof(ParameterInfo) == 8 &&
-              offsetof(ParameterInfo, title) == 4 && offsetof(ParameterInfo, shortTitle) == 260 &&
-              offsetof(ParameterInfo, units) == 516 && offsetof(ParameterInfo, stepCount) == 772 &&
-              offsetof(ParameterInfo, defaultNormalizedValue) == 776 && offsetof(ParameterInfo, unitId) == 784 &&
-              offsetof(ParameterInfo, flags) == 788);
+static_assert(sizeof(ParameterInfo) == 792 && alignof(ParameterInfo) == 8 && offsetof(ParameterInfo, title) == 4 &&
+              offsetof(ParameterInfo, shortTitle) == 260 && offsetof(ParameterInfo, units) == 516 &&
+              offsetof(ParameterInfo, stepCount) == 772 && offsetof(ParameterInfo, defaultNormalizedValue) == 776 &&
+              offsetof(ParameterInfo, unitId) == 784 && offsetof(ParameterInfo, flags) == 788);
 static_assert(sizeof(ProcessSetup) == 24 && offsetof(ProcessSetup, sampleRate) == 16);
 static_assert(sizeof(AudioBusBuffers) == 24 && offsetof(AudioBusBuffers, silenceFlags) == 8 &&
               offsetof(AudioBusBuffers, channelBuffers32) == 16);

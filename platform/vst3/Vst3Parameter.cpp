@@ -21,8 +21,8 @@ Parameter::Parameter(const ParameterInfo& info) : info_(info) {
   valueNormalized_.store(clamp01(info.defaultNormalizedValue));
 }
 
-Parameter::Parameter(ParamID id, const char* title, const char* units, int32_t stepCount,
-                     ParamValue defaultNormalized, int32_t flags, int32_t unitId) {
+Parameter::Parameter(ParamID id, const char* title, const char* units, int32_t stepCount, ParamValue defaultNormalized,
+                     int32_t flags, int32_t unitId) {
   std::memset(&info_, 0, sizeof info_);
   info_.id = id;
   copyUtf8ToUtf16(title, info_.title, 128);

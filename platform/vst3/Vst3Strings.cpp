@@ -19,11 +19,17 @@ char32_t decodeUtf8(const unsigned char*& s) {
   char32_t cp;
   char32_t minimum;
   if ((c & 0xE0) == 0xC0) {
-    extra = 1; cp = c & 0x1F; minimum = 0x80;
+    extra = 1;
+    cp = c & 0x1F;
+    minimum = 0x80;
   } else if ((c & 0xF0) == 0xE0) {
-    extra = 2; cp = c & 0x0F; minimum = 0x800;
+    extra = 2;
+    cp = c & 0x0F;
+    minimum = 0x800;
   } else if ((c & 0xF8) == 0xF0) {
-    extra = 3; cp = c & 0x07; minimum = 0x10000;
+    extra = 3;
+    cp = c & 0x07;
+    minimum = 0x10000;
   } else {
     return kReplacement;
   }

@@ -12,7 +12,6 @@
 #include "core/String.h"
 #include "plugin_framework/IdleList.h"
 
-
 namespace ZovStub {
 
 namespace {
@@ -43,8 +42,7 @@ std::unique_ptr<Config> ConfigFromEnvironment() {
   if (const char* withParameters = std::getenv("ZOV_STUB_PARAMETERS"))
     config->withParameters = std::strcmp(withParameters, "1") == 0;
   if (const char* bypass = std::getenv("ZOV_STUB_BYPASS")) config->bypassParameter = std::strcmp(bypass, "1") == 0;
-  if (const char* noEditor = std::getenv("ZOV_STUB_NO_EDITOR"))
-    config->withEditor = std::strcmp(noEditor, "1") != 0;
+  if (const char* noEditor = std::getenv("ZOV_STUB_NO_EDITOR")) config->withEditor = std::strcmp(noEditor, "1") != 0;
   if (const char* log = std::getenv("ZOV_STUB_LOG")) config->logPath = log;
   return config;
 }
@@ -301,8 +299,7 @@ StubPlugin::StubPlugin(Doruv::DoruvCallback* host, uint32_t code, const Config& 
     propertyManager.createParameter(Definition("StubGain", "Gain", 2.0f, 1.0f, true, Doruv::kDisplayDecibel, 0));
     propertyManager.createParameter(Definition("StubMode", "Mode", 3.0f, 0.0f, true, Doruv::kDisplayInteger, 1));
     propertyManager.createParameter(Definition("StubFreeze", "Freeze", 1.0f, 0.0f, true, Doruv::kDisplaySwitch, 2));
-    propertyManager.createParameter(
-        Definition("StubHidden", "Hidden", 1.0f, 0.5f, false, Doruv::kDisplayPercent, 3));
+    propertyManager.createParameter(Definition("StubHidden", "Hidden", 1.0f, 0.5f, false, Doruv::kDisplayPercent, 3));
   }
   if (config.bypassParameter)
     propertyManager.createParameter(Definition("Bypass", "Bypass", 1.0f, 0.0f, true, Doruv::kDisplaySwitch, 4));
@@ -339,8 +336,10 @@ void StubPlugin::process(Doruv::IProcessContext* context) {
       float* out = outputs[k];
       if (!out) continue;
       const float* in = nullptr;
-      if (inputs && k < inChannels) in = inputs[k];
-      else if (inputs && inChannels >= 2) in = inputs[k % 2];
+      if (inputs && k < inChannels)
+        in = inputs[k];
+      else if (inputs && inChannels >= 2)
+        in = inputs[k % 2];
       if (in) {
         if (in != out) std::memmove(out, in, sizeof(float) * static_cast<size_t>(frames));
       } else {
@@ -490,8 +489,10 @@ StubPlugin* LastInstance() {
 PluginDescriptionList GetPluginDescription() {
   const ZovStub::Config config = ZovStub::CurrentConfig();
   PluginDescriptionList list;
-  if (config.descriptions.count > 0) list.assign(config.descriptions);
-  else list.add(ZovStub::DefaultDescription());
+  if (config.descriptions.count > 0)
+    list.assign(config.descriptions);
+  else
+    list.add(ZovStub::DefaultDescription());
   return list;
 }
 

@@ -127,8 +127,8 @@ TEST(DisplayFormat, TextMakersReplaceTheDisplayTypeAndGetNoUnit) {
   p.valueFormatter = nullptr;
   p.userData = 77;
   p.parameterFormatter = [](Doruv::IPluginParameter* self, float v, char* text, int32_t withUnit, uintptr_t data) {
-    std::snprintf(text, Doruv::kParameterTextSize, "%s %.0f %d %lu", self->getName(), static_cast<double>(v),
-                  withUnit, static_cast<unsigned long>(data));
+    std::snprintf(text, Doruv::kParameterTextSize, "%s %.0f %d %lu", self->getName(), static_cast<double>(v), withUnit,
+                  static_cast<unsigned long>(data));
   };
   EXPECT_EQ(Format(p, 2.0f, 1), "Gain 2 1 77");
   // A maker that fills its whole buffer cannot push the name-prefixed text
@@ -167,24 +167,15 @@ TEST(DisplayFormat, ReadingTypedText) {
     float stored;
   };
   const Case cases[] = {
-      {12, 0, 127, "C#3", 61.02f},
-      {12, 0, 127, "A 3", 69.02f},
-      {12, 0, 127, "c3", 60.02f},
-      {12, 0, 127, "C-1", 12.02f},
-      {12, 0, 127, "5", 5.0f},
-      {12, 0, 127, "G#", 32.02f},
-      {3, 0, 4, "-6", 0.5011872f},
-      {3, 0, 4, "  +6 dB", 1.9952623f},
-      {1, 0, 1, "65", 0.65f},
-      {9, -1, 1, "50", 0.5f},
-      {14, 1, 20, " 1 : inf", 20.0f},
-      {14, 1, 20, " 1 : -inf", 1.0f},
-      {14, 1, 20, "1:4", 4.0f},
-      {14, 1, 20, " 1 : 2.5", 2.5f},
-      {14, 1, 20, "7", 7.0f},
-      {0, 0, 1000, "  250.5ms", 250.5f},
-      {0, 0, 1000, "no number", 0.0f},
-      {0, 0, 1000, "5000", 1000.0f},
+      {12, 0, 127, "C#3", 61.02f},     {12, 0, 127, "A 3", 69.02f},
+      {12, 0, 127, "c3", 60.02f},      {12, 0, 127, "C-1", 12.02f},
+      {12, 0, 127, "5", 5.0f},         {12, 0, 127, "G#", 32.02f},
+      {3, 0, 4, "-6", 0.5011872f},     {3, 0, 4, "  +6 dB", 1.9952623f},
+      {1, 0, 1, "65", 0.65f},          {9, -1, 1, "50", 0.5f},
+      {14, 1, 20, " 1 : inf", 20.0f},  {14, 1, 20, " 1 : -inf", 1.0f},
+      {14, 1, 20, "1:4", 4.0f},        {14, 1, 20, " 1 : 2.5", 2.5f},
+      {14, 1, 20, "7", 7.0f},          {0, 0, 1000, "  250.5ms", 250.5f},
+      {0, 0, 1000, "no number", 0.0f}, {0, 0, 1000, "5000", 1000.0f},
       {5, 20, 20000, "1e3", 1000.0f},
   };
   for (const Case& c : cases) {

@@ -50,8 +50,8 @@ TEST(ProcessContext, OnlyFinitePositiveTempoIsTaken) {
     float expected;
   };
   // Each host value follows a good 90 bpm: rejected values keep 90.
-  const Case cases[] = {{120.0, 120.0f}, {0.0, 90.0f},  {-5.0, 90.0f}, {inf, 90.0f},
-                        {-inf, 90.0f},   {nan, 90.0f},  {1e300, 90.0f}, {0.5, 0.5f}};
+  const Case cases[] = {{120.0, 120.0f}, {0.0, 90.0f}, {-5.0, 90.0f},  {inf, 90.0f},
+                        {-inf, 90.0f},   {nan, 90.0f}, {1e300, 90.0f}, {0.5, 0.5f}};
   for (const Case& c : cases) {
     Doruv::CProcessContext context(nullptr, 0, nullptr, 0, nullptr, 0);
     context.setTempo(90.0);
@@ -66,7 +66,8 @@ TEST(ProcessContext, OnlyFinitePositiveTempoIsTaken) {
 }
 
 TEST(DoruvCallback, BaseAnswersAreThoseOfAHostWithoutTheService) {
-  struct Bare : Doruv::DoruvCallback {} host;
+  struct Bare : Doruv::DoruvCallback {
+  } host;
   char text[Doruv::kHostTextSize] = "untouched";
   EXPECT_FLOAT_EQ(host.getTempo(), 10.0f);
   EXPECT_EQ(host.getHostVersion(), -1);

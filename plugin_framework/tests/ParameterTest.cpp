@@ -43,9 +43,8 @@ TEST(Parameter, SkewCurveWorkedExamples) {
     float min, max, skew, normalized, plain;
   };
   const Case cases[] = {
-      {0, 100, 0, 0.25f, 25},  {0, 90, 1, 0.5f, 30},  {0, 90, -1, 0.5f, 60},
-      {0, 90, 3, 0, 0},        {0, 90, 3, 1, 90},     {0, 90, -3, 0, 0},
-      {0, 90, -3, 1, 90},      {-10, 10, 0, 0.5f, 0}, {10, 0, 0, 0.25f, 7.5f},
+      {0, 100, 0, 0.25f, 25}, {0, 90, 1, 0.5f, 30}, {0, 90, -1, 0.5f, 60}, {0, 90, 3, 0, 0},        {0, 90, 3, 1, 90},
+      {0, 90, -3, 0, 0},      {0, 90, -3, 1, 90},   {-10, 10, 0, 0.5f, 0}, {10, 0, 0, 0.25f, 7.5f},
   };
   for (const Case& c : cases) {
     ParameterProperty p;
@@ -76,8 +75,8 @@ TEST(Parameter, ClampingIntoNormalAndInvertedRanges) {
   struct Case {
     float min, max, set, stored;
   };
-  const Case cases[] = {{0, 1, 2, 1},   {0, 1, -1, 0},  {0, 1, 0.5f, 0.5f}, {10, 0, 20, 10},
-                        {10, 0, -5, 0}, {10, 0, 5, 5},  {-5, -5, 3, -5}};
+  const Case cases[] = {{0, 1, 2, 1},   {0, 1, -1, 0}, {0, 1, 0.5f, 0.5f}, {10, 0, 20, 10},
+                        {10, 0, -5, 0}, {10, 0, 5, 5}, {-5, -5, 3, -5}};
   for (const Case& c : cases) {
     ParameterProperty p;
     Make(p, c.min, c.max);
@@ -234,8 +233,8 @@ TEST(Parameter, IntegerAndSwitchReadings) {
     int32_t integer;
     bool on;
   };
-  const Case cases[] = {{2.97f, 2, true}, {2.98f, 3, true},     {-2.98f, -3, false},
-                        {-2.97f, -2, false}, {0.5f, 0, true}, {0.49f, 0, false}};
+  const Case cases[] = {{2.97f, 2, true},    {2.98f, 3, true}, {-2.98f, -3, false},
+                        {-2.97f, -2, false}, {0.5f, 0, true},  {0.49f, 0, false}};
   for (const Case& c : cases) {
     ParameterProperty p;
     Make(p, -10, 10);
@@ -288,8 +287,8 @@ TEST(Parameter, TextsAreBoundedAndUnitsFollowTheDisplayType) {
   EXPECT_STREQ(p.getUnit(), "%");
   EXPECT_EQ(p.hostIndex.load(), -1);
   EXPECT_EQ(p.visibleIndex, -1);
-  const std::pair<int32_t, const char*> units[] = {{0, "ms"}, {1, "%"},  {2, "%"}, {3, "dB"}, {4, "dB"},
-                                                   {5, "Hz"}, {6, ""},   {7, ""},  {12, ""},  {99, ""}};
+  const std::pair<int32_t, const char*> units[] = {{0, "ms"}, {1, "%"}, {2, "%"}, {3, "dB"}, {4, "dB"},
+                                                   {5, "Hz"}, {6, ""},  {7, ""},  {12, ""},  {99, ""}};
   for (const auto& [type, unit] : units) {
     p.setDisplayType(type);
     EXPECT_STREQ(p.getUnit(), unit) << type;

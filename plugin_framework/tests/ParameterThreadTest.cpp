@@ -33,9 +33,12 @@ TEST(ParameterThreads, ListenersComeAndGoWhileValuesChange) {
       float x = 0.1f * static_cast<float>(t);
       while (!stop.load()) {
         x = x > 1.0f ? 0.0f : x + 0.013f;
-        if (t == 0) p.setNormalizedValue(x);
-        else if (t == 1) p.setPlain(x * 3.0f - 1.0f);
-        else (void)p.getNormalized();
+        if (t == 0)
+          p.setNormalizedValue(x);
+        else if (t == 1)
+          p.setPlain(x * 3.0f - 1.0f);
+        else
+          (void)p.getNormalized();
       }
     });
   }

@@ -87,8 +87,6 @@ TEST(PluginDescriptionList, ValueCopiesAndMovesOwnTheirDescriptions) {
   EXPECT_EQ(b.get(0)->outputPairs, 1u);
 }
 
-TEST(PluginDescription, FourCharCodeHasFirstCharacterOnTop) {
-  EXPECT_EQ(MakeFourCharCode("Tbsc"), 0x54627363u);
-}
+TEST(PluginDescription, FourCharCodeHasFirstCharacterOnTop) { EXPECT_EQ(MakeFourCharCode("Tbsc"), 0x54627363u); }
 
 }  // namespace

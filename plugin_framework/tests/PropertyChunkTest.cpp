@@ -309,22 +309,19 @@ TEST(PropertyChunk, CraftedChunksAreRefusedAndChangeNothing) {
       {"header size wraps", &deflated, [](Bytes& b) { PutU32(b, 20, 0xFFFFFFF0); }},
       {"stored shorter than raw", &stored, [](Bytes& b) { PutU32(b, 32, 128); }},
       {"raw size disagrees", &stored, [](Bytes& b) { PutU32(b, 36, 128); }},
-      {"entry size times count wraps to raw size",
-       &stored,
+      {"entry size times count wraps to raw size", &stored,
        [](Bytes& b) {
          PutU32(b, 36, 0);
          PutU32(b, 44, 0x04000000);
        }},
       {"huge count", &stored, [](Bytes& b) { PutU32(b, 44, 0xFFFFFFFF); }},
-      {"huge raw size that agrees",
-       &deflated,
+      {"huge raw size that agrees", &deflated,
        [](Bytes& b) {
          PutU32(b, 36, 0x7FFFFFC0);
          PutU32(b, 44, 0x7FFFFFC0 / 64);
        }},
       {"count zero", &stored, [](Bytes& b) { PutU32(b, 44, 0); }},
-      {"entry size below 56",
-       &stored,
+      {"entry size below 56", &stored,
        [](Bytes& b) {
          PutU32(b, 40, 48);
          PutU32(b, 44, 4);
@@ -332,9 +329,9 @@ TEST(PropertyChunk, CraftedChunksAreRefusedAndChangeNothing) {
       {"version above window", &stored, [](Bytes& b) { PutU32(b, 24, 0x1000000); }},
       {"negative version", &stored, [](Bytes& b) { PutU32(b, 24, 0x80000000); }},
       {"not a zlib stream", &deflated, [](Bytes& b) { b[48] ^= 0xFF; }},
-      {"zlib stream cut", &deflated, [](Bytes& b) { b.resize(b.size() - 4), PutU32(b, 32, static_cast<uint32_t>(b.size() - 48)); }},
-      {"inflates to less than raw",
-       &deflated,
+      {"zlib stream cut", &deflated,
+       [](Bytes& b) { b.resize(b.size() - 4), PutU32(b, 32, static_cast<uint32_t>(b.size() - 48)); }},
+      {"inflates to less than raw", &deflated,
        [](Bytes& b) {
          PutU32(b, 36, 256);
          PutU32(b, 44, 4);

@@ -53,8 +53,8 @@ TEST_F(StubDescriptions, ParsesConfigurationText) {
 }
 
 TEST_F(StubDescriptions, RejectsMalformedTextAndKeepsTheList) {
-  const char* bad[] = {"",          "Stb,Name",         "StbAA,Name",        "StbA,",
-                       "StbA,N,x",  "StbA,N,1,99",      "StbA,N,1,1,1000,2", "StbA,N,1,1,1000,0,1,1,extra",
+  const char* bad[] = {"",          "Stb,Name",          "StbAA,Name",        "StbA,",
+                       "StbA,N,x",  "StbA,N,1,99",       "StbA,N,1,1,1000,2", "StbA,N,1,1,1000,0,1,1,extra",
                        "StbA,N,-1", "StbA,N,99999999999"};
   for (const char* text : bad) {
     PluginDescriptionList list;
@@ -80,7 +80,8 @@ TEST_F(StubDescriptions, ConfiguredListIsWhatTheAdaptersSee) {
 using StubInstance = StubFixture;
 
 TEST_F(StubInstance, CreationKeepsHostAndCodeAndIsListed) {
-  struct Host : Doruv::DoruvCallback {} host;
+  struct Host : Doruv::DoruvCallback {
+  } host;
   std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(&host, MakeFourCharCode("StbB")));
   EXPECT_EQ(plugin->hostCallback, &host);
   ZovStub::StubPlugin* stub = ZovStub::LastInstance();

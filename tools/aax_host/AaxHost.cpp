@@ -92,8 +92,8 @@ class ComponentDescriptor final : public AAX_IComponentDescriptor {
     maps.push_back(std::make_unique<PropertyMap>());
     return maps.back().get();
   }
-  AAX_Result AddProcessProc_Native(AAX_CProcessProc process, AAX_IPropertyMap* properties,
-                                   AAX_CInstanceInitProc init, AAX_CBackgroundProc background) override {
+  AAX_Result AddProcessProc_Native(AAX_CProcessProc process, AAX_IPropertyMap* properties, AAX_CInstanceInitProc init,
+                                   AAX_CBackgroundProc background) override {
     record.process = process;
     record.instanceInit = init;
     record.background = background;
@@ -159,8 +159,7 @@ class EffectDescriptor final : public AAX_IEffectDescriptor {
 
 class Collection final : public AAX_ICollection {
  public:
-  Collection(Catalogue& catalogue, const CollectionBehaviour& behaviour)
-      : catalogue(catalogue), behaviour(behaviour) {}
+  Collection(Catalogue& catalogue, const CollectionBehaviour& behaviour) : catalogue(catalogue), behaviour(behaviour) {}
   AAX_IEffectDescriptor* NewDescriptor() override {
     if (behaviour.effectDescriptors >= 0 && int(descriptors.size()) >= behaviour.effectDescriptors) return nullptr;
     descriptors.push_back(std::make_unique<EffectDescriptor>(behaviour));
@@ -229,8 +228,8 @@ std::unique_ptr<Module> Module::fromEntryPoints(const EntryPoints& entries, std:
 
 bool Module::start(std::string& error) {
   const EntryPoints& e = entries;
-  if (!e.startup || !e.shutdown || !e.registerPlugin || !e.registerComponent || !e.getClassFactory ||
-      !e.canUnloadNow || !e.getSDKVersion) {
+  if (!e.startup || !e.shutdown || !e.registerPlugin || !e.registerComponent || !e.getClassFactory || !e.canUnloadNow ||
+      !e.getSDKVersion) {
     error = "the module lacks an ACF entry point";
     return false;
   }
@@ -353,22 +352,15 @@ void Instance::buildContext() {
         ports[field].assign(size_t(decl.size), 0);
         fields[size_t(field)] = ports[field].data();
         break;
-      case FieldDecl::kBufferLength:
-        fields[size_t(field)] = &frameCount;
-        break;
-      case FieldDecl::kSampleRate:
-        fields[size_t(field)] = &rate;
-        break;
-      case FieldDecl::kSideChainIn:
-        fields[size_t(field)] = &sideChainIndex;
-        break;
+      case FieldDecl::kBufferLength: fields[size_t(field)] = &frameCount; break;
+      case FieldDecl::kSampleRate: fields[size_t(field)] = &rate; break;
+      case FieldDecl::kSideChainIn: fields[size_t(field)] = &sideChainIndex; break;
       case FieldDecl::kMidiNode:
-        fields[size_t(field)] =
-            static_cast<AAX_IMIDINode*>(decl.subType == AAX_eMIDINodeType_Transport ? transportNode.get() : midiNode.get());
+        fields[size_t(field)] = static_cast<AAX_IMIDINode*>(
+            decl.subType == AAX_eMIDINodeType_Transport ? transportNode.get() : midiNode.get());
         break;
       case FieldDecl::kAudioIn:
-      case FieldDecl::kAudioOut:
-        break;  // set per block
+      case FieldDecl::kAudioOut: break;  // set per block
     }
   }
 }
@@ -495,8 +487,7 @@ AAX_Result Instance::saveChunk(AAX_CTypeID id, Chunk& chunk) {
   return AAX_SUCCESS;
 }
 
-AAX_Result Instance::restoreChunk(AAX_CTypeID id, const std::vector<uint8_t>& data,
-                                  std::optional<int32_t> sizeField) {
+AAX_Result Instance::restoreChunk(AAX_CTypeID id, const std::vector<uint8_t>& data, std::optional<int32_t> sizeField) {
   if (!effectParameters) return AAX_ERROR_NULL_OBJECT;
   std::vector<uint64_t> storage((kAAX_ChunkHeaderSize + data.size() + 7) / 8 + 1, 0);
   auto* record = reinterpret_cast<AAX_SPlugInChunk*>(storage.data());

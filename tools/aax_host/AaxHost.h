@@ -22,10 +22,10 @@ namespace AaxHost {
 struct FieldDecl {
   enum Kind { kAudioIn, kAudioOut, kBufferLength, kSampleRate, kSideChainIn, kPrivateData, kDataInPort, kMidiNode };
   Kind kind = kPrivateData;
-  int32_t size = 0;      // private data, data-in port
-  int32_t subType = 0;   // MIDI node type, data-in port type
-  std::string name;      // MIDI node
-  uint32_t mask = 0;     // MIDI node channel mask
+  int32_t size = 0;     // private data, data-in port
+  int32_t subType = 0;  // MIDI node type, data-in port type
+  std::string name;     // MIDI node
+  uint32_t mask = 0;    // MIDI node channel mask
 };
 
 struct AuxStem {
@@ -71,7 +71,7 @@ struct Catalogue {
 
 // What the collection gives the module, for tests of its failure paths.
 struct CollectionBehaviour {
-  int effectDescriptors = -1;     // effect descriptors handed out before null (-1: no limit)
+  int effectDescriptors = -1;  // effect descriptors handed out before null (-1: no limit)
   bool componentDescriptors = true;
   bool propertyMaps = true;
   AAX_Result addEffectResult = AAX_SUCCESS;
@@ -152,8 +152,7 @@ class Instance final : public AAX_IController, public AAX_IAutomationDelegate {
   void setTransport(const TransportState& state);
   void setMidi(std::vector<AAX_CMidiPacket> packets);
   // Runs the component's process procedure on this instance's context.
-  void process(const std::vector<std::vector<float>>& inputs, std::vector<std::vector<float>>& outputs,
-               int32_t frames);
+  void process(const std::vector<std::vector<float>>& inputs, std::vector<std::vector<float>>& outputs, int32_t frames);
   // The instance's algorithm context (for batches of several instances).
   void* context() { return fields.data(); }
   // Prepares buffers and the context for frames without running anything.

@@ -37,9 +37,7 @@ struct Fonts {
 
 using ZovArtwork::Canvas;
 
-ColorRGBA Rgba(int r, int g, int b, int a = 255) {
-  return ColorRGBA(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a));
-}
+ColorRGBA Rgba(int r, int g, int b, int a = 255) { return ColorRGBA(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)); }
 
 // Palette: a dark blue-grey body, slate text and a cyan-blue accent.
 const ColorRGBA kPanelLight = Rgba(40, 41, 50);
@@ -128,8 +126,8 @@ void Line(Graphics2D& g, double x1, double y1, double x2, double y2, ColorRGBA c
 void Text(Graphics2D& g, const Fonts& f, bool bold, double size, double x, double y, int alignX, const char* text,
           ColorRGBA c) {
   const std::vector<uint8_t>& face = bold ? f.bold : f.regular;
-  g.setFont(bold ? "LiberationSans-Bold.ttf" : "LiberationSans-Regular.ttf", face.data(), int32_t(face.size()), size,
-            1, 0.0);
+  g.setFont(bold ? "LiberationSans-Bold.ttf" : "LiberationSans-Regular.ttf", face.data(), int32_t(face.size()), size, 1,
+            0.0);
   g.setTextAlignment(alignX, 2);
   g.setFillColor(c);
   g.drawText(x, y, text, false, 0.0, 0.0);
@@ -298,8 +296,7 @@ void Knob(Graphics2D& g, double cx, double cy, double r, double a, double pointe
   g.line(cx + r * 0.35 * s, cy - r * 0.35 * co, cx + (r - 3.0) * s, cy - (r - 3.0) * co);
 }
 
-bool FilmStripKnob(const std::string& dir, const char* file, int frames, int size, double radius,
-                   double pointerWidth) {
+bool FilmStripKnob(const std::string& dir, const char* file, int frames, int size, double radius, double pointerWidth) {
   Canvas c(uint32_t(size), uint32_t(frames * size));
   Graphics2D& g = c.g;
   for (int k = 0; k < frames; ++k) {
@@ -331,7 +328,8 @@ bool Switch(const std::string& dir, const char* file, ColorRGBA on) {
       GradientCircle(g, x1 + 5, oy + 14.5, 3.6, Rgba(120, 122, 140), Rgba(80, 82, 96));
     } else {
       Glow(g, x1, y1, x2, y2, r, on, 4, 110);
-      GradientRoundRect(g, x1, y1, x2, y2, r, on, WithAlpha(Rgba(on.red * 3 / 4, on.green * 3 / 4, on.blue * 3 / 4), 255));
+      GradientRoundRect(g, x1, y1, x2, y2, r, on,
+                        WithAlpha(Rgba(on.red * 3 / 4, on.green * 3 / 4, on.blue * 3 / 4), 255));
       GradientCircle(g, x2 - 5, oy + 14.5, 3.6, Rgba(255, 255, 255), Rgba(215, 220, 232));
     }
   }
@@ -351,15 +349,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zov_artwork: cannot read the faces\n");
     return 1;
   }
-  const bool ok = Background(dir, fonts) &&
-                  PageButton(dir, fonts, "ButtonDedaz.png", "Ruriz", 118) &&
+  const bool ok = Background(dir, fonts) && PageButton(dir, fonts, "ButtonDedaz.png", "Ruriz", 118) &&
                   PageButton(dir, fonts, "ButtonSpectrum.png", "Spectrum", 118) &&
                   PageButton(dir, fonts, "ButtonStereofield.png", "Stereofield", 118) &&
-                  PageButton(dir, fonts, "ButtonSystem.png", "System", 48) &&
-                  Arrow(dir, "ArrowLeftBig.png", 0) && Arrow(dir, "ArrowRightBig.png", 1) &&
-                  Arrow(dir, "ArrowDownBig.png", 2) && NormalDialBG(dir) && NormalDialLedRing(dir) &&
-                  FilmStripKnob(dir, "NormalDial.png", 65, 43, 19.0, 2.2) && GorvaneDialBG(dir) &&
-                  FilmStripKnob(dir, "GorvaneDial.png", 128, 21, 9.0, 1.6) &&
+                  PageButton(dir, fonts, "ButtonSystem.png", "System", 48) && Arrow(dir, "ArrowLeftBig.png", 0) &&
+                  Arrow(dir, "ArrowRightBig.png", 1) && Arrow(dir, "ArrowDownBig.png", 2) && NormalDialBG(dir) &&
+                  NormalDialLedRing(dir) && FilmStripKnob(dir, "NormalDial.png", 65, 43, 19.0, 2.2) &&
+                  GorvaneDialBG(dir) && FilmStripKnob(dir, "GorvaneDial.png", 128, 21, 9.0, 1.6) &&
                   Switch(dir, "OnOff_Button.png", kAccent) && Switch(dir, "OnOff_ButtonGreen.png", kGreen) &&
                   Switch(dir, "OnOff_ButtonOrange.png", kOrange);
   if (!ok) {

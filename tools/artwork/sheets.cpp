@@ -126,11 +126,11 @@ struct Strip {
 
 bool ImageSheet(const std::string& path) {
   const Strip strips[] = {
-      {"Background.png", 0, 0},         {"ButtonDedaz.png", 2, 45},       {"ButtonSpectrum.png", 2, 45},
-      {"ButtonStereofield.png", 2, 45}, {"ButtonSystem.png", 2, 45},      {"ArrowLeftBig.png", 2, 13},
-      {"ArrowRightBig.png", 2, 13},     {"ArrowDownBig.png", 2, 13},      {"NormalDialBG.png", 0, 0},
-      {"NormalDialLedRing.png", 65, 55}, {"NormalDial.png", 65, 43},      {"GorvaneDialBG.png", 0, 0},
-      {"GorvaneDial.png", 128, 21},     {"OnOff_Button.png", 2, 29},      {"OnOff_ButtonGreen.png", 2, 29},
+      {"Background.png", 0, 0},          {"ButtonDedaz.png", 2, 45},  {"ButtonSpectrum.png", 2, 45},
+      {"ButtonStereofield.png", 2, 45},  {"ButtonSystem.png", 2, 45}, {"ArrowLeftBig.png", 2, 13},
+      {"ArrowRightBig.png", 2, 13},      {"ArrowDownBig.png", 2, 13}, {"NormalDialBG.png", 0, 0},
+      {"NormalDialLedRing.png", 65, 55}, {"NormalDial.png", 65, 43},  {"GorvaneDialBG.png", 0, 0},
+      {"GorvaneDial.png", 128, 21},      {"OnOff_Button.png", 2, 29}, {"OnOff_ButtonGreen.png", 2, 29},
       {"OnOff_ButtonOrange.png", 2, 29},
   };
   Sheet sheet(1600, 1700);
@@ -183,8 +183,8 @@ bool TextSheet(const std::string& path) {
     double size;
     int face;
   } styles[] = {
-      {"group title 8 bold", 8, 1},      {"dial and switch 10", 10, 0}, {"preset name 11 bold", 11, 1},
-      {"default 12", 12, 0},             {"default 12 bold", 12, 1},
+      {"group title 8 bold", 8, 1}, {"dial and switch 10", 10, 0}, {"preset name 11 bold", 11, 1},
+      {"default 12", 12, 0},        {"default 12 bold", 12, 1},
   };
   const char* aligns[] = {"Left aligned", "Centred", "Right aligned"};
   double y = 16;

@@ -96,7 +96,8 @@ bool streamThrough(HostedPlugin& plugin, const Channels& input, const std::vecto
   }
   output.assign(static_cast<size_t>(nOut), std::vector<float>(frames));
   std::vector<std::vector<float>> inBlock(static_cast<size_t>(nIn), std::vector<float>(static_cast<size_t>(maxBlock)));
-  std::vector<std::vector<float>> outBlock(static_cast<size_t>(nOut), std::vector<float>(static_cast<size_t>(maxBlock)));
+  std::vector<std::vector<float>> outBlock(static_cast<size_t>(nOut),
+                                           std::vector<float>(static_cast<size_t>(maxBlock)));
   std::vector<const float*> inPtrs(static_cast<size_t>(nIn));
   std::vector<float*> outPtrs(static_cast<size_t>(nOut));
   for (int c = 0; c < nIn; ++c) inPtrs[static_cast<size_t>(c)] = inBlock[static_cast<size_t>(c)].data();
@@ -118,7 +119,8 @@ bool streamThrough(HostedPlugin& plugin, const Channels& input, const std::vecto
       return false;
     }
     for (int c = 0; c < nOut; ++c) {
-      std::copy(outBlock[static_cast<size_t>(c)].begin(), outBlock[static_cast<size_t>(c)].begin() + static_cast<long>(n),
+      std::copy(outBlock[static_cast<size_t>(c)].begin(),
+                outBlock[static_cast<size_t>(c)].begin() + static_cast<long>(n),
                 output[static_cast<size_t>(c)].begin() + static_cast<long>(pos));
     }
     pos += n;

@@ -24,16 +24,11 @@ std::string codeText(int32_t code) {
 
 std::string categoryText(intptr_t category) {
   switch (category) {
-    case Vst2::kPlugCategEffect:
-      return "Effect";
-    case Vst2::kPlugCategSynth:
-      return "Synth";
-    case Vst2::kPlugCategAnalysis:
-      return "Analysis";
-    case Vst2::kPlugCategShell:
-      return "Shell";
-    default:
-      return "Unknown";
+    case Vst2::kPlugCategEffect: return "Effect";
+    case Vst2::kPlugCategSynth: return "Synth";
+    case Vst2::kPlugCategAnalysis: return "Analysis";
+    case Vst2::kPlugCategShell: return "Shell";
+    default: return "Unknown";
   }
 }
 
@@ -48,8 +43,7 @@ class Vst2HostedPlugin final : public HostedPlugin {
     info_.vendor = plugin_->vendor();
     const auto version = static_cast<uint32_t>(plugin_->dispatch(Vst2::effGetVendorVersion));
     char text[32];
-    std::snprintf(text, sizeof text, "%u.%u.%u", version >> 16, (version >> 8) & 0xFF,
-                  version & 0xFF);
+    std::snprintf(text, sizeof text, "%u.%u.%u", version >> 16, (version >> 8) & 0xFF, version & 0xFF);
     info_.version = text;
     info_.subCategories = plugin_->product();
   }
@@ -131,8 +125,7 @@ class Vst2HostedPlugin final : public HostedPlugin {
   bool parameterFromText(uint32_t id, const std::string& text, double& normalized) override {
     const double current = getParameter(id);
     std::string copy = text;
-    if (plugin_->dispatch(Vst2::effString2Parameter, static_cast<int32_t>(id), 0, copy.data()) == 0)
-      return false;
+    if (plugin_->dispatch(Vst2::effString2Parameter, static_cast<int32_t>(id), 0, copy.data()) == 0) return false;
     normalized = getParameter(id);
     setParameter(id, current);
     return true;
@@ -156,24 +149,14 @@ class Vst2HostedPlugin final : public HostedPlugin {
         case Vst2::audioMasterAutomate:
           std::snprintf(text, sizeof text, "edit %d %.6g", e.index, static_cast<double>(e.opt));
           break;
-        case Vst2::audioMasterBeginEdit:
-          std::snprintf(text, sizeof text, "begin-edit %d", e.index);
-          break;
-        case Vst2::audioMasterEndEdit:
-          std::snprintf(text, sizeof text, "end-edit %d", e.index);
-          break;
+        case Vst2::audioMasterBeginEdit: std::snprintf(text, sizeof text, "begin-edit %d", e.index); break;
+        case Vst2::audioMasterEndEdit: std::snprintf(text, sizeof text, "end-edit %d", e.index); break;
         case Vst2::audioMasterSizeWindow:
-          std::snprintf(text, sizeof text, "size-window %d %ld", e.index,
-                        static_cast<long>(e.value));
+          std::snprintf(text, sizeof text, "size-window %d %ld", e.index, static_cast<long>(e.value));
           break;
-        case Vst2::audioMasterIOChanged:
-          std::snprintf(text, sizeof text, "io-changed");
-          break;
-        case Vst2::audioMasterUpdateDisplay:
-          std::snprintf(text, sizeof text, "update-display");
-          break;
-        default:
-          continue;  // idle requests
+        case Vst2::audioMasterIOChanged: std::snprintf(text, sizeof text, "io-changed"); break;
+        case Vst2::audioMasterUpdateDisplay: std::snprintf(text, sizeof text, "update-display"); break;
+        default: continue;  // idle requests
       }
       out.emplace_back(text);
     }
@@ -196,8 +179,8 @@ class Vst2HostedPlugin final : public HostedPlugin {
       report = "no X display";
       return false;
     }
-    const intptr_t opened = plugin_->dispatch(Vst2::effEditOpen, 0, reinterpret_cast<intptr_t>(window.display()),
-                                              window.handle());
+    const intptr_t opened =
+        plugin_->dispatch(Vst2::effEditOpen, 0, reinterpret_cast<intptr_t>(window.display()), window.handle());
     int idles = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     do {
@@ -209,8 +192,8 @@ class Vst2HostedPlugin final : public HostedPlugin {
     const unsigned childCount = window.childCount();
     plugin_->dispatch(Vst2::effEditClose);
     char text[160];
-    std::snprintf(text, sizeof text, "editor %dx%d, open %s, %u child window(s), %d idle call(s)",
-                  w, h, opened ? "ok" : "refused", childCount, idles);
+    std::snprintf(text, sizeof text, "editor %dx%d, open %s, %u child window(s), %d idle call(s)", w, h,
+                  opened ? "ok" : "refused", childCount, idles);
     report = text;
     return opened && childCount > 0;
   }

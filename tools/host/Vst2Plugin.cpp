@@ -19,8 +19,7 @@ constexpr size_t kHostTextBytes = 256;
 }  // namespace
 
 std::unique_ptr<Vst2Plugin> Vst2Plugin::load(const std::string& path, std::string& error,
-                                             const Vst2HostAnswers& answers,
-                                             const char* entryName) {
+                                             const Vst2HostAnswers& answers, const char* entryName) {
   std::unique_ptr<Vst2Plugin> plugin(new Vst2Plugin());
   plugin->answers_ = answers;
   // Ardour's flags; DEEPBIND is not used so sanitizer builds keep working.
@@ -75,8 +74,7 @@ Vst2Plugin::~Vst2Plugin() {
   if (module_) dlclose(module_);
 }
 
-intptr_t Vst2Plugin::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                              float opt) {
+intptr_t Vst2Plugin::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
 }
 
@@ -129,8 +127,8 @@ std::vector<Vst2HostEvent> Vst2Plugin::takeEvents() {
   return out;
 }
 
-intptr_t Vst2Plugin::hostCallback(Vst2::AEffect* effect, int32_t opcode, int32_t index,
-                                  intptr_t value, void* ptr, float opt) {
+intptr_t Vst2Plugin::hostCallback(Vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                  float opt) {
   Vst2Plugin* self = nullptr;
   if (effect && effect->resvd1) self = reinterpret_cast<Vst2Plugin*>(effect->resvd1);
   if (!self) self = tLoading;
@@ -138,8 +136,7 @@ intptr_t Vst2Plugin::hostCallback(Vst2::AEffect* effect, int32_t opcode, int32_t
   return self->answer(opcode, index, value, ptr, opt);
 }
 
-intptr_t Vst2Plugin::answer(int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                            float opt) {
+intptr_t Vst2Plugin::answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   auto copyOut = [ptr](const std::string& text) -> intptr_t {
     if (!ptr) return 0;
     // Hosts hand the plug-in's 64-byte buffer; write 63 bytes at most.
@@ -147,29 +144,22 @@ intptr_t Vst2Plugin::answer(int32_t opcode, int32_t index, intptr_t value, void*
     return 1;
   };
   switch (opcode) {
-    case Vst2::audioMasterVersion:
-      return answers_.version;
-    case Vst2::audioMasterCurrentId:
-      return answers_.currentId;
+    case Vst2::audioMasterVersion: return answers_.version;
+    case Vst2::audioMasterCurrentId: return answers_.currentId;
     case Vst2::audioMasterGetTime:
       if (!answers_.giveTime) return 0;
       timeAnswer_ = answers_.time;
       return reinterpret_cast<intptr_t>(&timeAnswer_);
-    case Vst2::audioMasterGetVendorString:
-      return copyOut(answers_.vendor);
-    case Vst2::audioMasterGetProductString:
-      return copyOut(answers_.product);
-    case Vst2::audioMasterGetVendorVersion:
-      return answers_.vendorVersion;
+    case Vst2::audioMasterGetVendorString: return copyOut(answers_.vendor);
+    case Vst2::audioMasterGetProductString: return copyOut(answers_.product);
+    case Vst2::audioMasterGetVendorVersion: return answers_.vendorVersion;
     case Vst2::audioMasterCanDo: {
       if (!ptr) return 0;
       auto it = answers_.canDo.find(static_cast<const char*>(ptr));
       return it == answers_.canDo.end() ? 0 : it->second;
     }
-    case Vst2::audioMasterGetSampleRate:
-      return 44100;
-    case Vst2::audioMasterGetBlockSize:
-      return 1024;
+    case Vst2::audioMasterGetSampleRate: return 44100;
+    case Vst2::audioMasterGetBlockSize: return 1024;
     case Vst2::audioMasterAutomate:
     case Vst2::audioMasterBeginEdit:
     case Vst2::audioMasterEndEdit:
@@ -181,8 +171,7 @@ intptr_t Vst2Plugin::answer(int32_t opcode, int32_t index, intptr_t value, void*
       events_.push_back({opcode, index, value, opt});
       return opcode == Vst2::audioMasterSizeWindow ? 1 : 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -45,8 +45,7 @@ class Vst2Plugin {
   // Loads `path` and creates the effect. On failure answers null and puts
   // the reason into `error`.
   static std::unique_ptr<Vst2Plugin> load(const std::string& path, std::string& error,
-                                          const Vst2HostAnswers& answers = {},
-                                          const char* entryName = nullptr);
+                                          const Vst2HostAnswers& answers = {}, const char* entryName = nullptr);
   // The same over an entry function linked into the caller (tests that
   // reach into the plug-in side).
   static std::unique_ptr<Vst2Plugin> attach(Vst2::EntryProc entry, std::string& error,
@@ -59,8 +58,7 @@ class Vst2Plugin {
   Vst2::AEffect* effect() const { return effect_; }
   Vst2HostAnswers& answers() { return answers_; }
 
-  intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
-                    float opt = 0.0f);
+  intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
 
   // Text requests with a host buffer of 256 bytes (what Carla passes). The
   // buffer is pre-filled with a pattern; `overrun` tells whether the
@@ -73,9 +71,7 @@ class Vst2Plugin {
   std::string effectName() { return text(Vst2::effGetEffectName, 0, 32); }
   std::string vendor() { return text(Vst2::effGetVendorString, 0, 64); }
   std::string product() { return text(Vst2::effGetProductString, 0, 64); }
-  intptr_t canDo(const char* feature) {
-    return dispatch(Vst2::effCanDo, 0, 0, const_cast<char*>(feature));
-  }
+  intptr_t canDo(const char* feature) { return dispatch(Vst2::effCanDo, 0, 0, const_cast<char*>(feature)); }
 
   // Usual start-up order of Ardour and Qtractor.
   void open(float sampleRate, int32_t blockSize);
@@ -93,8 +89,8 @@ class Vst2Plugin {
  private:
   Vst2Plugin() = default;
   bool create(Vst2::EntryProc entry, std::string& error);
-  static intptr_t hostCallback(Vst2::AEffect* effect, int32_t opcode, int32_t index,
-                               intptr_t value, void* ptr, float opt);
+  static intptr_t hostCallback(Vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                               float opt);
   intptr_t answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 
   void* module_ = nullptr;

@@ -221,8 +221,8 @@ class Vst3Plugin final : public HostedPlugin {
         for (int32_t i = 0; i < n; ++i) {
           Vst3::BusInfo b{};
           if (component_->getBusInfo(media, dir, i, &b) != kResultOk) continue;
-          out.push_back(ZovHost::BusInfo{utf16ToUtf8(b.name, 128), dir == kInput, b.busType == kMain,
-                                         media == kEvent, b.channelCount});
+          out.push_back(ZovHost::BusInfo{utf16ToUtf8(b.name, 128), dir == kInput, b.busType == kMain, media == kEvent,
+                                         b.channelCount});
         }
       }
     }
@@ -257,8 +257,7 @@ class Vst3Plugin final : public HostedPlugin {
   bool prepare(double sampleRate, int maxBlockSize) override {
     unprepare();
     std::vector<SpeakerArrangement> ins(static_cast<size_t>(component_->getBusCount(kAudio, kInput)), kSpeakerStereo);
-    std::vector<SpeakerArrangement> outs(static_cast<size_t>(component_->getBusCount(kAudio, kOutput)),
-                                         kSpeakerStereo);
+    std::vector<SpeakerArrangement> outs(static_cast<size_t>(component_->getBusCount(kAudio, kOutput)), kSpeakerStereo);
     processor_->setBusArrangements(ins.data(), static_cast<int32_t>(ins.size()), outs.data(),
                                    static_cast<int32_t>(outs.size()));
     ProcessSetup setup{kRealtime, kSample32, maxBlockSize, sampleRate};
@@ -283,7 +282,8 @@ class Vst3Plugin final : public HostedPlugin {
     // Spread the flat channel arrays over the buses, as many channels each
     // as the bus reports.
     std::vector<AudioBusBuffers> inBufs, outBufs;
-    std::vector<float*> inPtrs(static_cast<size_t>(inputChannels()) + 1), outPtrs(static_cast<size_t>(outputChannels()) + 1);
+    std::vector<float*> inPtrs(static_cast<size_t>(inputChannels()) + 1),
+        outPtrs(static_cast<size_t>(outputChannels()) + 1);
     size_t ci = 0, co = 0;
     for (int dir : {kInput, kOutput}) {
       const int32_t n = component_->getBusCount(kAudio, dir);

@@ -133,8 +133,10 @@ class Session {
         error = std::string("the analyser has no parameter ") + c.key;
         return false;
       }
-      if (c.text) p->setValueFromText(c.text);
-      else p->setNormalized(c.normalized, 0);
+      if (c.text)
+        p->setValueFromText(c.text);
+      else
+        p->setNormalized(c.normalized, 0);
     }
     return true;
   }
@@ -295,9 +297,7 @@ const char* SyncModeName(CTBXDedaz& processor) {
 
 }  // namespace
 
-double ToDecibels(double v) {
-  return v > 0.0 ? 20.0 * std::log10(v) : -std::numeric_limits<double>::infinity();
-}
+double ToDecibels(double v) { return v > 0.0 ? 20.0 * std::log10(v) : -std::numeric_limits<double>::infinity(); }
 
 bool LoadSignal(const std::string& path, double seconds, double rate, ZovHost::Channels& audio, double& sampleRate,
                 std::string& source, std::string& error) {
@@ -400,8 +400,10 @@ namespace {
 std::string Db(double linear) {
   const double d = ToDecibels(linear);
   char text[32];
-  if (std::isinf(d)) std::snprintf(text, sizeof text, "  -inf");
-  else std::snprintf(text, sizeof text, "%+6.1f", d);
+  if (std::isinf(d))
+    std::snprintf(text, sizeof text, "  -inf");
+  else
+    std::snprintf(text, sizeof text, "%+6.1f", d);
   return text;
 }
 
@@ -452,11 +454,10 @@ void PrintMeasurement(const Measurement& m, const std::string& source, std::FILE
   std::fprintf(to, "  goniometer: %d points, extent mid %.2f, side %.2f\n", m.goniometerPoints,
                static_cast<double>(m.goniometerMid), static_cast<double>(m.goniometerSide));
   std::fprintf(to, "System page\n");
-  std::fprintf(to, "  sample rate %.0f Hz, block size %d, tempo %.1f bpm\n",
-               static_cast<double>(m.systemSampleRate), m.systemBlockSize, static_cast<double>(m.systemTempo));
+  std::fprintf(to, "  sample rate %.0f Hz, block size %d, tempo %.1f bpm\n", static_cast<double>(m.systemSampleRate),
+               m.systemBlockSize, static_cast<double>(m.systemTempo));
   if (m.deferredRecords > 0)
-    std::fprintf(to, "  %lld records were not analysed (analysis busy)\n",
-                 static_cast<long long>(m.deferredRecords));
+    std::fprintf(to, "  %lld records were not analysed (analysis busy)\n", static_cast<long long>(m.deferredRecords));
 }
 
 }  // namespace ZovMeasure

@@ -21,16 +21,16 @@
 namespace ZovMeasure {
 
 struct Settings {
-  double tempo = 120.0;  // the host tempo in the process context
+  double tempo = 120.0;    // the host tempo in the process context
   bool femaleEss = false;  // 'Ess' detection band: male (5-8 kHz) or female (7-10 kHz)
 };
 
 // One channel of a level meter over one page's run.
 struct LevelReading {
-  float peak = 0.0f;     // largest chunk peak handed to the meter (linear)
-  float rmsMax = 0.0f;   // largest RMS handed over (linear)
-  float rmsEnd = 0.0f;   // RMS at the end of the signal (linear)
-  int32_t overs = 0;     // over count the meter shows (chunks above full scale)
+  float peak = 0.0f;    // largest chunk peak handed to the meter (linear)
+  float rmsMax = 0.0f;  // largest RMS handed over (linear)
+  float rmsEnd = 0.0f;  // RMS at the end of the signal (linear)
+  int32_t overs = 0;    // over count the meter shows (chunks above full scale)
   // Histogram of the last second: occupied range and the fullest bin, in
   // dB (bin lower edges); `histogramBins` = 0 when nothing was occupied.
   int32_t histogramBins = 0;
@@ -61,7 +61,7 @@ struct Measurement {
   double syncPeriodMs = 0.0;  // the scope view's period
   int32_t scopeLayers = 0;
   int32_t scopePoints = 0;
-  float scopeLow = 0.0f;   // range of the picture's envelope layer
+  float scopeLow = 0.0f;  // range of the picture's envelope layer
   float scopeHigh = 0.0f;
   // The scope's marker layers over the whole signal, read point by point as
   // the picture is drawn: transient markers, runs of points where the 'Ess'

@@ -51,8 +51,8 @@ bool parseArgs(int argc, char** argv, Options& o) {
     } else if (a == "--tempo" && hasValue && parseNumber(argv[i + 1], d) && d > 0.0 && d <= 999.0) {
       o.settings.tempo = d;
       ++i;
-    } else if (a == "--ess" && hasValue && (std::strcmp(argv[i + 1], "male") == 0 ||
-                                            std::strcmp(argv[i + 1], "female") == 0)) {
+    } else if (a == "--ess" && hasValue &&
+               (std::strcmp(argv[i + 1], "male") == 0 || std::strcmp(argv[i + 1], "female") == 0)) {
       o.settings.femaleEss = std::strcmp(argv[++i], "female") == 0;
     } else if (!a.empty() && a[0] != '-' && o.input.empty()) {
       o.input = a;

@@ -183,7 +183,8 @@ TEST_F(AnalysisFixture, ScopeLayersAndTransientMarkers) {
   std::vector<float> bursts(frames, 0.0f);
   int32_t onsets = 0;
   for (int32_t start = 4800; start + 2400 < frames; start += 12000, ++onsets)
-    for (int32_t i = 0; i < 2400; ++i) bursts[start + i] = 0.5f * static_cast<float>(std::sin(2.0 * kPi * 440.0 * i / kRate));
+    for (int32_t i = 0; i < 2400; ++i)
+      bursts[start + i] = 0.5f * static_cast<float>(std::sin(2.0 * kPi * 440.0 * i / kRate));
   feed(bursts, bursts);
   const std::vector<float> markers = layer(3);
   int32_t marked = 0;

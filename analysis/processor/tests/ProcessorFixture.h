@@ -27,8 +27,10 @@ class SettingsFolder {
     setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
   }
   ~SettingsFolder() {
-    if (hadOld_) setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    if (hadOld_)
+      setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
   }
   std::string file() const { return folder_ / "RIZEVODER/ZOV Azido.conf"; }
   void writeThreading(const std::string& value) {

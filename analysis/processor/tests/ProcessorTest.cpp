@@ -131,15 +131,24 @@ TEST(ProcessorParameters, TableVisibilityAndTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {kParamPeakReset, 0.0f, "Hold"},          {kParamPeakReset, 12.0f, "12.0 dB/s"},
-      {kParamUpdateSpeed, 16.0f, "x16.0"},      {kParamVisibleTimeMultiplier, 4.0f, "Duration x4"},
-      {kParamSyncMode, 2.97f, "Beat Time"},     {kParamSyncMode, 2.985f, "Pitch"},
-      {kParamSyncMode, 99.0f, "Time"},          {kParamSyncMode, -3.0f, "Free"},
-      {kParamSyncBeatTime, 3.0f, "1/4"},        {kParamSyncBeatTime, 5.0f, "1 Bar"},
-      {kParamSyncBeatTime, 8.0f, "8 Bars"},     {kParamMeteringMode, 3.0f, "K14"},
-      {kParamChannelMode, 0.0f, "Left & Right"}, {kParamNumBands, 4.0f, "128"},
-      {kParamAnalyzeMode, 1.0f, "Energy"},      {kParamFftSize, 3.0f, "Ultra"},
-      {kParamProjectorFrequency, 0.0f, "20.0Hz"}, {kParamProjectorFrequency, 1.0f, "22050.0Hz"},
+      {kParamPeakReset, 0.0f, "Hold"},
+      {kParamPeakReset, 12.0f, "12.0 dB/s"},
+      {kParamUpdateSpeed, 16.0f, "x16.0"},
+      {kParamVisibleTimeMultiplier, 4.0f, "Duration x4"},
+      {kParamSyncMode, 2.97f, "Beat Time"},
+      {kParamSyncMode, 2.985f, "Pitch"},
+      {kParamSyncMode, 99.0f, "Time"},
+      {kParamSyncMode, -3.0f, "Free"},
+      {kParamSyncBeatTime, 3.0f, "1/4"},
+      {kParamSyncBeatTime, 5.0f, "1 Bar"},
+      {kParamSyncBeatTime, 8.0f, "8 Bars"},
+      {kParamMeteringMode, 3.0f, "K14"},
+      {kParamChannelMode, 0.0f, "Left & Right"},
+      {kParamNumBands, 4.0f, "128"},
+      {kParamAnalyzeMode, 1.0f, "Energy"},
+      {kParamFftSize, 3.0f, "Ultra"},
+      {kParamProjectorFrequency, 0.0f, "20.0Hz"},
+      {kParamProjectorFrequency, 1.0f, "22050.0Hz"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Text(plugin->getParameter(c.index), c.value), c.text) << "parameter " << c.index << " value " << c.value;
@@ -241,7 +250,8 @@ TEST(ProcessorState, RoundTripOfEveryValueMarkerAndPage) {
   source->setState(page.data(), static_cast<int32_t>(page.size()));
   // Freeze last: the sync changes before would unfreeze the scope.
   for (int32_t i = 0; i < 26; ++i) {
-    if (i != kParamDedazFreeze && i != kParamEssMale) source->getParameter(i)->setPlain(OtherValue(source->getParameter(i)));
+    if (i != kParamDedazFreeze && i != kParamEssMale)
+      source->getParameter(i)->setPlain(OtherValue(source->getParameter(i)));
   }
   source->getParameter(kParamDedazFreeze)->setPlain(1.0f);
   source->getParameter(kParamProjectorFrequency)->setPlain(0.25f);
@@ -280,8 +290,8 @@ TEST(ProcessorState, MarkerAndPageEntries) {
   };
   const float half = 22050.0f;
   const Case cases[] = {
-      {30000.0f, true, 1, 0.0f, 1},                             // above half the rate: 20 Hz
-      {10.0f, true, 7, 0.0f, 1},                                // below 20 Hz; page 7 ignored
+      {30000.0f, true, 1, 0.0f, 1},  // above half the rate: 20 Hz
+      {10.0f, true, 7, 0.0f, 1},     // below 20 Hz; page 7 ignored
       {1000.0f, true, -1, (1000.0f - 20.0f) / (half - 20.0f), 1},
       {0.0f, false, 2, 0.0f, 2},
   };
@@ -368,7 +378,7 @@ TEST(ProcessorSettings, ThreadingValueIsReadAndWrittenBack) {
     const char* written;
   };
   const Case cases[] = {
-      {nullptr, true, "TRUE"}, {"TRUE", true, "TRUE"}, {"FALSE", false, "FALSE"},
+      {nullptr, true, "TRUE"},  {"TRUE", true, "TRUE"},  {"FALSE", false, "FALSE"},
       {"true", false, "FALSE"}, {"yes", false, "FALSE"}, {"TRUE ", false, "FALSE"},
   };
   for (const Case& c : cases) {

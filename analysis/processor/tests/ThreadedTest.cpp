@@ -88,9 +88,7 @@ TEST(ProcessorThreads, AudioParametersStateAndEditorAtOnce) {
   bool audioExact = true;
   // Audio in two runs; between them the host changes rate and block size
   // (hosts do that only while processing is stopped).
-  std::thread audio([&] {
-    audioExact = AudioLoop(*plugin, stopAudio, blocks, 64);
-  });
+  std::thread audio([&] { audioExact = AudioLoop(*plugin, stopAudio, blocks, 64); });
 
   std::thread parameters([&] {
     std::mt19937 random(1);

@@ -22,10 +22,7 @@ struct Target {
   Graphics2D g;
   CDrawContext context;
   Target(uint32_t width, uint32_t height)
-      : w(width),
-        h(height),
-        pixels(size_t(width) * height * 4, 0),
-        context(nullptr, Surface(this), nullptr, nullptr) {}
+      : w(width), h(height), pixels(size_t(width) * height * 4, 0), context(nullptr, Surface(this), nullptr, nullptr) {}
   static CDrawContext::FrameSurface Surface(Target* t) {
     t->g.attach(t->pixels.data(), t->w, t->h, int32_t(t->w * 4));
     return {ViewRect(0, 0, t->w, t->h), &t->g, nullptr, ViewPoint()};

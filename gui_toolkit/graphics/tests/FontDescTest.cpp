@@ -37,7 +37,9 @@ TEST(FontDesc, FaceSelectOneIsBoldEverythingElseRegular) {
     int face;
     const char* name;
     Bytes bytes;
-  } cases[] = {{1, "b.ttf", Bytes(7, 'b')}, {0, "r.ttf", Bytes(10, 'r')}, {2, "r.ttf", Bytes(10, 'r')},
+  } cases[] = {{1, "b.ttf", Bytes(7, 'b')},
+               {0, "r.ttf", Bytes(10, 'r')},
+               {2, "r.ttf", Bytes(10, 'r')},
                {-1, "r.ttf", Bytes(10, 'r')}};
   for (const Case& c : cases) {
     f.setFaceSelect(c.face);

@@ -14,14 +14,12 @@ TEST(ImagePack, HoldsTheSixteenImagesAtTheirSizes) {
     int width;
     int height;  // film strips: frames x frame height
   } cases[] = {
-      {"Background.png", 1100, 730},          {"ButtonDedaz.png", 138, 90},
-      {"ButtonSpectrum.png", 138, 90},        {"ButtonStereofield.png", 138, 90},
-      {"ButtonSystem.png", 68, 90},           {"ArrowLeftBig.png", 12, 26},
-      {"ArrowRightBig.png", 12, 26},          {"ArrowDownBig.png", 12, 26},
-      {"NormalDialBG.png", 72, 76},           {"NormalDialLedRing.png", 60, 65 * 55},
-      {"NormalDial.png", 43, 65 * 43},        {"GorvaneDialBG.png", 95, 21},
-      {"GorvaneDial.png", 21, 128 * 21},      {"OnOff_Button.png", 32, 2 * 29},
-      {"OnOff_ButtonGreen.png", 32, 2 * 29},  {"OnOff_ButtonOrange.png", 32, 2 * 29},
+      {"Background.png", 1100, 730},          {"ButtonDedaz.png", 138, 90},     {"ButtonSpectrum.png", 138, 90},
+      {"ButtonStereofield.png", 138, 90},     {"ButtonSystem.png", 68, 90},     {"ArrowLeftBig.png", 12, 26},
+      {"ArrowRightBig.png", 12, 26},          {"ArrowDownBig.png", 12, 26},     {"NormalDialBG.png", 72, 76},
+      {"NormalDialLedRing.png", 60, 65 * 55}, {"NormalDial.png", 43, 65 * 43},  {"GorvaneDialBG.png", 95, 21},
+      {"GorvaneDial.png", 21, 128 * 21},      {"OnOff_Button.png", 32, 2 * 29}, {"OnOff_ButtonGreen.png", 32, 2 * 29},
+      {"OnOff_ButtonOrange.png", 32, 2 * 29},
   };
   const ResourcePackData pack = ImagePack();
   ResourceArchive::open(pack.data, pack.length);

@@ -9,327 +9,288 @@
 #include <limits>
 #include <set>
 
-namespace
-{
+namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A premultiplied image whose pixels encode their position.
-std::unique_ptr<Surface> positionImage(int w, int h)
-{
-    auto img = std::make_unique<Surface>(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img->set(x, y, {x * 10, y * 10, 100, 255});
-    return img;
+std::unique_ptr<Surface> positionImage(int w, int h) {
+  auto img = std::make_unique<Surface>(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img->set(x, y, {x * 10, y * 10, 100, 255});
+  return img;
 }
-} // namespace
+}  // namespace
 
-TEST(BlendImage, OpaqueSourceIsCopiedAtItsOffset)
-{
-    auto imgHolder = positionImage(4, 3);
-    Surface& img = *imgHolder;
-    Surface s(10, 10);
-    s.g.blendImage(img.buffer(), 1, 1, 3, 2, 5, 6, 255);
-    // Source (1..3, 1..2) lands on (5..7, 6..7).
-    EXPECT_EQ(s.pixel(5, 6), (Px{10, 10, 100, 255}));
-    EXPECT_EQ(s.pixel(7, 7), (Px{30, 20, 100, 255}));
-    EXPECT_EQ(s.pixel(4, 6).a, 0);
-    EXPECT_EQ(s.pixel(8, 6).a, 0);
-    EXPECT_EQ(s.pixel(5, 8).a, 0);
-    // Fractional destinations are truncated toward zero.
-    Surface t(10, 10);
-    t.g.blendImage(img.buffer(), 0, 0, 0, 0, 2.9, -0.7, 255);
-    EXPECT_EQ(t.pixel(2, 0), (Px{0, 0, 100, 255}));
+TEST(BlendImage, OpaqueSourceIsCopiedAtItsOffset) {
+  auto imgHolder = positionImage(4, 3);
+  Surface& img = *imgHolder;
+  Surface s(10, 10);
+  s.g.blendImage(img.buffer(), 1, 1, 3, 2, 5, 6, 255);
+  // Source (1..3, 1..2) lands on (5..7, 6..7).
+  EXPECT_EQ(s.pixel(5, 6), (Px{10, 10, 100, 255}));
+  EXPECT_EQ(s.pixel(7, 7), (Px{30, 20, 100, 255}));
+  EXPECT_EQ(s.pixel(4, 6).a, 0);
+  EXPECT_EQ(s.pixel(8, 6).a, 0);
+  EXPECT_EQ(s.pixel(5, 8).a, 0);
+  // Fractional destinations are truncated toward zero.
+  Surface t(10, 10);
+  t.g.blendImage(img.buffer(), 0, 0, 0, 0, 2.9, -0.7, 255);
+  EXPECT_EQ(t.pixel(2, 0), (Px{0, 0, 100, 255}));
 }
 
-TEST(BlendImage, CoverFromAlphaAndMasterAlpha)
-{
-    struct Case
-    {
-        std::uint32_t alpha;
-        double master;
-        Px expected;
-    } cases[] = {
-        // cover 127 over opaque black: (c * (255 - a') + c_src * (cover + 1)) >> 8,
-        // a' = (255 * 128) >> 8 = 127
-        {255, 0.5, {0, 0, 100, 255}},
-        {255, 1.0, {0, 0, 200, 255}},
-        {0, 1.0, {0, 0, 0, 255}},
-        {256 + 128, 1.0, {0, 0, 100, 255}}, // taken modulo 256
-    };
-    for (const auto& c : cases)
-    {
-        Surface img(1, 1);
-        img.set(0, 0, {0, 0, 200, 255});
-        Surface s(2, 2);
-        s.fillAll({0, 0, 0, 255});
-        s.g.setMasterAlpha(c.master);
-        s.g.blendImage(img.buffer(), 0, 0, 0, 0, 0, 0, c.alpha);
-        EXPECT_EQ(s.pixel(0, 0), c.expected) << c.alpha << " " << c.master;
-    }
-}
-
-TEST(BlendImage, ClippedToImageAndClipBoxAndSafeForAnyRectangle)
-{
-    auto imgHolder = positionImage(4, 4);
-    Surface& img = *imgHolder;
-    Surface s(8, 8);
-    s.g.setClipBox(2, 2, 5, 5);
-    s.g.blendImage(img.buffer(), -2, -2, 9, 9, 0, 0, 255);
-    // Source pixel (sx, sy) lands on (sx + 2, sy + 2); inside the clip only.
-    EXPECT_EQ(s.pixel(2, 2), (Px{0, 0, 100, 255}));
-    EXPECT_EQ(s.pixel(5, 5), (Px{30, 30, 100, 255}));
-    EXPECT_EQ(s.pixel(1, 2).a, 0);
-    EXPECT_EQ(s.pixel(6, 5).a, 0);
-    const std::int32_t big = std::numeric_limits<std::int32_t>::max();
-    const std::int32_t small = std::numeric_limits<std::int32_t>::min();
-    s.g.blendImage(img.buffer(), small, small, big, big, 0, 0, 255);
-    s.g.blendImage(img.buffer(), 0, 0, 3, 3, 1e300, kNaN, 255);
-    s.g.blendImage(img.buffer(), big, big, small, small, -1e9, 1e9, 255);
-    s.g.blendImage(PixelBuffer{}, 0, 0, 3, 3, 0, 0, 255);
-}
-
-TEST(BlendImage, TransformMovesThePointOnlyAndOverlappingCopiesReadFirst)
-{
-    auto imgHolder = positionImage(2, 2);
-    Surface& img = *imgHolder;
-    Surface s(10, 10);
-    ASSERT_TRUE(s.g.setWorldTransform(agg::trans_affine_scaling(2)));
-    s.g.blendImage(img.buffer(), 0, 0, 1, 1, 2, 3, 255);
-    EXPECT_EQ(s.pixel(4, 6), (Px{0, 0, 100, 255}));
-    EXPECT_EQ(s.pixel(5, 7), (Px{10, 10, 100, 255}));
-    EXPECT_EQ(s.pixel(6, 6).a, 0);
-
-    // Copy a row of a surface onto itself one pixel to the right.
-    Surface t(6, 1);
-    for (int x = 0; x < 6; ++x)
-        t.set(x, 0, {x, 0, 0, 255});
-    t.g.blendImage(t.buffer(), 0, 0, 4, 0, 1, 0, 255);
-    for (int x = 1; x < 6; ++x)
-        EXPECT_EQ(t.pixel(x, 0).b, x - 1);
-}
-
-TEST(BlendImage, CompositingModesApplyToImages)
-{
+TEST(BlendImage, CoverFromAlphaAndMasterAlpha) {
+  struct Case {
+    std::uint32_t alpha;
+    double master;
+    Px expected;
+  } cases[] = {
+      // cover 127 over opaque black: (c * (255 - a') + c_src * (cover + 1)) >> 8,
+      // a' = (255 * 128) >> 8 = 127
+      {255, 0.5, {0, 0, 100, 255}},
+      {255, 1.0, {0, 0, 200, 255}},
+      {0, 1.0, {0, 0, 0, 255}},
+      {256 + 128, 1.0, {0, 0, 100, 255}},  // taken modulo 256
+  };
+  for (const auto& c : cases) {
     Surface img(1, 1);
     img.set(0, 0, {0, 0, 200, 255});
-    Surface s(1, 1);
-    s.set(0, 0, {0, 100, 100, 255});
-    s.g.setBlendMode(kBlendAdd);
-    s.g.blendImage(img.buffer(), 0, 0, 0, 0, 0, 0, 255);
-    EXPECT_EQ(s.pixel(0, 0), (Px{0, 100, 255, 255}));
+    Surface s(2, 2);
+    s.fillAll({0, 0, 0, 255});
+    s.g.setMasterAlpha(c.master);
+    s.g.blendImage(img.buffer(), 0, 0, 0, 0, 0, 0, c.alpha);
+    EXPECT_EQ(s.pixel(0, 0), c.expected) << c.alpha << " " << c.master;
+  }
 }
 
-TEST(TransformImage, BlendColourAlphaScalesEveryPixel)
-{
-    Surface img(4, 4);
-    img.fillAll({50, 100, 200, 255});
-    struct Case
-    {
-        ColorRGBA blend;
-        Px expected;
-    } cases[] = {
-        {{255, 255, 255, 255}, {50, 100, 200, 255}},
-        {{0, 0, 0, 128}, {25, 50, 100, 127}}, // (c * 128) >> 8
-        {{9, 9, 9, 254}, {49, 99, 198, 253}}, // a shift, not a division by 255
-        {{0, 0, 0, 0}, {0, 0, 0, 0}},
-    };
-    for (const auto& c : cases)
-    {
-        Surface s(4, 4);
-        s.g.setImageBlendColor(c.blend);
-        s.g.setBlendMode(kCompOpSrc); // shows the generated pixel itself
-        s.g.transformImage(img.buffer(), 0, 0, 4, 4, 0, 0, 4, 4);
-        EXPECT_EQ(s.pixel(1, 1), c.expected);
-    }
-    // Default blend colour in mode 28: the surface stays as it was.
+TEST(BlendImage, ClippedToImageAndClipBoxAndSafeForAnyRectangle) {
+  auto imgHolder = positionImage(4, 4);
+  Surface& img = *imgHolder;
+  Surface s(8, 8);
+  s.g.setClipBox(2, 2, 5, 5);
+  s.g.blendImage(img.buffer(), -2, -2, 9, 9, 0, 0, 255);
+  // Source pixel (sx, sy) lands on (sx + 2, sy + 2); inside the clip only.
+  EXPECT_EQ(s.pixel(2, 2), (Px{0, 0, 100, 255}));
+  EXPECT_EQ(s.pixel(5, 5), (Px{30, 30, 100, 255}));
+  EXPECT_EQ(s.pixel(1, 2).a, 0);
+  EXPECT_EQ(s.pixel(6, 5).a, 0);
+  const std::int32_t big = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t small = std::numeric_limits<std::int32_t>::min();
+  s.g.blendImage(img.buffer(), small, small, big, big, 0, 0, 255);
+  s.g.blendImage(img.buffer(), 0, 0, 3, 3, 1e300, kNaN, 255);
+  s.g.blendImage(img.buffer(), big, big, small, small, -1e9, 1e9, 255);
+  s.g.blendImage(PixelBuffer{}, 0, 0, 3, 3, 0, 0, 255);
+}
+
+TEST(BlendImage, TransformMovesThePointOnlyAndOverlappingCopiesReadFirst) {
+  auto imgHolder = positionImage(2, 2);
+  Surface& img = *imgHolder;
+  Surface s(10, 10);
+  ASSERT_TRUE(s.g.setWorldTransform(agg::trans_affine_scaling(2)));
+  s.g.blendImage(img.buffer(), 0, 0, 1, 1, 2, 3, 255);
+  EXPECT_EQ(s.pixel(4, 6), (Px{0, 0, 100, 255}));
+  EXPECT_EQ(s.pixel(5, 7), (Px{10, 10, 100, 255}));
+  EXPECT_EQ(s.pixel(6, 6).a, 0);
+
+  // Copy a row of a surface onto itself one pixel to the right.
+  Surface t(6, 1);
+  for (int x = 0; x < 6; ++x) t.set(x, 0, {x, 0, 0, 255});
+  t.g.blendImage(t.buffer(), 0, 0, 4, 0, 1, 0, 255);
+  for (int x = 1; x < 6; ++x) EXPECT_EQ(t.pixel(x, 0).b, x - 1);
+}
+
+TEST(BlendImage, CompositingModesApplyToImages) {
+  Surface img(1, 1);
+  img.set(0, 0, {0, 0, 200, 255});
+  Surface s(1, 1);
+  s.set(0, 0, {0, 100, 100, 255});
+  s.g.setBlendMode(kBlendAdd);
+  s.g.blendImage(img.buffer(), 0, 0, 0, 0, 0, 0, 255);
+  EXPECT_EQ(s.pixel(0, 0), (Px{0, 100, 255, 255}));
+}
+
+TEST(TransformImage, BlendColourAlphaScalesEveryPixel) {
+  Surface img(4, 4);
+  img.fillAll({50, 100, 200, 255});
+  struct Case {
+    ColorRGBA blend;
+    Px expected;
+  } cases[] = {
+      {{255, 255, 255, 255}, {50, 100, 200, 255}},
+      {{0, 0, 0, 128}, {25, 50, 100, 127}},  // (c * 128) >> 8
+      {{9, 9, 9, 254}, {49, 99, 198, 253}},  // a shift, not a division by 255
+      {{0, 0, 0, 0}, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
     Surface s(4, 4);
-    s.fillAll({1, 2, 3, 4});
-    Graphics2D fresh;
-    fresh.attach(s.mem.data(), 4, 4, 16);
-    fresh.setImageBlendColor(ColorRGBA(0, 0, 0, 0));
-    fresh.transformImage(img.buffer(), 0, 0, 4, 4, 0, 0, 4, 4);
-    EXPECT_EQ(s.pixel(2, 2), (Px{1, 2, 3, 4}));
+    s.g.setImageBlendColor(c.blend);
+    s.g.setBlendMode(kCompOpSrc);  // shows the generated pixel itself
+    s.g.transformImage(img.buffer(), 0, 0, 4, 4, 0, 0, 4, 4);
+    EXPECT_EQ(s.pixel(1, 1), c.expected);
+  }
+  // Default blend colour in mode 28: the surface stays as it was.
+  Surface s(4, 4);
+  s.fillAll({1, 2, 3, 4});
+  Graphics2D fresh;
+  fresh.attach(s.mem.data(), 4, 4, 16);
+  fresh.setImageBlendColor(ColorRGBA(0, 0, 0, 0));
+  fresh.transformImage(img.buffer(), 0, 0, 4, 4, 0, 0, 4, 4);
+  EXPECT_EQ(s.pixel(2, 2), (Px{1, 2, 3, 4}));
 }
 
-namespace
-{
+namespace {
 
 // Draws an image scaled into a surface with the given filter and resample
 // mode (blend colour white, source mode so that values show directly).
-std::unique_ptr<Surface> drawScaled(Surface& img, int filter, int resample, double dw, double dh)
-{
-    auto s = std::make_unique<Surface>(int(std::ceil(dw)), int(std::ceil(dh)));
-    s->g.setImageBlendColor(ColorRGBA(255, 255, 255, 255));
-    s->g.setImageFilter(filter);
-    s->g.setImageResample(resample);
-    s->g.setBlendMode(kCompOpSrc);
-    s->g.transformImage(img.buffer(), 0, 0, img.w, img.h, 0, 0, dw, dh);
-    return s;
+std::unique_ptr<Surface> drawScaled(Surface& img, int filter, int resample, double dw, double dh) {
+  auto s = std::make_unique<Surface>(int(std::ceil(dw)), int(std::ceil(dh)));
+  s->g.setImageBlendColor(ColorRGBA(255, 255, 255, 255));
+  s->g.setImageFilter(filter);
+  s->g.setImageResample(resample);
+  s->g.setBlendMode(kCompOpSrc);
+  s->g.transformImage(img.buffer(), 0, 0, img.w, img.h, 0, 0, dw, dh);
+  return s;
 }
 
-} // namespace
+}  // namespace
 
-TEST(TransformImage, FilterTablesHaveTheirDiameters)
-{
-    struct Case
-    {
-        int filter;
-        double radius;
-        unsigned diameter;
-    } cases[] = {{1, 1.0, 2}, {2, 1.0, 2}, {3, 1.0, 2}, {4, 1.5, 4}, {5, 2.0, 4},
-                 {6, 2.0, 4}, {7, 2.0, 4}, {8, 3.0, 6}, {9, 6.0, 12}};
-    Graphics2D g;
-    for (auto c : cases)
-    {
-        g.setImageFilter(c.filter);
-        EXPECT_EQ(g.getImageFilter(), c.filter);
-        EXPECT_DOUBLE_EQ(g.imageFilterTable().radius(), c.radius) << c.filter;
-        EXPECT_EQ(g.imageFilterTable().diameter(), c.diameter) << c.filter;
-    }
-    // 0 and unknown values are stored and keep the table.
-    g.setImageFilter(12);
-    EXPECT_EQ(g.getImageFilter(), 12);
-    EXPECT_EQ(g.imageFilterTable().diameter(), 12u);
-    g.setImageFilter(0);
-    EXPECT_EQ(g.imageFilterTable().diameter(), 12u);
+TEST(TransformImage, FilterTablesHaveTheirDiameters) {
+  struct Case {
+    int filter;
+    double radius;
+    unsigned diameter;
+  } cases[] = {{1, 1.0, 2}, {2, 1.0, 2}, {3, 1.0, 2}, {4, 1.5, 4}, {5, 2.0, 4},
+               {6, 2.0, 4}, {7, 2.0, 4}, {8, 3.0, 6}, {9, 6.0, 12}};
+  Graphics2D g;
+  for (auto c : cases) {
+    g.setImageFilter(c.filter);
+    EXPECT_EQ(g.getImageFilter(), c.filter);
+    EXPECT_DOUBLE_EQ(g.imageFilterTable().radius(), c.radius) << c.filter;
+    EXPECT_EQ(g.imageFilterTable().diameter(), c.diameter) << c.filter;
+  }
+  // 0 and unknown values are stored and keep the table.
+  g.setImageFilter(12);
+  EXPECT_EQ(g.getImageFilter(), 12);
+  EXPECT_EQ(g.imageFilterTable().diameter(), 12u);
+  g.setImageFilter(0);
+  EXPECT_EQ(g.imageFilterTable().diameter(), 12u);
 }
 
-TEST(TransformImage, EveryFilterAndResampleKeepsAFlatImageFlat)
-{
-    Surface img(16, 16);
-    img.fillAll({40, 80, 160, 255});
-    for (int filter = 0; filter <= 9; ++filter)
-        for (int resample = 0; resample <= 2; ++resample)
-            for (double scale : {0.5, 1.0, 1.7})
-            {
-                auto s = drawScaled(img, filter, resample, 16 * scale, 16 * scale);
-                // Interior pixels, away from the black border beyond the image.
-                // The general table filters' fixed-point sums may end one
-                // below the exact value.
-                const int c = int(8 * scale);
-                const Px p = s->pixel(c, c);
-                const Px want{40, 80, 160, 255};
-                const int slack = filter >= 4 ? 1 : 0;
-                EXPECT_TRUE(std::abs(p.b - want.b) <= slack && std::abs(p.g - want.g) <= slack &&
-                            std::abs(p.r - want.r) <= slack && std::abs(p.a - want.a) <= slack)
-                    << p << " filter " << filter << " resample " << resample << " scale " << scale;
-            }
+TEST(TransformImage, EveryFilterAndResampleKeepsAFlatImageFlat) {
+  Surface img(16, 16);
+  img.fillAll({40, 80, 160, 255});
+  for (int filter = 0; filter <= 9; ++filter)
+    for (int resample = 0; resample <= 2; ++resample)
+      for (double scale : {0.5, 1.0, 1.7}) {
+        auto s = drawScaled(img, filter, resample, 16 * scale, 16 * scale);
+        // Interior pixels, away from the black border beyond the image.
+        // The general table filters' fixed-point sums may end one
+        // below the exact value.
+        const int c = int(8 * scale);
+        const Px p = s->pixel(c, c);
+        const Px want{40, 80, 160, 255};
+        const int slack = filter >= 4 ? 1 : 0;
+        EXPECT_TRUE(std::abs(p.b - want.b) <= slack && std::abs(p.g - want.g) <= slack &&
+                    std::abs(p.r - want.r) <= slack && std::abs(p.a - want.a) <= slack)
+            << p << " filter " << filter << " resample " << resample << " scale " << scale;
+      }
 }
 
-TEST(TransformImage, FilterChoosesNearestBilinearOrTable)
-{
-    // A 2 x 1 image, black and white, drawn 16 times wider: nearest neighbour
-    // leaves only the two values, the other filters make a ramp.
-    Surface img(2, 1);
-    img.set(0, 0, {0, 0, 0, 255});
-    img.set(1, 0, {255, 255, 255, 255});
-    struct Case
-    {
-        int filter, resample;
-        bool hardEdge;
-    } cases[] = {{0, 0, true}, {0, 1, true}, {1, 0, false}, {2, 0, false}, {5, 0, false}, {1, 1, false}};
-    for (auto c : cases)
-    {
-        auto s = drawScaled(img, c.filter, c.resample, 32, 1);
-        std::set<int> values;
-        for (int x = 4; x < 28; ++x)
-            values.insert(s->pixel(x, 0).r);
-        EXPECT_EQ(values.size() == 2, c.hardEdge) << "filter " << c.filter << " resample " << c.resample;
-    }
-    // Identity drawing reproduces the image with the interpolating filters.
-    auto posHolder = positionImage(8, 8);
-    Surface& pos = *posHolder;
-    for (int filter : {0, 1, 2, 3, 6})
-    {
-        auto s = drawScaled(pos, filter, 0, 8, 8);
-        for (int y = 1; y < 7; ++y)
-            for (int x = 1; x < 7; ++x)
-                ASSERT_EQ(s->pixel(x, y), pos.pixel(x, y)) << "filter " << filter;
-    }
+TEST(TransformImage, FilterChoosesNearestBilinearOrTable) {
+  // A 2 x 1 image, black and white, drawn 16 times wider: nearest neighbour
+  // leaves only the two values, the other filters make a ramp.
+  Surface img(2, 1);
+  img.set(0, 0, {0, 0, 0, 255});
+  img.set(1, 0, {255, 255, 255, 255});
+  struct Case {
+    int filter, resample;
+    bool hardEdge;
+  } cases[] = {{0, 0, true}, {0, 1, true}, {1, 0, false}, {2, 0, false}, {5, 0, false}, {1, 1, false}};
+  for (auto c : cases) {
+    auto s = drawScaled(img, c.filter, c.resample, 32, 1);
+    std::set<int> values;
+    for (int x = 4; x < 28; ++x) values.insert(s->pixel(x, 0).r);
+    EXPECT_EQ(values.size() == 2, c.hardEdge) << "filter " << c.filter << " resample " << c.resample;
+  }
+  // Identity drawing reproduces the image with the interpolating filters.
+  auto posHolder = positionImage(8, 8);
+  Surface& pos = *posHolder;
+  for (int filter : {0, 1, 2, 3, 6}) {
+    auto s = drawScaled(pos, filter, 0, 8, 8);
+    for (int y = 1; y < 7; ++y)
+      for (int x = 1; x < 7; ++x) ASSERT_EQ(s->pixel(x, y), pos.pixel(x, y)) << "filter " << filter;
+  }
 }
 
-TEST(TransformImage, ResampleOnZoomOutAboveTheThreshold)
-{
-    Surface img(64, 64);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-            img.set(x, y, ((x + y) & 1) ? Px{255, 255, 255, 255} : Px{0, 0, 0, 255});
-    auto same = [](Surface& a, Surface& b) { return a.mem == b.mem; };
-    // Exactly 1/1.125 of the size: mode 2 does not resample.
-    {
-        auto never = drawScaled(img, 1, 0, 64 / 1.125, 64 / 1.125);
-        auto onZoomOut = drawScaled(img, 1, 2, 64 / 1.125, 64 / 1.125);
-        EXPECT_TRUE(same(*never, *onZoomOut));
-    }
-    // Smaller: it does, like mode 1.
-    {
-        auto never = drawScaled(img, 1, 0, 50, 50);
-        auto onZoomOut = drawScaled(img, 1, 2, 50, 50);
-        auto always = drawScaled(img, 1, 1, 50, 50);
-        EXPECT_FALSE(same(*never, *onZoomOut));
-        EXPECT_TRUE(same(*always, *onZoomOut));
-    }
+TEST(TransformImage, ResampleOnZoomOutAboveTheThreshold) {
+  Surface img(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) img.set(x, y, ((x + y) & 1) ? Px{255, 255, 255, 255} : Px{0, 0, 0, 255});
+  auto same = [](Surface& a, Surface& b) { return a.mem == b.mem; };
+  // Exactly 1/1.125 of the size: mode 2 does not resample.
+  {
+    auto never = drawScaled(img, 1, 0, 64 / 1.125, 64 / 1.125);
+    auto onZoomOut = drawScaled(img, 1, 2, 64 / 1.125, 64 / 1.125);
+    EXPECT_TRUE(same(*never, *onZoomOut));
+  }
+  // Smaller: it does, like mode 1.
+  {
+    auto never = drawScaled(img, 1, 0, 50, 50);
+    auto onZoomOut = drawScaled(img, 1, 2, 50, 50);
+    auto always = drawScaled(img, 1, 1, 50, 50);
+    EXPECT_FALSE(same(*never, *onZoomOut));
+    EXPECT_TRUE(same(*always, *onZoomOut));
+  }
 }
 
-TEST(TransformImage, OutsideTheImageReadsOpaqueBlack)
-{
-    Surface img(2, 2);
-    img.fillAll({255, 255, 255, 255});
-    auto s = std::make_unique<Surface>(4, 4);
-    s->g.setImageBlendColor(ColorRGBA(255, 255, 255, 255));
-    s->g.setImageFilter(0);
-    s->g.setBlendMode(kCompOpSrc);
-    s->g.transformImage(img.buffer(), 0, 0, 4, 4, 0, 0, 4, 4);
-    EXPECT_EQ(s->pixel(1, 1), (Px{255, 255, 255, 255}));
-    EXPECT_EQ(s->pixel(3, 3), (Px{0, 0, 0, 255}));
-    EXPECT_EQ(s->pixel(3, 0), (Px{0, 0, 0, 255}));
+TEST(TransformImage, OutsideTheImageReadsOpaqueBlack) {
+  Surface img(2, 2);
+  img.fillAll({255, 255, 255, 255});
+  auto s = std::make_unique<Surface>(4, 4);
+  s->g.setImageBlendColor(ColorRGBA(255, 255, 255, 255));
+  s->g.setImageFilter(0);
+  s->g.setBlendMode(kCompOpSrc);
+  s->g.transformImage(img.buffer(), 0, 0, 4, 4, 0, 0, 4, 4);
+  EXPECT_EQ(s->pixel(1, 1), (Px{255, 255, 255, 255}));
+  EXPECT_EQ(s->pixel(3, 3), (Px{0, 0, 0, 255}));
+  EXPECT_EQ(s->pixel(3, 0), (Px{0, 0, 0, 255}));
 }
 
-TEST(TransformImage, MirroringAndTheRectangleStaysThePath)
-{
-    auto posHolder = positionImage(4, 1);
-    Surface& pos = *posHolder;
-    Surface s(4, 1);
+TEST(TransformImage, MirroringAndTheRectangleStaysThePath) {
+  auto posHolder = positionImage(4, 1);
+  Surface& pos = *posHolder;
+  Surface s(4, 1);
+  s.g.setImageBlendColor(ColorRGBA(255, 255, 255, 255));
+  s.g.setImageFilter(0);
+  s.g.transformImage(pos.buffer(), 0, 0, 4, 1, 4, 0, 0, 1);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(s.pixel(x, 0).b, (3 - x) * 10);
+  EXPECT_EQ(s.g.path().total_vertices(), 5u);
+}
+
+TEST(TransformImage, SingularMappingsDrawNothingAndFinish) {
+  Surface img(4, 4);
+  img.fillAll({255, 255, 255, 255});
+  struct Case {
+    int x1, y1, x2, y2;
+    double dx1, dy1, dx2, dy2;
+  } cases[] = {
+      {0, 0, 0, 4, 0, 0, 8, 8},          // zero-width source
+      {0, 0, 4, 4, 2, 2, 2, 6},          // zero-width destination
+      {0, 0, 4, 4, 0, 0, kNaN, 8},       // not a number
+      {0, 0, 4, 4, 0, 0, 1e-12, 1e-12},  // maps the surface far outside any int
+      {0, 0, 4, 4, -1e300, -1e300, 1e300, 1e300},
+  };
+  for (auto c : cases) {
+    Surface s(8, 8);
     s.g.setImageBlendColor(ColorRGBA(255, 255, 255, 255));
-    s.g.setImageFilter(0);
-    s.g.transformImage(pos.buffer(), 0, 0, 4, 1, 4, 0, 0, 1);
-    for (int x = 0; x < 4; ++x)
-        EXPECT_EQ(s.pixel(x, 0).b, (3 - x) * 10);
-    EXPECT_EQ(s.g.path().total_vertices(), 5u);
-}
-
-TEST(TransformImage, SingularMappingsDrawNothingAndFinish)
-{
-    Surface img(4, 4);
-    img.fillAll({255, 255, 255, 255});
-    struct Case
-    {
-        int x1, y1, x2, y2;
-        double dx1, dy1, dx2, dy2;
-    } cases[] = {
-        {0, 0, 0, 4, 0, 0, 8, 8},          // zero-width source
-        {0, 0, 4, 4, 2, 2, 2, 6},          // zero-width destination
-        {0, 0, 4, 4, 0, 0, kNaN, 8},       // not a number
-        {0, 0, 4, 4, 0, 0, 1e-12, 1e-12},  // maps the surface far outside any int
-        {0, 0, 4, 4, -1e300, -1e300, 1e300, 1e300},
-    };
-    for (auto c : cases)
-    {
-        Surface s(8, 8);
-        s.g.setImageBlendColor(ColorRGBA(255, 255, 255, 255));
-        for (int filter : {0, 1, 9})
-            for (int resample : {0, 1})
-            {
-                s.g.setImageFilter(filter);
-                s.g.setImageResample(resample);
-                s.g.transformImage(img.buffer(), c.x1, c.y1, c.x2, c.y2, c.dx1, c.dy1, c.dx2, c.dy2);
-            }
-        if (c.dx2 - c.dx1 < 1e3)
-        {
-            for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 8; ++x)
-                    ASSERT_EQ(s.pixel(x, y).a, 0);
-        }
+    for (int filter : {0, 1, 9})
+      for (int resample : {0, 1}) {
+        s.g.setImageFilter(filter);
+        s.g.setImageResample(resample);
+        s.g.transformImage(img.buffer(), c.x1, c.y1, c.x2, c.y2, c.dx1, c.dy1, c.dx2, c.dy2);
+      }
+    if (c.dx2 - c.dx1 < 1e3) {
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(s.pixel(x, y).a, 0);
     }
+  }
 }

@@ -51,11 +51,11 @@ TEST(LcdScanlineStorage, WeightTablesRoundDownFromJustBelowTheDecimals) {
     unsigned in;
     int out;
   } cases[] = {
-      {LcdScanlineStorage::primary, 3, 1},   {LcdScanlineStorage::primary, 5, 1},
-      {LcdScanlineStorage::primary, 10, 3},  {LcdScanlineStorage::primary, 255, 101},
-      {LcdScanlineStorage::secondary, 5, 0}, {LcdScanlineStorage::secondary, 10, 1},
+      {LcdScanlineStorage::primary, 3, 1},      {LcdScanlineStorage::primary, 5, 1},
+      {LcdScanlineStorage::primary, 10, 3},     {LcdScanlineStorage::primary, 255, 101},
+      {LcdScanlineStorage::secondary, 5, 0},    {LcdScanlineStorage::secondary, 10, 1},
       {LcdScanlineStorage::secondary, 255, 50}, {LcdScanlineStorage::tertiary, 10, 0},
-      {LcdScanlineStorage::tertiary, 20, 1}, {LcdScanlineStorage::tertiary, 255, 25},
+      {LcdScanlineStorage::tertiary, 20, 1},    {LcdScanlineStorage::tertiary, 255, 25},
   };
   for (const Case& c : cases) EXPECT_EQ(c.table(c.in), c.out) << c.in;
 }

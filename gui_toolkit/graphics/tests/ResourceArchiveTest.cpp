@@ -52,10 +52,10 @@ struct RawPack {
   std::vector<RawRecord> records;
   Bytes data;
   uint32_t d = 20;
-  int64_t dataOffset = -1;   // -1: right after the directory stream
-  int64_t dirLength = -1;    // -1: 268 x records
-  int64_t compLength = -1;   // -1: the stream's length
-  int64_t count = -1;        // -1: number of records
+  int64_t dataOffset = -1;  // -1: right after the directory stream
+  int64_t dirLength = -1;   // -1: 268 x records
+  int64_t compLength = -1;  // -1: the stream's length
+  int64_t count = -1;       // -1: number of records
   bool damageDirectory = false;
 
   Bytes build() const {
@@ -367,8 +367,8 @@ TEST_F(ResourceArchiveTest, HostilePacksOpenEmpty) {
 }
 
 TEST_F(ResourceArchiveTest, EveryCutOfAValidPackOpensEmpty) {
-  const Bytes pack = BuildPack({{"one", Text("first item")},
-                                {"two", Bytes(400, 3), ResourcePackWriter::Storage::kCompressed}});
+  const Bytes pack =
+      BuildPack({{"one", Text("first item")}, {"two", Bytes(400, 3), ResourcePackWriter::Storage::kCompressed}});
   for (size_t cut = 0; cut < pack.size(); ++cut) {
     // A copy of exactly `cut` bytes, so that reading past it is caught.
     std::vector<uint8_t> part(pack.begin(), pack.begin() + long(cut));

@@ -8,299 +8,282 @@
 #include <cmath>
 #include <limits>
 
-namespace
-{
+namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-ColorRGBA rgba(int r, int g, int b, int a)
-{
-    return ColorRGBA(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a));
+ColorRGBA rgba(int r, int g, int b, int a) {
+  return ColorRGBA(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a));
 }
-} // namespace
+}  // namespace
 
-TEST(GradientRamp, TwoColourEntries)
-{
-    struct Entry
-    {
-        unsigned i;
-        ColorRGBA c;
-    };
-    struct Case
-    {
-        double profile;
-        double master;
-        ColorRGBA c1, c2;
-        std::vector<Entry> entries;
-    } cases[] = {
-        {1.0, 1.0, rgba(255, 0, 0, 255), rgba(0, 0, 255, 255),
-         {{0, rgba(255, 0, 0, 255)},
-          {1, rgba(255, 0, 0, 255)},
-          {2, rgba(254, 0, 0, 255)},
-          {128, rgba(127, 0, 127, 255)},
-          {254, rgba(0, 0, 254, 255)},
-          {255, rgba(0, 0, 255, 255)}}},
-        // hard edge in the middle
-        {0.0, 1.0, rgba(255, 0, 0, 255), rgba(0, 0, 255, 255),
-         {{0, rgba(255, 0, 0, 255)}, {128, rgba(255, 0, 0, 255)}, {129, rgba(0, 0, 255, 255)}}},
-        // h = 63: blend over 65..190
-        {0.5, 1.0, rgba(0, 0, 0, 255), rgba(255, 255, 255, 255),
-         {{64, rgba(0, 0, 0, 255)}, {65, rgba(0, 0, 0, 255)}, {66, rgba(1, 1, 1, 255)}, {191, rgba(255, 255, 255, 255)}}},
-        // both alphas scaled before the ramp is built
-        {1.0, 0.5, rgba(255, 0, 0, 255), rgba(0, 0, 255, 255),
-         {{0, rgba(255, 0, 0, 127)}, {255, rgba(0, 0, 255, 127)}}},
-        // negative profile: one blend entry at 128 - h (above 128)
-        {-0.5, 1.0, rgba(0, 0, 0, 255), rgba(200, 200, 200, 255),
-         {{191, rgba(0, 0, 0, 255)}, {192, rgba(200, 200, 200, 255)}}},
-        // out of range: taken as the nearest end of -1..1; NaN as 1.0
-        {5.0, 1.0, rgba(255, 0, 0, 255), rgba(0, 0, 255, 255), {{2, rgba(254, 0, 0, 255)}, {255, rgba(0, 0, 255, 255)}}},
-        {kNaN, 1.0, rgba(255, 0, 0, 255), rgba(0, 0, 255, 255), {{2, rgba(254, 0, 0, 255)}, {128, rgba(127, 0, 127, 255)}}},
-        {-7.0, 1.0, rgba(255, 0, 0, 255), rgba(0, 0, 255, 255), {{0, rgba(255, 0, 0, 255)}, {255, rgba(255, 0, 0, 255)}}},
-    };
-    for (const auto& c : cases)
-    {
-        Graphics2D g;
-        g.setMasterAlpha(c.master);
-        g.fillLinearGradient(0, 0, 100, 0, c.c1, c.c2, c.profile);
-        EXPECT_TRUE(g.isGradientFill());
-        EXPECT_EQ(g.getFillColor(), rgba(0, 0, 0, 255)) << "unscaled, so that the fill test lets it through";
-        for (const auto& e : c.entries)
-        {
-            const ColorRGBA got = g.getFillRampEntry(e.i);
-            EXPECT_EQ(got, e.c) << "profile " << c.profile << " entry " << e.i << " got " << int(got.red) << ","
-                                << int(got.green) << "," << int(got.blue) << "," << int(got.alpha);
-        }
-    }
-}
-
-TEST(GradientRamp, ThreeColourEntries)
-{
+TEST(GradientRamp, TwoColourEntries) {
+  struct Entry {
+    unsigned i;
+    ColorRGBA c;
+  };
+  struct Case {
+    double profile;
+    double master;
+    ColorRGBA c1, c2;
+    std::vector<Entry> entries;
+  } cases[] = {
+      {1.0,
+       1.0,
+       rgba(255, 0, 0, 255),
+       rgba(0, 0, 255, 255),
+       {{0, rgba(255, 0, 0, 255)},
+        {1, rgba(255, 0, 0, 255)},
+        {2, rgba(254, 0, 0, 255)},
+        {128, rgba(127, 0, 127, 255)},
+        {254, rgba(0, 0, 254, 255)},
+        {255, rgba(0, 0, 255, 255)}}},
+      // hard edge in the middle
+      {0.0,
+       1.0,
+       rgba(255, 0, 0, 255),
+       rgba(0, 0, 255, 255),
+       {{0, rgba(255, 0, 0, 255)}, {128, rgba(255, 0, 0, 255)}, {129, rgba(0, 0, 255, 255)}}},
+      // h = 63: blend over 65..190
+      {0.5,
+       1.0,
+       rgba(0, 0, 0, 255),
+       rgba(255, 255, 255, 255),
+       {{64, rgba(0, 0, 0, 255)}, {65, rgba(0, 0, 0, 255)}, {66, rgba(1, 1, 1, 255)}, {191, rgba(255, 255, 255, 255)}}},
+      // both alphas scaled before the ramp is built
+      {1.0, 0.5, rgba(255, 0, 0, 255), rgba(0, 0, 255, 255), {{0, rgba(255, 0, 0, 127)}, {255, rgba(0, 0, 255, 127)}}},
+      // negative profile: one blend entry at 128 - h (above 128)
+      {-0.5,
+       1.0,
+       rgba(0, 0, 0, 255),
+       rgba(200, 200, 200, 255),
+       {{191, rgba(0, 0, 0, 255)}, {192, rgba(200, 200, 200, 255)}}},
+      // out of range: taken as the nearest end of -1..1; NaN as 1.0
+      {5.0, 1.0, rgba(255, 0, 0, 255), rgba(0, 0, 255, 255), {{2, rgba(254, 0, 0, 255)}, {255, rgba(0, 0, 255, 255)}}},
+      {kNaN,
+       1.0,
+       rgba(255, 0, 0, 255),
+       rgba(0, 0, 255, 255),
+       {{2, rgba(254, 0, 0, 255)}, {128, rgba(127, 0, 127, 255)}}},
+      {-7.0, 1.0, rgba(255, 0, 0, 255), rgba(0, 0, 255, 255), {{0, rgba(255, 0, 0, 255)}, {255, rgba(255, 0, 0, 255)}}},
+  };
+  for (const auto& c : cases) {
     Graphics2D g;
-    g.fillLinearGradient3(0, 0, 10, 0, rgba(255, 0, 0, 255), rgba(0, 255, 0, 255), rgba(0, 0, 255, 255));
-    struct Entry
-    {
-        unsigned i;
-        ColorRGBA c;
-    } entries[] = {
-        {0, rgba(255, 0, 0, 255)},   {1, rgba(253, 1, 0, 255)},  {64, rgba(126, 128, 0, 255)},
-        {127, rgba(0, 255, 0, 255)}, {128, rgba(0, 255, 0, 255)}, {129, rgba(0, 253, 1, 255)},
-        {255, rgba(0, 0, 255, 255)},
-    };
-    for (const auto& e : entries)
-    {
-        const ColorRGBA got = g.getFillRampEntry(e.i);
-        EXPECT_EQ(got, e.c) << e.i << " got " << int(got.red) << "," << int(got.green) << "," << int(got.blue);
+    g.setMasterAlpha(c.master);
+    g.fillLinearGradient(0, 0, 100, 0, c.c1, c.c2, c.profile);
+    EXPECT_TRUE(g.isGradientFill());
+    EXPECT_EQ(g.getFillColor(), rgba(0, 0, 0, 255)) << "unscaled, so that the fill test lets it through";
+    for (const auto& e : c.entries) {
+      const ColorRGBA got = g.getFillRampEntry(e.i);
+      EXPECT_EQ(got, e.c) << "profile " << c.profile << " entry " << e.i << " got " << int(got.red) << ","
+                          << int(got.green) << "," << int(got.blue) << "," << int(got.alpha);
     }
-    g.setMasterAlpha(0.5);
-    g.fillLinearGradient3(0, 0, 10, 0, rgba(255, 0, 0, 255), rgba(0, 255, 0, 255), rgba(0, 0, 255, 255));
-    for (unsigned i = 0; i < 256; ++i)
-        ASSERT_EQ(g.getFillRampEntry(i).alpha, 127) << i;
+  }
 }
 
-TEST(GradientFill, VerticalAxisIndexesRowsAndClampsBeyondTheEnds)
-{
-    Surface s(10, 120);
-    s.g.fillLinearGradient(0, 0, 0, 100, rgba(0, 0, 0, 255), rgba(255, 255, 255, 255), 1.0);
+TEST(GradientRamp, ThreeColourEntries) {
+  Graphics2D g;
+  g.fillLinearGradient3(0, 0, 10, 0, rgba(255, 0, 0, 255), rgba(0, 255, 0, 255), rgba(0, 0, 255, 255));
+  struct Entry {
+    unsigned i;
+    ColorRGBA c;
+  } entries[] = {
+      {0, rgba(255, 0, 0, 255)},   {1, rgba(253, 1, 0, 255)},   {64, rgba(126, 128, 0, 255)},
+      {127, rgba(0, 255, 0, 255)}, {128, rgba(0, 255, 0, 255)}, {129, rgba(0, 253, 1, 255)},
+      {255, rgba(0, 0, 255, 255)},
+  };
+  for (const auto& e : entries) {
+    const ColorRGBA got = g.getFillRampEntry(e.i);
+    EXPECT_EQ(got, e.c) << e.i << " got " << int(got.red) << "," << int(got.green) << "," << int(got.blue);
+  }
+  g.setMasterAlpha(0.5);
+  g.fillLinearGradient3(0, 0, 10, 0, rgba(255, 0, 0, 255), rgba(0, 255, 0, 255), rgba(0, 0, 255, 255));
+  for (unsigned i = 0; i < 256; ++i) ASSERT_EQ(g.getFillRampEntry(i).alpha, 127) << i;
+}
+
+TEST(GradientFill, VerticalAxisIndexesRowsAndClampsBeyondTheEnds) {
+  Surface s(10, 120);
+  s.g.fillLinearGradient(0, 0, 0, 100, rgba(0, 0, 0, 255), rgba(255, 255, 255, 255), 1.0);
+  s.g.noLine();
+  s.g.rectangle(0, 0, 10, 120);
+  EXPECT_DOUBLE_EQ(s.g.gradientD2(), 100.0);
+  // Row 0's centre is t = 8 (1/16 pixel): entry 8 * 256 / 1600 = 1.
+  struct Case {
+    int row;
+    unsigned entry;
+  } cases[] = {{0, 1}, {1, 3}, {50, 129}, {99, 254}, {100, 255}, {119, 255}};
+  for (auto c : cases) {
+    const ColorRGBA e = s.g.getFillRampEntry(c.entry);
+    for (int x = 0; x < 10; ++x) ASSERT_EQ(s.pixel(x, c.row), (Px{e.blue, e.green, e.red, 255})) << "row " << c.row;
+  }
+}
+
+TEST(GradientFill, ZeroLengthAxisAndHostileEndPoints) {
+  {
+    Surface s(20, 4);
+    s.g.fillLinearGradient(10, 0, 10, 0, rgba(255, 0, 0, 255), rgba(0, 0, 255, 255), 1.0);
     s.g.noLine();
-    s.g.rectangle(0, 0, 10, 120);
-    EXPECT_DOUBLE_EQ(s.g.gradientD2(), 100.0);
-    // Row 0's centre is t = 8 (1/16 pixel): entry 8 * 256 / 1600 = 1.
-    struct Case
-    {
-        int row;
-        unsigned entry;
-    } cases[] = {{0, 1}, {1, 3}, {50, 129}, {99, 254}, {100, 255}, {119, 255}};
-    for (auto c : cases)
-    {
-        const ColorRGBA e = s.g.getFillRampEntry(c.entry);
-        for (int x = 0; x < 10; ++x)
-            ASSERT_EQ(s.pixel(x, c.row), (Px{e.blue, e.green, e.red, 255})) << "row " << c.row;
-    }
-}
-
-TEST(GradientFill, ZeroLengthAxisAndHostileEndPoints)
-{
-    {
-        Surface s(20, 4);
-        s.g.fillLinearGradient(10, 0, 10, 0, rgba(255, 0, 0, 255), rgba(0, 0, 255, 255), 1.0);
-        s.g.noLine();
-        s.g.rectangle(0, 0, 20, 4);
-        EXPECT_EQ(s.pixel(9, 1), (Px{0, 0, 255, 255}));  // left of the point: entry 0
-        EXPECT_EQ(s.pixel(10, 1), (Px{255, 0, 0, 255})); // centre 10.5: entry 255
-    }
-    const double bad[][4] = {{kNaN, 0, 10, 0}, {0, 0, kInf, 0}, {-1e300, 5, 1e300, 5}, {0, 0, 1e9, 1e9}};
-    for (const auto& b : bad)
-    {
-        Surface s(16, 16);
-        s.g.fillLinearGradient(b[0], b[1], b[2], b[3], rgba(255, 0, 0, 255), rgba(0, 0, 255, 255), 1.0);
-        s.g.noLine();
-        s.g.rectangle(0, 0, 16, 16);
-        EXPECT_EQ(s.pixel(8, 8).a, 255); // drawn, from valid ramp entries
-    }
-}
-
-TEST(GradientFill, FillColourSetterEndsTheGradient)
-{
-    Surface s(4, 4);
-    s.g.fillLinearGradient(0, 0, 4, 0, rgba(255, 0, 0, 255), rgba(0, 0, 255, 255), 1.0);
-    s.g.setFillColor(kColorGreen);
-    EXPECT_FALSE(s.g.isGradientFill());
+    s.g.rectangle(0, 0, 20, 4);
+    EXPECT_EQ(s.pixel(9, 1), (Px{0, 0, 255, 255}));   // left of the point: entry 0
+    EXPECT_EQ(s.pixel(10, 1), (Px{255, 0, 0, 255}));  // centre 10.5: entry 255
+  }
+  const double bad[][4] = {{kNaN, 0, 10, 0}, {0, 0, kInf, 0}, {-1e300, 5, 1e300, 5}, {0, 0, 1e9, 1e9}};
+  for (const auto& b : bad) {
+    Surface s(16, 16);
+    s.g.fillLinearGradient(b[0], b[1], b[2], b[3], rgba(255, 0, 0, 255), rgba(0, 0, 255, 255), 1.0);
     s.g.noLine();
-    s.g.rectangle(0, 0, 4, 4);
-    EXPECT_EQ(s.pixel(0, 0), (Px{0, 255, 0, 255}));
+    s.g.rectangle(0, 0, 16, 16);
+    EXPECT_EQ(s.pixel(8, 8).a, 255);  // drawn, from valid ramp entries
+  }
 }
 
-TEST(Strokes, WidthsCoverTheRowsTheyShould)
-{
-    // A horizontal line from x 10 to 50 at height y; coverage of the rows in
-    // column 30 (red channel of white over transparent black, >> 8 rule).
-    struct Case
-    {
-        double y, width;
-        std::vector<std::pair<int, int>> rows; // row, red
-    } cases[] = {
-        {20.5, 1.0, {{19, 0}, {20, 255}, {21, 0}}},
-        {20.0, 1.0, {{18, 0}, {19, 127}, {20, 127}, {21, 0}}},
-        {20.0, 4.0, {{17, 0}, {18, 255}, {21, 255}, {22, 0}}},
-        {20.0, 3.0, {{18, 127}, {19, 255}, {20, 255}, {21, 127}, {22, 0}}},
-        {20.5, 0.5, {{20, 127}, {19, 0}}},
-    };
-    for (const auto& c : cases)
-    {
-        Surface s(60, 40);
-        s.g.setLineColor(kColorWhite);
-        s.g.setLineWidth(c.width);
-        s.g.line(10, c.y, 50, c.y);
-        for (auto [row, red] : c.rows)
-            EXPECT_NEAR(s.pixel(30, row).r, red, 1) << "width " << c.width << " row " << row;
-    }
+TEST(GradientFill, FillColourSetterEndsTheGradient) {
+  Surface s(4, 4);
+  s.g.fillLinearGradient(0, 0, 4, 0, rgba(255, 0, 0, 255), rgba(0, 0, 255, 255), 1.0);
+  s.g.setFillColor(kColorGreen);
+  EXPECT_FALSE(s.g.isGradientFill());
+  s.g.noLine();
+  s.g.rectangle(0, 0, 4, 4);
+  EXPECT_EQ(s.pixel(0, 0), (Px{0, 255, 0, 255}));
 }
 
-TEST(Strokes, RoundCapsAndRoundJoins)
-{
-    Surface s(60, 60);
+TEST(Strokes, WidthsCoverTheRowsTheyShould) {
+  // A horizontal line from x 10 to 50 at height y; coverage of the rows in
+  // column 30 (red channel of white over transparent black, >> 8 rule).
+  struct Case {
+    double y, width;
+    std::vector<std::pair<int, int>> rows;  // row, red
+  } cases[] = {
+      {20.5, 1.0, {{19, 0}, {20, 255}, {21, 0}}},
+      {20.0, 1.0, {{18, 0}, {19, 127}, {20, 127}, {21, 0}}},
+      {20.0, 4.0, {{17, 0}, {18, 255}, {21, 255}, {22, 0}}},
+      {20.0, 3.0, {{18, 127}, {19, 255}, {20, 255}, {21, 127}, {22, 0}}},
+      {20.5, 0.5, {{20, 127}, {19, 0}}},
+  };
+  for (const auto& c : cases) {
+    Surface s(60, 40);
     s.g.setLineColor(kColorWhite);
-    s.g.setLineWidth(6);
-    s.g.noFill();
-    s.g.resetPath();
-    s.g.moveTo(10, 10);
-    s.g.lineTo(30, 10);
-    s.g.lineTo(30, 30);
-    s.g.drawPath(kPathStroke);
-    // Outer corner of the join at (30, 10): a miter would fill pixel (32, 7)
-    // (centre 3.54 from the corner); the round join of radius 3 only grazes
-    // its inner corner.
-    EXPECT_LT(s.pixel(32, 7).a, 16);
-    EXPECT_EQ(s.pixel(31, 8).a, 255);
-    // Round cap at the start (10, 10): pixel (8, 9) is inside the radius,
-    // pixel (7, 7) only grazed.
-    EXPECT_EQ(s.pixel(8, 9).a, 255);
-    EXPECT_LT(s.pixel(7, 7).a, 16);
-    // No stroke from an open polyline's missing closing edge.
-    EXPECT_EQ(s.pixel(20, 20).a, 0);
+    s.g.setLineWidth(c.width);
+    s.g.line(10, c.y, 50, c.y);
+    for (auto [row, red] : c.rows) EXPECT_NEAR(s.pixel(30, row).r, red, 1) << "width " << c.width << " row " << row;
+  }
 }
 
-TEST(Shapes, RectangleOutlineHalfPixelsUnlessAligned)
-{
-    Surface s(30, 30);
-    s.g.noFill();
-    s.g.setLineColor(kColorWhite);
-    s.g.rectangle(10, 10, 20, 20);
-    EXPECT_NEAR(s.pixel(9, 15).r, 127, 1);
-    EXPECT_NEAR(s.pixel(10, 15).r, 127, 1);
-    EXPECT_NEAR(s.pixel(20, 15).r, 127, 1);
-    EXPECT_EQ(s.pixel(15, 15).a, 0);
-
-    Surface t(30, 30);
-    t.g.noFill();
-    t.g.setLineColor(kColorWhite);
-    double x1 = 10, y1 = 10, x2 = 19.9, y2 = 19.9;
-    t.g.alignPoint(x1, y1);
-    t.g.alignPoint(x2, y2);
-    t.g.rectangle(x1, y1, x2, y2);
-    EXPECT_EQ(t.pixel(10, 15).r, 255);
-    EXPECT_EQ(t.pixel(19, 15).r, 255);
-    EXPECT_EQ(t.pixel(9, 15).a, 0);
-    EXPECT_EQ(t.pixel(11, 15).a, 0);
+TEST(Strokes, RoundCapsAndRoundJoins) {
+  Surface s(60, 60);
+  s.g.setLineColor(kColorWhite);
+  s.g.setLineWidth(6);
+  s.g.noFill();
+  s.g.resetPath();
+  s.g.moveTo(10, 10);
+  s.g.lineTo(30, 10);
+  s.g.lineTo(30, 30);
+  s.g.drawPath(kPathStroke);
+  // Outer corner of the join at (30, 10): a miter would fill pixel (32, 7)
+  // (centre 3.54 from the corner); the round join of radius 3 only grazes
+  // its inner corner.
+  EXPECT_LT(s.pixel(32, 7).a, 16);
+  EXPECT_EQ(s.pixel(31, 8).a, 255);
+  // Round cap at the start (10, 10): pixel (8, 9) is inside the radius,
+  // pixel (7, 7) only grazed.
+  EXPECT_EQ(s.pixel(8, 9).a, 255);
+  EXPECT_LT(s.pixel(7, 7).a, 16);
+  // No stroke from an open polyline's missing closing edge.
+  EXPECT_EQ(s.pixel(20, 20).a, 0);
 }
 
-TEST(Shapes, RoundedRectangles)
-{
-    struct Case
-    {
-        double x1, y1, x2, y2, r;
-        std::vector<std::pair<std::pair<int, int>, int>> pixels; // (x, y) -> alpha
-    } cases[] = {
-        // corner pixel outside the arc, inner pixels and edges covered
-        {10, 10, 50, 30, 5, {{{10, 10}, 0}, {{12, 12}, 255}, {{30, 10}, 255}, {{49, 29}, 0}, {{15, 29}, 255}}},
-        // corners given the other way round are normalised
-        {50, 30, 10, 10, 5, {{{10, 10}, 0}, {{12, 12}, 255}}},
-        // a radius too large for the sides becomes a stadium (radius 10)
-        {0, 0, 40, 20, 100, {{{0, 0}, 0}, {{20, 0}, 255}, {{1, 10}, 255}, {{1, 1}, 0}, {{3, 3}, 255}, {{39, 19}, 0}}},
-        // zero radius: a plain rectangle
-        {2, 2, 6, 6, 0, {{{2, 2}, 255}, {{5, 5}, 255}, {{6, 6}, 0}}},
-    };
-    for (const auto& c : cases)
-    {
-        Surface s(60, 40);
-        s.g.setFillColor(kColorWhite);
-        s.g.noLine();
-        s.g.roundedRect(c.x1, c.y1, c.x2, c.y2, c.r);
-        for (auto [p, a] : c.pixels)
-            EXPECT_EQ(s.pixel(p.first, p.second).a, a) << c.r << " at " << p.first << "," << p.second;
-    }
+TEST(Shapes, RectangleOutlineHalfPixelsUnlessAligned) {
+  Surface s(30, 30);
+  s.g.noFill();
+  s.g.setLineColor(kColorWhite);
+  s.g.rectangle(10, 10, 20, 20);
+  EXPECT_NEAR(s.pixel(9, 15).r, 127, 1);
+  EXPECT_NEAR(s.pixel(10, 15).r, 127, 1);
+  EXPECT_NEAR(s.pixel(20, 15).r, 127, 1);
+  EXPECT_EQ(s.pixel(15, 15).a, 0);
+
+  Surface t(30, 30);
+  t.g.noFill();
+  t.g.setLineColor(kColorWhite);
+  double x1 = 10, y1 = 10, x2 = 19.9, y2 = 19.9;
+  t.g.alignPoint(x1, y1);
+  t.g.alignPoint(x2, y2);
+  t.g.rectangle(x1, y1, x2, y2);
+  EXPECT_EQ(t.pixel(10, 15).r, 255);
+  EXPECT_EQ(t.pixel(19, 15).r, 255);
+  EXPECT_EQ(t.pixel(9, 15).a, 0);
+  EXPECT_EQ(t.pixel(11, 15).a, 0);
 }
 
-TEST(Shapes, EllipsesAndTheirArea)
-{
-    Surface s(100, 100);
+TEST(Shapes, RoundedRectangles) {
+  struct Case {
+    double x1, y1, x2, y2, r;
+    std::vector<std::pair<std::pair<int, int>, int>> pixels;  // (x, y) -> alpha
+  } cases[] = {
+      // corner pixel outside the arc, inner pixels and edges covered
+      {10, 10, 50, 30, 5, {{{10, 10}, 0}, {{12, 12}, 255}, {{30, 10}, 255}, {{49, 29}, 0}, {{15, 29}, 255}}},
+      // corners given the other way round are normalised
+      {50, 30, 10, 10, 5, {{{10, 10}, 0}, {{12, 12}, 255}}},
+      // a radius too large for the sides becomes a stadium (radius 10)
+      {0, 0, 40, 20, 100, {{{0, 0}, 0}, {{20, 0}, 255}, {{1, 10}, 255}, {{1, 1}, 0}, {{3, 3}, 255}, {{39, 19}, 0}}},
+      // zero radius: a plain rectangle
+      {2, 2, 6, 6, 0, {{{2, 2}, 255}, {{5, 5}, 255}, {{6, 6}, 0}}},
+  };
+  for (const auto& c : cases) {
+    Surface s(60, 40);
     s.g.setFillColor(kColorWhite);
     s.g.noLine();
-    s.g.ellipse(50, 50, 20, 10);
-    EXPECT_EQ(s.pixel(50, 50).a, 255);
-    EXPECT_EQ(s.pixel(68, 50).a, 255);
-    EXPECT_EQ(s.pixel(71, 50).a, 0);
-    EXPECT_EQ(s.pixel(50, 61).a, 0);
-    EXPECT_EQ(s.pixel(50, 41).a, 255);
-    double area = 0;
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 100; ++x)
-            area += s.pixel(x, y).a / 255.0;
-    EXPECT_NEAR(area, M_PI * 20 * 10, M_PI * 20 * 10 * 0.01);
-
-    // The ellipse stays the path: drawing it again blends it again.
-    Surface t(20, 20);
-    t.g.setFillColor(rgba(255, 255, 255, 128));
-    t.g.noLine();
-    t.g.ellipse(10, 10, 8, 8);
-    const int once = t.pixel(10, 10).a;
-    t.g.drawPath(kPathFill);
-    EXPECT_GT(t.pixel(10, 10).a, once);
+    s.g.roundedRect(c.x1, c.y1, c.x2, c.y2, c.r);
+    for (auto [p, a] : c.pixels)
+      EXPECT_EQ(s.pixel(p.first, p.second).a, a) << c.r << " at " << p.first << "," << p.second;
+  }
 }
 
-TEST(Shapes, HostileNumbersDrawNothingAndFinish)
-{
-    const double bad[] = {kNaN, kInf, -kInf};
-    for (double v : bad)
-    {
-        Surface s(16, 16);
-        s.g.setFillColor(kColorWhite);
-        s.g.setLineColor(kColorWhite);
-        s.g.roundedRect(0, 0, 16, 16, v);
-        s.g.roundedRect(v, 0, 16, 16, 2);
-        s.g.ellipse(8, 8, v, 4);
-        s.g.ellipse(v, 8, 4, 4);
-        s.g.rectangle(0, 0, v, 16);
-        s.g.line(v, v, 8, 8);
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-                ASSERT_EQ(s.pixel(x, y).a, 0);
-    }
-    // Huge finite values are clamped and finish in reasonable time.
+TEST(Shapes, EllipsesAndTheirArea) {
+  Surface s(100, 100);
+  s.g.setFillColor(kColorWhite);
+  s.g.noLine();
+  s.g.ellipse(50, 50, 20, 10);
+  EXPECT_EQ(s.pixel(50, 50).a, 255);
+  EXPECT_EQ(s.pixel(68, 50).a, 255);
+  EXPECT_EQ(s.pixel(71, 50).a, 0);
+  EXPECT_EQ(s.pixel(50, 61).a, 0);
+  EXPECT_EQ(s.pixel(50, 41).a, 255);
+  double area = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) area += s.pixel(x, y).a / 255.0;
+  EXPECT_NEAR(area, M_PI * 20 * 10, M_PI * 20 * 10 * 0.01);
+
+  // The ellipse stays the path: drawing it again blends it again.
+  Surface t(20, 20);
+  t.g.setFillColor(rgba(255, 255, 255, 128));
+  t.g.noLine();
+  t.g.ellipse(10, 10, 8, 8);
+  const int once = t.pixel(10, 10).a;
+  t.g.drawPath(kPathFill);
+  EXPECT_GT(t.pixel(10, 10).a, once);
+}
+
+TEST(Shapes, HostileNumbersDrawNothingAndFinish) {
+  const double bad[] = {kNaN, kInf, -kInf};
+  for (double v : bad) {
     Surface s(16, 16);
     s.g.setFillColor(kColorWhite);
-    s.g.noLine();
-    s.g.roundedRect(-1e300, -1e300, 1e300, 1e300, 1e300);
-    EXPECT_EQ(s.pixel(8, 8).a, 255);
-    s.g.ellipse(8, 8, 1e300, 1e300);
+    s.g.setLineColor(kColorWhite);
+    s.g.roundedRect(0, 0, 16, 16, v);
+    s.g.roundedRect(v, 0, 16, 16, 2);
+    s.g.ellipse(8, 8, v, 4);
+    s.g.ellipse(v, 8, 4, 4);
+    s.g.rectangle(0, 0, v, 16);
+    s.g.line(v, v, 8, 8);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) ASSERT_EQ(s.pixel(x, y).a, 0);
+  }
+  // Huge finite values are clamped and finish in reasonable time.
+  Surface s(16, 16);
+  s.g.setFillColor(kColorWhite);
+  s.g.noLine();
+  s.g.roundedRect(-1e300, -1e300, 1e300, 1e300, 1e300);
+  EXPECT_EQ(s.pixel(8, 8).a, 255);
+  s.g.ellipse(8, 8, 1e300, 1e300);
 }

@@ -89,8 +89,7 @@ TEST_F(Vst2AdapterTest, EffectRecordDescribesTheStub) {
   EXPECT_EQ(effect->numParams, 0);
   EXPECT_EQ(effect->numPrograms, 1);
   EXPECT_EQ(effect->object != nullptr, true);
-  const int32_t required = Vst2::effFlagsCanReplacing | Vst2::effFlagsProgramChunks |
-                           Vst2::effFlagsHasEditor;
+  const int32_t required = Vst2::effFlagsCanReplacing | Vst2::effFlagsProgramChunks | Vst2::effFlagsHasEditor;
   EXPECT_EQ(effect->flags & required, required);
   EXPECT_EQ(effect->flags & (Vst2::effFlagsIsSynth | Vst2::effFlagsCanDoubleReplacing), 0);
   EXPECT_NE(effect->processReplacing, nullptr);
@@ -129,8 +128,7 @@ TEST_F(Vst2AdapterTest, CanDoAnswersByDescriptionType) {
   for (const Case& c : cases) {
     configure(c.description);
     auto plugin = load();
-    EXPECT_EQ(plugin->canDo(c.feature), c.answer) << c.feature << " / "
-                                                   << (c.description ? c.description : "default");
+    EXPECT_EQ(plugin->canDo(c.feature), c.answer) << c.feature << " / " << (c.description ? c.description : "default");
   }
   auto plugin = load();
   EXPECT_EQ(plugin->canDo(nullptr), 0);
@@ -151,8 +149,7 @@ TEST_F(Vst2AdapterTest, SideChainInputsDependOnTheHost) {
     int32_t inputs;
   };
   const Case cases[] = {
-      {"Cubase", 6500, 2}, {"cUBASE", 6999, 2}, {"Cubase", 7000, 4},
-      {"Cubase 12", 0, 4}, {"Ardour", 0, 4},    {"", -1, 4},
+      {"Cubase", 6500, 2}, {"cUBASE", 6999, 2}, {"Cubase", 7000, 4}, {"Cubase 12", 0, 4}, {"Ardour", 0, 4}, {"", -1, 4},
   };
   configure("StbS,Side,1,1,1000,1");
   for (const Case& c : cases) {
@@ -182,9 +179,7 @@ TEST_F(Vst2AdapterTest, SideChainPairOnlyWithFourHostInputs) {
   three.numChannels = 3;
   Vst2::VstSpeakerArrangement stereo{};
   stereo.numChannels = 2;
-  EXPECT_EQ(plugin->dispatch(Vst2::effSetSpeakerArrangement, 0,
-                             reinterpret_cast<intptr_t>(&three), &stereo),
-            1);
+  EXPECT_EQ(plugin->dispatch(Vst2::effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&three), &stereo), 1);
   HostBuffers in3(3, 256);
   plugin->processReplacing(in3.get(), out.get(), 256);
   EXPECT_FALSE(lastBlock().hasSideChain);
@@ -200,16 +195,13 @@ TEST_F(Vst2AdapterTest, SpeakerArrangementsBeyondTheAnnouncedPinsAreRefused) {
     int32_t outputs;
     intptr_t answer;
   };
-  const Case cases[] = {{2, 2, 1}, {1, 2, 1}, {3, 2, 0}, {2, 3, 0}, {-1, 2, 0}, {2, -5, 0},
-                        {1000000, 2, 0}};
+  const Case cases[] = {{2, 2, 1}, {1, 2, 1}, {3, 2, 0}, {2, 3, 0}, {-1, 2, 0}, {2, -5, 0}, {1000000, 2, 0}};
   for (const Case& c : cases) {
     Vst2::VstSpeakerArrangement in{};
     in.numChannels = c.inputs;
     Vst2::VstSpeakerArrangement out{};
     out.numChannels = c.outputs;
-    EXPECT_EQ(plugin->dispatch(Vst2::effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&in),
-                               &out),
-              c.answer)
+    EXPECT_EQ(plugin->dispatch(Vst2::effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&in), &out), c.answer)
         << c.inputs << " / " << c.outputs;
   }
   // A refused layout changed nothing: the mono input accepted above still
@@ -267,10 +259,8 @@ TEST_F(Vst2AdapterTest, HostTimeReachesTheContext) {
     bool wantPlaying;
   };
   const Case cases[] = {
-      {false, 0.0, 0, 0.0, 0.0, 120.0f, false},
-      {true, 140.0, Vst2::kVstTransportPlaying, 4410.0, 2.5, 140.0f, true},
-      {true, 90.0, 0, 100.0, 1.0, 90.0f, false},
-      {true, NAN, Vst2::kVstTransportPlaying, NAN, INFINITY, 120.0f, true},
+      {false, 0.0, 0, 0.0, 0.0, 120.0f, false},  {true, 140.0, Vst2::kVstTransportPlaying, 4410.0, 2.5, 140.0f, true},
+      {true, 90.0, 0, 100.0, 1.0, 90.0f, false}, {true, NAN, Vst2::kVstTransportPlaying, NAN, INFINITY, 120.0f, true},
       {true, -3.0, 0, 0.0, 0.0, 120.0f, false},
   };
   for (const Case& c : cases) {
@@ -459,8 +449,7 @@ TEST_F(Vst2AdapterTest, ChunkStaysValidUntilTheHostsNextChunkCall) {
   stub().setState(other, sizeof other);
   void* pluginState = nullptr;
   stub().getState(&pluginState);
-  EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size),
-            saved);
+  EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size), saved);
   EXPECT_EQ(plugin->getChunk().size(), sizeof other);
 }
 
@@ -493,8 +482,7 @@ TEST_F(Vst2AdapterTest, ShellEnumeratesItsDescriptions) {
     const char* code;
     const char* name;
   };
-  const Expect round[] = {{"StbA", "Alpha"}, {"StbB", "Beta"}, {"StbC", "Gamma"}, {nullptr, ""},
-                          {"StbA", "Alpha"}};
+  const Expect round[] = {{"StbA", "Alpha"}, {"StbB", "Beta"}, {"StbC", "Gamma"}, {nullptr, ""}, {"StbA", "Alpha"}};
   for (const Expect& e : round) {
     char name[64];
     std::memset(name, 0x7f, sizeof name);
@@ -583,8 +571,7 @@ TEST_F(Vst2AdapterTest, BypassAndMainsResetThePlugin) {
   EXPECT_EQ(plugin->dispatch(Vst2::effSetBypass, 0, 1), 1);
   EXPECT_EQ(plugin->dispatch(Vst2::effSetBypass, 0, 0), 1);
   plugin->suspend();
-  EXPECT_EQ(stub().recorder().lines(),
-            (std::vector<std::string>{"reset", "reset", "reset", "reset"}));
+  EXPECT_EQ(stub().recorder().lines(), (std::vector<std::string>{"reset", "reset", "reset", "reset"}));
   // Audio keeps flowing while bypassed.
   plugin->dispatch(Vst2::effSetBypass, 0, 1);
   HostBuffers in(2, 16);
@@ -597,22 +584,15 @@ TEST_F(Vst2AdapterTest, WheelReachesTheEditor) {
   auto plugin = load();
   stub().recorder().clear();
   const intptr_t whee = Vst2::fourCC('W', 'h', 'e', 'e');
-  EXPECT_EQ(plugin->dispatch(Vst2::effVendorSpecific, Vst2::fourCC('s', 't', 'C', 'a'), whee,
-                             nullptr, 1.5f),
-            1);
-  EXPECT_EQ(plugin->dispatch(Vst2::effVendorSpecific, Vst2::fourCC('s', 't', 'C', 'A'), whee,
-                             nullptr, -2.0f),
-            1);
+  EXPECT_EQ(plugin->dispatch(Vst2::effVendorSpecific, Vst2::fourCC('s', 't', 'C', 'a'), whee, nullptr, 1.5f), 1);
+  EXPECT_EQ(plugin->dispatch(Vst2::effVendorSpecific, Vst2::fourCC('s', 't', 'C', 'A'), whee, nullptr, -2.0f), 1);
   EXPECT_EQ(plugin->dispatch(Vst2::effVendorSpecific, Vst2::fourCC('P', 'r', 'e', 'S'),
                              Vst2::fourCC('A', 'e', 'C', 's'), nullptr, 1.0f),
             0);
-  EXPECT_EQ(stub().recorder().lines(),
-            (std::vector<std::string>{"editor.wheel 1.5", "editor.wheel -2"}));
+  EXPECT_EQ(stub().recorder().lines(), (std::vector<std::string>{"editor.wheel 1.5", "editor.wheel -2"}));
   configure(nullptr, false, /*editor=*/false);
   auto bare = load();
-  EXPECT_EQ(bare->dispatch(Vst2::effVendorSpecific, Vst2::fourCC('s', 't', 'C', 'a'), whee,
-                           nullptr, 1.5f),
-            0);
+  EXPECT_EQ(bare->dispatch(Vst2::effVendorSpecific, Vst2::fourCC('s', 't', 'C', 'a'), whee, nullptr, 1.5f), 0);
   EXPECT_EQ(bare->effect()->flags & Vst2::effFlagsHasEditor, 0);
   Vst2::ERect* rect = nullptr;
   EXPECT_EQ(bare->dispatch(Vst2::effEditGetRect, 0, 0, &rect), 0);
@@ -623,8 +603,7 @@ TEST_F(Vst2AdapterTest, WheelReachesTheEditor) {
 TEST_F(Vst2AdapterTest, EditorOpensInAChildOfTheHostWindow) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) GTEST_SKIP() << "no X display";
-  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480,
-                                            0, 0, 0);
+  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
   XSync(display, False);
 
   auto plugin = load();
@@ -638,8 +617,7 @@ TEST_F(Vst2AdapterTest, EditorOpensInAChildOfTheHostWindow) {
 
   EXPECT_EQ(plugin->dispatch(Vst2::effEditOpen, 0, 0, nullptr), 0);
   // An id that is no window is refused without taking the host down.
-  EXPECT_EQ(plugin->dispatch(Vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x7ffffff0})),
-            0);
+  EXPECT_EQ(plugin->dispatch(Vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x7ffffff0})), 0);
   plugin->dispatch(Vst2::effEditClose);  // close without open does nothing
 
   for (int round = 0; round < 2; ++round) {
@@ -654,8 +632,8 @@ TEST_F(Vst2AdapterTest, EditorOpensInAChildOfTheHostWindow) {
     Window childParent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    ASSERT_TRUE(XQueryTree(display, static_cast<Window>(reinterpret_cast<uintptr_t>(child)), &root,
-                           &childParent, &children, &count));
+    ASSERT_TRUE(XQueryTree(display, static_cast<Window>(reinterpret_cast<uintptr_t>(child)), &root, &childParent,
+                           &children, &count));
     if (children) XFree(children);
     EXPECT_EQ(childParent, parent);
 

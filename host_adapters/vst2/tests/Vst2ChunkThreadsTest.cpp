@@ -43,8 +43,7 @@ TEST(Vst2ChunkThreads, ChunksFromTwoThreadsStayWhole) {
     // Read it twice, while the writer keeps going: the bytes do not change.
     std::vector<uint8_t> first(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
     std::this_thread::yield();
-    intact = std::memcmp(first.data(), data, static_cast<size_t>(size)) == 0 &&
-             first == (size == 300 ? a : b);
+    intact = std::memcmp(first.data(), data, static_cast<size_t>(size)) == 0 && first == (size == 300 ? a : b);
     ++whole;
   }
   stop = true;

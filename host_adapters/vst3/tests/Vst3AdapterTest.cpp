@@ -37,8 +37,8 @@ void ConfigureStub(const char* descriptions = nullptr, bool withEditor = true) {
 // one single-component object, initialised, with our component handler.
 struct Instance {
   explicit Instance(int32_t index = 0) {
-    adapter = static_cast<Doruv_VST3*>(static_cast<IAudioProcessor*>(Doruv_VST3::create(
-        reinterpret_cast<void*>(static_cast<intptr_t>(index)))));
+    adapter = static_cast<Doruv_VST3*>(
+        static_cast<IAudioProcessor*>(Doruv_VST3::create(reinterpret_cast<void*>(static_cast<intptr_t>(index)))));
     if (adapter == nullptr) return;
     initResult = adapter->initialize(&host);
     adapter->setComponentHandler(&handler);
@@ -246,9 +246,12 @@ TEST_F(Vst3Adapter, InstrumentWithTwoOutputsGetsMidiBusAndControllerParameters) 
     int16_t channel, controller;
     tresult result;
     ParamID id;
-  } cases[] = {{0, 1, 7, kResultOk, 0x43303030 + 137}, {0, 15, 129, kResultOk, 0x43303030 + 15 * 130 + 129},
-               {1, 1, 7, kResultFalse, 0},           {0, 0, 130, kResultFalse, 0},
-               {0, 0, -1, kResultFalse, 0},          {0, 16, 7, kResultFalse, 0}};
+  } cases[] = {{0, 1, 7, kResultOk, 0x43303030 + 137},
+               {0, 15, 129, kResultOk, 0x43303030 + 15 * 130 + 129},
+               {1, 1, 7, kResultFalse, 0},
+               {0, 0, 130, kResultFalse, 0},
+               {0, 0, -1, kResultFalse, 0},
+               {0, 16, 7, kResultFalse, 0}};
   for (const auto& k : cases) {
     ParamID id = 0;
     EXPECT_EQ(midi->getMidiControllerAssignment(k.bus, k.channel, k.controller, &id), k.result);
@@ -319,7 +322,10 @@ TEST_F(Vst3Adapter, PassThroughAndBlockLimits) {
     int frames;
     tresult result;
     bool processed;
-  } cases[] = {{8, kResultOk, true}, {512, kResultOk, true}, {513, kResultFalse, false}, {0, kResultOk, false},
+  } cases[] = {{8, kResultOk, true},
+               {512, kResultOk, true},
+               {513, kResultFalse, false},
+               {0, kResultOk, false},
                {-5, kResultOk, false}};
   for (const auto& k : cases) {
     Block block(k.frames > 0 ? k.frames : 1, 1, 1);
@@ -565,8 +571,8 @@ TEST_F(Vst3Adapter, KeyRecords) {
     int32_t character;
     uint8_t virtualKey, mods;
   } cases[] = {
-      {u'a', 0, 0, 0x61, 0, 0}, {0, 130, 0, 0x32, 130, 0}, {u'\u00E9', 0, 0, 0, 0, 0},
-      {u'x', 0, 1 | 4, 'x', 0, 9}, {0, 2, 8, 0, 2, 4},      {0, 0x10B, 2, 0, 0x0B, 2},
+      {u'a', 0, 0, 0x61, 0, 0},    {0, 130, 0, 0x32, 130, 0}, {u'\u00E9', 0, 0, 0, 0, 0},
+      {u'x', 0, 1 | 4, 'x', 0, 9}, {0, 2, 8, 0, 2, 4},        {0, 0x10B, 2, 0, 0x0B, 2},
   };
   for (const auto& k : cases) {
     const HostKeyRecord r = Doruv_VST3_EditorView::makeKeyRecord(k.key, k.code, k.modifiers);
@@ -778,8 +784,8 @@ TEST_F(Vst3Adapter, TextConversionsConvertOnly) {
     const char16_t* text;
     tresult result;
     double normalized;
-  } cases[] = {{u"1.5", kResultOk, 0.75}, {u" 0.5 dB", kResultOk, 0.25}, {u"dB", kResultFalse, 0},
-               {u"", kResultFalse, 0}};
+  } cases[] = {
+      {u"1.5", kResultOk, 0.75}, {u" 0.5 dB", kResultOk, 0.25}, {u"dB", kResultFalse, 0}, {u"", kResultFalse, 0}};
   for (const auto& k : cases) {
     char16_t text[128] = {};
     std::u16string(k.text).copy(text, 127);

@@ -16,8 +16,8 @@ TEST(AAXParameter, NormalisedFloatParametersShowTwoDecimals) {
     double shown;
     const char* text;
   };
-  const Case cases[] = {{0.65f, 0.65, "0.65"}, {0.0f, 0.0, "0.00"}, {1.0f, 1.0, "1.00"}, {0.125f, 0.125, "0.12"},
-                        {-3.0f, 0.0, "0.00"}, {7.0f, 1.0, "1.00"}};
+  const Case cases[] = {{0.65f, 0.65, "0.65"},   {0.0f, 0.0, "0.00"},  {1.0f, 1.0, "1.00"},
+                        {0.125f, 0.125, "0.12"}, {-3.0f, 0.0, "0.00"}, {7.0f, 1.0, "1.00"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     AAX_CParameter<float> p("Gain", "Gain", c.defaultValue, AAX_CLinearTaperDelegate<float, 0>(0.0f, 1.0f),
@@ -35,8 +35,11 @@ TEST(AAXParameter, NormalisedFloatParametersShowTwoDecimals) {
 TEST(AAXParameter, HostValuesOutsideTheRangeAreClamped) {
   AAX_CParameter<float> p("Gain", "Gain", 0.5f, AAX_CLinearTaperDelegate<float, 0>(0.0f, 1.0f),
                           AAX_CNumberDisplayDelegate<float, 2, 0>(), true);
-  const double values[][2] = {{std::numeric_limits<double>::quiet_NaN(), 0.0}, {-1.0, 0.0}, {2.0, 1.0},
-                              {std::numeric_limits<double>::infinity(), 1.0}, {0.25, 0.25}};
+  const double values[][2] = {{std::numeric_limits<double>::quiet_NaN(), 0.0},
+                              {-1.0, 0.0},
+                              {2.0, 1.0},
+                              {std::numeric_limits<double>::infinity(), 1.0},
+                              {0.25, 0.25}};
   for (const auto& v : values) {
     p.UpdateNormalizedValue(v[0]);
     EXPECT_EQ(p.GetNormalizedValue(), v[1]) << v[0];

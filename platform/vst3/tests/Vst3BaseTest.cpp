@@ -166,9 +166,9 @@ TEST(Vst3Strings, Utf8ToUtf16IsBoundedAndNeverSplitsACharacter) {
       {"\xC3\xA9t\xC3\xA9", 8, u"\u00E9t\u00E9"},
       {"\xF0\x9F\x8E\xB5x", 3, u"\U0001F3B5"},
       {"a\xF0\x9F\x8E\xB5", 3, u"a"},  // the pair would not fit with the terminator
-      {"\xC3(", 8, u"\uFFFD("},         // cut sequence
-      {"\xED\xA0\x80", 8, u"\uFFFD"},   // encoded surrogate
-      {"\xC0\xAF", 8, u"\uFFFD"},       // overlong
+      {"\xC3(", 8, u"\uFFFD("},        // cut sequence
+      {"\xED\xA0\x80", 8, u"\uFFFD"},  // encoded surrogate
+      {"\xC0\xAF", 8, u"\uFFFD"},      // overlong
       {"\xFF", 8, u"\uFFFD"},
   };
   for (const auto& c : cases) {
@@ -183,7 +183,9 @@ TEST(Vst3Strings, Utf8ToUtf16IsBoundedAndNeverSplitsACharacter) {
 
 TEST(Vst3Strings, Utf16ToUtf8HandlesLoneSurrogatesAndBounds) {
   const char16_t lone[] = {u'a', 0xD800, u'b', 0};
-  EXPECT_EQ(utf16ToUtf8(lone, 128), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(utf16ToUtf8(lone, 128),
+            "a\xEF\xBF\xBD"
+            "b");
   const char16_t unterminated[4] = {u'w', u'x', u'y', u'z'};
   EXPECT_EQ(utf16ToUtf8(unterminated, 2), "wx");
 }
@@ -194,9 +196,9 @@ TEST(Vst3Strings, LeadingNumberIgnoresLocaleAndTrailingText) {
     bool ok;
     double value;
   } cases[] = {
-      {u"6", true, 6.0},       {u"  -3.5 dB", true, -3.5}, {u"+2", true, 2.0},   {u"1e3Hz", true, 1000.0},
-      {u"dB 3", false, 0.0},   {u"", false, 0.0},          {u"nan", false, 0.0}, {u"inf", false, 0.0},
-      {u"1e999", false, 0.0},  {u".5", true, 0.5},
+      {u"6", true, 6.0},      {u"  -3.5 dB", true, -3.5}, {u"+2", true, 2.0},   {u"1e3Hz", true, 1000.0},
+      {u"dB 3", false, 0.0},  {u"", false, 0.0},          {u"nan", false, 0.0}, {u"inf", false, 0.0},
+      {u"1e999", false, 0.0}, {u".5", true, 0.5},
   };
   for (const auto& c : cases) {
     double v = -99;

@@ -24,7 +24,6 @@ constexpr AAX_CTypeID kStateChunk = AAX_FourCC("qFRN");
 constexpr int32_t kMono = AAX_eStemFormat_Mono;
 constexpr int32_t kStereo = AAX_eStemFormat_Stereo;
 
-
 PluginDescription Described(const char* name, uint32_t outPairs = 1, uint32_t type = kPluginTypeEffect,
                             bool sideChain = false, const char* vendor = "Rizevoder") {
   PluginDescription d = ZovStub::DefaultDescription();
@@ -194,7 +193,8 @@ TEST_F(AaxAdapter, DescriptionsBeyondTheTenthShareTheTenthCreateFunction) {
   configure(list);
   ASSERT_EQ(describe(), AAX_SUCCESS);
   ASSERT_EQ(catalogue.effects.size(), 11u);
-  for (size_t i = 0; i + 2 < 11; ++i) EXPECT_NE(catalogue.effects[i].createParameters, catalogue.effects[i + 1].createParameters);
+  for (size_t i = 0; i + 2 < 11; ++i)
+    EXPECT_NE(catalogue.effects[i].createParameters, catalogue.effects[i + 1].createParameters);
   EXPECT_EQ(catalogue.effects[10].createParameters, catalogue.effects[9].createParameters);
 }
 
@@ -321,8 +321,8 @@ TEST_F(AaxAdapter, ASideChainIndexIsUsedOnlyInsideTheInputArray) {
   };
   // The host's input array holds the stem's channels and then the
   // side-chain channel.
-  const Case cases[] = {{kStereo, 2, true}, {kStereo, 0, false}, {kStereo, 3, false}, {kStereo, -1, false},
-                        {kStereo, 1 << 30, false}, {kMono, 1, true}, {kMono, 2, false}};
+  const Case cases[] = {{kStereo, 2, true},        {kStereo, 0, false}, {kStereo, 3, false}, {kStereo, -1, false},
+                        {kStereo, 1 << 30, false}, {kMono, 1, true},    {kMono, 2, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.in) + " index " + std::to_string(c.index));
     Instance& host = instance(c.in, kStereo);
@@ -451,7 +451,9 @@ TEST_F(AaxAdapter, HostVisibleParametersBecomeNormalisedHostParameters) {
   ZovStub::StubPlugin* stub = ZovStub::LastInstance();
   const std::vector<std::string> expected = {"StubGain", "StubMode", "StubFreeze", "MasterBypassID"};
   EXPECT_EQ(host.parameterIds(), expected);
-  auto hostIndex = [&](int32_t i) { return static_cast<Doruv::ParameterProperty*>(stub->getParameter(i))->hostIndex.load(); };
+  auto hostIndex = [&](int32_t i) {
+    return static_cast<Doruv::ParameterProperty*>(stub->getParameter(i))->hostIndex.load();
+  };
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(hostIndex(i), i);
   EXPECT_EQ(hostIndex(3), -1);  // not host-visible
 

@@ -36,7 +36,6 @@ Doruv::IPluginBase* CreatePluginInstance(Doruv::DoruvCallback*, uint32_t) {
 
 namespace {
 
-
 TEST(AaxFailure, AnInstanceWhosePluginCannotBeCreatedAnswersAnError) {
   struct Case {
     Failure failure;

@@ -23,7 +23,7 @@ struct ModuleCase {
   const char* effectId;
   const char* firstName;
   AAX_CTypeID code;
-  bool stub;  // records its calls in ZOV_STUB_LOG
+  bool stub;              // records its calls in ZOV_STUB_LOG
   size_t hostParameters;  // host-visible parameters of the plug-in
 };
 
@@ -33,7 +33,8 @@ std::vector<ModuleCase> Modules() {
   std::vector<ModuleCase> list = {
       {"Stub", ZOV_STUB_MODULE, "com.rizevoder.zov_stub", "ZOV Stub (AAX)", AAX_FourCC("ZStb"), true, 3}};
 #ifdef ZOV_AZIDO_MODULE
-  list.push_back({"Azido", ZOV_AZIDO_MODULE, "com.rizevoder.zov_azido", "ZOV Azido (AAX)", AAX_FourCC("Tbsc"), false, 9});
+  list.push_back(
+      {"Azido", ZOV_AZIDO_MODULE, "com.rizevoder.zov_azido", "ZOV Azido (AAX)", AAX_FourCC("Tbsc"), false, 9});
 #endif
   return list;
 }
@@ -287,7 +288,9 @@ TEST_P(AaxModule, TheEditorOpensInTheHostsWindowAndReportsItsSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, AaxModule, ::testing::ValuesIn(Modules()),
-                         [](const ::testing::TestParamInfo<ModuleCase>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<ModuleCase>& info) {
+                           return std::string(info.param.label);
+                         });
 
 TEST(AaxModuleLoading, FilesThatAreNoModuleOfOurLayerAreRefused) {
   std::string error;

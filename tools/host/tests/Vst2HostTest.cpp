@@ -84,8 +84,7 @@ void expectHostileChunksSurvive(const char* path) {
     plugin->processReplacing(in.get(), out.get(), 256);
     ASSERT_EQ(out.data, in.data);
   }
-  EXPECT_EQ(plugin->setChunk(good.data(), static_cast<intptr_t>(good.size())),
-            static_cast<intptr_t>(good.size()));
+  EXPECT_EQ(plugin->setChunk(good.data(), static_cast<intptr_t>(good.size())), static_cast<intptr_t>(good.size()));
   EXPECT_EQ(plugin->getChunk(), good);
 }
 
@@ -140,8 +139,7 @@ TEST(Vst2AzidoModule, PresentsTheAnalyserToTheHost) {
   EXPECT_EQ(effect->numInputs, 2);
   EXPECT_EQ(effect->numOutputs, 2);
   EXPECT_EQ(effect->numPrograms, 1);
-  const int32_t flags = Vst2::effFlagsCanReplacing | Vst2::effFlagsProgramChunks |
-                        Vst2::effFlagsHasEditor;
+  const int32_t flags = Vst2::effFlagsCanReplacing | Vst2::effFlagsProgramChunks | Vst2::effFlagsHasEditor;
   EXPECT_EQ(effect->flags & flags, flags);
   EXPECT_EQ(effect->flags & Vst2::effFlagsIsSynth, 0);
   EXPECT_EQ(plugin->effectName(), "ZOV Azido");
@@ -186,9 +184,9 @@ TEST(Vst2AzidoModule, PresentsTheAnalyserToTheHost) {
     const char* feature;
     intptr_t answer;
   };
-  const CanDo canDo[] = {{"receiveVstTimeInfo", 1}, {"bypass", 1},          {"Bypass", 0},
-                         {"receiveVstEvents", 0},   {"sendVstMidiEvent", 0}, {"receiveVstMidiEvent", 0},
-                         {"offline", 0},            {"MPE", 0}};
+  const CanDo canDo[] = {
+      {"receiveVstTimeInfo", 1},  {"bypass", 1},  {"Bypass", 0}, {"receiveVstEvents", 0}, {"sendVstMidiEvent", 0},
+      {"receiveVstMidiEvent", 0}, {"offline", 0}, {"MPE", 0}};
   for (const CanDo& c : canDo) EXPECT_EQ(plugin->canDo(c.feature), c.answer) << c.feature;
 }
 
@@ -210,8 +208,7 @@ TEST(Vst2AzidoModule, ChunkCarriesTheParameters) {
   ASSERT_TRUE(second);
   second->open(48000.0f, 256);
   Vst2::AEffect* other = second->effect();
-  EXPECT_EQ(second->setChunk(chunk.data(), static_cast<intptr_t>(chunk.size())),
-            static_cast<intptr_t>(chunk.size()));
+  EXPECT_EQ(second->setChunk(chunk.data(), static_cast<intptr_t>(chunk.size())), static_cast<intptr_t>(chunk.size()));
   EXPECT_EQ(other->getParameter(other, 1), 1.0f);
   EXPECT_NEAR(other->getParameter(other, 6), 0.25f, 1e-6);
   EXPECT_EQ(second->paramDisplay(1), "On");
