@@ -40,6 +40,7 @@
 
 #include "core/CriticalSectionLock.h"
 #include "gui_toolkit/graphics/DrawContext.h"
+#include "gui_toolkit/graphics/OSBitmap.h"
 #include "gui_toolkit/views/PlatformFrame.h"
 #include "gui_toolkit/views/ViewContainer.h"
 
@@ -48,9 +49,6 @@ class IPluginParameter;
 }
 
 namespace Zazod {
-
-class CWin32Bitmap;
-class IOSBitmap;
 
 // A bounded array of rectangles; storage allocated once.
 class CDirtyRectHelper {
