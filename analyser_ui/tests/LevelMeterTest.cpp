@@ -27,11 +27,8 @@ TEST(MeterBallistics, EnvelopeCoefficientsAndHold) {
   struct Case {
     float rate, ms;
     double coefficient;
-  } cases[] = {{44100, 300, 0.99965198},
-               {44100, 1000, 0.99989558},
-               {44100, 1500, 0.99993039},
-               {44100, 5000, 0.99997912},
-               {44100, 0.1f, 0.0}};
+  } cases[] = {{44100, 300, 0.99965198},  {44100, 1000, 0.99989558}, {44100, 1500, 0.99993039},
+               {44100, 5000, 0.99997912}, {44100, 0.09f, 0.0},       {44100, 0.0f, 0.0}};
   for (const Case& c : cases) {
     PeakHoldEnvelope e;
     e.sampleRate = c.rate;
