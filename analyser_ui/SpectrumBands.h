@@ -64,7 +64,8 @@ class SpectrumBandData {
   void setSampleRate(float rate);
   void setBandCount(int count);  // 8, 16, 32, 64 or 128
   void setPeakReset(float dbPerSecond);
-  void setBandValueFunction(SpectrumBandValueFunction f) { bandValueFunction_ = f; }
+  void setBandValueFunction(SpectrumBandValueFunction f) { bandValueFunction_ = f ? f : SpectrumBandPeak; }
+  SpectrumBandValueFunction bandValueFunction() const { return bandValueFunction_; }
   // The waterfall's inner rectangle (bottom and height in pixels) and column
   // spacing.
   void setWaterfallGeometry(float innerBottom, float innerHeight, float columnWidth);
