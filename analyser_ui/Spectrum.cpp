@@ -348,10 +348,9 @@ void CSpectrum::drawWaterfall(CDrawContext* context) {
   const float* history = copy_.history.data();
   for (int i = 0; i < kWaterfallRows; ++i) {
     const float* a = history + std::size_t((copy_.waterfallRow + i) % kWaterfallRows) * kWaterfallColumns;
-    const float* b =
-        i < kWaterfallRows - 1
-            ? history + std::size_t((copy_.waterfallRow + i + 1) % kWaterfallRows) * kWaterfallColumns
-            : nullptr;
+    const float* b = i < kWaterfallRows - 1
+                         ? history + std::size_t((copy_.waterfallRow + i + 1) % kWaterfallRows) * kWaterfallColumns
+                         : nullptr;
     drawWaterfallRibbon(context, a, Depth(i), b, b ? Depth(i + 1) : 0.0f, i);
   }
 }
