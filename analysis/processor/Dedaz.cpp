@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "analysis/NoteValues.h"
@@ -15,7 +16,9 @@ Core::ProductSettings gProductSettings("RIZEVODER", "ZOV Azido");
 namespace {
 
 constexpr float kMaxSampleRate = 1536000.0f;
-constexpr int32_t kFftBaseSizes[4] = {2048, 4096, 8192, 16384};
+// FFT sizes at 44.1 kHz and below, by "SpectrumFFTSize" value.
+constexpr int32_t kFftBaseSizes[] = {2048, 4096, 8192, 16384};
+static_assert(std::ssize(kFftBaseSizes) == DedazRowValueCount(kParamFftSize), "one FFT size per value");
 const char* const kThreadingSetting = "THREADING";
 
 bool IsSwitchOn(double v) { return v > 0.5; }
@@ -444,7 +447,7 @@ void CTBXDedaz::analyseBlock(BlockRecord& record) {
   const float* right = record.samples[1];
   int32_t remaining = length;
   while (remaining > 0) {
-    int32_t n = results_.syncMode >= 1 && results_.syncMode <= 5 ? samplesToSyncBoundary() : -1;
+    int32_t n = results_.syncMode >= kSyncTransient && results_.syncMode <= kSyncTime ? samplesToSyncBoundary() : -1;
     if (n < 0)
       n = samplesPerMs;
     else if (n <= 1)
@@ -567,10 +570,10 @@ void CTBXDedaz::onParameterChanged(Doruv::IPluginParameter* parameter, double v,
     switch (index) {
       case kParamInputGain: inputGain = static_cast<float>(v); break;
       case kParamMeteringMode: {
-        const int32_t m = std::clamp(asInt, 0, 4);
+        const int32_t m = DedazClampToRow(kParamMeteringMode, asInt);
         meteringMode = m;
-        histogramMode = m == 1;
-        for (CFloatingRMS& meter : rmsMeters) meter.doubled = m > 1;
+        histogramMode = m == kMeteringHistogram;
+        for (CFloatingRMS& meter : rmsMeters) meter.doubled = m >= kMeteringK12;
         break;
       }
       case kParamRmsLength:
@@ -582,20 +585,20 @@ void CTBXDedaz::onParameterChanged(Doruv::IPluginParameter* parameter, double v,
         break;
       case kParamChannelMode: {
         const int32_t old = dedazChannelMode;
-        dedazChannelMode = std::clamp(asInt, 0, 4);
+        dedazChannelMode = DedazClampToRow(kParamChannelMode, asInt);
         unfreezeOnChange(old != dedazChannelMode);
         break;
       }
       case kParamSyncMode: {
         const int32_t old = results_.syncMode;
-        results_.syncMode = std::clamp(asInt, 0, 5);
+        results_.syncMode = DedazClampToRow(kParamSyncMode, asInt);
         updateDedazSync();
         unfreezeOnChange(old != results_.syncMode);
         break;
       }
       case kParamSyncBeatTime: {
         const int32_t old = syncBeatIndex;
-        syncBeatIndex = std::clamp(asInt, 0, 8);
+        syncBeatIndex = DedazClampToRow(kParamSyncBeatTime, asInt);
         updateDedazSync();
         unfreezeOnChange(old != syncBeatIndex);
         break;
@@ -632,7 +635,7 @@ void CTBXDedaz::onParameterChanged(Doruv::IPluginParameter* parameter, double v,
       case kParamEssMale:
       case kParamEssFemale: essSwitch(index, v); break;
       case kParamFftSize:
-        fftSizeIndex = std::clamp(asInt, 0, 3);
+        fftSizeIndex = DedazClampToRow(kParamFftSize, asInt);
         setupFFT();
         break;
       case kParamUpdateSpeed:
@@ -655,19 +658,21 @@ void CTBXDedaz::updateDedazSync() {
   bool restart = true;
   double period = 5000.0;
   switch (results_.syncMode) {
-    case 0:
+    case kSyncFree:
       restart = false;
       period = visibleTimeMs;
       break;
-    case 1:
-    case 5: period = visibleTimeMs; break;
-    case 2: period = NoteValueToMs(StandardNoteValueList(), syncBeatIndex, results_.tempo) * syncMultiplier; break;
-    case 3: {
+    case kSyncTransient:
+    case kSyncTime: period = visibleTimeMs; break;
+    case kSyncBeatTime:
+      period = NoteValueToMs(StandardNoteValueList(), syncBeatIndex, results_.tempo) * syncMultiplier;
+      break;
+    case kSyncPitch: {
       const float hz = 13.75f * std::pow(2.0f, static_cast<float>(syncPitchNote - 9) / 12.0f);
       period = 1000.0 / static_cast<double>(hz) * syncMultiplier;
       break;
     }
-    case 4: period = 1000.0 / static_cast<double>(syncFrequencyHz) * syncMultiplier; break;
+    case kSyncFrequency: period = 1000.0 / static_cast<double>(syncFrequencyHz) * syncMultiplier; break;
     default: break;
   }
   // At least 1 ms; an infinite or undefined period (a frequency of 0) shows
@@ -683,11 +688,11 @@ void CTBXDedaz::updateDedazSync() {
 int32_t SamplesToSyncBoundary(int32_t syncMode, int32_t samplesToTransient, double periodMs, double sampleRate,
                               int64_t samplePosition, float offsetMs) {
   switch (syncMode) {
-    case 1: return samplesToTransient;
-    case 2:
-    case 3:
-    case 4:
-    case 5: {
+    case kSyncTransient: return samplesToTransient;
+    case kSyncBeatTime:
+    case kSyncPitch:
+    case kSyncFrequency:
+    case kSyncTime: {
       const double period = periodMs * sampleRate * 0.001;
       double x = std::trunc(static_cast<double>(samplePosition) + sampleRate * 0.001 * static_cast<double>(offsetMs));
       if (!(x > 0.0)) x = 0.0;
@@ -707,7 +712,8 @@ int32_t CTBXDedaz::samplesToSyncBoundary() {
 
 void CTBXDedaz::setupFFT() {
   Core::ScopedLock lock(analysisLock_);
-  const int32_t size = CSpectrumFrames::SizeForRate(kFftBaseSizes[std::clamp(fftSizeIndex, 0, 3)], results_.sampleRate);
+  const int32_t size =
+      CSpectrumFrames::SizeForRate(kFftBaseSizes[DedazClampToRow(kParamFftSize, fftSizeIndex)], results_.sampleRate);
   spectrum.setup(size, updateSpeed);
   for (int32_t c = 0; c < kAnalysisChannels; ++c) results_.spectrumMagnitudes[c] = spectrum.magnitudes(c);
   results_.fftSize = spectrum.fftSize;

@@ -249,9 +249,9 @@ class CTBXDedaz : public Doruv::IPluginBase,
   std::atomic<bool> shuttingDown{false};
 };
 
-// Samples from the analysed position to the next scope sync boundary: the
-// transient distance for sync mode 1, the distance to the next multiple of
-// the period (position plus offset, from 0) for modes 2 to 5, -1 (none) for
-// mode 0.
+// Samples from the analysed position to the next scope sync boundary
+// (DedazSyncMode): the transient distance for kSyncTransient, the distance to
+// the next multiple of the period (position plus offset, from 0) for the
+// periodic modes, -1 (none) for kSyncFree.
 int32_t SamplesToSyncBoundary(int32_t syncMode, int32_t samplesToTransient, double periodMs, double sampleRate,
                               int64_t samplePosition, float offsetMs);

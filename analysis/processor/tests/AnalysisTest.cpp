@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "analysis/editor_model/DedazEditor.h"
@@ -256,6 +257,40 @@ TEST_F(AnalysisFixture, EssMarkersFollowTheBand) {
   EXPECT_EQ(plugin->getParameter(kParamEssMale)->getValue(), 0.0f);
   EXPECT_EQ(processor->snapshotResults().essHighPassHz, 7000.0f);
   EXPECT_EQ(processor->snapshotResults().essLowPassHz, 10000.0f);
+}
+
+// The top value of every integer setting the analysis reads takes effect:
+// a clamp narrower than the parameter's range would drop it silently.
+TEST_F(AnalysisFixture, TopValuesReachTheAnalysis) {
+  page(kPageRuriz);
+  const std::vector<float> left(4800, 0.5f), right(4800, -0.8f);
+  auto lowestOfLayer0 = [&] {
+    const std::vector<float> pairs = layer(0);
+    return static_cast<double>(*std::min_element(pairs.begin(), pairs.end()));
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int32_t, float>> parameters;
+    std::function<double()> figure;
+    double expected;
+  };
+  const Case cases[] = {
+      {"channel mode Max: the sample of the larger magnitude", {{kParamChannelMode, 4}}, lowestOfLayer0, -0.8},
+      {"sync mode Time", {{kParamSyncMode, 5}}, [&] { return processor->snapshotResults().syncMode; }, kSyncTime},
+      {"beat time 8 Bars, once, at 120 bpm",
+       {{kParamSyncMode, 2}, {kParamVisibleTimeMultiplier, 1}, {kParamSyncBeatTime, 8}},
+       [&] { return processor->snapshotResults().syncPeriodMs; },
+       16000.0},
+      {"FFT size Ultra at 48 kHz",
+       {{kParamFftSize, 0}, {kParamFftSize, 3}},
+       [&] { return processor->snapshotResults().fftSize; },
+       16384.0},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [index, value] : c.parameters) set(index, value);
+    feed(left, right, 120.0f);
+    EXPECT_NEAR(c.figure(), c.expected, 1e-6) << c.what;
+  }
 }
 
 TEST_F(AnalysisFixture, SyncPeriodsFollowTempoAndSettings) {
