@@ -13,7 +13,7 @@
 #include "plugin_framework/IdleList.h"
 #include "plugin_framework/stub/StubPlugin.h"
 #include "testing/RandomChannels.h"
-#include "tools/host/Vst2Plugin.h"
+#include "platform/vst2/Vst2Plugin.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that clash with gtest.
 #include <X11/Xlib.h>
@@ -22,8 +22,8 @@ extern "C" Vst2::AEffect* VSTPluginMain(Vst2::HostCallback host);
 
 namespace {
 
-using ZovHost::Vst2HostAnswers;
-using ZovHost::Vst2Plugin;
+using Vst2Host::Vst2HostAnswers;
+using Vst2Host::Vst2Plugin;
 
 constexpr int32_t kStubCode = static_cast<int32_t>(ZovStub::kDefaultCode);
 
