@@ -13,6 +13,7 @@
 #include "plugin_framework/IdleList.h"
 #include "plugin_framework/stub/StubPlugin.h"
 #include "testing/RandomChannels.h"
+#include "testing/XParentWindow.h"
 #include "platform/vst2/Vst2Plugin.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that clash with gtest.
@@ -601,10 +602,10 @@ TEST_F(Vst2AdapterTest, WheelReachesTheEditor) {
 
 // The editor in a real X11 parent (the test's own window under Xvfb).
 TEST_F(Vst2AdapterTest, EditorOpensInAChildOfTheHostWindow) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) GTEST_SKIP() << "no X display";
-  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
-  XSync(display, False);
+  ZovTest::XParentWindow host(640, 480);
+  if (!host.ok()) GTEST_SKIP() << "no X display";
+  Display* display = host.display();
+  const Window parent = host.window();
 
   auto plugin = load();
   Vst2::ERect* rect = nullptr;
@@ -656,8 +657,6 @@ TEST_F(Vst2AdapterTest, EditorOpensInAChildOfTheHostWindow) {
     EXPECT_EQ(lines[2], "editor.keyUp 0 17 1");
     EXPECT_EQ(lines[3], "editor.close");
   }
-  XDestroyWindow(display, parent);
-  XCloseDisplay(display);
 }
 
 }  // namespace
