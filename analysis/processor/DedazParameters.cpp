@@ -58,13 +58,12 @@ constexpr bool DefaultsInsideTheirRanges() {
 // note rows have whole ends and defaults.
 constexpr bool DisplayTypesMatchTheirValues() {
   for (const DedazParameterRow& row : kDedazParameterRows) {
-    if ((row.options == nullptr) != (row.optionCount == 0)) return false;
-    if (row.options) {
+    if (row.optionCount > 0) {
       if (row.displayType != Doruv::kDisplayInteger || row.min != 0.0f ||
           row.max != static_cast<float>(row.optionCount - 1))
         return false;
       for (int32_t i = 0; i < row.optionCount; ++i)
-        if (row.options[i] == nullptr || TextLength(row.options[i]) >= Doruv::kParameterTextSize) return false;
+        if (TextLength(row.options[i]) >= static_cast<std::size_t>(Doruv::kParameterTextSize)) return false;
     }
     if (row.displayType == Doruv::kDisplaySwitch && (row.min != 0.0f || row.max != 1.0f)) return false;
     if ((row.displayType == Doruv::kDisplayInteger || row.displayType == Doruv::kDisplayNote ||

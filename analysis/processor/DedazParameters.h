@@ -76,8 +76,8 @@ inline constexpr const char* kDedazFftSizeTexts[] = {"Low", "Mid", "High", "Ultr
 inline constexpr const char* kDedazBandCountTexts[] = {"8", "16", "32", "64", "128"};
 inline constexpr const char* kDedazAnalyzeModeTexts[] = {"Magnitude", "Energy"};
 
-// One parameter definition. An option row picks one of its texts: its plain
-// range is 0 .. count - 1 and it shows the text.
+// One parameter definition. An option row (optionCount above 0) picks one
+// of its texts: its plain range is 0 .. count - 1 and it shows the text.
 struct DedazParameterRow {
   const char* key;
   const char* name;
