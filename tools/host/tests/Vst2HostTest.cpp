@@ -127,7 +127,6 @@ TEST(Vst2StubModule, PassesAudioThroughBitForBit) { expectPassThrough(ZOV_STUB_M
 
 TEST(Vst2StubModule, SurvivesHostileChunks) { expectHostileChunksSurvive(ZOV_STUB_MODULE); }
 
-
 // What a host sees of the analyser.
 TEST(Vst2AzidoModule, PresentsTheAnalyserToTheHost) {
   auto plugin = loadModule(ZOV_AZIDO_MODULE);
@@ -219,6 +218,5 @@ TEST(Vst2AzidoModule, ChunkCarriesTheParameters) {
 }
 
 TEST(Vst2AzidoModule, SurvivesHostileChunks) { expectHostileChunksSurvive(ZOV_AZIDO_MODULE); }
-
 
 }  // namespace
