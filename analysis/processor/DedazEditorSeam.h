@@ -8,6 +8,8 @@
 // zov-measure may link the window-less model (analysis/editor_model). A
 // target that links no editor does not link: the processor never names an
 // editor header, and zov_processor links nothing of the GUI toolkit or X11.
+// An editor library is a CMake OBJECT library: its objects are linked whole,
+// so the processor's calls into it resolve whatever the link order.
 //
 // An editor is written against this header and against the processor calls
 // listed at the end. What the analysis hands over is one read-only record,
