@@ -121,6 +121,9 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   Zazod::CGoniometer* goniometer() const { return goniometer_; }
   Zazod::CCorrelationMeter* correlationMeter() const { return correlationMeter_; }
   ColorScheme* colorScheme() const { return colorScheme_; }
+  // Held while the views are built or dropped (tests hold it to stand for a
+  // busy GUI).
+  Core::CriticalSectionLock& viewLock() { return viewLock_; }
   // The last download progress applied on the GUI thread (-1 before any),
   // and the finishes announced (the message box of the System page's
   // panel belongs to that page's work).
