@@ -195,11 +195,19 @@ TEST_F(Loopback, HostileRepliesFailCleanly) {
   }
 }
 
-TEST_F(Loopback, ServerThatAnswersBeforeReadingDoesNotRaiseSigpipe) {
-  // The reset reaches us while we still send; a send without MSG_NOSIGNAL
-  // would end this process.
+TEST_F(Loopback, SendingToAPeerThatHasGoneRaisesNoSigpipe) {
+  // After the peer's reset the first send fails with ECONNRESET, the next
+  // with EPIPE, which without MSG_NOSIGNAL would end this process.
   server.setScripts({{Reset()}}, false);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(Fetch(d, server.port()).result, 1);
+  Platform::WakeSignal wake;
+  Platform::NetStream stream(&wake);
+  Platform::NetSecurity plain;
+  plain.tls = false;
+  ASSERT_EQ(stream.connect("127.0.0.1", server.port(), plain, 1000, 0), Platform::NetStatus::kOk);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::string data(1000, 'x');
+  EXPECT_NE(stream.sendAll(data.data(), data.size(), 1000, 0), Platform::NetStatus::kOk);
+  EXPECT_NE(stream.sendAll(data.data(), data.size(), 1000, 0), Platform::NetStatus::kOk);
 }
 
 TEST_F(Loopback, PlainHttpGoesToLoopbackOnly) {
