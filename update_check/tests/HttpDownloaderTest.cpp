@@ -196,15 +196,17 @@ TEST_F(Loopback, HostileRepliesFailCleanly) {
 }
 
 TEST_F(Loopback, SendingToAPeerThatHasGoneRaisesNoSigpipe) {
-  // After the peer's reset the first send fails with ECONNRESET, the next
-  // with EPIPE, which without MSG_NOSIGNAL would end this process.
+  // Once the peer's reset has been seen, a send fails with EPIPE, which
+  // without MSG_NOSIGNAL would end this process.
   server.setScripts({{Reset()}}, false);
   Platform::WakeSignal wake;
   Platform::NetStream stream(&wake);
   Platform::NetSecurity plain;
   plain.tls = false;
   ASSERT_EQ(stream.connect("127.0.0.1", server.port(), plain, 1000, 0), Platform::NetStatus::kOk);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  char c;
+  std::size_t got = 0;
+  EXPECT_EQ(stream.receive(&c, 1, got, 3000, 0), Platform::NetStatus::kFailed);
   const std::string data(1000, 'x');
   EXPECT_NE(stream.sendAll(data.data(), data.size(), 1000, 0), Platform::NetStatus::kOk);
   EXPECT_NE(stream.sendAll(data.data(), data.size(), 1000, 0), Platform::NetStatus::kOk);

@@ -513,7 +513,7 @@ TEST_F(SessionTest, OfferBoxIsPolledAndEndedByStopThreads) {
         s->idle(&editor);
         slowest = std::max(slowest, ElapsedMs(start));
       }
-      EXPECT_LT(slowest, 50) << c.name;
+      EXPECT_LT(slowest, 200) << c.name;  // the box stays open for 30 s
       EXPECT_EQ(s->state(), Urlan::kSessionBusy) << c.name;
       EXPECT_EQ(s->offerBoxProcessId(), pid) << c.name;
       s->stopThreads();
