@@ -47,15 +47,6 @@ Fetched Fetch(CSimpleHTTPDownloader& d, uint16_t port, const char* host = "127.0
   return f;
 }
 
-// Descriptors settle once the transfer's threads have let go of their state.
-bool DescriptorsBackTo(int count) {
-  for (int i = 0; i < 200; ++i) {
-    if (OpenDescriptorCount() == count) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 long ElapsedMs(std::chrono::steady_clock::time_point since) {
   return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
 }

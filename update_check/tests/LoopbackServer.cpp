@@ -286,4 +286,12 @@ int OpenDescriptorCount() {
   return count - 1;  // the listing's own descriptor
 }
 
+bool DescriptorsBackTo(int count) {
+  for (int i = 0; i < 200; ++i) {
+    if (OpenDescriptorCount() == count) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 }  // namespace UrlanTest

@@ -91,5 +91,8 @@ bool MakeTestCertificates(const std::string& folder, TestCertificates& out);
 
 // Open descriptors of the process.
 int OpenDescriptorCount();
+// Waits (up to 2 s) until the count is back to `count`: threads that end let
+// go of their descriptors a moment after the call that started them.
+bool DescriptorsBackTo(int count);
 
 }  // namespace UrlanTest

@@ -46,7 +46,14 @@ class FakeEditor : public Urlan::IUrlanSessionListener {
     std::lock_guard<std::mutex> l(mutex);
     progress.push_back(fraction);
   }
-  void onDownloadFinished() override { ++finished; }
+  void onDownloadFinished() override {
+    if (!watchedFile.empty()) {
+      std::error_code e;
+      sizeAtFinish = int64_t(std::filesystem::file_size(watchedFile, e));
+      if (e) sizeAtFinish = -1;
+    }
+    ++finished;
+  }
   std::vector<float> progressSeen() {
     std::lock_guard<std::mutex> l(mutex);
     return progress;
@@ -54,6 +61,8 @@ class FakeEditor : public Urlan::IUrlanSessionListener {
   std::mutex mutex;
   std::vector<float> progress;
   std::atomic<int> finished{0};
+  std::string watchedFile;  // its size when the finish is announced
+  std::atomic<int64_t> sizeAtFinish{-2};
 };
 
 long ElapsedMs(std::chrono::steady_clock::time_point since) {
@@ -248,6 +257,7 @@ TEST_F(SessionTest, YesDownloadsTheFileToTheDesktop) {
   for (std::size_t i = 0; i < file.size(); ++i) file[i] = char(i * 13 + i / 509);
   server.setScripts(
       {{Send(Offer("127.0.0.1/files/Setup.exe", "www.example.test/zov"))}, {Drip(Reply(200, file), 30000, 5)}});
+  editor.watchedFile = t / "home/Desktop/Setup.exe";
   auto s = makeSession();
   ASSERT_TRUE(idleUntil(*s, [&] { return editor.finished.load() > 0; }));
   s->stopThreads();
@@ -266,6 +276,7 @@ TEST_F(SessionTest, YesDownloadsTheFileToTheDesktop) {
   EXPECT_EQ(desktop(), std::vector<std::string>{"Setup.exe"});
   EXPECT_EQ(TempFolder::Read(t / "home/Desktop/Setup.exe"), file);
   EXPECT_EQ(editor.finished.load(), 1);
+  EXPECT_EQ(editor.sizeAtFinish.load(), int64_t(file.size()));  // announced only once the file is whole
   const std::vector<float> progress = editor.progressSeen();
   ASSERT_FALSE(progress.empty());
   for (std::size_t i = 0; i < progress.size(); ++i) {
@@ -334,26 +345,30 @@ TEST_F(SessionTest, FailedDownloadsSayNothingAndStoreNothing) {
       {"read-only desktop", {Send(Reply(200, "file bytes"))}, true},
   };
   for (const Case& c : cases) {
-    LoopbackServer local;
-    pointAt(local);
-    set("LastUpdateCheck", "1000");
-    if (c.readOnlyDesktop) TempFolder::Write(t / "config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"/proc\"\n");
-    local.setScripts({{Send(Offer("127.0.0.1/files/Setup.exe"))}, c.file});
-    FakeEditor quiet;
-    auto s = makeSession();
-    const auto start = std::chrono::steady_clock::now();
-    while (ElapsedMs(start) < 3000 && local.connections() < 2) {
-      clock.tick += 10;
-      s->idle(&quiet);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int descriptors = OpenDescriptorCount();
+    {
+      LoopbackServer local;
+      pointAt(local);
+      set("LastUpdateCheck", "1000");
+      if (c.readOnlyDesktop) TempFolder::Write(t / "config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"/proc\"\n");
+      local.setScripts({{Send(Offer("127.0.0.1/files/Setup.exe"))}, c.file});
+      FakeEditor quiet;
+      auto s = makeSession();
+      const auto start = std::chrono::steady_clock::now();
+      while (ElapsedMs(start) < 3000 && local.connections() < 2) {
+        clock.tick += 10;
+        s->idle(&quiet);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      s->stopThreads();
+      EXPECT_EQ(local.connections(), 2) << c.name;
+      EXPECT_EQ(quiet.finished.load(), 0) << c.name;
+      EXPECT_EQ(get("LastUpdateCheck"), "1000") << c.name;
+      EXPECT_TRUE(desktop().empty()) << c.name;
+      std::filesystem::remove(t / "config/user-dirs.dirs");
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    s->stopThreads();
-    EXPECT_EQ(local.connections(), 2) << c.name;
-    EXPECT_EQ(quiet.finished.load(), 0) << c.name;
-    EXPECT_EQ(get("LastUpdateCheck"), "1000") << c.name;
-    EXPECT_TRUE(desktop().empty()) << c.name;
-    std::filesystem::remove(t / "config/user-dirs.dirs");
+    EXPECT_TRUE(DescriptorsBackTo(descriptors)) << c.name;
   }
 }
 
@@ -381,35 +396,39 @@ TEST_F(SessionTest, OffersOnlyFilesFromTheUpdateHostUnderSafeNames) {
       {"127.0.0.1", "127.0.0.1"},
   };
   for (const Case& c : cases) {
-    LoopbackServer local;
-    pointAt(local);
-    set("LastUpdateCheck", "1000");
-    local.setScripts({{Send(Offer(c.url))}, {Send(Reply(200, "payload"))}});
-    boxes.clear();
-    FakeEditor quiet;
-    auto s = makeSession();
-    const auto start = std::chrono::steady_clock::now();
-    while (ElapsedMs(start) < 3000 && s->state() != Urlan::kSessionDone) {
-      clock.tick += 10;
-      s->idle(&quiet);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int descriptors = OpenDescriptorCount();
+    {
+      LoopbackServer local;
+      pointAt(local);
+      set("LastUpdateCheck", "1000");
+      local.setScripts({{Send(Offer(c.url))}, {Send(Reply(200, "payload"))}});
+      boxes.clear();
+      FakeEditor quiet;
+      auto s = makeSession();
+      const auto start = std::chrono::steady_clock::now();
+      while (ElapsedMs(start) < 3000 && s->state() != Urlan::kSessionDone) {
+        clock.tick += 10;
+        s->idle(&quiet);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (c.savedAs) {
+        for (int i = 0; i < 300 && quiet.finished.load() == 0; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      s->stopThreads();
+      EXPECT_EQ(boxes.size(), c.savedAs ? 1u : 0u) << c.url.substr(0, 80);
+      if (c.savedAs) {
+        EXPECT_EQ(desktop(), std::vector<std::string>{c.savedAs}) << c.url;
+        EXPECT_EQ(TempFolder::Read(t / ("home/Desktop/" + std::string(c.savedAs))), "payload") << c.url;
+      } else {
+        EXPECT_TRUE(desktop().empty()) << c.url.substr(0, 80);
+        EXPECT_EQ(local.connections(), 1) << c.url.substr(0, 80);
+      }
+      for (const auto& e : std::filesystem::directory_iterator(t / "home"))
+        EXPECT_EQ(e.path().filename(), "Desktop") << c.url.substr(0, 80);
+      for (const auto& e : std::filesystem::directory_iterator(t / "home/Desktop")) std::filesystem::remove(e.path());
     }
-    if (c.savedAs) {
-      for (int i = 0; i < 300 && quiet.finished.load() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    s->stopThreads();
-    EXPECT_EQ(boxes.size(), c.savedAs ? 1u : 0u) << c.url.substr(0, 80);
-    if (c.savedAs) {
-      EXPECT_EQ(desktop(), std::vector<std::string>{c.savedAs}) << c.url;
-      EXPECT_EQ(TempFolder::Read(t / ("home/Desktop/" + std::string(c.savedAs))), "payload") << c.url;
-    } else {
-      EXPECT_TRUE(desktop().empty()) << c.url.substr(0, 80);
-      EXPECT_EQ(local.connections(), 1) << c.url.substr(0, 80);
-    }
-    for (const auto& e : std::filesystem::directory_iterator(t / "home"))
-      EXPECT_EQ(e.path().filename(), "Desktop") << c.url.substr(0, 80);
-    for (const auto& e : std::filesystem::directory_iterator(t / "home/Desktop")) std::filesystem::remove(e.path());
+    EXPECT_TRUE(DescriptorsBackTo(descriptors)) << c.url.substr(0, 80);
   }
   EXPECT_EQ(otherHost.connections(), 0);
 }
