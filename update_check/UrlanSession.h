@@ -15,7 +15,9 @@
 //   onDownloadFinished()    on the request thread, once, after the whole file is on disk under
 //                           its final name; record it and announce it on the next idle tick with a
 //                           box that does not block (Core::CAsyncMessageBox).
-//   No listener call comes after stopThreads has returned.
+//   No listener call comes after stopThreads has returned. The two calls on
+//   the request thread must not call back into the session (stopThreads
+//   waits for them).
 //
 // Only one session of the process does the work: the first whose idle runs
 // claims it, and no other session works while any session lives. More than
