@@ -189,7 +189,7 @@ TEST_F(Loopback, HostileRepliesFailCleanly) {
 TEST_F(Loopback, SendingToAPeerThatHasGoneRaisesNoSigpipe) {
   // Once the peer's reset has been seen, a send fails with EPIPE, which
   // without MSG_NOSIGNAL would end this process.
-  server.setScripts({{Reset()}}, false);
+  server.setScripts({{Hang(100), Reset()}}, false);
   Platform::WakeSignal wake;
   Platform::NetStream stream(&wake);
   Platform::NetSecurity plain;
