@@ -107,15 +107,6 @@ bool WakeSignal::raised() const {
   return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
 }
 
-bool IsLoopbackLiteral(const char* host) {
-  if (!host) return false;
-  in_addr v4{};
-  in6_addr v6{};
-  if (inet_pton(AF_INET, host, &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  if (inet_pton(AF_INET6, host, &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
-  return false;
-}
-
 NetStatus NetStream::waitFor(Want want, uint32_t stepMs, int64_t deadlineMs) {
   const int64_t stepEnd = MonotonicMs() + stepMs;
   const int64_t end = deadlineMs > 0 && deadlineMs < stepEnd ? deadlineMs : stepEnd;

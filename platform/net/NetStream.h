@@ -65,9 +65,6 @@ struct NetSecurity {
   bool loopbackOnly = true;
 };
 
-// Whether the text is a literal loopback address (127.0.0.0/8 or ::1).
-bool IsLoopbackLiteral(const char* host);
-
 class NetStream {
  public:
   explicit NetStream(const WakeSignal* wake) : wake_(wake) {}
