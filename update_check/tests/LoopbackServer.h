@@ -47,7 +47,6 @@ std::string Reply(int status, const std::string& body, const std::string& extraH
 class LoopbackServer {
  public:
   // certificateFile/keyFile: PEM files; empty for plain TCP.
-  // readRequest: false answers at once, before the request has arrived.
   explicit LoopbackServer(const char* address = "127.0.0.1", const std::string& certificateFile = "",
                           const std::string& keyFile = "");
   ~LoopbackServer();
@@ -56,6 +55,7 @@ class LoopbackServer {
 
   bool ok() const { return listenFd_ >= 0; }
   uint16_t port() const { return port_; }
+  // readRequest false: the script starts at once, before the request has arrived.
   void setScripts(std::vector<Script> scripts, bool readRequest = true);
   std::vector<std::string> requests();
   int connections() const { return connections_.load(); }
