@@ -32,16 +32,11 @@ struct PageButton {
 constexpr PageButton kPageButtons[kEditorPageCount] = {
     {"ButtonDedaz.png", 118}, {"ButtonSpectrum.png", 118}, {"ButtonStereofield.png", 118}, {"ButtonSystem.png", 48}};
 
-bool ShowDownloadDone(void* owner) {
-  return Core::ShowMessageBox(owner, Core::kMessageBoxStop, "Download Done",
-                              "Download is Done. \nClose the host application and install the update.");
-}
-
 int32_t IndexValue(double plain) { return int32_t(plain + 0.02); }
 
 }  // namespace
 
-bool (*gDownloadDoneBox)(void* owner) = ShowDownloadDone;
+bool (*gDownloadDoneBox)(void* owner) = nullptr;
 
 const char* HostInterfaceName(int32_t kind) {
   static const char* const kNames[] = {"-", "VST2", "VST3", "RTAS", "AU", "AAX", "Doruv"};
@@ -269,6 +264,7 @@ void CTBXDedazEditor::onIdle() {
     finish = finishPending_;
     pagePending_ = progressPending_ = finishPending_ = false;
   }
+  if (doneBox_) doneBox_->poll();
   if (bits & kPendingSampleRate) applySampleRate(pendingRate_.load(), pendingFftSize_.load());
   if (bits & kPendingTempo) applyTempo(pendingTempo_.load());
   if ((bits & kPendingSyncPeriod) && dedazView_ != nullptr) dedazView_->setVisibleTime(pendingSyncPeriod_.load());
@@ -285,7 +281,14 @@ void CTBXDedazEditor::onIdle() {
   if (finish) {
     downloadActive_ = false;
     ++downloadsAnnounced_;
-    if (gDownloadDoneBox != nullptr) gDownloadDoneBox(getParentWindow());
+    if (gDownloadDoneBox != nullptr) {
+      gDownloadDoneBox(getParentWindow());
+    } else {
+      if (!doneBox_) doneBox_ = std::make_unique<Core::CAsyncMessageBox>();
+      doneBox_->cancel();
+      doneBox_->start(getParentWindow(), Core::kMessageBoxStop, "Download Done",
+                      "Download is Done. \nClose the host application and install the update.");
+    }
   }
   updateSession_.idle(this);
 }

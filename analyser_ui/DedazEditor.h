@@ -36,17 +36,18 @@
 // the display dirty.
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <thread>
 
 #include "analyser_ui/ButtonBar.h"
 #include "analyser_ui/ColorScheme.h"
 #include "analyser_ui/DedazView.h"
-#include "analyser_ui/UpdateSessionStandIn.h"
 #include "analysis/processor/DedazEditorSeam.h"
 #include "analysis/processor/DedazParameters.h"
 #include "core/CriticalSectionLock.h"
 #include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "update_check/UrlanSession.h"
 
 namespace Zazod {
 class CCorrelationMeter;
@@ -189,4 +190,9 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   bool downloadActive_ = false;
   int32_t downloadsAnnounced_ = 0;
   std::thread::id guiThread_;
+  // The "Download Done" box: it does not block the GUI thread.
+  std::unique_ptr<Core::CAsyncMessageBox> doneBox_;
 };
+
+// Tests replace the "Download Done" box (null: the real one).
+extern bool (*gDownloadDoneBox)(void* owner);
