@@ -124,7 +124,7 @@ void BM_AnalysisPerSecond(benchmark::State& state) {
     const double others = (ProcessCpuSeconds() - processStart) - (ThreadCpuSeconds() - threadStart);
     state.SetIterationTime(std::max(0.0, others) + inProcess);
   }
-  state.counters["deferred"] = static_cast<double>(p->deferredRecords());
+  state.counters["lost_frames"] = static_cast<double>(p->lostFrames());
 }
 
 void AnalysisArgs(benchmark::internal::Benchmark* b) {
@@ -161,9 +161,62 @@ void BM_ProcessCall64(benchmark::State& state) {
   state.counters["median_us"] = times[times.size() / 2];
   state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
   state.counters["max_us"] = times.back();
-  state.counters["deferred"] = static_cast<double>(p->deferredRecords());
+  state.counters["lost_frames"] = static_cast<double>(p->lostFrames());
 }
 BENCHMARK(BM_ProcessCall64)->Arg(1)->Arg(0)->UseManualTime()->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+// Bursts of host blocks (a hardware buffer split into `burst` 512-frame
+// blocks, delivered back to back at real-time pace), threading on, Spectrum
+// page, 48 kHz. One iteration is a quarter second of audio; counters: the
+// share of the fed frames that was analysed, the frames lost, and the
+// longest process call (wall time).
+void BM_BurstDelivery(benchmark::State& state) {
+  const int32_t burst = static_cast<int32_t>(state.range(0));
+  const int32_t block = 512;
+  const double rate = 48000.0;
+  auto p = MakeProcessor(true, rate, block, kPageSpectrum);
+  const int32_t frames = static_cast<int32_t>(rate / 4) / (block * burst) * (block * burst);
+  Signal s(frames);
+  std::vector<float> outL(block), outR(block);
+  double longest = 0.0;
+  int64_t fed = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t at = 0, n = 0; at + block <= frames; at += block, ++n) {
+      if (n % burst == 0) std::this_thread::sleep_until(start + std::chrono::duration<double>(at / rate));
+      float* in[2] = {s.l.data() + at, s.r.data() + at};
+      float* out[2] = {outL.data(), outR.data()};
+      Doruv::CProcessContext context(in, 2, out, 2, nullptr, block);
+      context.setTempo(120.0);
+      const auto t0 = std::chrono::steady_clock::now();
+      p->process(&context);
+      longest =
+          std::max(longest, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    fed += frames;
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  WaitForWorker(*p);
+  // The last record may still be filling: hand it over with one more frame.
+  float zero[2] = {0.0f, 0.0f};
+  float* in[2] = {&zero[0], &zero[1]};
+  float* out[2] = {outL.data(), outR.data()};
+  Doruv::CProcessContext tail(in, 2, out, 2, nullptr, 1);
+  p->process(&tail);
+  WaitForWorker(*p);
+  state.counters["analysed_pct"] = 100.0 * static_cast<double>(p->analysedFrames()) / static_cast<double>(fed);
+  state.counters["lost_frames"] = static_cast<double>(p->lostFrames());
+  state.counters["max_call_us"] = longest;
+}
+BENCHMARK(BM_BurstDelivery)
+    ->ArgName("burst")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_InstanceMemory(benchmark::State& state) {
   const double rate = static_cast<double>(state.range(0));

@@ -96,6 +96,9 @@ class IProcessContext {
   virtual bool isPlaying() = 0;              // slot 8
   virtual double getSamplePosition() = 0;    // slot 9: song position in samples
   virtual double getPpqPosition() = 0;       // slot 10: song position in quarter notes
+  // slot 11: the host renders offline (a bounce, not paced by an audio
+  // device), so the plug-in may take its time over this block.
+  virtual bool isOffline() = 0;
 
  protected:
   ~IProcessContext() = default;
@@ -148,6 +151,7 @@ class CProcessContext final : public IProcessContext {
   bool isPlaying() override { return playing != 0; }
   double getSamplePosition() override { return samplePosition; }
   double getPpqPosition() override { return ppqPosition; }
+  bool isOffline() override { return offline != 0; }
 
   // Stores a host tempo only when it is finite and above 0; otherwise the
   // tempo stays as it was (the default or the last good one). Adapters write
@@ -166,6 +170,7 @@ class CProcessContext final : public IProcessContext {
   uint8_t playing = 1;
   double samplePosition = 0.0;
   double ppqPosition = 0.0;
+  uint8_t offline = 0;
 };
 
 // Host services that the plug-in and its editor call; implemented by each

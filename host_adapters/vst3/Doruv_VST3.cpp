@@ -401,6 +401,7 @@ tresult Doruv_VST3::processBlock(ProcessData* data) {
     // A host tempo that is no tempo (0, negative, NaN) keeps the last one.
     if (Doruv::IsUsableTempo(pc->tempo)) tempoCache_.store(static_cast<float>(pc->tempo));
   }
+  context.offline = data->processMode == kOffline || processSetup_.processMode == kOffline ? 1 : 0;
   plugin_->process(&context);
 
   for (int32_t b = 0; b < data->numOutputs; ++b) {

@@ -374,7 +374,14 @@ TEST_F(Vst3Adapter, TransportReachesThePluginAndTheTempoCache) {
   EXPECT_TRUE(s.playing);
   EXPECT_EQ(s.samplePosition, 4410.0);
   EXPECT_EQ(s.ppqPosition, 2.5);
+  EXPECT_FALSE(s.offline);
   EXPECT_EQ(inst.adapter->getTempo(), 133.0f);
+  // The host's offline process mode reaches the plug-in with the block.
+  block.data.processMode = kOffline;
+  ASSERT_EQ(inst.processor()->process(&block.data), kResultOk);
+  ASSERT_TRUE(inst.stub->lastProcess(s));
+  EXPECT_TRUE(s.offline);
+  block.data.processMode = kRealtime;
   // A tempo that is none keeps the last one; so does a block without context.
   pc.tempo = 0.0;
   pc.state = 0;

@@ -102,7 +102,7 @@ TEST(MeasureTest, SineLevelsSpectraAndCorrelation) {
     EXPECT_GT(m.goniometerPoints, 0);
     EXPECT_NEAR(c.rightFactor > 0 ? m.goniometerSide : m.goniometerMid, 0.0, 1e-6);
     EXPECT_GT(c.rightFactor > 0 ? m.goniometerMid : m.goniometerSide, 0.5);
-    EXPECT_EQ(m.deferredRecords, 0);
+    EXPECT_EQ(m.lostFrames, 0);
   }
 }
 
