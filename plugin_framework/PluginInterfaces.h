@@ -257,6 +257,20 @@ class IPluginBase {
   virtual void processMidiEvents(std::vector<MidiEventRecord>* events) = 0;  // slot 16
   virtual bool getInputName(int32_t pin, Core::IString& name) = 0;           // slot 17
   virtual bool getOutputName(int32_t pin, Core::IString& name) = 0;          // slot 18
+  // slot 19: replaces `into` with a copy of the state blob, made while the
+  // plug-in holds whatever serialises its state calls, so that no other
+  // thread's getState or setState can rebuild or free the blob during the
+  // copy. Answers the size (0: no state). Host threads; adapters and preset
+  // code use this instead of getState. May throw std::bad_alloc. This body
+  // suits a plug-in whose state calls never run at once.
+  virtual int32_t copyState(std::vector<uint8_t>& into) {
+    into.clear();
+    void* data = nullptr;
+    const int32_t size = getState(&data);
+    if (size <= 0 || data == nullptr) return 0;
+    into.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    return size;
+  }
 
   // The host services of the adapter that created the plug-in; set by the
   // plug-in's constructor from the factory's argument and never changed.

@@ -767,6 +767,18 @@ int32_t CTBXDedaz::getState(void** data) {
   return blob ? static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX)) : 0;
 }
 
+int32_t CTBXDedaz::copyState(std::vector<uint8_t>& into) {
+  into.clear();
+  // The blob belongs to the state store until the next state call: copy it
+  // before any other thread's call can rebuild it.
+  Core::ScopedLock lock(stateLock);
+  void* data = nullptr;
+  const int32_t size = getState(&data);
+  if (size <= 0 || data == nullptr) return 0;
+  into.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+  return size;
+}
+
 void CTBXDedaz::setState(const void* data, int32_t size) {
   Core::ScopedLock lock(stateLock);
   stateStore.parse(data, data && size > 0 ? static_cast<uint32_t>(size) : 0u);

@@ -112,6 +112,7 @@ class CTBXDedaz : public Doruv::IPluginBase,
   void setBlockSize(int32_t frames) override;
   int32_t getState(void** data) override;
   void setState(const void* data, int32_t size) override;
+  int32_t copyState(std::vector<uint8_t>& into) override;
   void setBypass(bool on) override;
   void reset() override;
   Doruv::IPluginEditor* getEditor() override;

@@ -570,13 +570,10 @@ intptr_t DoruvVST::getChunk(void** data) {
   if (!data) return 0;
   *data = nullptr;
   std::lock_guard<std::mutex> guard(chunkLock);
-  void* state = nullptr;
-  const int32_t size = plugin->getState(&state);
-  if (size <= 0 || !state) {
+  if (plugin->copyState(chunk) <= 0 || chunk.empty()) {
     chunk.clear();
     return 0;
   }
-  chunk.assign(static_cast<const uint8_t*>(state), static_cast<const uint8_t*>(state) + size);
   *data = chunk.data();
   return static_cast<intptr_t>(chunk.size());
 }

@@ -445,15 +445,16 @@ tresult Doruv_VST3::setState(IBStream* state) {
 
 tresult Doruv_VST3::getState(IBStream* state) {
   if (state == nullptr || plugin_ == nullptr) return kResultFalse;
-  // Copy the plug-in's bytes at once: they belong to the plug-in and another
-  // thread's state call (a preset save) may rebuild them while we write.
+  // A copy of the plug-in's bytes made under its state lock: they belong to
+  // the plug-in, and another thread's state call (a second getState, a
+  // preset save or load) may rebuild them while we write.
   std::vector<uint8_t> bytes;
   try {
-    void* data = nullptr;
-    const int32_t size = plugin_->getState(&data);
-    if (size <= 0 || data == nullptr) return kResultFalse;
-    bytes.resize(8 + static_cast<size_t>(size));
-    std::memcpy(bytes.data() + 8, data, static_cast<size_t>(size));
+    std::vector<uint8_t> blob;
+    const int32_t size = plugin_->copyState(blob);
+    if (size <= 0 || blob.size() != static_cast<size_t>(size)) return kResultFalse;
+    bytes.resize(8 + blob.size());
+    std::memcpy(bytes.data() + 8, blob.data(), blob.size());
     writeLe32(bytes.data(), static_cast<uint32_t>(size));
     writeLe32(bytes.data() + 4, 0);
   } catch (...) {
