@@ -104,8 +104,9 @@ class IProcessContext {
   ~IProcessContext() = default;
 };
 
-// A host tempo is usable only when it is finite, above 0 and fits an f32.
-inline bool IsUsableTempo(double bpm) { return bpm > 0.0 && bpm <= 3.4028234663852886e38; }
+// A host tempo is usable only when it is finite and fits an f32 above 0: a
+// tempo below the smallest positive f32 (1.4e-45) would become 0 there.
+inline bool IsUsableTempo(double bpm) { return bpm >= 1.40129846432481707e-45 && bpm <= 3.4028234663852886e38; }
 
 // Keeps the last usable host tempo of an adapter across blocks: a block whose
 // host tempo is 0, negative, infinite or NaN gets the last good one.

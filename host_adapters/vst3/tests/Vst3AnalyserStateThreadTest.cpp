@@ -44,7 +44,8 @@ TEST(Vst3AnalyserStateThreads, StateCallsFromSeveralThreadsStayWhole) {
   ASSERT_NE(a, b);
   Restore(*adapter, a);
   ASSERT_EQ(Save(*adapter), a);
-  const std::vector<uint8_t> blobA(a.begin() + 8, a.end()), blobB(b.begin() + 8, b.end());
+  // The plug-in's bytes: behind the 8-byte header, before the bypass trailer.
+  const std::vector<uint8_t> blobA(a.begin() + 8, a.end() - 8), blobB(b.begin() + 8, b.end() - 8);
 
   std::atomic<bool> stop{false};
   std::atomic<int> bad{0};

@@ -96,9 +96,12 @@ TEST(Vst3Host, StateRoundTripAndHostileStatesRefused) {
     EXPECT_EQ(again, state);
     p->takeNotifications();
 
-    // Cut records and announced sizes beyond the stream: refused.
+    // Cut records and announced sizes beyond the stream: refused (a cut in
+    // the bypass trailer behind the plug-in's bytes only loses the trailer).
+    const size_t recordEnd = 8 + (state[0] | (state[1] << 8) | (state[2] << 16) | (size_t{state[3]} << 24));
+    ASSERT_LE(recordEnd, state.size());
     std::vector<std::vector<uint8_t>> bad;
-    for (size_t cut : {size_t{0}, size_t{3}, size_t{8}, state.size() - 1}) {
+    for (size_t cut : {size_t{0}, size_t{3}, size_t{8}, recordEnd - 1}) {
       bad.emplace_back(state.begin(), state.begin() + static_cast<long>(std::min(cut, state.size())));
     }
     auto big = Header(0x7FFFFFFFu);
