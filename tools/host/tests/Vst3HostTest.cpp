@@ -159,17 +159,21 @@ TEST(Vst3Host, ProgramPrintsWhatTheHostSees) {
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "stub module not built";
   const struct {
     const char* env;
+    const char* set;  // a parameter move, for a plug-in that has parameter 0
     std::vector<const char*> lines;
   } cases[] = {
-      {"env -u ZOV_STUB_PARAMETERS", {"class: \"ZOV Stub\"", "\"Stereo In\"", "\"Bypass\"", "parameters (1)"}},
+      {"env -u ZOV_STUB_PARAMETERS", "", {"class: \"ZOV Stub\"", "\"Stereo In\"", "\"Bypass\"", "parameters (1)"}},
       {"ZOV_STUB_PARAMETERS=1",
+       "--set 0=0.75 ",
        {"parameters (4)", "\"Gain\"", "moved parameter 0 to 0.75: host reads 0.75",
         "0 parameter(s) differ after restore", "restart 0x4"}},
   };
   for (const auto& k : cases) {
     std::string output;
     const int status = RunHost(
-        k.env, "--seconds 0.5 --blocks 256,7 --set 0=0.75 --check-passthrough --check-state \"" + path + "\"", output);
+        k.env,
+        std::string("--seconds 0.5 --blocks 256,7 ") + k.set + "--check-passthrough --check-state \"" + path + "\"",
+        output);
     EXPECT_EQ(status, 0) << output;
     std::vector<const char*> lines = k.lines;
     lines.push_back("pass-through: bit for bit");
