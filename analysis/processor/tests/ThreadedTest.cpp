@@ -63,7 +63,7 @@ void ReadDisplays(CTBXDedazEditor& editor) {
     (void)x;
   }
   editor.dedazView->takeDirty();
-  CDedazDataProvider_Sync& provider = editor.processor->dedazDataProvider;
+  CDedazDataProvider_Sync& provider = editor.processor->scopeData();
   std::vector<float> pairs(400);
   if (provider.tryLock()) {
     provider.getLayerData(0, pairs.data(), 200);
@@ -276,8 +276,8 @@ TEST(ProcessorThreads, OverCountsDoNotDependOnTheHandOver) {
       Flush(*plugin);
       Feed(*plugin, quiet.data(), quiet.data(), 256, 256);
     }
-    Core::ScopedLock lock(p.analysisLock);
-    return p.overCounts[kChannelLeft];
+    Core::ScopedLock lock(p.analysisLock());
+    return p.results().overCounts[kChannelLeft];
   };
   // 256 frames at 48 kHz: five chunks of 48 and one of 16 per block.
   const float expected = 6.0f * static_cast<float>(static_cast<int32_t>(0.5 * 48000.0) / 256);
