@@ -172,13 +172,19 @@ void Caption(Graphics2D& g, const Fonts& f, double x, double y, int alignX, cons
   Text(g, f, true, 8, x, y, alignX, text, WithAlpha(kText, alpha));
 }
 
-// A row of ventilation slots, evenly spread over (x1, y1)-(x2, y2).
-void Vents(Graphics2D& g, double x1, double y1, double x2, double y2, int rows) {
-  const double pitch = (y2 - y1) / rows;
-  for (int i = 0; i < rows; ++i) {
-    const double top = y1 + i * pitch + (pitch - 4.0) / 2;
-    FillRoundRect(g, x1, top + 1, x2, top + 4, 1.5, Rgba(255, 255, 255, 12));
-    FillRoundRect(g, x1, top, x2, top + 3, 1.5, Rgba(8, 8, 10, 170));
+// A perforated grille: rows of small holes, every other row offset by half
+// the pitch, filling (x1, y1)-(x2, y2).
+void Grille(Graphics2D& g, double x1, double y1, double x2, double y2, double pitch) {
+  const int rows = int((y2 - y1) / pitch);
+  for (int j = 0; j < rows; ++j) {
+    const double y = y1 + pitch / 2 + j * pitch;
+    const double shift = (j % 2) ? pitch / 2 : 0.0;
+    const int columns = int((x2 - x1 - shift) / pitch);
+    for (int i = 0; i < columns; ++i) {
+      const double x = x1 + pitch / 2 + shift + i * pitch;
+      FillCircle(g, x, y + 0.6, 1.7, Rgba(255, 255, 255, 12));
+      FillCircle(g, x, y, 1.6, Rgba(6, 6, 8, 200));
+    }
   }
 }
 
@@ -257,7 +263,7 @@ bool Background(const std::string& dir, const Fonts& f) {
   Caption(g, f, 1046.5, 260, 2, "METERS", 150);
   const char* meters[] = {"PEAK", "RMS", "HISTOGRAM", "K-SCALE"};
   for (int i = 0; i < 4; ++i) Caption(g, f, 1046.5, 280 + i * 17, 2, meters[i], 95);
-  Vents(g, 1016, 366, 1077, 528, 9);
+  Grille(g, 1011, 366, 1083, 534, 7.0);
 
   // Control deck: the input caption under the meter, the control strip
   // (150..800), the system information (838..975) and the maker's plate.
@@ -286,7 +292,8 @@ bool Background(const std::string& dir, const Fonts& f) {
        {"Drag up or down, or turn the wheel", "Double-click the value to type one",
         "Ctrl-click or middle-click: default"}},
       {"PRESETS",
-       {"Left and right arrows step through", "Down arrow or right-click: the menu", "Type into the name field"}},
+       {"Left and right arrows step through", "Down arrow or right-click: the menu",
+        "The menu saves, renames, deletes"}},
       {"DISPLAYS",
        {"Wheel over the scope: visible time", "Pages: Ruriz, Spectrum, Stereofield",
         "System: host, folder and updates"}},
@@ -381,7 +388,7 @@ bool NormalDialBG(const std::string& dir) {
   FillCircle(g, cx, cy, 23, Rgba(6, 6, 9, 235));
   // Unlit track: a dark groove with the LED segments faintly visible.
   Sector(g, cx, cy, kRingInner - 1.2, kRingOuter + 1.2, DialAngle(0), DialAngle(1), Rgba(0, 0, 0, 170));
-  Sector(g, cx, cy, kRingInner, kRingOuter, DialAngle(0), DialAngle(1), Rgba(40, 47, 64));
+  Sector(g, cx, cy, kRingInner, kRingOuter, DialAngle(0), DialAngle(1), Rgba(46, 54, 74));
   Sector(g, cx, cy, kRingInner, kRingInner + 0.8, DialAngle(0), DialAngle(1), Rgba(0, 0, 0, 60));
   // Scale: eleven ticks, the ends and the middle longer and brighter.
   for (int i = 0; i <= 10; ++i) {
