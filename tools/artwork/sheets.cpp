@@ -5,9 +5,11 @@
 //
 // Writes ImageSheet.png (the 16 images of the image pack, read back from the
 // pack; small ones doubled, film strips as a row of sample frames),
-// ComposedSheet.png (header and a control strip put together as the editor
-// places them) and TextSheet.png (every face and size the editor uses, left, centred and right
-// aligned in boxes, through the draw context and the default font).
+// ComposedSheet.png (the whole window at 100 %: the background with the
+// header's buttons and arrows and a control strip placed as the editor
+// places them) and TextSheet.png (every face and size the editor uses, left,
+// centred and right aligned in boxes, through the draw context and the
+// default font).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
