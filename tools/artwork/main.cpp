@@ -364,8 +364,8 @@ bool Arrow(const std::string& dir, const char* file, int direction) {
       g.lineTo(3, cy - 4.5);
       g.lineTo(3, cy + 4.5);
     } else {  // down
-      g.moveTo(3, cy - 2);
-      g.lineTo(10, cy - 2);
+      g.moveTo(3, cy - 2.5);
+      g.lineTo(10, cy - 2.5);
       g.lineTo(6.5, cy + 2);
     }
     g.closePolygon();
@@ -422,12 +422,13 @@ bool NormalDialLedRing(const std::string& dir) {
 // grip lines and the pointer turn with the angle a.
 void Knob(Graphics2D& g, double cx, double cy, double r, double a, double pointerWidth, int grips) {
   const double cap = r * 0.80;
+  const bool large = r > 12;
   FillCircle(g, cx, cy + r * 0.09, r + 0.8, Rgba(0, 0, 0, 70));
   FillCircle(g, cx, cy + r * 0.05, r + 0.3, Rgba(0, 0, 0, 120));
   GradientCircle(g, cx, cy, r, Rgba(96, 99, 117), Rgba(26, 27, 33));
   for (int i = 0; i < grips; ++i) {
     const double ga = a + 2 * kPi * i / grips;
-    Tick(g, cx, cy, cap + 0.8, r - 0.5, ga, Rgba(0, 0, 0, 90), r > 12 ? 1.1 : 0.8);
+    Tick(g, cx, cy, cap + 0.8, r - 0.5, ga, Rgba(0, 0, 0, 90), large ? 1.1 : 0.8);
   }
   GradientCircle(g, cx, cy, cap + 0.8, Rgba(30, 31, 38), Rgba(88, 91, 108));
   GradientCircle(g, cx, cy, cap, Rgba(80, 83, 99), Rgba(44, 45, 55));
@@ -438,11 +439,12 @@ void Knob(Graphics2D& g, double cx, double cy, double r, double a, double pointe
     g.ellipse(cx, cy - cap * 0.38, cap * 0.72 * k, cap * 0.46 * k);
   }
   const double s = std::sin(a), co = std::cos(a);
-  const double r1 = cap * 0.30, r2 = cap - 1.2;
+  // On the small knob the pointer runs out over the skirt, so that it reads
+  // at 21 px; the large one has its mark on the skirt below.
+  const double r1 = cap * 0.30, r2 = large ? cap - 1.2 : r - 1.3;
   Line(g, cx + r1 * s, cy - r1 * co + 0.7, cx + r2 * s, cy - r2 * co + 0.7, Rgba(0, 0, 0, 110), pointerWidth + 0.6);
   Line(g, cx + r1 * s, cy - r1 * co, cx + r2 * s, cy - r2 * co, kTextBright, pointerWidth);
-  // The pointer's mark on the skirt.
-  Tick(g, cx, cy, cap + 1.2, r - 0.8, a, WithAlpha(kTextBright, 200), pointerWidth * 0.8);
+  if (large) Tick(g, cx, cy, cap + 1.2, r - 0.8, a, WithAlpha(kTextBright, 200), pointerWidth * 0.8);
 }
 
 bool FilmStripKnob(const std::string& dir, const char* file, int frames, int size, double radius, double pointerWidth,
