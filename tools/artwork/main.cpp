@@ -40,9 +40,6 @@ using ZovArtwork::Canvas;
 ColorRGBA Rgba(int r, int g, int b, int a = 255) { return ColorRGBA(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)); }
 
 // Palette: a dark blue-grey body, slate text and a cyan-blue accent.
-const ColorRGBA kPanelLight = Rgba(40, 41, 50);
-const ColorRGBA kPanelDark = Rgba(27, 28, 34);
-const ColorRGBA kWell = Rgba(16, 16, 21);
 const ColorRGBA kEdgeDark = Rgba(0, 0, 0, 150);
 const ColorRGBA kEdgeLight = Rgba(255, 255, 255, 18);
 const ColorRGBA kText = Rgba(168, 171, 196);
