@@ -43,8 +43,8 @@ TimerService::~TimerService() {
   lock_.enter();
   if (running_) source_->stopTimer();
   running_ = false;
-  // A removed entry's object may be gone already (it unregistered in its
-  // destructor): only listed objects are told.
+  // Entries marked removed may name objects that are gone; the others are
+  // alive (their destructors would have unregistered them).
   for (TimerEntry& e : entries_)
     if (!e.removed && e.object != nullptr && e.object->service_ == this) e.object->service_ = nullptr;
   entries_.clear();
