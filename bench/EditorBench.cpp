@@ -67,7 +67,9 @@ BenchSettings& Settings() {
 
 using Clock = std::chrono::steady_clock;
 
-double Micros(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); }
+double Micros(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::micro>(b - a).count();
+}
 
 // An analyser with its editor open on a page, and a signal to feed it.
 struct Rig {
@@ -142,7 +144,10 @@ BENCHMARK(BM_FullFrame)
 
 void BM_Display(benchmark::State& state) {
   const int32_t which = int32_t(state.range(0));
-  const int32_t page = which <= 4 ? kPageRuriz : which <= 6 ? kPageStereofield : which == 7 ? kPageRuriz : kPageSpectrum;
+  const int32_t page = which <= 4   ? kPageRuriz
+                       : which <= 6 ? kPageStereofield
+                       : which == 7 ? kPageRuriz
+                                    : kPageSpectrum;
   Rig rig(double(state.range(1)), page);
   if (which <= 4) {
     rig.plugin->getParameter(kParamMeteringMode)->setPlain(float(which));
