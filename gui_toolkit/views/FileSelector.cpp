@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "gui_toolkit/views/Frame.h"
 #include "platform/ModalWait.h"
 #include "platform/Process.h"
 
@@ -194,9 +195,10 @@ int32_t CFileSelector::run(int32_t mode) {
   return 1;
 }
 
+// The host's window the frame was made in (an X11 window id in the
+// pointer); the window layer's resolver maps it to its top-level.
 uint64_t CFileSelector::ownerWindow() const {
-  (void)frame_;
-  return 0;
+  return frame_ ? uint64_t(reinterpret_cast<uintptr_t>(frame_->getSystemWindow())) : 0;
 }
 
 }  // namespace Zazod
