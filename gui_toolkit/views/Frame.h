@@ -40,6 +40,7 @@
 
 #include "core/CriticalSectionLock.h"
 #include "gui_toolkit/graphics/DrawContext.h"
+#include "gui_toolkit/graphics/OSBitmap.h"
 #include "gui_toolkit/views/PlatformFrame.h"
 #include "gui_toolkit/views/ViewContainer.h"
 
@@ -48,9 +49,6 @@ class IPluginParameter;
 }
 
 namespace Zazod {
-
-class CWin32Bitmap;
-class IOSBitmap;
 
 // A bounded array of rectangles; storage allocated once.
 class CDirtyRectHelper {
@@ -104,7 +102,9 @@ class CFrame : public CViewContainer {
   // platform frame's update calls.
   void renderWithNewContext();
   // A new context (count 1) on the offscreen bitmap; the caller releases it.
+  // A CDrawContext(frame, ...) made elsewhere gets the same surface.
   CDrawContext* makeDrawContext();
+  CDrawContext::FrameSurface getFrameSurface() const;
   // Frame's own dirty flag (whole frame next pass); any thread.
   void setDirty(bool dirty = true) override;
   bool isDirty() const override;
