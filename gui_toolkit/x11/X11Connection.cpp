@@ -70,7 +70,7 @@ void removeConnection(Connection* c) {
   r.installed = false;
 }
 
-const unsigned kCursorShapes[10] = {XC_left_ptr,
+const unsigned kCursorShapes[11] = {XC_left_ptr,
                                     XC_watch,
                                     XC_sb_h_double_arrow,
                                     XC_sb_v_double_arrow,
@@ -79,7 +79,8 @@ const unsigned kCursorShapes[10] = {XC_left_ptr,
                                     XC_bottom_right_corner,
                                     XC_left_ptr,
                                     XC_X_cursor,
-                                    XC_hand2};
+                                    XC_hand2,
+                                    XC_xterm};
 
 }  // namespace
 
@@ -169,6 +170,11 @@ int Connection::dispatchPending() {
     XEvent event;
     XNextEvent(display_, &event);
     ++handled;
+    // A changed keyboard layout: Xlib's key tables follow it.
+    if (event.type == MappingNotify) {
+      XRefreshKeyboardMapping(&event.xmapping);
+      continue;
+    }
     // The input method may consume key events (composition).
     if (XFilterEvent(&event, 0)) continue;
     const auto it = targets_.find(event.xany.window);
@@ -185,7 +191,7 @@ bool Connection::waitForEvents(int timeoutMs) {
 }
 
 unsigned long Connection::cursor(int shape) {
-  if (shape < 0 || shape > 9) shape = 0;
+  if (shape < 0 || shape > kTextCursor) shape = 0;
   if (cursors_[shape] == 0) cursors_[shape] = XCreateFontCursor(display_, kCursorShapes[shape]);
   return cursors_[shape];
 }

@@ -79,7 +79,9 @@ class Connection {
   bool waitForEvents(int timeoutMs);
 
   // A font cursor for the toolkit's cursor numbers 0-9 (any other number:
-  // the arrow), made on first use and freed with the connection.
+  // the arrow) and the text beam of the edit field (kTextCursor), made on
+  // first use and freed with the connection.
+  static constexpr int kTextCursor = 10;
   unsigned long cursor(int shape);
 
   // Errors on this connection since open (the handler counts them) and the
@@ -107,7 +109,7 @@ class Connection {
   bool detectableRepeat_ = false;
   void* inputMethod_ = nullptr;
   std::map<WindowId, IEventTarget*> targets_;
-  unsigned long cursors_[10] = {};
+  unsigned long cursors_[11] = {};
   int errorCount_ = 0;
   int lastError_ = 0;
 };

@@ -160,11 +160,13 @@ TEST_F(FrameWindowTest, ExposeRepaintsWhatAnotherWindowUncovered) {
   XMapRaised(host->display, cover);
   XSync(host->display, 0);
   host->waitMapped(cover);
+  pumpUntil([&] { return host->screenPixel(window->window(), 20, 20) == 0xFFFFFFu; });
+  ASSERT_EQ(host->screenPixel(window->window(), 20, 20), 0xFFFFFFu);
   const int before = window->paintCount();
   XDestroyWindow(host->display, cover);
   XSync(host->display, 0);
-  ASSERT_TRUE(pumpUntil([&] { return window->paintCount() > before; }));
-  EXPECT_EQ(host->pixel(window->window(), 20, 20), 0x3366CCu);
+  EXPECT_TRUE(pumpUntil([&] { return host->screenPixel(window->window(), 20, 20) == 0x3366CCu; }));
+  EXPECT_GT(window->paintCount(), before);
 }
 
 TEST_F(FrameWindowTest, ButtonsDoubleClickAndWheel) {

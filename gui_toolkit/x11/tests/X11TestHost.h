@@ -48,6 +48,10 @@ class TestHost {
   }
   ~TestHost() {
     if (display == nullptr) return;
+    if (remappedCode != 0) {
+      KeySym both[2] = {remappedSym, remappedSym};
+      XChangeKeyboardMapping(display, remappedCode, 2, both, 1);
+    }
     if (window != 0) XDestroyWindow(display, window);
     XCloseDisplay(display);
   }
@@ -92,34 +96,28 @@ class TestHost {
     key(sym, false);
   }
   // Types a key symbol the keymap may lack: a spare key code is bound to
-  // it for the stroke, then restored.
+  // it until the host goes (clients read the layout when they first need
+  // it, which may be after this stroke).
   void typeSymbol(KeySym sym) {
-    int minCode = 0, maxCode = 0;
-    XDisplayKeycodes(display, &minCode, &maxCode);
     KeyCode code = keycode(sym);
-    KeySym saved[1] = {0};
-    bool remapped = false;
     if (code == 0) {
+      int minCode = 0, maxCode = 0;
+      XDisplayKeycodes(display, &minCode, &maxCode);
       code = KeyCode(maxCode - 1);
       int per = 0;
       KeySym* old = XGetKeyboardMapping(display, code, 1, &per);
-      saved[0] = old != nullptr ? old[0] : 0;
+      if (remappedCode == 0) {
+        remappedCode = code;
+        remappedSym = old != nullptr ? old[0] : 0;
+      }
       if (old != nullptr) XFree(old);
       KeySym both[2] = {sym, sym};
       XChangeKeyboardMapping(display, code, 2, both, 1);
       XSync(display, 0);
-      remapped = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     XTestFakeKeyEvent(display, code, 1, 0);
     XTestFakeKeyEvent(display, code, 0, 0);
     XSync(display, 0);
-    if (remapped) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      KeySym both[2] = {saved[0], saved[0]};
-      XChangeKeyboardMapping(display, code, 2, both, 1);
-      XSync(display, 0);
-    }
   }
   void typeText(const char* ascii) {
     for (const char* p = ascii; *p; ++p) tap(KeySym(static_cast<unsigned char>(*p)));
@@ -148,6 +146,13 @@ class TestHost {
     const std::uint32_t v = std::uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
     XDestroyImage(image);
     return v;
+  }
+  // What the screen shows at (x, y) of window w (with whatever covers it).
+  std::uint32_t screenPixel(Window w, int x, int y) {
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, w, DefaultRootWindow(display), x, y, &rx, &ry, &child);
+    return pixel(DefaultRootWindow(display), rx, ry);
   }
   // The window's pixels as top-down BGRA (alpha 255).
   std::vector<std::uint8_t> capture(Window w, int& width, int& height) {
@@ -187,6 +192,8 @@ class TestHost {
   Display* display = nullptr;
   Window window = 0;
   bool hasXTest = false;
+  KeyCode remappedCode = 0;
+  KeySym remappedSym = 0;
 };
 
 }  // namespace Zazod::X11::Testing
