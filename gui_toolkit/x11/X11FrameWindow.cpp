@@ -181,6 +181,18 @@ void FrameWindow::paint(int x, int y, int w, int h) {
 }
 
 void FrameWindow::handleEvent(XEvent& event) {
+  if (inputSuspended_) {
+    switch (event.type) {
+      case ButtonPress:
+      case ButtonRelease:
+      case MotionNotify:
+      case EnterNotify:
+      case LeaveNotify:
+      case KeyPress:
+      case KeyRelease: return;
+      default: break;
+    }
+  }
   switch (event.type) {
     case Expose: {
       const XExposeEvent& e = event.xexpose;

@@ -103,6 +103,9 @@ class FrameWindow final : public IEventTarget, public Doruv::IWindowEventSource 
   // The host's top-level window: owner of our dialogs and pop-ups.
   WindowId ownerWindow();
 
+  // While a pop-up menu runs, the frame gets no input (only paints).
+  void setInputSuspended(bool suspended) { inputSuspended_ = suspended; }
+
   void setFocusHolder(IFocusHolder* holder) { focusHolder_ = holder; }
   IFocusHolder* focusHolder() const { return focusHolder_; }
   // Gives the keyboard focus to w (ours) when the window is viewable.
@@ -139,6 +142,7 @@ class FrameWindow final : public IEventTarget, public Doruv::IWindowEventSource 
   std::unique_ptr<DropTarget> drop_;
   ClickTracker clicks_;
   bool tracking_ = false;
+  bool inputSuspended_ = false;
   int damage_[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 of Expose rectangles awaiting paint
   bool damaged_ = false;
   int paints_ = 0;
