@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
 #include <cstring>
 #include <limits>
 #include <string>
@@ -13,6 +11,7 @@
 #include "platform/vst3/Vst3Strings.h"
 #include "plugin_framework/ParameterProperty.h"
 #include "plugin_framework/stub/StubPlugin.h"
+#include "testing/FakeWindowEvents.h"
 
 using namespace Vst3;
 
@@ -582,34 +581,32 @@ TEST_F(Vst3Adapter, KeyRecords) {
   }
 }
 
-// The editor must live in the host's X11 window and be idled by the host's
-// run loop; after removed() no timer or handler may stay with the host.
+// The editor opens in the host's X11 window itself (its toolkit frame makes
+// its own child there) and the host's run loop drives it: the window event
+// source the editor's frame lists under that parent gets its descriptor
+// registered and dispatched, and a timer ticks the idle list; after
+// removed() no timer or handler stays with the host.
 TEST_F(Vst3Adapter, EditorAttachesToAnX11WindowAndRunsOnTheHostLoop) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) GTEST_SKIP() << "no X display";
-  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
-  XSync(display, False);
+  void* parent = reinterpret_cast<void*>(uintptr_t{0x2a00001});
+  Testing::FakeWindowEvents windowEvents(parent);
   Instance inst;
   IPlugView* view = inst.controller()->createView("editor");
   ASSERT_NE(view, nullptr);
   PlugFrame frame;
   ASSERT_EQ(view->setFrame(&frame), kResultOk);
   for (int round = 0; round < 2; ++round) {
-    ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), "X11EmbedWindowID"), kResultOk);
+    ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), kResultOk);
     EXPECT_EQ(frame.timerCount(), 1u);
     EXPECT_EQ(frame.eventHandlerCount(), 1u);
     ZovStub::StubEditor* editor = inst.stub->editor();
     ASSERT_TRUE(editor->isOpen());
-    const auto child = static_cast<Doruv_VST3_EditorView*>(view)->childWindow();
-    EXPECT_EQ(editor->parent(), reinterpret_cast<void*>(static_cast<uintptr_t>(child)));
-    Window root = 0, p = 0, *children = nullptr;
-    unsigned n = 0;
-    XQueryTree(display, parent, &root, &p, &children, &n);
-    EXPECT_EQ(n, 1u);
-    if (children != nullptr) XFree(children);
+    EXPECT_EQ(editor->parent(), parent);
     const int64_t idles = editor->idleCount();
+    const int events = windowEvents.events;
+    windowEvents.signal();
     frame.run(120);
     EXPECT_GT(editor->idleCount(), idles);
+    EXPECT_EQ(windowEvents.events, events + 1) << "the descriptor's event was dispatched";
     ASSERT_EQ(view->removed(), kResultOk);
     EXPECT_FALSE(editor->isOpen());
     EXPECT_EQ(frame.timerCount() + frame.eventHandlerCount(), 0u);
@@ -624,18 +621,28 @@ TEST_F(Vst3Adapter, EditorAttachesToAnX11WindowAndRunsOnTheHostLoop) {
   view->setFrame(nullptr);
   EXPECT_EQ(frame.referenceCount(), 1u);
   view->release();
-  XDestroyWindow(display, parent);
-  XCloseDisplay(display);
+}
+
+// An editor without a window of its own (none listed under the parent) still
+// ticks; no handler is registered.
+TEST_F(Vst3Adapter, EditorWithoutAWindowGetsTicksButNoEventHandler) {
+  Instance inst;
+  IPlugView* view = inst.controller()->createView("editor");
+  ASSERT_NE(view, nullptr);
+  PlugFrame frame;
+  view->setFrame(&frame);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{0x2a00002}), "X11EmbedWindowID"), kResultOk);
+  EXPECT_EQ(frame.timerCount(), 1u);
+  EXPECT_EQ(frame.eventHandlerCount(), 0u);
+  view->removed();
+  view->setFrame(nullptr);
+  view->release();
 }
 
 // One view ticks the idle list for every open editor; when it goes, another
 // attached view must take over, or the remaining editors freeze.
 TEST_F(Vst3Adapter, IdleTicksSurviveTheTickingViewGoingAway) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) GTEST_SKIP() << "no X display";
-  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
-  XSync(display, False);
-  void* parentId = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
+  void* parentId = reinterpret_cast<void*>(uintptr_t{0x2a00003});
   Instance a, b;
   PlugFrame frameA, frameB;
   IPlugView* viewA = a.controller()->createView("editor");
@@ -662,8 +669,6 @@ TEST_F(Vst3Adapter, IdleTicksSurviveTheTickingViewGoingAway) {
   EXPECT_EQ(frameB.timerCount(), 0u);
   viewA->release();
   viewB->release();
-  XDestroyWindow(display, parent);
-  XCloseDisplay(display);
 }
 
 // ---- Parameters ------------------------------------------------------------
@@ -877,10 +882,8 @@ class BareFrame : public IPlugFrame {
 }  // namespace
 
 TEST_F(Vst3Adapter, RunLoopFromTheHostContextWhenTheFrameHasNone) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) GTEST_SKIP() << "no X display";
-  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
-  XSync(display, False);
+  void* parent = reinterpret_cast<void*>(uintptr_t{0x2a00004});
+  Testing::FakeWindowEvents windowEvents(parent);
   PlugFrame contextWithLoop;
   auto* adapter = static_cast<Doruv_VST3*>(static_cast<IAudioProcessor*>(Doruv_VST3::create(nullptr)));
   ASSERT_NE(adapter, nullptr);
@@ -889,7 +892,7 @@ TEST_F(Vst3Adapter, RunLoopFromTheHostContextWhenTheFrameHasNone) {
   ASSERT_NE(view, nullptr);
   BareFrame frame;
   view->setFrame(&frame);
-  ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), "X11EmbedWindowID"), kResultOk);
+  ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), kResultOk);
   EXPECT_EQ(contextWithLoop.timerCount(), 1u);
   EXPECT_EQ(contextWithLoop.eventHandlerCount(), 1u);
   view->removed();
@@ -898,8 +901,6 @@ TEST_F(Vst3Adapter, RunLoopFromTheHostContextWhenTheFrameHasNone) {
   view->release();
   adapter->terminate();
   adapter->release();
-  XDestroyWindow(display, parent);
-  XCloseDisplay(display);
 }
 
 // Host calls are outside input: null records, out-of-range indexes and
@@ -972,14 +973,11 @@ TEST_F(Vst3Adapter, BadHostArgumentsAnswerErrors) {
 // Hosts differ in order: the frame (and with it the run loop) may come after
 // attached; ticks must start then and stop with removed().
 TEST_F(Vst3Adapter, FrameAfterAttachedStillTicks) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) GTEST_SKIP() << "no X display";
-  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
-  XSync(display, False);
+  void* parent = reinterpret_cast<void*>(uintptr_t{0x2a00005});
   Instance inst;
   IPlugView* view = inst.controller()->createView("editor");
   ASSERT_NE(view, nullptr);
-  ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), "X11EmbedWindowID"), kResultOk);
+  ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), kResultOk);
   PlugFrame frame;
   view->setFrame(&frame);
   EXPECT_EQ(frame.timerCount(), 1u);
@@ -991,6 +989,4 @@ TEST_F(Vst3Adapter, FrameAfterAttachedStillTicks) {
   EXPECT_FALSE(Doruv::IdleList::instance().timerRunning());
   view->setFrame(nullptr);
   view->release();
-  XDestroyWindow(display, parent);
-  XCloseDisplay(display);
 }

@@ -1,0 +1,181 @@
+#include "gui_toolkit/x11/X11PlatformFrame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gui_toolkit/views/Frame.h"
+#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "gui_toolkit/x11/X11PopupMenu.h"
+#include "gui_toolkit/x11/X11TextEdit.h"
+#include "plugin_framework/IdleList.h"
+
+namespace Zazod {
+namespace {
+
+class X11Factory final : public IPlatformFrameFactory {
+ public:
+  IFrame* createPlatformFrame(CFrame* frame, const ViewRect& size, void* systemWindow) override {
+    return new CFrameX11(frame, size, systemWindow);
+  }
+};
+
+int toPixels(double v) {
+  if (!(v == v)) return 1;
+  return int(std::clamp(v, 1.0, double(kMaxSurfaceDimension)));
+}
+
+}  // namespace
+
+void InstallX11PlatformFrameFactory() {
+  static X11Factory factory;
+  SetPlatformFrameFactory(&factory);
+}
+
+CFrameX11::CFrameX11(CFrame* frame, const ViewRect& size, void* systemWindow) : frame_(frame) {
+  // The window in window pixels: the editor's size (its GUI scale applied).
+  int width = toPixels(size.right - size.left), height = toPixels(size.bottom - size.top);
+  if (frame != nullptr && frame->getEditor() != nullptr) {
+    std::int32_t w = 0, h = 0;
+    if (frame->getEditor()->getSize(w, h) && w > 0 && h > 0) {
+      width = w;
+      height = h;
+    }
+  }
+  window_ = X11::FrameWindow::create(systemWindow, width, height, this);
+}
+
+CFrameX11::~CFrameX11() {
+  if (window_) window_->detachClient();
+  window_.reset();
+}
+
+ViewPoint CFrameX11::toFrame(ViewPoint p) const {
+  if (frame_ == nullptr) return p;
+  ViewPoint out;
+  frame_->windowToFramePoint(out, p);
+  return out;
+}
+
+bool CFrameX11::getPosition(ViewPoint& out) {
+  int x = 0, y = 0;
+  if (!window_ || !window_->getPosition(x, y)) return false;
+  out = ViewPoint(x, y);
+  return true;
+}
+
+bool CFrameX11::setSize(const ViewRect& r) {
+  if (!window_) return false;
+  if (!window_->setSize(toPixels(r.right - r.left), toPixels(r.bottom - r.top))) return false;
+  return invalidRect(r);
+}
+
+bool CFrameX11::getSize(ViewRect& out) {
+  int w = 0, h = 0;
+  if (!window_ || !window_->getSize(w, h)) return false;
+  out = ViewRect(0, 0, w, h);
+  return true;
+}
+
+bool CFrameX11::getCurrentMousePosition(ViewPoint& out) {
+  ViewPoint p;
+  if (!window_ || !window_->getCurrentMousePosition(p)) return false;
+  out = toFrame(p);
+  return true;
+}
+
+bool CFrameX11::getCurrentMouseButtons(MouseButtons& out) {
+  out = 0;
+  return window_ && window_->getCurrentMouseButtons(out);
+}
+
+bool CFrameX11::setMouseCursor(std::int32_t cursor) {
+  if (window_) window_->setCursor(cursor);
+  return true;
+}
+
+bool CFrameX11::invalidRect(const ViewRect& r) {
+  if (!window_) return false;
+  ViewRect in = r, out = r;
+  if (frame_ != nullptr && frame_->getEditor() != nullptr) frame_->getEditor()->toWindowRect(out, in);
+  window_->invalidRect(out);
+  return true;
+}
+
+IOSTextEdit* CFrameX11::createTextEdit(CFrame*, ITextEditCallback* callback, CView*) {
+  if (!window_ || !window_->alive() || callback == nullptr) return nullptr;
+  return new X11::TextEdit(*window_, callback);
+}
+
+IOSOptionMenu* CFrameX11::createOptionMenu(CFrame*) { return nullptr; }
+
+void* CFrameX11::getSystemWindow() {
+  return window_ ? reinterpret_cast<void*>(static_cast<std::uintptr_t>(window_->window())) : nullptr;
+}
+
+void CFrameX11::update() {
+  if (frame_ != nullptr) frame_->renderWithNewContext();
+}
+
+std::int32_t CFrameX11::runMenu(const NativeMenu& menu, const ViewPoint& point) {
+  if (!window_ || !window_->alive()) return -1;
+  int fx = 0, fy = 0;
+  window_->getPosition(fx, fy);
+  ViewPoint in = point, p = point;
+  if (frame_ != nullptr && frame_->getEditor() != nullptr) frame_->getEditor()->toWindowPoint(p, in);
+  X11::PopupOptions options;
+  options.idleIntervalMs = std::max<int>(1, Doruv::IdleList::instance().getInterval());
+  options.idle = [] { Doruv::IdleList::instance().onTimer(); };
+  return X11::PopupMenu::run(*window_, menu, fx + int(p.x), fy + int(p.y), options);
+}
+
+std::int32_t CFrameX11::windowMouseDown(ViewPoint where, MouseButtons buttons) {
+  if (frame_ == nullptr) return 2;
+  ViewPoint p = toFrame(where);
+  return frame_->onMouseDown(p, buttons);
+}
+
+void CFrameX11::windowMouseUp(ViewPoint where, MouseButtons buttons) {
+  if (frame_ == nullptr) return;
+  ViewPoint p = toFrame(where);
+  frame_->onMouseUp(p, buttons);
+}
+
+void CFrameX11::windowMouseMoved(ViewPoint where, MouseButtons buttons) {
+  if (frame_ == nullptr) return;
+  ViewPoint p = toFrame(where);
+  frame_->onMouseMoved(p, buttons);
+}
+
+void CFrameX11::windowMouseExited(ViewPoint where, MouseButtons buttons) {
+  if (frame_ == nullptr) return;
+  ViewPoint p = toFrame(where);
+  frame_->onMouseExited(p, buttons);
+}
+
+void CFrameX11::windowWheel(ViewPoint where, float distance, MouseButtons buttons) {
+  if (frame_ == nullptr) return;
+  const ViewPoint p = toFrame(where);
+  frame_->onWheel(p, distance, buttons);
+}
+
+bool CFrameX11::windowKeyDown(const KeyRecord& key) {
+  if (frame_ == nullptr) return false;
+  KeyRecord k = key;
+  return frame_->onKeyDown(k) > 0;
+}
+
+bool CFrameX11::windowKeyUp(const KeyRecord& key) {
+  if (frame_ == nullptr) return false;
+  KeyRecord k = key;
+  return frame_->onKeyUp(k) > 0;
+}
+
+IOSBitmap* CFrameX11::windowBitmap() { return frame_ != nullptr ? frame_->getOffscreenBitmap() : nullptr; }
+
+bool CFrameX11::windowDrag(X11::DragPhase, const X11::DropItems*, ViewPoint) {
+  // The views' drop operations take a drag container (the controls' part);
+  // until it exists drags are answered but reach no view.
+  return false;
+}
+
+}  // namespace Zazod
