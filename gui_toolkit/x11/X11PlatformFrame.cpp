@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui_toolkit/views/DragContainer.h"
 #include "gui_toolkit/views/Frame.h"
+#include "gui_toolkit/views/OptionMenu.h"
 #include "gui_toolkit/views/ZudoduzaEditor.h"
 #include "gui_toolkit/x11/X11PopupMenu.h"
 #include "gui_toolkit/x11/X11TextEdit.h"
@@ -17,6 +19,24 @@ class X11Factory final : public IPlatformFrameFactory {
   IFrame* createPlatformFrame(CFrame* frame, const ViewRect& size, void* systemWindow) override {
     return new CFrameX11(frame, size, systemWindow);
   }
+};
+
+// The native pop-up of one option menu: built from the menu and its
+// submenus, shown under the control, the choice mapped back.
+class COptionMenuX11 final : public IOSOptionMenu {
+ public:
+  explicit COptionMenuX11(CFrameX11& platform) : platform_(platform) {}
+  void popup(OptionMenuResult& result, COptionMenu* menu) override {
+    result = OptionMenuResult();
+    ViewPoint anchor;
+    if (menu == nullptr || !menu->popupAnchor(anchor)) return;
+    const NativeMenu native = BuildNativeMenu(menu);
+    const std::int32_t command = platform_.runMenu(native, anchor);
+    if (command >= 0) result = ResolveNativeCommand(native, command);
+  }
+
+ private:
+  CFrameX11& platform_;
 };
 
 int toPixels(double v) {
@@ -45,6 +65,7 @@ CFrameX11::CFrameX11(CFrame* frame, const ViewRect& size, void* systemWindow) : 
 }
 
 CFrameX11::~CFrameX11() {
+  endDrag();
   if (window_) window_->detachClient();
   window_.reset();
 }
@@ -106,7 +127,10 @@ IOSTextEdit* CFrameX11::createTextEdit(CFrame*, ITextEditCallback* callback, CVi
   return new X11::TextEdit(*window_, callback);
 }
 
-IOSOptionMenu* CFrameX11::createOptionMenu(CFrame*) { return nullptr; }
+IOSOptionMenu* CFrameX11::createOptionMenu(CFrame*) {
+  if (!window_ || !window_->alive()) return nullptr;
+  return new COptionMenuX11(*this);
+}
 
 void* CFrameX11::getSystemWindow() {
   return window_ ? reinterpret_cast<void*>(static_cast<std::uintptr_t>(window_->window())) : nullptr;
@@ -116,16 +140,13 @@ void CFrameX11::update() {
   if (frame_ != nullptr) frame_->renderWithNewContext();
 }
 
-std::int32_t CFrameX11::runMenu(const NativeMenu& menu, const ViewPoint& point) {
+std::int32_t CFrameX11::runMenu(const NativeMenu& menu, const ViewPoint& screen) {
   if (!window_ || !window_->alive()) return -1;
-  int fx = 0, fy = 0;
-  window_->getPosition(fx, fy);
-  ViewPoint in = point, p = point;
-  if (frame_ != nullptr && frame_->getEditor() != nullptr) frame_->getEditor()->toWindowPoint(p, in);
   X11::PopupOptions options;
   options.idleIntervalMs = std::max<int>(1, Doruv::IdleList::instance().getInterval());
   options.idle = [] { Doruv::IdleList::instance().onTimer(); };
-  return X11::PopupMenu::run(*window_, menu, fx + int(p.x), fy + int(p.y), options);
+  auto edge = [](double v) { return v == v ? int(std::clamp(v, -1e6, 1e6)) : 0; };
+  return X11::PopupMenu::run(*window_, menu, edge(screen.x), edge(screen.y), options);
 }
 
 std::int32_t CFrameX11::windowMouseDown(ViewPoint where, MouseButtons buttons) {
@@ -172,9 +193,57 @@ bool CFrameX11::windowKeyUp(const KeyRecord& key) {
 
 IOSBitmap* CFrameX11::windowBitmap() { return frame_ != nullptr ? frame_->getOffscreenBitmap() : nullptr; }
 
-bool CFrameX11::windowDrag(X11::DragPhase, const X11::DropItems*, ViewPoint) {
-  // The views' drop operations take a drag container (the controls' part);
-  // until it exists drags are answered but reach no view.
+// The drag's data as the drag container reads it.
+class CFrameX11::DropSource final : public IDragDataSource {
+ public:
+  bool getText(std::string& text) override {
+    if (items.type != 1 || items.items.empty()) return false;
+    text = items.items[0];
+    return true;
+  }
+  std::int32_t getFileCount() override { return items.type == 0 ? std::int32_t(items.items.size()) : 0; }
+  bool getFile(std::int32_t index, std::string& path) override {
+    if (items.type != 0 || index < 0 || std::size_t(index) >= items.items.size()) return false;
+    path = items.items[std::size_t(index)];
+    return true;
+  }
+  X11::DropItems items;
+};
+
+void CFrameX11::endDrag() {
+  if (drag_ != nullptr) drag_->release();
+  drag_ = nullptr;
+}
+
+bool CFrameX11::windowDrag(X11::DragPhase phase, const X11::DropItems* items, ViewPoint where) {
+  if (frame_ == nullptr) return false;
+  const ViewPoint p = toFrame(where);
+  if (!dropSource_) dropSource_ = std::make_unique<DropSource>();
+  switch (phase) {
+    case X11::DragPhase::kEnter:
+      endDrag();
+      // X hands the data over only with the drop: until then the container
+      // knows the kind of data but holds no item.
+      dropSource_->items = items != nullptr ? *items : X11::DropItems();
+      drag_ = new CDragContainer(dropSource_.get());
+      frame_->onDragEnter(drag_, p);
+      return true;
+    case X11::DragPhase::kMove:
+      if (drag_ != nullptr) frame_->onDragMove(drag_, p);
+      return true;
+    case X11::DragPhase::kLeave:
+      if (drag_ != nullptr) frame_->onDragLeave(drag_, p);
+      endDrag();
+      return false;
+    case X11::DragPhase::kDrop: {
+      endDrag();
+      dropSource_->items = items != nullptr ? *items : X11::DropItems();
+      drag_ = new CDragContainer(dropSource_.get());
+      frame_->onDrop(drag_, p);
+      endDrag();
+      return true;
+    }
+  }
   return false;
 }
 

@@ -22,6 +22,8 @@
 
 namespace Zazod {
 
+class CDragContainer;
+
 class CFrameX11 final : public IFrame, public X11::IFrameWindowClient {
  public:
   CFrameX11(CFrame* frame, const ViewRect& size, void* systemWindow);
@@ -39,10 +41,10 @@ class CFrameX11 final : public IFrame, public X11::IFrameWindowClient {
   void* getSystemWindow() override;
   void update() override;
 
-  // Runs a pop-up menu whose top-left corner is at point (frame
-  // coordinates); the chosen command or -1. Idle ticks of the framework's
-  // idle list go on meanwhile.
-  std::int32_t runMenu(const NativeMenu& menu, const ViewPoint& point);
+  // Runs a pop-up menu whose top-left corner is at a screen point; the
+  // chosen command or -1. Idle ticks of the framework's idle list go on
+  // meanwhile.
+  std::int32_t runMenu(const NativeMenu& menu, const ViewPoint& screen);
 
   X11::FrameWindow* window() const { return window_.get(); }
 
@@ -59,9 +61,13 @@ class CFrameX11 final : public IFrame, public X11::IFrameWindowClient {
 
  private:
   ViewPoint toFrame(ViewPoint p) const;
+  void endDrag();
 
+  class DropSource;
   CFrame* frame_;
   std::unique_ptr<X11::FrameWindow> window_;
+  std::unique_ptr<DropSource> dropSource_;
+  CDragContainer* drag_ = nullptr;  // the drag in progress, one reference
 };
 
 // Installs the factory that gives every new frame a CFrameX11 (idempotent).
