@@ -12,16 +12,22 @@
 //     --rate HZ            sample rate of the test signal (default 44100)
 //     --blocks N[,N...]    block sizes, cycled (default 512)
 //     --set ID=VALUE       move parameter ID to a normalised value half-way through
-//     --editor MS          open the editor for MS milliseconds (needs X)
+//     --editor MS          open the editor for MS milliseconds (needs X), with
+//                          audio flowing through the plug-in meanwhile
+//     --editor-cycles N    open and close it N times, the last for MS
+//     --screenshot FILE    save the editor's window as PNG while it is open
 //     --check-passthrough  fail unless the output equals the input bit for bit
 //     --check-state        fail unless the state survives a round trip
 // Exit status: 0 when every check asked for passed.
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/host/HostAudio.h"
@@ -42,6 +48,8 @@ struct Options {
   std::vector<int> blocks{512};
   std::vector<std::pair<uint32_t, double>> sets;
   int editorMs = -1;
+  int editorCycles = 1;
+  std::string screenshot;
   bool checkPassthrough = false;
   bool checkState = false;
 };
@@ -49,7 +57,8 @@ struct Options {
 void usage() {
   std::fprintf(stderr,
                "usage: zov-host [--classes] [--class N] [--input FILE] [--output FILE] [--seconds S] [--rate HZ]\n"
-               "                [--blocks N[,N...]] [--set ID=VALUE]... [--editor MS] [--check-passthrough]\n"
+               "                [--blocks N[,N...]] [--set ID=VALUE]... [--editor MS] [--editor-cycles N]\n"
+               "                [--screenshot FILE] [--check-passthrough]\n"
                "                [--check-state] <module.vst3 | module.so>\n");
 }
 
@@ -106,8 +115,14 @@ bool parseArgs(int argc, char** argv, Options& o) {
       }
       o.sets.emplace_back(static_cast<uint32_t>(id), val);
     } else if (a == "--editor") {
-      if (!value(v) || !parseNumber(v, d) || d < 0) return false;
+      if (!value(v) || !parseNumber(v, d) || d < 0 || d > 3600000) return false;
       o.editorMs = static_cast<int>(d);
+    } else if (a == "--editor-cycles") {
+      if (!value(v) || !parseNumber(v, d) || d < 1 || d > 10000) return false;
+      o.editorCycles = static_cast<int>(d);
+    } else if (a == "--screenshot") {
+      if (!value(v)) return false;
+      o.screenshot = v;
     } else if (!a.empty() && a[0] == '-') {
       return false;
     } else if (o.module.empty()) {
@@ -274,9 +289,37 @@ int main(int argc, char** argv) {
   }
 
   if (o.editorMs >= 0) {
+    // The audio goes on while the editor is open, on a thread of its own
+    // at about the real-time pace, as in a host.
+    std::atomic<bool> stop{false};
+    std::atomic<long> audioBlocks{0};
+    std::thread audio([&] {
+      const int frames = 256;
+      std::vector<std::vector<float>> inBufs(static_cast<size_t>(plugin->inputChannels()), std::vector<float>(frames));
+      std::vector<std::vector<float>> outBufs(static_cast<size_t>(plugin->outputChannels()),
+                                              std::vector<float>(frames));
+      std::vector<const float*> in;
+      std::vector<float*> out;
+      for (auto& b : inBufs) in.push_back(b.data());
+      for (auto& b : outBufs) out.push_back(b.data());
+      double phase = 0.0;
+      while (!stop.load()) {
+        for (int i = 0; i < frames; ++i, phase += 2.0 * 3.14159265358979 * 440.0 / rate)
+          for (auto& b : inBufs) b[static_cast<size_t>(i)] = 0.5f * static_cast<float>(std::sin(phase));
+        plugin->process(in.data(), out.data(), frames);
+        ++audioBlocks;
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(frames * 1e6 / rate)));
+      }
+    });
+    HostedPlugin::EditorRun run;
+    run.milliseconds = o.editorMs;
+    run.cycles = o.editorCycles;
+    run.screenshot = o.screenshot;
     std::string report;
-    const bool shown = plugin->runEditor(o.editorMs, report);
-    std::printf("editor: %s\n", report.c_str());
+    const bool shown = plugin->runEditor(run, report);
+    stop = true;
+    audio.join();
+    std::printf("editor: %s; %ld audio block(s) meanwhile\n", report.c_str(), audioBlocks.load());
     if (!shown) ok = false;
   }
   plugin->unprepare();

@@ -89,6 +89,7 @@ class ControlsEditor : public CZudoduzaEditor {
     sub->addEntry("Alpha");
     sub->addEntry("Beta");
     menu->addSubMenu(sub, "More");
+    sub->release();  // the entry holds its own reference
     frame->addView(menu);
     drop = new DropZone(ViewRect(240, 120, 340, 200));
     frame->addView(drop);
