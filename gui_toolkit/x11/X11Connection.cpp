@@ -6,13 +6,19 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Zazod::X11 {
 namespace {
 
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
+
+constexpr int kOpenAttempts = 5;
+constexpr int kOpenRetryMs = 20;
 
 // The process-wide handler state. Guarded by its mutex; the handler itself
 // takes it to find the connection an error belongs to.
@@ -96,8 +102,20 @@ bool ErrorHandlerInstalled() {
   return r.installed;
 }
 
+Display* OpenDisplayWithRetry() {
+  // A busy server sometimes hangs up on a new client during the handshake;
+  // a few tries a moment apart get through. No display set: no tries.
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == 0) return nullptr;
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    if (Display* d = XOpenDisplay(nullptr)) return d;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kOpenRetryMs));
+  }
+  return nullptr;
+}
+
 std::unique_ptr<Connection> Connection::open() {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = OpenDisplayWithRetry();
   if (display == nullptr) return nullptr;
   std::unique_ptr<Connection> c(new Connection());
   c->display_ = display;

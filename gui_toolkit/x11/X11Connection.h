@@ -50,7 +50,8 @@ struct Atoms {
 
 class Connection {
  public:
-  // Opens the default display ($DISPLAY); null when there is none.
+  // Opens the default display ($DISPLAY), trying again a few times when the
+  // server turns the connection away; null when there is none.
   static std::unique_ptr<Connection> open();
   ~Connection();
   Connection(const Connection&) = delete;
@@ -113,6 +114,9 @@ class Connection {
   int errorCount_ = 0;
   int lastError_ = 0;
 };
+
+// XOpenDisplay with those retries (for our hosts and tests too).
+Display* OpenDisplayWithRetry();
 
 // The number of connections open in the process and whether our error
 // handler is the installed one (for tests).

@@ -8,8 +8,41 @@
 
 #include "gui_toolkit/x11/X11Dnd.h"
 #include "gui_toolkit/x11/X11Surface.h"
+#include "platform/ModalWait.h"
+#include "plugin_framework/IdleList.h"
 
 namespace Zazod::X11 {
+namespace {
+
+// The frame windows of this thread, and the modal wait service they share
+// while any exists: during a blocking box or dialog our windows repaint
+// (Expose is answered, the frames get no input) and the editors' idle
+// ticks go on.
+struct ThreadWindows {
+  std::vector<FrameWindow*> windows;
+  Platform::ModalWaitService previous;
+};
+thread_local ThreadWindows tWindows;
+
+void ServiceWhileBlocked() {
+  const std::vector<FrameWindow*> windows = tWindows.windows;
+  for (FrameWindow* w : windows) w->dispatchPaintsOnly();
+  Doruv::IdleList::instance().onTimer();
+}
+
+void joinThreadWindows(FrameWindow* w) {
+  if (tWindows.windows.empty()) tWindows.previous = Platform::SetModalWaitService(&ServiceWhileBlocked);
+  tWindows.windows.push_back(w);
+}
+
+void leaveThreadWindows(FrameWindow* w) {
+  const auto it = std::find(tWindows.windows.begin(), tWindows.windows.end(), w);
+  if (it == tWindows.windows.end()) return;
+  tWindows.windows.erase(it);
+  if (tWindows.windows.empty()) Platform::SetModalWaitService(std::move(tWindows.previous));
+}
+
+}  // namespace
 
 std::unique_ptr<FrameWindow> FrameWindow::create(void* parent, int width, int height, IFrameWindowClient* client) {
   const auto parentId = WindowId(reinterpret_cast<std::uintptr_t>(parent));
@@ -50,10 +83,12 @@ std::unique_ptr<FrameWindow> FrameWindow::create(void* parent, int width, int he
   XSync(d, False);
   w->parentKey_ = parent;
   Doruv::WindowEventSources::instance().add(parent, w.get());
+  joinThreadWindows(w.get());
   return w;
 }
 
 FrameWindow::~FrameWindow() {
+  leaveThreadWindows(this);
   Doruv::WindowEventSources::instance().remove(this);
   drop_.reset();
   surface_.reset();
@@ -77,6 +112,13 @@ void FrameWindow::dispatchEvents() {
     paint(damage_[0], damage_[1], damage_[2] - damage_[0], damage_[3] - damage_[1]);
   }
   XFlush(connection_->display());
+}
+
+void FrameWindow::dispatchPaintsOnly() {
+  const bool suspended = inputSuspended_;
+  inputSuspended_ = true;
+  dispatchEvents();
+  inputSuspended_ = suspended;
 }
 
 bool FrameWindow::getPosition(int& x, int& y) {

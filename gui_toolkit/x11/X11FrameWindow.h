@@ -111,6 +111,10 @@ class FrameWindow final : public IEventTarget, public Doruv::IWindowEventSource 
   // Gives the keyboard focus to w (ours) when the window is viewable.
   void focusWindow(WindowId w);
 
+  // Handles queued events with the frame's input held back (paints,
+  // destruction): what runs while a blocking box or dialog waits.
+  void dispatchPaintsOnly();
+
   // Doruv::IWindowEventSource.
   int eventDescriptor() override;
   void dispatchEvents() override;

@@ -9,6 +9,8 @@
 #include "gui_toolkit/views/ZudoduzaEditor.h"
 #include "gui_toolkit/x11/X11PopupMenu.h"
 #include "gui_toolkit/x11/X11TextEdit.h"
+#include "gui_toolkit/x11/X11Connection.h"
+#include "platform/ModalWait.h"
 #include "plugin_framework/IdleList.h"
 
 namespace Zazod {
@@ -44,11 +46,22 @@ int toPixels(double v) {
   return int(std::clamp(v, 1.0, double(kMaxSurfaceDimension)));
 }
 
+// Dialogs and boxes are transient for the host's top-level window, found
+// from the window the editor was opened in on a connection of its own (the
+// resolver may be called from any thread).
+std::uint64_t TopLevelOwner(std::uint64_t window) {
+  std::unique_ptr<X11::Connection> c = X11::Connection::open();
+  if (!c) return window;
+  const X11::WindowId top = c->topLevelOf(X11::WindowId(window));
+  return top != 0 ? std::uint64_t(top) : window;
+}
+
 }  // namespace
 
 void InstallX11PlatformFrameFactory() {
   static X11Factory factory;
   SetPlatformFrameFactory(&factory);
+  Platform::SetDialogOwnerResolver(&TopLevelOwner);
 }
 
 CFrameX11::CFrameX11(CFrame* frame, const ViewRect& size, void* systemWindow) : frame_(frame) {

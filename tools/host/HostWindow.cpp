@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "gui_toolkit/graphics/PngEncoder.h"
@@ -14,7 +17,13 @@
 namespace ZovHost {
 
 HostWindow::HostWindow(int width, int height) {
-  Display* d = XOpenDisplay(nullptr);
+  // A busy server sometimes hangs up on a new client: try a few times.
+  Display* d = nullptr;
+  for (int attempt = 0; attempt < 5 && d == nullptr; ++attempt) {
+    if (std::getenv("DISPLAY") == nullptr) break;
+    d = XOpenDisplay(nullptr);
+    if (d == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   if (d == nullptr) return;
   display_ = d;
   window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(std::max(width, 1)),

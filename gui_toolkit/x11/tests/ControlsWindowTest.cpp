@@ -118,7 +118,7 @@ class ControlsWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host = std::make_unique<TestHost>(kW, kH);
-    if (!host->ok()) GTEST_SKIP() << "no X display with XTEST";
+    if (!host->ok()) GTEST_SKIP() << host->whyNot();
     InstallX11PlatformFrameFactory();
     editor = std::make_unique<ControlsEditor>(&plugin, &knobParameter, &textParameter);
     editor->open(host->parent());

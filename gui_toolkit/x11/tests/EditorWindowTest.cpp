@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "gui_toolkit/views/tests/ViewFixtures.h"
 #include "gui_toolkit/x11/X11Connection.h"
 #include "gui_toolkit/x11/X11PlatformFrame.h"
+#include "platform/ModalWait.h"
 #include "plugin_framework/WindowEvents.h"
 
 namespace Zazod::X11 {
@@ -114,7 +117,7 @@ class EditorWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host = std::make_unique<TestHost>(kW, kH);
-    if (!host->ok()) GTEST_SKIP() << "no X display with XTEST";
+    if (!host->ok()) GTEST_SKIP() << host->whyNot();
     InstallX11PlatformFrameFactory();
     editor = std::make_unique<DemoEditor>(&plugin, &parameter, &log);
     editor->open(host->parent());
@@ -232,6 +235,37 @@ TEST_F(EditorWindowTest, ClosingAndReopeningLeavesNoWindowOrConnectionBehind) {
   XQueryTree(host->display, host->window, &root, &parent, &children, &count);
   if (children != nullptr) XFree(children);
   EXPECT_EQ(count, 1u);
+}
+
+TEST_F(EditorWindowTest, WhileABoxBlocksTheWindowRepaintsAndTicksButTakesNoInput) {
+  ASSERT_TRUE(Platform::HasModalWaitService());
+  host->moveTo(window, 60, 70);
+  host->click(1);
+  editor->pad->fill = ColorRGBA(20, 200, 20, 255);
+  editor->pad->setDirty(true);
+  // What a message box's wait does, every 15 ms, for a while.
+  for (int i = 0; i < 10; ++i) {
+    Platform::ServiceModalWait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+  EXPECT_TRUE(log.matching("down pad").empty()) << "no input during the wait";
+  EXPECT_EQ(host->pixel(window, 60, 70), 0x14C814u) << "the idle tick rendered, the window shows it";
+  editor->close();
+  EXPECT_FALSE(Platform::HasModalWaitService());
+}
+
+TEST_F(EditorWindowTest, DialogsBelongToTheHostsTopLevelWindow) {
+  // The host gives a slot window inside its top-level window.
+  editor->close();
+  const Window slot = XCreateSimpleWindow(host->display, host->window, 0, 0, kW, kH, 0, 0, 0);
+  XMapWindow(host->display, slot);
+  XSync(host->display, 0);
+  void* slotId = reinterpret_cast<void*>(std::uintptr_t(slot));
+  editor->open(slotId);
+  EXPECT_EQ(Platform::ResolveDialogOwner(std::uint64_t(slot)), std::uint64_t(host->window));
+  editor->close();
+  XDestroyWindow(host->display, slot);
+  XSync(host->display, 0);
 }
 
 TEST_F(EditorWindowTest, HostDestroyingItsWindowBeforeCloseIsSurvived) {

@@ -91,7 +91,7 @@ class FrameWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host = std::make_unique<TestHost>(kW + 40, kH + 40);
-    if (!host->ok()) GTEST_SKIP() << "no X display with XTEST";
+    if (!host->ok()) GTEST_SKIP() << host->whyNot();
     window = FrameWindow::create(host->parent(), kW, kH, &client);
     ASSERT_NE(window, nullptr);
     host->waitMapped(window->window());
@@ -333,7 +333,7 @@ int ForeignHandler(Display*, XErrorEvent*) {
 }
 
 TEST(ErrorHandler, ChainsForeignErrorsAndIsRestoredWithTheLastConnection) {
-  Display* foreign = XOpenDisplay(nullptr);
+  Display* foreign = OpenDisplayWithRetry();
   if (foreign == nullptr) GTEST_SKIP() << "no X display";
   auto* previous = XSetErrorHandler(&ForeignHandler);
   {

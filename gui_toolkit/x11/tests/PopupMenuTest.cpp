@@ -73,7 +73,7 @@ class PopupMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host = std::make_unique<TestHost>(200, 100);
-    if (!host->ok()) GTEST_SKIP() << "no X display with XTEST";
+    if (!host->ok()) GTEST_SKIP() << host->whyNot();
     frame = FrameWindow::create(host->parent(), 200, 100, &client);
     ASSERT_NE(frame, nullptr);
     host->waitMapped(frame->window());

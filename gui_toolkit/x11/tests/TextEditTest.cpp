@@ -85,7 +85,7 @@ class TextEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host = std::make_unique<TestHost>(kW, kH);
-    if (!host->ok()) GTEST_SKIP() << "no X display with XTEST";
+    if (!host->ok()) GTEST_SKIP() << host->whyNot();
     frame = FrameWindow::create(host->parent(), kW, kH, &client);
     ASSERT_NE(frame, nullptr);
     host->waitMapped(frame->window());

@@ -14,12 +14,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gui_toolkit/graphics/PngEncoder.h"
+#include "gui_toolkit/x11/X11Connection.h"
 
 // Xlib's macros clash with GoogleTest and our names.
 #undef None
@@ -33,7 +35,7 @@ namespace Zazod::X11::Testing {
 class TestHost {
  public:
   TestHost(int width, int height) {
-    display = XOpenDisplay(nullptr);
+    display = OpenDisplayWithRetry();
     if (display == nullptr) return;
     int event = 0, error = 0, major = 0, minor = 0;
     hasXTest = XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
@@ -59,6 +61,11 @@ class TestHost {
   TestHost& operator=(const TestHost&) = delete;
 
   bool ok() const { return display != nullptr && hasXTest; }
+  std::string whyNot() const {
+    if (display == nullptr)
+      return std::string("no X display (DISPLAY=") + (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") + ")";
+    return hasXTest ? "" : "the X server has no XTEST";
+  }
   void* parent() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
 
   void waitMapped(Window w) {
