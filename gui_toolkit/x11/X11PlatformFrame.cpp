@@ -209,9 +209,11 @@ IOSBitmap* CFrameX11::windowBitmap() { return frame_ != nullptr ? frame_->getOff
 // The drag's data as the drag container reads it.
 class CFrameX11::DropSource final : public IDragDataSource {
  public:
+  // Before the drop (X hands the data over only then) a text drag offers
+  // an empty text, so that views see the kind of data; a file drag none.
   bool getText(std::string& text) override {
-    if (items.type != 1 || items.items.empty()) return false;
-    text = items.items[0];
+    if (items.type != 1) return false;
+    text = items.items.empty() ? std::string() : items.items[0];
     return true;
   }
   std::int32_t getFileCount() override { return items.type == 0 ? std::int32_t(items.items.size()) : 0; }
@@ -236,7 +238,7 @@ bool CFrameX11::windowDrag(X11::DragPhase phase, const X11::DropItems* items, Vi
     case X11::DragPhase::kEnter:
       endDrag();
       // X hands the data over only with the drop: until then the container
-      // knows the kind of data but holds no item.
+      // knows the kind of data but not the data.
       dropSource_->items = items != nullptr ? *items : X11::DropItems();
       drag_ = new CDragContainer(dropSource_.get());
       frame_->onDragEnter(drag_, p);

@@ -329,5 +329,132 @@ TEST_F(ControlsWindowTest, AnOutsideClickDismissesTheMenuWithNoResult) {
   EXPECT_TRUE(editor->listener.changed.empty());
 }
 
+// A minimal XDND source on the host's connection: offers one type, answers
+// the selection request with its data, and notes the target's answers.
+class DndSource {
+ public:
+  DndSource(Display* d, const char* type, std::string data) : d_(d), data_(std::move(data)) {
+    window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    type_ = XInternAtom(d, type, 0);
+    selection_ = XInternAtom(d, "XdndSelection", 0);
+    XSetSelectionOwner(d, selection_, window_, CurrentTime);
+  }
+  ~DndSource() { XDestroyWindow(d_, window_); }
+  void send(Window target, const char* message, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = XInternAtom(d_, message, 0);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(window_);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(d_, target, 0, NoEventMask, &e);
+    XSync(d_, 0);
+  }
+  void enter(Window target) { send(target, "XdndEnter", 5L << 24, long(type_), 0, 0); }
+  void position(Window target, int rx, int ry) {
+    send(target, "XdndPosition", 0, long(rx) << 16 | ry, CurrentTime, long(XInternAtom(d_, "XdndActionCopy", 0)));
+  }
+  void drop(Window target) { send(target, "XdndDrop", 0, CurrentTime, 0, 0); }
+  // Handles what came to the host's connection.
+  void service() {
+    while (XPending(d_)) {
+      XEvent e;
+      XNextEvent(d_, &e);
+      if (e.type == ClientMessage && e.xclient.message_type == XInternAtom(d_, "XdndStatus", 0)) {
+        accepted = (e.xclient.data.l[1] & 1) != 0;
+        ++statuses;
+      } else if (e.type == ClientMessage && e.xclient.message_type == XInternAtom(d_, "XdndFinished", 0)) {
+        finishedOk = (e.xclient.data.l[1] & 1) != 0;
+        finished = true;
+      } else if (e.type == SelectionRequest) {
+        const XSelectionRequestEvent& r = e.xselectionrequest;
+        XChangeProperty(d_, r.requestor, r.property, r.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data_.data()), int(data_.size()));
+        XEvent n{};
+        n.xselection.type = SelectionNotify;
+        n.xselection.requestor = r.requestor;
+        n.xselection.selection = r.selection;
+        n.xselection.target = r.target;
+        n.xselection.property = r.property;
+        n.xselection.time = r.time;
+        XSendEvent(d_, r.requestor, 0, NoEventMask, &n);
+        XSync(d_, 0);
+      }
+    }
+  }
+  int statuses = 0;
+  bool accepted = false;
+  bool finished = false;
+  bool finishedOk = false;
+
+ private:
+  Display* d_;
+  Window window_;
+  Atom type_, selection_;
+  std::string data_;
+};
+
+TEST_F(ControlsWindowTest, FilesAndTextDroppedOnAViewReachItThroughXdnd) {
+  struct Case {
+    const char* type;
+    std::string data;
+    std::vector<std::string> dropped;
+    std::int32_t enteredType;
+  } cases[] = {
+      {"text/uri-list", "file:///tmp/a%20b.wav\r\nfile:///tmp/c.txt\r\n", {"0:/tmp/a b.wav", "0:/tmp/c.txt"}, 0},
+      {"text/plain;charset=utf-8", "caf\xC3\xA9", {std::string("1:caf\xC3\xA9") + '\0'}, 1},
+  };
+  for (const Case& c : cases) {
+    editor->drop->dropped.clear();
+    editor->drop->entered.clear();
+    DndSource source(host->display, c.type, c.data);
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(host->display, window, DefaultRootWindow(host->display), 290, 160, &rx, &ry, &child);
+    source.enter(window);
+    source.position(window, rx, ry);
+    ASSERT_TRUE(pumpUntil([&] {
+      source.service();
+      return source.statuses > 0;
+    })) << c.type;
+    EXPECT_TRUE(source.accepted) << c.type;
+    source.drop(window);
+    ASSERT_TRUE(pumpUntil([&] {
+      source.service();
+      return source.finished;
+    })) << c.type;
+    EXPECT_TRUE(source.finishedOk) << c.type;
+    EXPECT_EQ(editor->drop->dropped, c.dropped) << c.type;
+    // Before the drop the views knew the kind of data, no items yet.
+    EXPECT_EQ(editor->drop->entered, std::vector<std::int32_t>{c.enteredType}) << c.type;
+  }
+}
+
+TEST_F(ControlsWindowTest, ADragOfATypeWeDoNotReadIsRefused) {
+  DndSource source(host->display, "image/png", "not read");
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(host->display, window, DefaultRootWindow(host->display), 290, 160, &rx, &ry, &child);
+  source.enter(window);
+  source.position(window, rx, ry);
+  ASSERT_TRUE(pumpUntil([&] {
+    source.service();
+    return source.statuses > 0;
+  }));
+  EXPECT_FALSE(source.accepted);
+  source.drop(window);
+  ASSERT_TRUE(pumpUntil([&] {
+    source.service();
+    return source.finished;
+  }));
+  EXPECT_FALSE(source.finishedOk);
+  EXPECT_TRUE(editor->drop->dropped.empty());
+  EXPECT_TRUE(editor->drop->entered.empty());
+}
+
 }  // namespace
 }  // namespace Zazod::X11
