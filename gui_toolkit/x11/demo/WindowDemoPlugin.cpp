@@ -84,8 +84,11 @@ void DemoEditor::createViews(CFrame* frame) {
   frame->addView(new Backdrop(ViewRect(0, 0, kWidth, kHeight)));
   frame->addView(new Zazod_AnimKnob(ViewRect(40, 80, 40 + kKnobSize, 80 + kKnobSize), frame, nullptr, 0, kKnobFrames,
                                     kKnobSize, &strip_, ViewPoint(0, 0), level));
-  auto* value = new Zazod_TextEdit(ViewRect(30, 160, 114, 184), 0, "", nullptr, kDoubleClickStyle, level);
+  auto* value = new Zazod_TextEdit(ViewRect(30, 160, 114, 184), 0, "", nullptr, kDoubleClickStyle, nullptr);
   frame->addView(value);
+  // Bound once in the tree: a control bound before it has a frame is not
+  // registered with the editor and would not follow the knob.
+  value->setParameter(level);
   auto* menu = new COptionMenu(ViewRect(200, 90, 360, 114), frame, nullptr, 1, nullptr, nullptr, kCheckStyle);
   menu->addEntry("Peak");
   menu->addEntry("RMS");
