@@ -15,6 +15,11 @@ namespace {
 std::atomic<bool> gFocusGuard{false};
 
 uint32_t ToDimension(double v) { return v > 0 && v < 4294967295.0 ? uint32_t(v) : 0; }
+
+bool LendFrameSurface(CFrame* frame, CDrawContext::FrameSurface& out) {
+  out = frame->getFrameSurface();
+  return out.graphics != nullptr;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- CDirtyRectHelper
@@ -50,6 +55,7 @@ CFrame::CFrame(const ViewRect& size, void* systemWindow, CZudoduzaEditor* editor
       dirtyList_(new CDirtyRectHelper()),
       renderList_(new CDirtyRectHelper()) {
   lock_.init();
+  CDrawContext::SetFrameSurfaceProvider(&LendFrameSurface);
   isAttached_ = true;
   setFrame(this);
   platformFrame_ = CreatePlatformFrame(this, size, systemWindow);
@@ -183,15 +189,17 @@ void CFrame::idle() {
   if (platformFrame_ != nullptr) platformFrame_->update();
 }
 
-CDrawContext* CFrame::makeDrawContext() {
+CDrawContext::FrameSurface CFrame::getFrameSurface() const {
   CDrawContext::FrameSurface surface;
   surface.viewSize = viewSize_;
   surface.graphics = graphics_;
   surface.bitmap = bitmap_;
   ViewRect window;
   if (platformFrame_ != nullptr && platformFrame_->getSize(window)) surface.globalOffset = window.getTopLeft();
-  return new CDrawContext(this, surface, nullptr, nullptr);
+  return surface;
 }
+
+CDrawContext* CFrame::makeDrawContext() { return new CDrawContext(this, getFrameSurface(), nullptr, nullptr); }
 
 void CFrame::renderWithNewContext() {
   CDrawContext* context = makeDrawContext();
@@ -414,14 +422,16 @@ bool CFrame::advanceFocus(CView* from, bool reverse) {
     }
     return true;
   }
+  // Climb to the frame; at the frame itself the walk continues after the
+  // top-level ancestor and clears the focus when nothing follows.
   CView* current = from;
   CView* p = from->getParentView();
-  while (p != nullptr && p != this && p->isTypeOf("CViewContainer")) {
+  while (p != nullptr && p->isTypeOf("CViewContainer")) {
     if (static_cast<CViewContainer*>(p)->advanceFocus(current, reverse)) return true;
     current = p;
     p = p->getParentView();
   }
-  return CViewContainer::advanceFocus(current, reverse);
+  return CViewContainer::advanceFocus(from, reverse);
 }
 
 void CFrame::onViewRemoved(CView* view) {

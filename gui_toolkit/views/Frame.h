@@ -102,7 +102,9 @@ class CFrame : public CViewContainer {
   // platform frame's update calls.
   void renderWithNewContext();
   // A new context (count 1) on the offscreen bitmap; the caller releases it.
+  // A CDrawContext(frame, ...) made elsewhere gets the same surface.
   CDrawContext* makeDrawContext();
+  CDrawContext::FrameSurface getFrameSurface() const;
   // Frame's own dirty flag (whole frame next pass); any thread.
   void setDirty(bool dirty = true) override;
   bool isDirty() const override;

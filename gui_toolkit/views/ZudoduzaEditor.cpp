@@ -24,6 +24,7 @@ void CZudoduzaEditor::open(void* parentWindow) {
   // Left open by the adapters' contract; a second open would leak the frame.
   if (isOpen()) return;
   CFrame* frame = createFrame(frameRect_, parentWindow, this);
+  if (frame == nullptr) return;  // an override that could not make one: stays closed
   {
     Core::ScopedLock guard(lock_);
     frame_ = frame;

@@ -243,6 +243,42 @@ TEST_F(RenderFixture, InvalidateAllRepaintsWithoutDrawing) {
   EXPECT_EQ(a->drawCount.load(), 0);
 }
 
+TEST_F(RenderFixture, AContextMadeFromTheFrameDrawsIntoItsBitmap) {
+  settle();
+  Zazod::CDrawContext context(frame, nullptr, nullptr);
+  EXPECT_EQ(context.getGraphics(), frame->getGraphics());
+  const ViewRect clip = context.getClipRect();
+  EXPECT_TRUE(SameRect(clip, ViewRect(0, 0, 120, 80)));
+  context.setFillColor(ColorRGBA(0, 255, 0, 255));
+  context.drawRect(ViewRect(100, 60, 110, 70), kShapeFill);
+  EXPECT_EQ(FramePixel(*frame, 105, 65), OpaqueBgra(0, 255, 0));
+}
+
+TEST_F(RenderFixture, ContainersRestoreTheContextsOffsetAndClipAfterTheirSubtree) {
+  auto* page = new CViewContainer(ViewRect(10.75, 20.25, 60, 70));
+  CRecordingView* inner = nullptr;
+  {
+    inner = new CRecordingView(ViewRect(5, 5, 30, 30), "inner", &log);
+    page->addView(inner);
+  }
+  frame->addView(page);
+  settle();
+  Zazod::CDrawContext* context = frame->makeDrawContext();
+  ViewPoint seenOffset;
+  inner->onDraw = [&](CRecordingView&) { seenOffset = context->offset; };
+  frame->drawRect(context, ViewRect(0, 0, 120, 80));
+  // The interior starts on whole pixels: the corner is floored.
+  EXPECT_DOUBLE_EQ(seenOffset.x, 10);
+  EXPECT_DOUBLE_EQ(seenOffset.y, 20);
+  EXPECT_DOUBLE_EQ(context->offset.x, 0);
+  EXPECT_DOUBLE_EQ(context->offset.y, 0);
+  EXPECT_TRUE(SameRect(context->getClipRect(), ViewRect(0, 0, 120, 80)));
+  // The view's clip is its rectangle inside the page, in page coordinates.
+  EXPECT_TRUE(SameRect(inner->lastClip, ViewRect(5, 5, 30, 30)));
+  EXPECT_EQ(platform()->invalidationCount(), 0) << "drawRect alone does not invalidate the window";
+  context->release();
+}
+
 // A platform frame that is not there: no rendering, no window answers.
 struct NoPlatformFactory : Zazod::IPlatformFrameFactory {
   Zazod::IFrame* createPlatformFrame(CFrame*, const ViewRect&, void*) override { return nullptr; }

@@ -118,6 +118,15 @@ int32_t CRecordingView::onKeyUp(KeyRecord& key) {
   return keyUpResult;
 }
 
+bool CRecordingView::onDrop(Zazod::CDragContainer*, const ViewPoint& where) {
+  recordPoint("drop", where, 0);
+  return dropResult;
+}
+
+void CRecordingView::onDragEnter(Zazod::CDragContainer*, const ViewPoint& where) { recordPoint("dragenter", where, 0); }
+void CRecordingView::onDragLeave(Zazod::CDragContainer*, const ViewPoint& where) { recordPoint("dragleave", where, 0); }
+void CRecordingView::onDragMove(Zazod::CDragContainer*, const ViewPoint& where) { recordPoint("dragmove", where, 0); }
+
 void CRecordingView::looseFocus() {
   record("loosefocus");
   if (onLooseFocus) onLooseFocus(*this);

@@ -65,6 +65,10 @@ class CRecordingView : public Zazod::CView {
   bool onWheel(const ViewPoint& where, float& distance, MouseButtons& buttons) override;
   int32_t onKeyDown(KeyRecord& key) override;
   int32_t onKeyUp(KeyRecord& key) override;
+  bool onDrop(Zazod::CDragContainer* drag, const ViewPoint& where) override;
+  void onDragEnter(Zazod::CDragContainer* drag, const ViewPoint& where) override;
+  void onDragLeave(Zazod::CDragContainer* drag, const ViewPoint& where) override;
+  void onDragMove(Zazod::CDragContainer* drag, const ViewPoint& where) override;
   void looseFocus() override;
   void takeFocus() override;
   int32_t onModifierClick(MouseButtons& buttons) override;
@@ -77,6 +81,7 @@ class CRecordingView : public Zazod::CView {
   int32_t mouseDownResult = Zazod::kMouseDownNotHandled;
   int32_t mouseMovedResult = 0;
   bool wheelResult = false;
+  bool dropResult = false;
   int32_t keyDownResult = Zazod::kKeyNotHandled;
   int32_t keyUpResult = Zazod::kKeyNotHandled;
   int32_t modifierClickResult = 0;

@@ -406,4 +406,23 @@ TEST_F(RoutingFixture, GetViewAtAndDropUseLocalPoints) {
   EXPECT_EQ(frame->getContainerAt(ViewPoint(5, 5), true), frame);
 }
 
+TEST_F(FrameFixture, DragsAreOfferedInLocalPointsAndEndWithALeave) {
+  auto* page = new CViewContainer(ViewRect(10, 20, 110, 90));
+  auto* target = new CRecordingView(ViewRect(0, 0, 10, 10), "T", &log);
+  auto* other = new CRecordingView(ViewRect(50, 0, 60, 10), "O", &log);
+  page->addView(target);
+  page->addView(other);
+  frame->addView(page);
+  target->dropResult = true;
+
+  frame->onDragEnter(nullptr, ViewPoint(15, 25));
+  page->onDragMove(nullptr, ViewPoint(16, 25));
+  page->onDragMove(nullptr, ViewPoint(65, 25));             // over the other view
+  EXPECT_FALSE(page->onDrop(nullptr, ViewPoint(100, 80)));  // over nothing
+  EXPECT_TRUE(page->onDrop(nullptr, ViewPoint(15, 25)));
+  EXPECT_EQ(log.entries(), (std::vector<std::string>{"dragenter T 5,5 b0", "dragmove T 6,5 b0", "dragleave T 55,5 b0",
+                                                     "dragenter O 55,5 b0", "dragleave O 90,60 b0", "drop T 5,5 b0",
+                                                     "dragleave T 5,5 b0"}));
+}
+
 }  // namespace

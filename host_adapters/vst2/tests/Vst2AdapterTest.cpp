@@ -14,14 +14,14 @@
 #include "plugin_framework/stub/StubPlugin.h"
 #include "testing/RandomChannels.h"
 #include "testing/FakeWindowEvents.h"
-#include "tools/host/Vst2Plugin.h"
+#include "platform/vst2/Vst2Plugin.h"
 
 extern "C" Vst2::AEffect* VSTPluginMain(Vst2::HostCallback host);
 
 namespace {
 
-using ZovHost::Vst2HostAnswers;
-using ZovHost::Vst2Plugin;
+using Vst2Host::Vst2HostAnswers;
+using Vst2Host::Vst2Plugin;
 
 constexpr int32_t kStubCode = static_cast<int32_t>(ZovStub::kDefaultCode);
 
@@ -227,6 +227,33 @@ TEST_F(Vst2AdapterTest, LongBlocksAreWalkedInSlicesWithoutGrowingOnTheAudioThrea
     EXPECT_EQ(block.frameCount, 5000 % limit);
     for (const std::string& line : stub().recorder().lines())
       EXPECT_EQ(line.rfind("setBlockSize", 0), std::string::npos) << line;
+  }
+}
+
+// Every slice of a long block is told where it starts: the host's sample
+// and musical position advanced by the slice's offset into the block.
+TEST_F(Vst2AdapterTest, EachSliceOfALongBlockStartsAtItsOwnPosition) {
+  struct Case {
+    int32_t announced;
+    int32_t frames;
+    int32_t lastOffset;  // where the last slice starts
+  };
+  for (const Case& c : {Case{64, 150, 128}, Case{100, 250, 200}, Case{64, 64, 0}}) {
+    Vst2HostAnswers answers;
+    answers.time.sampleRate = 44100.0;
+    answers.time.tempo = 140.0;
+    answers.time.flags = Vst2::kVstTransportPlaying;
+    answers.time.samplePos = 4410.0;
+    answers.time.ppqPos = 2.5;
+    auto plugin = load(answers);
+    plugin->open(44100.0f, c.announced);
+    HostBuffers in(2, c.frames);
+    HostBuffers out(2, c.frames);
+    plugin->processReplacing(in.get(), out.get(), c.frames);
+    const ZovStub::ProcessSnapshot block = lastBlock();
+    EXPECT_EQ(block.frameCount, c.frames - c.lastOffset) << c.frames;
+    EXPECT_EQ(block.samplePosition, 4410.0 + c.lastOffset) << c.frames;
+    EXPECT_NEAR(block.ppqPosition, 2.5 + c.lastOffset * 140.0 / (60.0 * 44100.0), 1e-12) << c.frames;
   }
 }
 
