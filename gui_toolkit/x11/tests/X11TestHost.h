@@ -42,7 +42,8 @@ class TestHost {
     XSetWindowAttributes a{};
     a.background_pixel = 0x202020;
     a.event_mask = KeyPressMask | KeyReleaseMask | StructureNotifyMask;
-    window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, unsigned(width), unsigned(height), 0,
+    // Away from the screen's corner, where other tests' windows appear.
+    window = XCreateWindow(display, DefaultRootWindow(display), 400, 300, unsigned(width), unsigned(height), 0,
                            CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
     XMapWindow(display, window);
     XSync(display, 0);
