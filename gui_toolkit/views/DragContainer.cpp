@@ -26,7 +26,6 @@ const void* CDragContainer::next(int32_t& size, int32_t& type) {
     return nullptr;
   }
   current_.clear();
-  hasCurrent_ = false;
   size = 0;
   type = kDragTypeNone;
   std::string text;
@@ -46,7 +45,6 @@ const void* CDragContainer::next(int32_t& size, int32_t& type) {
     size = int32_t(current_.size());
     type = kDragTypeFile;
   }
-  hasCurrent_ = true;
   return current_.c_str();
 }
 

@@ -57,7 +57,6 @@ class CDragContainer : public CBaseObject {
   int32_t count_ = 0;
   int32_t index_ = 0;
   std::string current_;
-  bool hasCurrent_ = false;
 };
 
 }  // namespace Zazod

@@ -229,6 +229,9 @@ bool COptionMenu::popup() {
     lastResult_ = r.menu;
     r.menu->setValue(float(r.index));
     r.menu->valueChanged();
+    // The host is told the new value inside the bracket, as for every other
+    // control's gesture.
+    if (r.menu->getParameter()) automateParameter(r.menu->getParameter());
     setDirty(true);
     if (CControlListener* l = r.menu->getListener()) l->valueChanged(r.menu);
     endEdit();

@@ -33,9 +33,10 @@ class CFakeTextField : public Zazod::IOSTextEdit {
     text = t ? t : "";
     return true;
   }
+  // Like a real field: Tab is not its key (it hands Tab to the frame).
   int32_t onKeyDown(const KeyRecord& key) override {
     keys.push_back(key.virt);
-    return 1;
+    return key.virt == VKEY_TAB ? -1 : 1;
   }
   Zazod::ITextEditCallback* callback;
   std::string text;

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/tests/support/TempFolder.h"
+#include "gui_toolkit/views/Frame.h"
 #include "platform/ModalWait.h"
 
 namespace {
@@ -205,13 +207,25 @@ TEST_F(ScriptedDialogs, AnswersNothingChosenUnlessAnAbsolutePathCame) {
   EXPECT_TRUE(s.getSelectedFiles(files).empty());
 }
 
-TEST_F(ScriptedDialogs, DialogIsTransientForTheResolvedOwner) {
-  // Without a frame there is no owner; the resolver is not asked.
-  const auto previous = Platform::SetDialogOwnerResolver([](uint64_t) -> uint64_t { return 99; });
-  CFileSelector s(nullptr);
-  for (const std::string& a : s.buildRequest(kFileSelectorSave).zenity)
-    EXPECT_EQ(a.rfind("--attach", 0), std::string::npos);
+TEST_F(ScriptedDialogs, DialogIsTransientForTheFramesHostWindow) {
+  // The frame's host window (an X11 id in the pointer), through the window
+  // layer's resolver.
+  auto* frame = new CFrame(ViewRect(0, 0, 100, 100), reinterpret_cast<void*>(uintptr_t(0x2a00007)), nullptr);
+  CFileSelector s(frame);
+  auto has = [](const Args& a, const std::string& w) { return std::find(a.begin(), a.end(), w) != a.end(); };
+  FileDialogRequest r = s.buildRequest(kFileSelectorSave);
+  EXPECT_TRUE(has(r.zenity, "--attach=44040199"));
+  EXPECT_TRUE(has(r.kdialog, "44040199"));
+  const auto previous = Platform::SetDialogOwnerResolver([](uint64_t w) -> uint64_t { return w + 1; });
+  r = s.buildRequest(kFileSelectorFolder);
+  EXPECT_TRUE(has(r.zenity, "--attach=44040200"));
   Platform::SetDialogOwnerResolver(previous);
+  frame->release();
+
+  // Without a frame: no owner.
+  CFileSelector alone(nullptr);
+  for (const std::string& a : alone.buildRequest(kFileSelectorSave).zenity)
+    EXPECT_EQ(a.rfind("--attach", 0), std::string::npos);
 }
 
 // The default runner with stand-in programs: zenity first, kdialog when
