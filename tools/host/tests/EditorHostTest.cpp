@@ -68,4 +68,47 @@ TEST(EditorInOurHost, OpensTwentyTimesWithAudioFlowingAndShowsTheEditor) {
   }
 }
 
+// The analyser's own editor, as VST 3 and as VST 2: it opens three times
+// with the test signal flowing (tones at half and a quarter of full scale
+// with short bursts), and the last window shows the input meter's columns
+// risen with it and no higher than full scale.
+TEST(EditorInOurHost, AnalyserEditorShowsTheMetersMovingInBothFormats) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  const struct {
+    const char* format;
+    std::string module;
+  } cases[] = {
+      {"vst3", std::string(ZOV_PLUGIN_DIR) + "/vst3/ZOV Azido.vst3"},
+      {"vst2", std::string(ZOV_PLUGIN_DIR) + "/vst/ZOV Azido.so"},
+  };
+  for (const auto& c : cases) {
+    if (!std::filesystem::exists(c.module)) GTEST_SKIP() << "analyser module not built";
+    const std::string shot = std::string(ZOV_HOST_TEST_OUTPUT_DIR) + "/analyser_" + c.format + ".png";
+    std::filesystem::remove(shot);
+    std::string output;
+    const int status = RunHost(
+        "--seconds 0.2 --editor 1500 --editor-cycles 3 --screenshot \"" + shot + "\" \"" + c.module + "\"", output);
+    EXPECT_EQ(status, 0) << c.format << "\n" << output;
+    for (const char* line : {"editor 1100x730, 3 opening(s), 0 refused", "screenshot saved", "result: ok"})
+      EXPECT_NE(output.find(line), std::string::npos) << c.format << ": " << line << "\n" << output;
+
+    Zazod::PNGFileStream stream;
+    ASSERT_TRUE(stream.open(shot.c_str())) << shot;
+    Zazod::PngImage image;
+    ASSERT_TRUE(Zazod::DecodePng(&stream, image));
+    ASSERT_EQ(image.width, 1100u);
+    ASSERT_EQ(image.height, 730u);
+    auto light = [&](int x, int y) {
+      const uint8_t* p = image.pixels.get() + std::size_t(y) * image.stride() + std::size_t(x) * 4;
+      return int(p[0]) + int(p[1]) + int(p[2]);
+    };
+    // The meters' columns (x 37 left, 110 right): lit at -24 dB (y 257),
+    // dark at +6 dB (y 111).
+    for (int x : {37, 110}) {
+      EXPECT_GT(light(x, 257), 300) << c.format << " x " << x;
+      EXPECT_LT(light(x, 111), 150) << c.format << " x " << x;
+    }
+  }
+}
+
 }  // namespace
