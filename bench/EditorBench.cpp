@@ -14,8 +14,10 @@
 //   meters, goniometer, correlation), 1 the meter views on Ruriz, 2 the
 //   spectrum views on the Stereofield page. Counters median_us, p99_us.
 // BM_ProcessWithEditor/<editor open>/<threading>: one process call of 64
-//   frames at 48 kHz while a GUI thread renders the full frame over and
-//   over (editor open) or with the editor closed; counters p999_us, max_us.
+//   frames at 48 kHz, paced as a host would, with the editor open on the
+//   Stereofield page (a GUI thread ticks it every millisecond and redraws
+//   the whole frame 60 times a second) or closed; counters median_us,
+//   p999_us, max_us.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -215,15 +217,20 @@ void BM_ProcessWithEditor(benchmark::State& state) {
   std::atomic<bool> stop{false};
   std::thread gui;
   if (open) {
-    // The GUI thread: the editor's idle ticks with the whole frame redrawn
-    // each time (the worst a host's timer can ask for).
+    // The GUI thread: the editor's idle tick every millisecond, as the
+    // idle timer runs it, with the whole frame redrawn 60 times a second
+    // on top of what the hand-overs mark.
     rig.editor->close();
     gui = std::thread([&] {
       rig.editor->open(nullptr);
       rig.editor->requestPage(kPageStereofield);
+      auto tick = Clock::now();
+      int n = 0;
       while (!stop.load()) {
-        rig.frame().setDirty(true);
+        if (++n % 16 == 0) rig.frame().setDirty(true);
         rig.editor->idle();
+        tick += std::chrono::milliseconds(1);
+        std::this_thread::sleep_until(tick);
       }
       rig.editor->close();
     });
@@ -253,7 +260,7 @@ void BM_ProcessWithEditor(benchmark::State& state) {
 BENCHMARK(BM_ProcessWithEditor)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->UseManualTime()
-    ->Iterations(4000)
+    ->Iterations(8000)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
