@@ -1,0 +1,101 @@
+#pragma once
+// The oscilloscope's renderers. They pull the scope data provider's layers
+// (one ring of (minimum, maximum) pairs per layer, one pair per pixel column)
+// into buffers of their own and draw them into the scope view's plot.
+//
+// CNewDedazRenderer draws every visible layer as a filled envelope over the
+// whole plot. CStereoDedazRenderer, the one the scope view uses, gives each
+// of the six layers its place: layer 0 the single trace over the whole plot,
+// layers 1 and 2 the left and right traces in the upper and lower halves,
+// layer 3 transient markers (12-pixel bands fading to the right), layer 4 the
+// 'Ess' level as ramp columns, layer 5 thin line columns in 5-pixel strips.
+//
+// The provider is only ever try-locked: while the analysis holds it the
+// previous picture is drawn again, so drawing never waits for the analysis.
+//
+// Threads: GUI thread only (inside the frame's drawing).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gui_toolkit/graphics/Bitmap.h"
+#include "gui_toolkit/graphics/DrawContext.h"
+#include "gui_toolkit/graphics/Geometry.h"
+
+namespace Zazod {
+
+class IDedazDataProvider;
+
+struct DedazLayerStyle {
+  ColorRGBA colors[5] = {
+      {255, 255, 255, 255}, {40, 40, 40, 255}, {40, 40, 40, 255}, {40, 40, 40, 255}, {40, 40, 40, 255}};
+  float lineWidth = 1.0f;
+  // 0 outline only, 1 gradient fill only, 2 gradient fill and outline,
+  // anything else solid fill in colour 1 and outline.
+  int32_t fillMode = 2;
+  int32_t extra = 0;
+};
+
+struct DedazLayerRecord {
+  std::vector<float> buffer;  // pointCount (minimum, maximum) pairs, oldest column first
+  DedazLayerStyle style;
+  bool visible = false;
+};
+
+class CNewDedazRenderer {
+ public:
+  CNewDedazRenderer() = default;
+  virtual ~CNewDedazRenderer() = default;
+  CNewDedazRenderer(const CNewDedazRenderer&) = delete;
+  CNewDedazRenderer& operator=(const CNewDedazRenderer&) = delete;
+
+  virtual void draw(CDrawContext* context, const ViewRect& rect);
+  virtual void drawLayer(CDrawContext* context, const ViewRect& rect, int32_t layer);
+
+  // Attaches the provider with pointCount columns (the plot width in
+  // pixels); styles, when given, holds one style per layer. All layers
+  // start hidden and empty.
+  void setDataProvider(IDedazDataProvider* provider, int32_t pointCount, const DedazLayerStyle* styles = nullptr);
+  void setLayerStyle(int32_t layer, const DedazLayerStyle& style);
+  // Showing a layer (also one already shown) empties it, here and in the
+  // provider.
+  void setLayerVisible(int32_t layer, bool visible);
+
+  int32_t layerCount() const { return int32_t(layers_.size()); }
+  int32_t pointCount() const { return pointCount_; }
+  const DedazLayerRecord* layer(int32_t index) const;
+  // Whether the last pull found the provider free.
+  bool lastPullSucceeded() const { return lastPull_; }
+
+ protected:
+  void pullLayers();
+  void drawZeroLine(CDrawContext* context, const ViewRect& rect, int32_t layer);
+
+  IDedazDataProvider* provider_ = nullptr;
+  int32_t pointCount_ = 0;
+  std::vector<DedazLayerRecord> layers_;
+  bool lastPull_ = false;
+};
+
+class CStereoDedazRenderer : public CNewDedazRenderer {
+ public:
+  CStereoDedazRenderer();
+  ~CStereoDedazRenderer() override;
+
+  void draw(CDrawContext* context, const ViewRect& rect) override;
+  virtual void drawGradientMarkers(CDrawContext* context, const ViewRect& rect, int32_t layer);
+  virtual void drawRampColumns(CDrawContext* context, const ViewRect& rect, int32_t layer);
+  virtual void drawLineColumns(CDrawContext* context, const ViewRect& rect, int32_t layer);
+
+  CBitmap* rampBitmap() { return rampBitmap_.get(); }
+
+ private:
+  void updateRamp(int32_t height);
+  std::unique_ptr<CBitmap> rampBitmap_;
+};
+
+// A marker value 0..1 as an alpha 0..255 (truncated, limited).
+int32_t MarkerAlpha(float value);
+
+}  // namespace Zazod

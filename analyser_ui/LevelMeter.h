@@ -1,0 +1,157 @@
+#pragma once
+// The level meters. CVUMeter_Mono draws one channel: from top to bottom an
+// over-count box ("%d Overs", "Too Many!"), the meter area (a colour-zone
+// strip, tick marks, the level column and in Peak mode a range column), a
+// dynamic-range row ("DR %.1fdB") and the channel title. CVUMeter_Stereo
+// holds two of them side by side with the scale labels between them, a
+// readout of both held peaks under the pointer, and forwards the hand-overs.
+//
+// Metering modes: 0 Peak, 1 Histogram, 2 K12, 3 K14, 4 K20. The ballistics
+// (peak fall-back, two-second peak hold, slow RMS, smoothed dynamic range)
+// run in four envelope followers per channel, stepped once per frame of each
+// analysed chunk. Between two drawings each shown value is the largest since
+// the last drawing, so no short peak between two display frames is lost.
+//
+// Threads: setLevels and setHistograms run on the analysis thread: they
+// try-lock the channel's valueLock and skip the chunk when a draw is copying
+// (they never wait and never allocate). Everything else runs on the GUI
+// thread; draw copies the shown values under the lock and draws from the
+// copies.
+
+#include <cstdint>
+
+#include "analyser_ui/DisplayControl.h"
+#include "analysis/LevelMeters.h"
+#include "analysis/PeakHoldEnvelope.h"
+
+namespace Zazod {
+
+struct MeterScaleLabel {
+  float value;
+  char text[8];
+};
+
+struct MeterScaleZone {
+  float from;
+  float to;
+  ColorRGBA color;
+};
+
+struct MeterScale {
+  float minimum = -96.0f;
+  float maximum = 12.0f;
+  float skew = 0.0f;
+  MeterScaleLabel labels[16];
+  int32_t labelCount = 0;
+  MeterScaleZone zones[3];
+  int32_t zoneCount = 0;
+};
+
+using HistogramBin = CFloatingHistogram::Bin;
+inline constexpr int kMeterHistogramBins = CFloatingHistogram::kDisplayBins;
+
+// The fraction of the column height at which a dB value sits on a scale.
+float MeterScaleFraction(const MeterScale& scale, float db);
+// The y of a dB value in a column (top t, bottom b).
+double MeterScalePosition(const MeterScale& scale, float db, double t, double b);
+
+class CVUMeter_Mono : public IDisplayControl {
+ public:
+  CVUMeter_Mono(const ViewRect& size, CFrame* frame, CTBXDedaz* processor, ColorScheme* const* scheme);
+  ~CVUMeter_Mono() override;
+
+  void draw(CDrawContext* context) override;
+  int32_t onMouseDown(ViewPoint& where, MouseButtons& buttons) override;
+  void setViewSize(const ViewRect& r, bool invalidate = true) override;
+  const char* getClassName() const override { return "CVUMeter_Mono"; }
+  virtual void setTitle(const char* text);
+
+  void buildScales();
+  void setMeteringMode(int32_t mode);
+  void setSampleRate(float rate);
+  // One analysed chunk. False when skipped (lock busy).
+  bool setLevels(float peak, float rms, int32_t overCount, int32_t frames);
+  bool setHistogram(const HistogramBin* bins, int32_t maximumCount);
+  void layoutRects();
+  void layoutScaleLeft();
+  void layoutScaleRight();
+
+  // The shown values (under the lock), for the stereo meter and tests.
+  struct Shown {
+    float peak, hold, rms, dynamicRange;
+    int32_t overCount, overHighlight;
+    float kReference;
+  };
+  Shown shown();
+  int32_t meteringMode() const { return meteringMode_; }
+  const MeterScale& currentScale() const { return scales_[scaleIndex_]; }
+  const MeterScale& scale(int index) const { return scales_[index]; }
+  const ViewRect& meterRect() const { return meterRect_; }
+  const ViewRect& levelRect() const { return levelRect_; }
+  const ViewRect& oversRect() const { return oversRect_; }
+  const ViewRect& drRect() const { return drRect_; }
+  const ViewRect& zoneStripRect() const { return zoneStripRect_; }
+  const ViewRect& rangeRect() const { return rangeRect_; }
+  void setShowOvers(bool show) { showOvers_ = show; }
+  void setShowDynamicRange(bool show) { showDynamicRange_ = show; }
+  // The text of the over box for a count.
+  static void OverText(int32_t count, char (&out)[32]);
+
+ private:
+  void drawPeakMode(CDrawContext* context, const Shown& v);
+  void drawKMode(CDrawContext* context, const Shown& v);
+  void drawHistogramMode(CDrawContext* context);
+  double levelY(const MeterScale& scale, float linear, float reference, const ViewRect& column) const;
+
+  MeterScale scales_[5];
+  int scaleIndex_ = 0;
+  float peakLevel_ = 0.0f, holdLevel_ = 0.0f, rmsLevel_ = 0.0f, dynamicRange_ = 0.0f, kReference_ = 0.0f;
+  ViewRect zoneStripRect_, tickRect_, levelRect_, oversRect_, rangeRect_, drRect_, meterRect_;
+  int32_t meteringMode_ = 0;
+  bool drawnSinceUpdate_ = true;
+  bool showOvers_ = true;
+  bool showDynamicRange_ = true;
+  int32_t overCount_ = 0;
+  int32_t overHighlight_ = 0;
+  bool scaleOnLeft_ = true;
+  PeakHoldEnvelope peakEnvelope_, holdEnvelope_, rmsEnvelope_, drEnvelope_;
+  HistogramBin histogram_[kMeterHistogramBins] = {};
+  int32_t histogramMaxCount_ = 0;
+  HistogramBin drawHistogram_[kMeterHistogramBins] = {};
+  int32_t drawHistogramMax_ = 0;
+};
+
+class CVUMeter_Stereo : public IDisplayControl {
+ public:
+  CVUMeter_Stereo(const ViewRect& size, CFrame* frame, CTBXDedaz* processor, ColorScheme* const* scheme);
+  ~CVUMeter_Stereo() override;
+
+  void draw(CDrawContext* context) override;
+  int32_t onMouseDown(ViewPoint& where, MouseButtons& buttons) override;
+  void drawMouseReadout(CDrawContext* context, const ViewPoint& where) override;
+  const char* getClassName() const override { return "CVUMeter_Stereo"; }
+
+  void setTitles(const char* left, const char* right);
+  void setMeteringMode(int32_t mode);
+  void setSampleRate(float rate);
+  void buildScales();
+  void setLevels(float peakL, float peakR, float rmsL, float rmsR, int32_t oversL, int32_t oversR, int32_t frames);
+  void setHistograms(const HistogramBin* left, const HistogramBin* right, int32_t maxL, int32_t maxR);
+  void setMidSideReadout(bool on) { midSideReadout_ = on; }
+
+  CVUMeter_Mono& left() { return *leftMeter_; }
+  CVUMeter_Mono& right() { return *rightMeter_; }
+  const ViewRect& labelRect() const { return labelRect_; }
+
+ private:
+  CVUMeter_Mono* leftMeter_;
+  CVUMeter_Mono* rightMeter_;
+  ViewRect labelRect_;
+  int32_t meteringMode_ = 0;
+  bool midSideReadout_ = false;
+};
+
+// The message a meter click sends through the frame.
+extern const char* const kNotifyResetInputVU;
+
+}  // namespace Zazod

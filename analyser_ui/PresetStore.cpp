@@ -1,0 +1,336 @@
+#include "analyser_ui/PresetStore.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <strings.h>
+
+#include "analyser_ui/ContentLocation.h"
+#include "core/DirectoryListing.h"
+#include "core/PathHelpers.h"
+#include "core/Shell.h"
+
+namespace Zazod {
+
+const char* const kNotifyPresetFolderChanged = "kNotifyPresetFolderChanged";
+
+namespace {
+
+constexpr std::size_t kMaxPresetNameSlot = 254;
+
+std::string FileTitle(const std::string& path) {
+  char title[256];
+  Core::GetPathFileTitle(path.c_str(), title);
+  return title;
+}
+
+// The part of path after its last '/', the whole text without one.
+std::string AfterLastSlash(const std::string& text) {
+  const std::size_t at = text.rfind('/');
+  return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+std::string FolderPart(const std::string& path) {
+  const std::size_t at = path.rfind('/');
+  return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+// Moves from to to without replacing an existing file.
+bool RenameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+  // File systems without the flag: a hard link fails on an existing name.
+  if (link(from, to) != 0) return false;
+  if (unlink(from) != 0) {
+    unlink(to);
+    return false;
+  }
+  return true;
+}
+
+// A factory preset's name below "presets/": relative, no empty, hidden, "."
+// or ".." segment, no backslash or control character.
+bool IsSafeRelativePath(const char* name) {
+  if (!name || !*name) return false;
+  std::string segment;
+  for (const char* p = name;; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '/' || c == 0) {
+      if (segment.empty() || segment[0] == '.') return false;
+      segment.clear();
+      if (c == 0) return true;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F || c == '\\') return false;
+    segment += static_cast<char>(c);
+  }
+}
+
+}  // namespace
+
+bool IsValidPresetName(const char* name) {
+  if (!name || !*name || name[0] == '.') return false;
+  const std::size_t n = strnlen(name, NAME_MAX + 1);
+  // Room for ".fxPreset" and for the temporary name a save writes first.
+  if (n + 9 + 16 > NAME_MAX) return false;
+  for (const char* p = name; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+  }
+  return true;
+}
+
+// ------------------------------------------------------------ CPresetInterface
+
+CPresetInterface::CPresetInterface() = default;
+CPresetInterface::~CPresetInterface() = default;
+
+int CPresetInterface::getPresetCount() { return static_cast<int>(entries_.size()); }
+
+const PresetEntry* CPresetInterface::getPresetEntry(int index) {
+  if (index < 0 || index >= getPresetCount()) return nullptr;
+  return entries_[static_cast<std::size_t>(index)].get();
+}
+
+void CPresetInterface::setCurrentPresetName(const char*) {}
+
+const char* CPresetInterface::getPresetName(int index) {
+  const PresetEntry* entry = getPresetEntry(index);
+  return entry ? entry->displayName.c_str() : nullptr;
+}
+
+const char* CPresetInterface::getCurrentPresetName() { return nameField_ ? nameField_->presetNameText() : "NoName"; }
+
+int CPresetInterface::getCurrentIndex() { return currentIndex_; }
+const char* CPresetInterface::getPresetFolder() { return folder_.c_str(); }
+bool CPresetInterface::loadPresetByIndex(int) { return false; }
+void CPresetInterface::loadDefaultSettings() {}
+bool CPresetInterface::writePresetFile(const char*, bool) { return false; }
+void CPresetInterface::notify(void*, const char*) {}
+uint32_t CPresetInterface::getMenuOptions() { return 0; }
+void CPresetInterface::restoreFactoryPresets(void*) {}
+const char* CPresetInterface::presetExtension() { return "gorvaneFX"; }
+
+void CPresetInterface::makeCurrent(int index) {
+  const PresetEntry* entry = getPresetEntry(index);
+  currentIndex_ = entry ? index : -1;
+  currentPath_ = entry ? entry->path : std::string();
+}
+
+std::string CPresetInterface::presetPathFor(const char* name, bool addFolder) {
+  std::string path = addFolder ? folder_ + (name ? name : "") : std::string(name ? name : "");
+  const std::string extension = std::string(".") + presetExtension();
+  const std::string last = AfterLastSlash(path);
+  const std::size_t dot = last.rfind('.');
+  if (dot == std::string::npos || last.compare(dot, std::string::npos, extension) != 0) path += extension;
+  return path;
+}
+
+bool CPresetInterface::confirmOverwrite(const char* name, bool addFolder, void* owner) {
+  const std::string path = presetPathFor(name, addFolder);
+  if (!Core::FileExists(path.c_str())) return true;
+  return Core::ShowMessageBox(owner, Core::kMessageBoxYesNo, "Preset Exists",
+                              "File \"%s\" alread Exists, overwrite ?\n(%s)", FileTitle(path).c_str(), path.c_str());
+}
+
+void CPresetInterface::deletePreset(int index, void* owner) {
+  const PresetEntry* entry = getPresetEntry(index);
+  if (!entry) return;
+  const std::string path = entry->path;
+  if (Core::ShowMessageBox(owner, Core::kMessageBoxYesNo, "Warning!", "Do you really want to delete \"%s\" ?\n(%s)",
+                           FileTitle(path).c_str(), path.c_str()))
+    unlink(path.c_str());
+  scanPresetFolder();
+  makeCurrent(-1);
+}
+
+bool CPresetInterface::renamePreset(const char* newName) {
+  const PresetEntry* entry = getPresetEntry(currentIndex_);
+  if (!entry || !IsValidPresetName(newName)) return false;
+  const std::string oldPath = entry->path;
+  char extension[260];
+  Core::GetPathExtension(oldPath.c_str(), extension);
+  const std::string newPath = FolderPart(oldPath) + newName + extension;
+  if (newPath == oldPath) return true;
+  const bool moved = RenameNoReplace(oldPath.c_str(), newPath.c_str());
+  scanPresetFolder();
+  if (moved) selectPresetByName(newPath.c_str(), false);
+  return moved;
+}
+
+void CPresetInterface::selectPresetByName(const char* name, bool addFolder) {
+  if (!name) {
+    makeCurrent(-1);
+    return;
+  }
+  const std::string search = addFolder ? folder_ + name : std::string(name);
+  scanPresetFolder();
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i]->path == search) {
+      makeCurrent(static_cast<int>(i));
+      return;
+    }
+}
+
+void CPresetInterface::setPresetFolder(const char* folder) { folder_ = folder ? folder : ""; }
+
+void CPresetInterface::clearPresetList() { entries_.clear(); }
+
+bool CPresetInterface::addPresetEntry(const char* folder, const char* fileName, bool inSubfolder) {
+  if (!folder || !fileName || std::strchr(fileName, '/')) return false;
+  const std::string extension = std::string(".") + presetExtension();
+  const std::string name = fileName;
+  const std::size_t first = name.find(extension);
+  if (first == std::string::npos || first + extension.size() != name.size()) return false;
+  auto entry = std::make_unique<PresetEntry>();
+  entry->path = std::string(folder) + (inSubfolder ? "/" : "") + name;
+  entry->displayName = FileTitle(entry->path);
+  if (inSubfolder) entry->subfolder = AfterLastSlash(folder);
+  entries_.push_back(std::move(entry));
+  return true;
+}
+
+void CPresetInterface::scanPresetFolder() {
+  if (!folder_.empty()) Core::CreateDirectoryPath(folder_.c_str());
+  clearPresetList();
+  if (!folder_.empty()) {
+    Core::DirectoryListing top(folder_.c_str(), false, 0);
+    char name[1024];
+    while (top.next(name)) {
+      if (!name[0] || std::strcmp(name, "/.") == 0 || std::strcmp(name, "/..") == 0) continue;
+      if (name[0] != '/') {
+        addPresetEntry(folder_.c_str(), name, false);
+        continue;
+      }
+      const std::string sub = folder_ + (name + 1);
+      Core::DirectoryListing inner(sub.c_str(), false, 0);
+      char file[1024];
+      while (inner.next(file))
+        if (file[0] && file[0] != '/') addPresetEntry(sub.c_str(), file, true);
+    }
+  }
+  // Find the current preset again by its path.
+  int found = -1;
+  if (!currentPath_.empty())
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i]->path == currentPath_) found = static_cast<int>(i);
+  currentIndex_ = found;
+  if (found < 0) currentPath_.clear();
+}
+
+void CPresetInterface::nameFieldEdited() {
+  if (nameField_) setCurrentPresetName(nameField_->presetNameText());
+}
+
+// -------------------------------------------------- CSingleFXPresetInterface
+
+CSingleFXPresetInterface::CSingleFXPresetInterface(IPresetHost& host, const char* defaultPresetName,
+                                                   ResourcePackData factoryPack)
+    : host_(host), factoryPack_(factoryPack) {
+  presetFile_.setPresetName(defaultPresetName);
+}
+
+void CSingleFXPresetInterface::setCurrentPresetName(const char* name) {
+  char cut[kMaxPresetNameSlot + 1] = {};
+  Core::CopyTextOut(cut, name ? name : "");
+  host_.storeCurrentPresetName(cut);
+  if (nameField_) nameField_->setPresetNameText(cut);
+}
+
+const char* CSingleFXPresetInterface::getCurrentPresetName() {
+  return nameField_ ? nameField_->presetNameText() : "NewPreset";
+}
+
+bool CSingleFXPresetInterface::loadPresetByIndex(int index) {
+  const PresetEntry* entry = getPresetEntry(index);
+  if (!entry) {
+    makeCurrent(-1);
+    return false;
+  }
+  makeCurrent(index);
+  const std::string path = entry->path;
+  return loadPresetFile(path.c_str());
+}
+
+bool CSingleFXPresetInterface::loadPresetFile(const char* path, void* owner) {
+  if (!presetFile_.loadPresetFile(host_.presetPlugin(), path)) {
+    Core::ShowMessageBox(owner, Core::kMessageBoxStop, "Error!", "Some error occurred while loading Preset!\n%s",
+                         path ? path : "");
+    return false;
+  }
+  setCurrentPresetName(presetFile_.getName());
+  return true;
+}
+
+void CSingleFXPresetInterface::loadDefaultSettings() {
+  host_.resetParametersToDefaults();
+  setCurrentPresetName("Default");
+  makeCurrent(-1);
+}
+
+bool CSingleFXPresetInterface::writePresetFile(const char* name, bool addFolder) {
+  if (!name || (addFolder && std::strchr(name, '/'))) return false;
+  const std::string path = presetPathFor(name, addFolder);
+  // The file's own name, without the extension, must be one a user may give.
+  std::string file = AfterLastSlash(path);
+  file.resize(file.size() - std::strlen(kFileTypeExtension) - 1);
+  if (!IsValidPresetName(file.c_str())) return false;
+  return presetFile_.savePresetFile(host_.presetPlugin(), path.c_str());
+}
+
+void CSingleFXPresetInterface::notify(void*, const char* message) {
+  if (message == kNotifyPresetFolderChanged) refreshPresetFolder();
+}
+
+uint32_t CSingleFXPresetInterface::getMenuOptions() {
+  return kPresetMenuFactory | kPresetMenuDeleteRename | kPresetMenuDefaults;
+}
+
+bool CSingleFXPresetInterface::addPresetEntry(const char* folder, const char* fileName, bool inSubfolder) {
+  if (!inSubfolder && fileName && strcasecmp(FileTitle(fileName).c_str(), "Default") == 0) return false;
+  return CPresetInterface::addPresetEntry(folder, fileName, inSubfolder);
+}
+
+void CSingleFXPresetInterface::refreshPresetFolder() {
+  std::string folder = GetContentLocation();
+  for (char& c : folder)
+    if (c == '\\') c = '/';
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  if (!folder.empty()) Core::CreateDirectoryPath(folder.c_str());
+  setPresetFolder(folder.c_str());
+  scanPresetFolder();
+}
+
+void CSingleFXPresetInterface::restoreFactoryPresets(void* owner) {
+  if (!Core::ShowMessageBox(owner, Core::kMessageBoxOkCancel, "Warning", "%s",
+                            "This will overwrite all presets with the same name! Are you sure?"))
+    return;
+  const ResourcePackData pack = factoryPack_.data ? factoryPack_ : ImagePack();
+  Resource2Reader reader(pack.data, pack.length);
+  std::string folder = folder_;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  for (int32_t i = 0; i < reader.count(); ++i) {
+    const Resource2Entry* record = reader.entryAt(i);
+    if (!record) continue;
+    char name[sizeof(record->name) + 1] = {};
+    std::memcpy(name, record->name, sizeof(record->name));
+    if (strncasecmp(name, "presets/", 8) != 0) continue;
+    if (!IsSafeRelativePath(name + 8) || folder.empty()) continue;  // never outside the folder
+    uint32_t length = 0;
+    void* bytes = reader.find(name, length);
+    if (!bytes) continue;
+    const std::string target = folder + (name + 8);
+    Core::CreateDirectoryPath(target.c_str());
+    Core::WriteWholeFile(target.c_str(), bytes, length);
+    reader.release(bytes);
+  }
+}
+
+}  // namespace Zazod

@@ -1,0 +1,199 @@
+#pragma once
+// The preset store: the presets of the preset folder and every operation on
+// them (load, save, ask before overwriting, delete, rename, default settings,
+// factory presets, following a new preset folder).
+//
+// CPresetInterface holds the folder, the list of listed files and which one
+// is current; Zazod::CSingleFXPresetInterface adds the preset file, the file
+// type ".fxPreset" and the operations that touch the plug-in. The preset
+// browser and its menu drive the store through IPresetBrowserInterface.
+//
+// The folder is scanned one subfolder level deep. A file is listed when it
+// ends in ".fxPreset" (with case) and holds the extension nowhere else; a
+// file named "Default" directly in the folder is not listed (it is the
+// plug-in's own default, in a subfolder it is an ordinary preset).
+//
+// The current preset is remembered by its path and found again after every
+// scan, so an operation never lands on another file after the folder changed
+// on disk. Paths use '/' and reach the system with their slashes unchanged.
+//
+// Thread contract: GUI thread only (construction and the first folder refresh
+// may run on the thread that creates the plug-in); no lock.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analyser_ui/PresetFile.h"
+#include "gui_toolkit/graphics/ResourceArchive.h"
+
+namespace Doruv {
+class IPluginBase;
+}
+
+namespace Zazod {
+
+// One listed preset file.
+struct PresetEntry {
+  std::string path;         // folder, subfolder and '/', file name
+  std::string displayName;  // the file title
+  std::string subfolder;    // empty for a file directly in the preset folder
+};
+
+// Menu-option bits of IPresetBrowserInterface::getMenuOptions.
+enum PresetMenuOption : uint32_t {
+  kPresetMenuFactory = 0x02,
+  kPresetMenuOpenFolder = 0x04,
+  kPresetMenuDeleteRename = 0x08,
+  kPresetMenuDefaults = 0x10,
+};
+
+// What the store needs of the plug-in it serves.
+class IPresetHost {
+ public:
+  // The plug-in whose state the presets carry.
+  virtual Doruv::IPluginBase* presetPlugin() = 0;
+  // Keeps the current preset's name with the plug-in (survives the editor).
+  virtual void storeCurrentPresetName(const char* name) = 0;
+  // Every parameter back to its default with notifications held back, then
+  // each listener told once per parameter.
+  virtual void resetParametersToDefaults() = 0;
+
+ protected:
+  ~IPresetHost() = default;
+};
+
+// The editor's preset-name text field, while the editor is open.
+class IPresetNameField {
+ public:
+  virtual const char* presetNameText() = 0;
+  virtual void setPresetNameText(const char* text) = 0;
+
+ protected:
+  ~IPresetNameField() = default;
+};
+
+// The preset list as the browser and its menu see it.
+class IPresetBrowserInterface {
+ public:
+  virtual ~IPresetBrowserInterface() = default;
+  virtual int getPresetCount() = 0;
+  virtual const PresetEntry* getPresetEntry(int index) = 0;
+  virtual void setCurrentPresetName(const char* name) = 0;
+  virtual const char* getPresetName(int index) = 0;
+  virtual const char* getCurrentPresetName() = 0;
+  // Renames the current preset's file; false when refused or failed.
+  virtual bool renamePreset(const char* newName) = 0;
+  virtual int getCurrentIndex() = 0;
+  virtual const char* getPresetFolder() = 0;
+  virtual bool loadPresetByIndex(int index) = 0;
+  virtual void loadDefaultSettings() = 0;
+  // owner: the native window that owns the question box (may be null).
+  virtual bool confirmOverwrite(const char* name, bool addFolder, void* owner) = 0;
+  virtual bool writePresetFile(const char* name, bool addFolder) = 0;
+  virtual void deletePreset(int index, void* owner) = 0;
+  virtual void selectPresetByName(const char* name, bool addFolder) = 0;
+  virtual void scanPresetFolder() = 0;
+  virtual void notify(void* sender, const char* message) = 0;
+  virtual uint32_t getMenuOptions() = 0;
+  virtual void restoreFactoryPresets(void* owner) = 0;
+  // The one path a save under name uses (question, write and selection):
+  // folder + name when addFolder, the extension appended unless the path
+  // already ends in it (with case).
+  virtual std::string presetPathFor(const char* name, bool addFolder) = 0;
+  // The extension of the store's preset files, without the dot.
+  virtual const char* presetExtension() = 0;
+};
+
+// The message the preset folder view broadcasts when the folder changed.
+extern const char* const kNotifyPresetFolderChanged;
+
+// A name the user may give a preset file: not empty, not "." or "..", not
+// starting with '.', no '/', '\' or control characters, and short enough for
+// a file name with the extension.
+bool IsValidPresetName(const char* name);
+
+class CPresetInterface : public IPresetBrowserInterface {
+ public:
+  CPresetInterface();
+  ~CPresetInterface() override;
+
+  int getPresetCount() override;
+  const PresetEntry* getPresetEntry(int index) override;
+  void setCurrentPresetName(const char* name) override;
+  const char* getPresetName(int index) override;
+  const char* getCurrentPresetName() override;
+  bool renamePreset(const char* newName) override;
+  int getCurrentIndex() override;
+  const char* getPresetFolder() override;
+  bool loadPresetByIndex(int index) override;
+  void loadDefaultSettings() override;
+  bool confirmOverwrite(const char* name, bool addFolder, void* owner) override;
+  bool writePresetFile(const char* name, bool addFolder) override;
+  void deletePreset(int index, void* owner) override;
+  void selectPresetByName(const char* name, bool addFolder) override;
+  void scanPresetFolder() override;
+  void notify(void* sender, const char* message) override;
+  uint32_t getMenuOptions() override;
+  void restoreFactoryPresets(void* owner) override;
+
+  virtual void setPresetFolder(const char* folder);
+  virtual void clearPresetList();
+  // Appends the file when it qualifies; false when refused.
+  virtual bool addPresetEntry(const char* folder, const char* fileName, bool inSubfolder);
+  const char* presetExtension() override;
+  std::string presetPathFor(const char* name, bool addFolder) override;
+  // The current preset's path, empty when none is current.
+  const std::string& currentPath() const { return currentPath_; }
+
+  void setNameField(IPresetNameField* field) { nameField_ = field; }
+  IPresetNameField* nameField() const { return nameField_; }
+  // The name field reports an edit: its text becomes the current name.
+  void nameFieldEdited();
+
+ protected:
+  void makeCurrent(int index);
+  std::string folder_;
+  std::vector<std::unique_ptr<PresetEntry>> entries_;
+  int currentIndex_ = -1;
+  std::string currentPath_;
+  IPresetNameField* nameField_ = nullptr;
+};
+
+class CSingleFXPresetInterface : public CPresetInterface {
+ public:
+  // The pack the factory presets come from ("presets/" items); null data
+  // means the program's image pack.
+  CSingleFXPresetInterface(IPresetHost& host, const char* defaultPresetName,
+                           ResourcePackData factoryPack = {nullptr, 0});
+
+  void setCurrentPresetName(const char* name) override;
+  const char* getCurrentPresetName() override;
+  bool loadPresetByIndex(int index) override;
+  void loadDefaultSettings() override;
+  bool writePresetFile(const char* name, bool addFolder) override;
+  void notify(void* sender, const char* message) override;
+  uint32_t getMenuOptions() override;
+  void restoreFactoryPresets(void* owner) override;
+  bool addPresetEntry(const char* folder, const char* fileName, bool inSubfolder) override;
+  const char* presetExtension() override { return kFileTypeExtension; }
+
+  // Resolves the preset folder from the content location and rescans.
+  void refreshPresetFolder();
+  const char* getLoadedPresetName() { return presetFile_.getPresetName(); }
+  // Loads the file at path; on failure shows the load error box (owner) and
+  // leaves the plug-in as it was.
+  bool loadPresetFile(const char* path, void* owner = nullptr);
+  CSinglePresetFile& presetFile() { return presetFile_; }
+
+  static constexpr const char* kFileTypeDescription = "Insert FX Preset";
+  static constexpr const char* kFileTypeExtension = "fxPreset";
+
+ private:
+  IPresetHost& host_;
+  CSinglePresetFile presetFile_;
+  ResourcePackData factoryPack_;
+};
+
+}  // namespace Zazod

@@ -1,0 +1,569 @@
+#include "analyser_ui/Spectrum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "analysis/processor/Dedaz.h"
+#include "gui_toolkit/graphics/DrawContext.h"
+#include "gui_toolkit/graphics/DrawingHelpers.h"
+#include "gui_toolkit/graphics/FontDesc.h"
+#include "gui_toolkit/views/Frame.h"
+#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "plugin_framework/PluginParameter.h"
+
+namespace Zazod {
+namespace {
+
+constexpr int kRotateParameterIndex = 21;  // "SpectrumRotate"
+
+double Floor(double v) { return std::floor(v); }
+
+ColorRGBA Opaque(ColorRGBA c) {
+  c.alpha = 255;
+  return c;
+}
+
+ColorRGBA WithAlpha(ColorRGBA c, uint8_t a) {
+  c.alpha = a;
+  return c;
+}
+
+float Depth(int step) { return 1.0f - float(step) / 79.0f; }
+
+}  // namespace
+
+void SpectrumNoteName(double f, char (&out)[16]) {
+  if (!std::isfinite(f) || !(f > 0.0)) {
+    std::snprintf(out, sizeof(out), "-");
+    return;
+  }
+  int octave = 1;
+  while (f < 261.626) {
+    f *= 2.0;
+    --octave;
+  }
+  while (f > 493.833) {
+    f /= 2.0;
+    ++octave;
+  }
+  static const double table[12] = {261.626, 277.183, 293.655, 311.127, 329.628, 349.228,
+                                   369.994, 391.995, 415.305, 440.0,   466.164, 493.833};
+  static const char* const names[12] = {"C", "#C", "D", "#D", "E", "F", "#F", "G", "#G", "A", "#A", "B"};
+  const char* name = "B";
+  for (int k = 0; k < 11; ++k)
+    if (table[k] <= f && f < table[k + 1]) {
+      name = names[k];
+      break;
+    }
+  std::snprintf(out, sizeof(out), "%s%d", name, octave);
+}
+
+int32_t SpectrumBandLabelValue(int32_t centre) {
+  const int32_t step = centre < 30 ? 5 : centre < 100 ? 10 : centre < 500 ? 25 : centre < 1000 ? 100 : 250;
+  const int32_t m = centre % step;
+  if (m == 0) return centre;
+  if (step - m > step / 2) return centre - m;
+  return centre + step - m;
+}
+
+CSpectrum::CSpectrum(const ViewRect& size, CTBXDedaz* processor, CFrame* frame, ColorScheme* const* scheme,
+                     TimerService* timers)
+    : IDisplayControl(size, processor, frame, scheme), timers_(timers ? timers : &TimerService::instance()) {
+  highestTextRect_ = innerRect_;
+  highestTextRect_.bottom = innerRect_.top + 12;
+  innerRect_.right -= 1;
+  columnWidth_ = plotWidth() / float(kWaterfallColumns);
+  data_.setWaterfallGeometry(float(innerRect_.bottom), float(innerRect_.bottom - innerRect_.top), columnWidth_);
+  if (processor) rotateParameter_ = static_cast<Doruv::IPluginBase*>(processor)->getParameter(kRotateParameterIndex);
+  data_.setBandCount(64);
+  updateWaterfallGeometry();
+  timers_->registerTimer(this, 25, true);
+}
+
+CSpectrum::~CSpectrum() { timers_->unregisterTimer(this); }
+
+SpectrumBandData::Mode CSpectrum::mode() const {
+  if (waterfall_) return SpectrumBandData::Mode::kWaterfall;
+  return drawLine_ ? SpectrumBandData::Mode::kLine : SpectrumBandData::Mode::kBands;
+}
+
+void CSpectrum::onTimer(uint32_t elapsedMs) {
+  if (frozen_ || !isEffectivelyVisible()) return;
+  if (data_.tick(elapsedMs, mode(), plotWidth(), linear_)) setDirty(true);
+}
+
+float CSpectrum::levelToHeight(float level, float h) const {
+  const float height = h < 0.0f ? float(innerRect_.bottom - innerRect_.top) : h;
+  return height * (std::min(9.0f, std::max(-72.0f, level)) + 72.0f) / 81.0f;
+}
+
+float CSpectrum::bandFunction(float low, float high, const float* levels) const {
+  // The band functions do not know the vector's length: keep the range
+  // inside Nyquist, where the bins are.
+  low = std::min(low, copy_.nyquist);
+  high = std::min(high, copy_.nyquist);
+  return data_.bandValueFunction()(low, high, copy_.binWidth, levels);
+}
+
+bool CSpectrum::copyForDrawing() {
+  Core::CriticalSectionLock& lock = data_.bandLock();
+  if (!lock.tryEnter()) return copy_.valid;
+  Copy& c = copy_;
+  c.binWidth = data_.binWidth();
+  c.nyquist = data_.nyquist();
+  c.highestLevel = data_.highestLevel();
+  c.highestFrequency = data_.highestFrequency();
+  c.bandCount = data_.bandCount();
+  c.bandsReady = data_.bandsReady();
+  c.waterfallRow = data_.waterfallRow();
+  c.binCount = data_.binLayoutValid() ? data_.binCount() : 0;
+  const std::size_t half = std::size_t(c.binCount);
+  if (c.smoothed.size() != half) {
+    c.smoothed.resize(half);
+    c.peaks.resize(half);
+  }
+  if (half) {
+    std::memcpy(c.smoothed.data(), data_.smoothedMagnitudes(), half * sizeof(float));
+    std::memcpy(c.peaks.data(), data_.binPeaks(), half * sizeof(float));
+  }
+  std::memcpy(c.bands, data_.displayBands(), sizeof(c.bands));
+  c.history.resize(std::size_t(kWaterfallRows) * kWaterfallColumns);
+  std::memcpy(c.history.data(), data_.waterfallHistory(0), c.history.size() * sizeof(float));
+  c.valid = true;
+  lock.leave();
+  return true;
+}
+
+void CSpectrum::draw(CDrawContext* context) {
+  if (rotateParameter_) {
+    const float r = rotateParameter_->getValue();
+    if (r != rotate_) {
+      rotate_ = r;
+      updateWaterfallGeometry();
+    }
+  }
+  const bool haveData = copyForDrawing();
+  if (waterfall_) {
+    if (haveData) drawWaterfall(context);
+  } else {
+    drawLevelGrid(context);
+    if (!drawLine_) {
+      drawBandLabels(context);
+      if (haveData && copy_.bandsReady) drawBands(context);
+    } else {
+      drawFrequencyGrid(context);
+      if (haveData && copy_.binCount > 0) drawCurves(context);
+    }
+    if (haveData) drawHighest(context);
+  }
+  IDisplayControl::draw(context);
+  data_.markDrawn();
+}
+
+void CSpectrum::drawLevelGrid(CDrawContext* context) {
+  const ViewRect& in = innerRect_;
+  const double B = in.bottom, H = in.bottom - in.top;
+  context->setLineWidth(0.5);
+  context->setFrameColor(color(kSchemeDisplayFaint));
+  context->setFont(DefaultFont(), 8.0, 0);
+  context->setFontColor(color(kSchemeGrid));
+  for (int level = 6; level >= -72; level -= 6) {
+    const double y = Floor(B - H * (std::min(9, std::max(-72, level)) + 72) / 81.0) + 0.5;
+    if (!(in.left + 1 >= in.left && in.left + 1 < in.right && y >= in.top && y < in.bottom)) continue;
+    context->drawLine(in.left, y, in.right, y);
+    char text[8];
+    std::snprintf(text, sizeof(text), level > 0 ? "+%d" : "%d", level);
+    ViewRect box(in.left, y - 8, in.left + 30, y);
+    box.moveInside(in);
+    context->drawString(text, box, true, 0);
+  }
+}
+
+void CSpectrum::drawFrequencyGrid(CDrawContext* context) {
+  const ViewRect& in = innerRect_;
+  const double W = in.right - in.left;
+  if (!(W > 0)) return;
+  context->setLineWidth(0.5);
+  context->setFrameColor(color(kSchemeDisplayFaint));
+  context->setFont(DefaultFont(), 9.0, 0);
+  context->setFontColor(color(kSchemeGrid));
+  static const float candidates[15] = {15,   30,   61,    122,   250,   500,    1000,  2000,
+                                       4000, 8000, 16000, 32000, 64000, 128000, 192000};
+  const double step = W / 25.0;
+  float last = 0.0f;
+  for (int i = 1; i <= 24; ++i) {
+    const double x = Floor(i * step) + 0.5;
+    const float f = xToFrequency(float(x));
+    float best = candidates[0];
+    for (float c : candidates)
+      if (std::fabs(c - f) < std::fabs(best - f)) best = c;
+    if (best == last) continue;
+    last = best;
+    const double X = Floor(double(frequencyToX(best)) + in.left) + 0.5;
+    context->drawLine(X, in.top, X, in.bottom - 12);
+    char text[16];
+    std::snprintf(text, sizeof(text), "%.0f", double(best));
+    ViewRect box(X - 20, in.bottom - 11, X + 20, in.bottom - 1);
+    box.moveInside(in);
+    context->drawString(text, box, true, 1);
+  }
+}
+
+void CSpectrum::drawCurves(CDrawContext* context) {
+  const ViewRect& in = innerRect_;
+  const float L = float(in.left), T = float(in.top), R = float(in.right), B = float(in.bottom);
+  const float W = R - L;
+  const float h = float(in.bottom - in.top) - float(labelStripHeight_);
+  const float base = B - float(labelStripHeight_);
+  const float bw = copy_.binWidth;
+  auto walk = [&](PathPainter& path, const float* values, float first) {
+    float prevFrequency = bw, prevLevel = first;
+    int prevColumn = 0, lastBin = 0;
+    for (int x = 0; float(x) < W; ++x) {
+      const float f = xToFrequency(float(x));
+      const int bin = bw > 0.0f ? int(f / bw) : 0;
+      if (bin == lastBin) continue;
+      const float level = bandFunction(prevFrequency, f, values);
+      const int n = x - prevColumn;
+      for (int j = 0; j < n; ++j) {
+        const float s = RaisedCosine(float(j) / float(n));
+        const float v = prevLevel + s * (level - prevLevel);
+        path.lineTo(L + float(prevColumn + j), base - levelToHeight(v, h));
+      }
+      prevColumn = x;
+      lastBin = bin;
+      prevFrequency = f;
+      prevLevel = level;
+    }
+  };
+  {
+    PathPainter path(*context);
+    path.setLineWidth(0.5f);
+    path.setLineColor(color(kSchemeDisplay));
+    path.setLinearGradient(ViewPoint(L, T), ViewPoint(L, B), color(kSchemeDisplayDim),
+                           WithAlpha(color(kSchemeDisplayDim), 0), 1.0f);
+    path.moveTo(L, B);
+    const float first = bandFunction(0.0f, bw, copy_.smoothed.data());
+    path.lineTo(L, base - levelToHeight(first, h));
+    walk(path, copy_.smoothed.data(), first);
+    path.lineTo(R, B);
+    path.draw(kShapeFillAndStroke);
+  }
+  PathPainter peak(*context);
+  peak.setLineWidth(0.4f);
+  peak.setLineColor(color(kSchemeDisplayDim));
+  const float first = bandFunction(0.0f, bw, copy_.peaks.data());
+  peak.moveTo(L, base - levelToHeight(first, h));
+  walk(peak, copy_.peaks.data(), first);
+  peak.draw(kShapeStroke);
+}
+
+void CSpectrum::drawBandLabels(CDrawContext* context) {
+  const ViewRect& in = innerRect_;
+  const double W = in.right - in.left, L = in.left, B = in.bottom;
+  int cells = std::min(32, data_.bandCount());
+  while (cells > 1 && int(W / cells) < 20) cells /= 2;
+  context->setFont(DefaultFont(), 8.0, 0);
+  context->setFontColor(color(kSchemeGrid));
+  context->setLineWidth(0.5);
+  context->setFrameColor(color(kSchemeDisplayFaint));
+  float edges[kAnalyserBandCount + 1];
+  SpectrumBandEdges(data_.sampleRate(), cells, edges);
+  for (int k = 0; k < cells; ++k) {
+    const double left = Floor(frequencyToX(edges[k])) + 1.5 + L;
+    const double right = L - 0.5 + Floor(frequencyToX(edges[k + 1]));
+    const int32_t centre = int32_t(edges[k] + (edges[k + 1] - edges[k]) * 0.5f);
+    char text[16];
+    std::snprintf(text, sizeof(text), "%i", SpectrumBandLabelValue(centre));
+    context->drawString(text, ViewRect(left, B - labelStripHeight_, right, B), true, 1);
+    context->drawLine(right, in.top, right, B);
+  }
+}
+
+void CSpectrum::drawBands(CDrawContext* context) {
+  const ViewRect& in = innerRect_;
+  const double L = in.left;
+  const float h = float(in.bottom - in.top) - float(labelStripHeight_);
+  const double base = in.bottom - labelStripHeight_;
+  for (int k = 0; k < copy_.bandCount; ++k) {
+    const SpectrumBand& band = copy_.bands[k];
+    const double left = Floor(frequencyToX(band.lowFrequency)) + 1.5 + L;
+    const double right = L - 0.5 + Floor(frequencyToX(band.highFrequency));
+    const double top = Floor(base - levelToHeight(band.level, h)) + 0.5;
+    const double bottom = Floor(base) - 0.5;
+    context->setFillColor(color(kSchemeDisplayDim));
+    context->setFrameColor(color(kSchemeDisplayDim));
+    context->setLineWidth(0.5);
+    context->drawRect(ViewRect(left, top, right, bottom), kShapeFillAndStroke);
+    const double yp = Floor(base - levelToHeight(band.peak, h)) - 0.5;
+    context->setLineWidth(2.0);
+    context->setFrameColor(color(kSchemeDisplayFaint));
+    context->drawLine(left, yp, right, yp);
+  }
+}
+
+void CSpectrum::drawHighest(CDrawContext* context) {
+  char note[16];
+  SpectrumNoteName(copy_.highestFrequency, note);
+  char text[96];
+  std::snprintf(text, sizeof(text), "Highest: %.1fdB @ %.1fHz (%s)", double(copy_.highestLevel),
+                double(copy_.highestFrequency), note);
+  context->setFont(DefaultFont(), 10.0, 0);
+  context->setFontColor(color(kSchemeDisplay));
+  context->drawString(text, highestTextRect_, true, 1);
+}
+
+// ------------------------------------------------------------ waterfall
+
+ViewPoint CSpectrum::landscapePoint(float u, float v, float s) const {
+  const double L = innerRect_.left, T = innerRect_.top;
+  const double W = innerRect_.right - innerRect_.left, H = innerRect_.bottom - innerRect_.top;
+  const double r = rotate_;
+  const double wR = (0.4 + 0.35 * r) * W, hR = (0.5 - 0.35 * r) * H, d = H - hR;
+  return ViewPoint(L + 5 + (wR - 10) * u + (W - wR) * s, T + 5 + (hR - 10) * v + d * (1 + u) / 2 - d * s / 2);
+}
+
+void CSpectrum::updateWaterfallGeometry() {
+  const double W = innerRect_.right - innerRect_.left, H = innerRect_.bottom - innerRect_.top;
+  const double r = rotate_;
+  const double wR = (0.4 + 0.35 * r) * W, hR = (0.5 - 0.35 * r) * H, d = H - hR;
+  const double denominator = std::fabs(wR - 10);
+  const double theta = denominator > 0 ? std::atan(std::fabs(d / 2) / denominator) : M_PI / 2;
+  const double c = std::cos(theta), sn = std::sin(theta);
+  for (int i = 0; i < kWaterfallRows; ++i) {
+    const float s = Depth(i);
+    const ViewPoint A = landscapePoint(0, 1, s);
+    ViewPoint E = landscapePoint(1, 15.0f / 81.0f, s);
+    E.y -= 0.0135 * H * r;
+    const double dx = E.x - A.x, dy = E.y - A.y;
+    axes_[i].start = A;
+    axes_[i].end = ViewPoint(A.x + (dx * c - dy * sn), A.y + (dx * sn + dy * c));
+  }
+}
+
+void CSpectrum::drawWaterfall(CDrawContext* context) {
+  drawWaterfallFloor(context);
+  const float* history = copy_.history.data();
+  for (int i = 0; i < kWaterfallRows; ++i) {
+    const float* a = history + std::size_t((copy_.waterfallRow + i) % kWaterfallRows) * kWaterfallColumns;
+    const float* b = i < kWaterfallRows - 1
+                         ? history + std::size_t((copy_.waterfallRow + i + 1) % kWaterfallRows) * kWaterfallColumns
+                         : nullptr;
+    drawWaterfallRibbon(context, a, Depth(i), b, b ? Depth(i + 1) : 0.0f, i);
+  }
+}
+
+void CSpectrum::drawWaterfallFloor(CDrawContext* context) {
+  const double L = innerRect_.left, W = innerRect_.right - innerRect_.left;
+  if (!(W > 0)) return;
+  context->setLineWidth(kDisplayLineWidth);
+  context->setFrameColor(color(kSchemeDisplayFaint));
+  const double step = W / 25.0, xStart = L - 3 * step, xEnd = L + W + 3 * step;
+  for (double x = xStart; x <= xEnd; x += step) {
+    const float u = float((x - L) / W);
+    const ViewPoint p0 = landscapePoint(u, 1, -0.2f), p1 = landscapePoint(u, 1, 1.2f);
+    context->drawLine(p0.x, p0.y, p1.x, p1.y);
+  }
+  const float u0 = float((xStart - L) / W), u1 = float((xEnd - L) / W);
+  for (double s = -0.2; s <= 1.2 + 1e-9; s += 1.0 / 15.0) {
+    const ViewPoint p0 = landscapePoint(u0, 1, float(s)), p1 = landscapePoint(u1, 1, float(s));
+    context->drawLine(p0.x, p0.y, p1.x, p1.y);
+  }
+}
+
+void CSpectrum::drawWaterfallRibbon(CDrawContext* context, const float* a, float sA, const float* b, float sB,
+                                    int step) {
+  const double T = innerRect_.top, H = innerRect_.bottom - innerRect_.top, W = innerRect_.right - innerRect_.left;
+  if (!(H > 0) || !(W > 0)) return;
+  auto v = [&](const float* line, int c) { return float((line[c] - T) / H); };
+  auto u = [&](int c) { return float(c * columnWidth_ / W); };
+  PathPainter path(*context);
+  path.setLineWidth(waterfallLineWidth_);
+  path.setLineColor(ColorRGBA(0, 0, 0, 135));
+  const ViewPoint start = landscapePoint(0, v(a, 0), sA);
+  path.moveTo(float(start.x), float(start.y));
+  for (int c = 1; c <= kWaterfallColumns - 2; ++c) path.lineToPoint(landscapePoint(u(c), v(a, c), sA));
+  path.lineToPoint(landscapePoint(1, 1, sA));
+  path.lineToPoint(landscapePoint(1, 1, sB));
+  if (b) {
+    for (int c = kWaterfallColumns - 1; c >= 0; --c) path.lineToPoint(landscapePoint(u(c), v(b, c), sB));
+  } else {
+    path.lineToPoint(landscapePoint(0, 1, sB));
+  }
+  path.lineToPoint(start);
+  if (Graphics2D* g = context->getGraphics()) {
+    const GradientAxis& axis = axes_[step];
+    g->fillLinearGradient3(axis.start.x + context->offset.x, axis.start.y + context->offset.y,
+                           axis.end.x + context->offset.x, axis.end.y + context->offset.y,
+                           Opaque(color(kSchemeLevelMid)), Opaque(color(kSchemeLevelHigh)),
+                           Opaque(color(kSchemeFrame)));
+  }
+  path.draw(kShapeFillAndStroke);
+  if (showProjector_) drawProjectorCurtain(context, sA, sB, step);
+}
+
+void CSpectrum::drawProjectorCurtain(CDrawContext* context, float sA, float sB, int step) {
+  const float W = plotWidth();
+  if (!(W > 0.0f)) return;
+  const float up = frequencyToX(projectorFrequency_) / W;
+  const ColorRGBA curtain = WithAlpha(color(kSchemeDisplay), 235);
+  {
+    PathPainter path(*context);
+    path.setLineWidth(0.5f);
+    path.setLineColor(curtain);
+    path.setFillColor(curtain);
+    const ViewPoint p0 = landscapePoint(up, 0, sA);
+    path.moveTo(float(p0.x), float(p0.y));
+    path.lineToPoint(landscapePoint(up, 1, sA));
+    path.lineToPoint(landscapePoint(up, 1, sB));
+    path.lineToPoint(landscapePoint(up, 0, sB));
+    path.lineToPoint(p0);
+    path.draw(kShapeFillAndStroke);
+  }
+  context->setFont(DefaultFont(), 9.0, 0);
+  context->setFrameColor(ColorRGBA(255, 255, 255, 255));
+  context->setFontColor(ColorRGBA(255, 255, 255, 255));
+  context->setFillColor(ColorRGBA(0, 0, 0, 135));
+  const ViewRect saved = context->getClipRect();
+  ViewRect clip = innerRect_;
+  clip.left += 2;
+  clip.top += 2;
+  clip.right -= 2;
+  clip.bottom -= 2;
+  context->setClipRect(clip);
+  context->setLineWidth(0.5);
+  static const int levels[6] = {0, -12, -24, -36, -48, -60};
+  for (int level : levels) {
+    if (rotate_ > 0.8f && level != 0 && level != -24 && level != -48) continue;
+    const float v = 1.0f - float(level + 72) / 81.0f;
+    const ViewPoint a = landscapePoint(up, v, sA), b = landscapePoint(up, v, sB);
+    context->drawLine(a.x, a.y, b.x, b.y);
+    char text[8];
+    std::snprintf(text, sizeof(text), "%d", level);
+    if (step == kWaterfallRows - 1) {
+      const ViewRect box(b.x - 23, b.y - 5, b.x - 3, b.y + 5);
+      context->drawRoundRect(box, 2.0f, kShapeFill);
+      context->drawString(text, box, true, 1);
+    } else if (step == 0) {
+      const ViewRect box(a.x + 3, a.y - 5, a.x + 23, a.y + 7);
+      context->drawRoundRect(box, 2.0f, kShapeFill);
+      context->drawString(text, box, true, 1);
+    }
+  }
+  // The saved clip already carries the offset; take it back off.
+  context->setClipRect(ViewRect(saved.left - context->offset.x, saved.top - context->offset.y,
+                                saved.right - context->offset.x, saved.bottom - context->offset.y));
+  if (step == kWaterfallRows - 1) {
+    const ViewPoint p = landscapePoint(up, 0, 0.5f);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1fHz", double(projectorFrequency_));
+    const ViewRect box(p.x - 25, p.y - 12, p.x + 25, p.y);
+    context->drawRoundRect(box, 2.0f, kShapeFill);
+    context->drawString(text, box, true, 1);
+  }
+}
+
+// ------------------------------------------------------ pointer, options
+
+void CSpectrum::setVisible(bool visible) {
+  if (visible && !isEffectivelyVisible()) data_.clear();
+  IDisplayControl::setVisible(visible);
+}
+
+void CSpectrum::setDisplayOption(bool allowed) {
+  readoutAllowed_ = allowed;
+  setDirty(true);
+}
+
+void CSpectrum::setWaterfall(bool on) {
+  waterfall_ = on;
+  setShowMouseReadout(readoutAllowed_ && !on);
+  setDirty(true);
+}
+
+void CSpectrum::setDrawLine(bool on) {
+  if (drawLine_ != on) data_.clear();
+  drawLine_ = on;
+  setDirty(true);
+}
+
+int32_t CSpectrum::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
+  if (!waterfall_) return 1;
+  const bool left = (int32_t(buttons) & 2) != 0;
+  dragActive_ = left && rotateParameter_;
+  if (dragActive_) {
+    dragStartPoint_ = where;
+    dragStartValue_ = rotateParameter_->getValue();
+    if (CZudoduzaEditor* editor = getEditor()) editor->beginEdit(rotateParameter_);
+  }
+  if (CFrame* frame = getFrame()) frame->setCursor(dragActive_ ? 2 : 0);
+  return 1;
+}
+
+int32_t CSpectrum::onMouseUp(ViewPoint&, MouseButtons&) {
+  if (dragActive_)
+    if (CZudoduzaEditor* editor = getEditor()) editor->endEdit(rotateParameter_);
+  dragActive_ = false;
+  if (CFrame* frame = getFrame()) frame->setCursor(0);
+  return 1;
+}
+
+int32_t CSpectrum::onMouseMoved(ViewPoint& where, MouseButtons& buttons) {
+  if (waterfall_) {
+    if (dragActive_ && rotateParameter_) {
+      rotateParameter_->setPlain(dragStartValue_ + float(where.x - dragStartPoint_.x) * 0.0035f);
+      if (CZudoduzaEditor* editor = getEditor()) editor->automate(rotateParameter_);
+    }
+    if (CFrame* frame = getFrame()) frame->setCursor(dragActive_ ? 2 : 0);
+  }
+  return IDisplayControl::onMouseMoved(where, buttons);
+}
+
+void CSpectrum::drawMouseReadout(CDrawContext* context, const ViewPoint& where) {
+  const ViewRect& in = innerRect_;
+  context->setLineWidth(0.5);
+  context->setFont(DefaultFont(), 10.0, 0);
+  context->setFrameColor(color(kSchemeReadout));
+  context->setFillColor(ColorRGBA(0, 0, 0, 165));
+  context->setFontColor(color(kSchemeReadout));
+  const double x = Floor(where.x) + 0.5, y = Floor(where.y) + 0.5;
+  context->drawLine(x, in.top, x, in.bottom);
+  context->drawLine(in.left, y, in.right, y);
+  ViewRect box(where.x + 15, where.y - 17, where.x + 95, where.y + 17);
+  box.moveInside(in);
+  context->drawRoundRect(
+      ViewRect(Floor(box.left) + 0.5, Floor(box.top) + 0.5, Floor(box.right) - 0.5, Floor(box.bottom) - 0.5), 2.0f,
+      kShapeFillAndStroke);
+  float f = xToFrequency(float(where.x - in.left));
+  const float ny = data_.nyquist();
+  f = f <= 20.0f ? 20.0f : std::min(f, ny);
+  char note[16];
+  SpectrumNoteName(f, note);
+  float level = -72.0f, peak = -72.0f;
+  if (copy_.valid) {
+    if (drawLine_) {
+      if (copy_.binCount > 0) {
+        level = bandFunction(f, f, copy_.smoothed.data());
+        peak = bandFunction(f, f, copy_.peaks.data());
+      }
+    } else {
+      for (int k = 0; k < copy_.bandCount; ++k)
+        if (copy_.bands[k].lowFrequency <= f && f <= copy_.bands[k].highFrequency) {
+          level = copy_.bands[k].level;
+          peak = copy_.bands[k].peak;
+          break;
+        }
+    }
+  }
+  char text[96];
+  std::snprintf(text, sizeof(text), "%.1fHz (%s)\nPeak: %.1fdB\n Mag: %.1fdB", double(f), note, double(peak),
+                double(level));
+  ViewRect textBox = box;
+  textBox.top -= 1;
+  textBox.bottom -= 1;
+  context->drawMultiLineString(text, textBox, true, 1);
+}
+
+}  // namespace Zazod

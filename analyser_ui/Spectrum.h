@@ -1,0 +1,141 @@
+#pragma once
+// CSpectrum: the spectrum analyser display. It shows the current spectrum as
+// a filled curve of the smoothed FFT bins (line mode), as bars of grouped
+// bands (band mode) or as a waterfall landscape of the last 80 lines, with
+// held peaks, a level grid, a frequency grid and a line naming the level,
+// frequency and note of the loudest band or bin. Under the pointer it draws
+// a crosshair with a readout; in waterfall mode a horizontal drag changes
+// "SpectrumRotate" (0.0035 per pixel, one edit gesture per drag).
+//
+// The same view serves the Spectrum page (line or band mode, 64 bands, the
+// projector marker) and the Mid and Side spectra of the Stereofield page
+// (title, 32 bands, band mode, no projector, no readout).
+//
+// The data (bins, bands, peaks, waterfall ring) live in SpectrumBandData;
+// the view's 25 ms timer turns the handed-over magnitudes into them.
+//
+// Threads: drawing, mouse, timer and options on the GUI thread. The draw
+// copies what it needs under the band lock taken with tryEnter and draws from
+// the copy; a busy lock keeps the previous copy for this picture. The
+// analysis only calls data().handOver, which never waits.
+
+#include <cstdint>
+#include <vector>
+
+#include "analyser_ui/DisplayControl.h"
+#include "analyser_ui/SpectrumBands.h"
+#include "gui_toolkit/views/TimerService.h"
+
+namespace Doruv {
+class IPluginParameter;
+}
+
+namespace Zazod {
+
+// "%s%d" of the note name and octave of a frequency (440 Hz: "A1"); "-" for
+// a frequency that is not finite or not above 0.
+void SpectrumNoteName(double hz, char (&out)[16]);
+// The label value of a band-label cell centred at centre Hz.
+int32_t SpectrumBandLabelValue(int32_t centre);
+
+class CSpectrum : public IDisplayControl, public CTimerObject {
+ public:
+  // timers: the service the view registers with (null: the process-wide one).
+  CSpectrum(const ViewRect& size, CTBXDedaz* processor, CFrame* frame, ColorScheme* const* scheme,
+            TimerService* timers = nullptr);
+  ~CSpectrum() override;
+
+  void draw(CDrawContext* context) override;
+  void setVisible(bool visible) override;
+  int32_t onMouseDown(ViewPoint& where, MouseButtons& buttons) override;
+  int32_t onMouseUp(ViewPoint& where, MouseButtons& buttons) override;
+  int32_t onMouseMoved(ViewPoint& where, MouseButtons& buttons) override;
+  void drawMouseReadout(CDrawContext* context, const ViewPoint& where) override;
+  const char* getClassName() const override { return "CSpectrum"; }
+  virtual void setDisplayOption(bool readoutAllowed);
+  void onTimer(uint32_t elapsedMs) override;
+
+  // Options (GUI thread).
+  void setWaterfall(bool on);
+  void setDrawLine(bool on);
+  void setFrozen(bool on) { frozen_ = on; }
+  void setLinearFrequencyScale(bool on) {
+    linear_ = on;
+    setDirty(true);
+  }
+  void setProjectorFrequency(float hz) {
+    projectorFrequency_ = hz;
+    setDirty(true);
+  }
+  void setShowProjector(bool show) { showProjector_ = show; }
+  void setWaterfallLineWidth(float w) { waterfallLineWidth_ = w; }
+  void setRotateParameter(Doruv::IPluginParameter* p) { rotateParameter_ = p; }
+  void clearDisplay() { data_.clear(); }
+
+  SpectrumBandData& data() { return data_; }
+  bool waterfall() const { return waterfall_; }
+  bool drawLine() const { return drawLine_; }
+  float rotate() const { return rotate_; }
+  bool dragActive() const { return dragActive_; }
+
+  // Waterfall geometry: the landscape point of frequency position u (0 at
+  // 20 Hz, 1 at Nyquist), level position v (0 at +9 dB, 1 at -72 dB) and
+  // depth s (1 at the back, 0 at the front).
+  ViewPoint landscapePoint(float u, float v, float s) const;
+  void updateWaterfallGeometry();
+  struct GradientAxis {
+    ViewPoint start, end;
+  };
+  const GradientAxis& gradientAxis(int i) const { return axes_[i]; }
+  float levelToHeight(float level, float h) const;
+
+ private:
+  bool copyForDrawing();
+  void drawLevelGrid(CDrawContext* context);
+  void drawFrequencyGrid(CDrawContext* context);
+  void drawCurves(CDrawContext* context);
+  void drawBandLabels(CDrawContext* context);
+  void drawBands(CDrawContext* context);
+  void drawHighest(CDrawContext* context);
+  void drawWaterfall(CDrawContext* context);
+  void drawWaterfallFloor(CDrawContext* context);
+  void drawWaterfallRibbon(CDrawContext* context, const float* a, float sA, const float* b, float sB, int step);
+  void drawProjectorCurtain(CDrawContext* context, float sA, float sB, int step);
+  float bandFunction(float low, float high, const float* levels) const;
+  float plotWidth() const { return float(innerRect_.right - innerRect_.left); }
+  float frequencyToX(float hz) const { return data_.frequencyToX(hz, plotWidth(), linear_); }
+  float xToFrequency(float x) const { return data_.xToFrequency(x, plotWidth(), linear_); }
+  SpectrumBandData::Mode mode() const;
+
+  SpectrumBandData data_;
+  TimerService* timers_;
+  Doruv::IPluginParameter* rotateParameter_ = nullptr;
+  bool frozen_ = false;
+  bool linear_ = false;
+  bool waterfall_ = false;
+  bool drawLine_ = true;
+  bool readoutAllowed_ = true;
+  bool dragActive_ = false;
+  float dragStartValue_ = 0.0f;
+  ViewPoint dragStartPoint_;
+  int32_t labelStripHeight_ = 10;
+  ViewRect highestTextRect_;
+  float rotate_ = 0.0f;
+  GradientAxis axes_[kWaterfallRows] = {};
+  float waterfallLineWidth_ = float(kDisplayLineWidth);
+  float projectorFrequency_ = 500.0f;
+  bool showProjector_ = true;
+  float columnWidth_ = 1.0f;
+
+  // The drawing copy (GUI thread only).
+  struct Copy {
+    bool valid = false;
+    float binWidth = 0.0f, nyquist = 22050.0f, highestLevel = -72.0f, highestFrequency = 20.0f;
+    int binCount = 0, bandCount = 0, waterfallRow = 0;
+    bool bandsReady = false;
+    std::vector<float> smoothed, peaks, history;
+    SpectrumBand bands[kAnalyserBandCount];
+  } copy_;
+};
+
+}  // namespace Zazod

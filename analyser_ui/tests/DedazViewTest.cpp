@@ -1,0 +1,198 @@
+#include "analyser_ui/DedazView.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/DedazDataProvider.h"
+#include "gui_toolkit/graphics/Bitmap.h"
+#include "gui_toolkit/views/tests/ViewFixtures.h"
+
+namespace {
+
+using namespace Zazod;
+
+TEST(DedazGrids, NoteValueGridAt120BpmAnd2000Ms) {
+  int32_t m;
+  float fade;
+  CDedaz::BeatGridStep(120.0f, 2000.0f, 843.0f, m, fade);
+  EXPECT_EQ(m, 2);
+  EXPECT_FLOAT_EQ(fade, 1.0f);
+  const char* expected[] = {"1/16", "1/8", "3/16", "1", "1/16"};
+  for (int k = 0; k < 5; ++k) {
+    char text[16];
+    CDedaz::BeatLabel((k + 1) * m, m, text);
+    EXPECT_STREQ(text, expected[k]) << k;
+  }
+  char text[16];
+  CDedaz::BeatLabel(16, 2, text);
+  EXPECT_STREQ(text, "2");
+  // A 1/32 note wide enough: m = 1 with threshold 50.
+  CDedaz::BeatGridStep(120.0f, 500.0f, 843.0f, m, fade);
+  EXPECT_EQ(m, 1);
+  // An empty plot ends the doubling.
+  CDedaz::BeatGridStep(120.0f, 2000.0f, 0.0f, m, fade);
+  EXPECT_GT(m, 1);
+}
+
+TEST(DedazGrids, MillisecondGridSteps) {
+  struct Case {
+    float ms, width;
+    int32_t step;
+    float fade;
+  } cases[] = {{5000, 843, 250, 0.68f}, {33, 843, 1, 0.0f}, {100000, 843, 4000, 0.32f}, {2000, 843, 125, 1.0f}};
+  for (const Case& c : cases) {
+    int32_t step;
+    float fade;
+    CDedaz::TimeGridStep(c.ms, c.width, step, fade);
+    EXPECT_EQ(step, c.step) << c.ms;
+    EXPECT_NEAR(fade, c.fade, 1e-3) << c.ms;
+  }
+}
+
+TEST(DedazSync, CommitArithmetic) {
+  float offset = 0.0f, phase = 100.0f;
+  // Line at the right edge with offset 0: about minus the visible time, kept.
+  DedazSyncCommit(2000.0f, 2000.0f, offset, phase, 48000.0f, 48.0, 843);
+  EXPECT_FLOAT_EQ(offset, -2000.0f);
+  EXPECT_FLOAT_EQ(phase, std::fmod(100.0f + 2000.0f, 843.0f));
+  offset = -1500.0f;
+  phase = 0.0f;
+  DedazSyncCommit(1000.0f, 2000.0f, offset, phase, 48000.0f, 48.0, 843);
+  EXPECT_FLOAT_EQ(offset, -500.0f);  // -2500 raised by one visible time
+  EXPECT_FLOAT_EQ(phase, 1000.0f - 843.0f);
+}
+
+class RecordingSync : public IDedazSyncTarget {
+ public:
+  void commitSyncLine(float d, float ms) override {
+    lastD = d;
+    lastMs = ms;
+    ++commits;
+  }
+  float lastD = 0, lastMs = 0;
+  int commits = 0;
+};
+
+struct DedazFixture : ::testing::Test {
+  DedazFixture() {
+    provider.setLayerCount(6);  // as the processor sets it
+    view = new CDedaz(ViewRect(0, 0, 845, 375), nullptr, nullptr, nullptr, &provider, &sync);
+    view->setVisibleTime(2000.0f);
+    surface.create(845, 375);
+  }
+  ~DedazFixture() override { view->release(); }
+  CMultiLayerDedazDataProvider provider;
+  RecordingSync sync;
+  CDedaz* view;
+  CBitmap surface;
+};
+
+TEST_F(DedazFixture, RuriPageGeometry) {
+  EXPECT_EQ(view->plotRect().left, 1);
+  EXPECT_EQ(view->plotRect().top, 13);
+  EXPECT_EQ(view->plotRect().right, 844);
+  EXPECT_EQ(view->plotRect().bottom, 362);
+  EXPECT_EQ(view->renderer().pointCount(), 843);
+  EXPECT_EQ(view->syncBadgeRect().left, 6);
+  EXPECT_EQ(view->syncBadgeRect().bottom, 30);
+  ASSERT_EQ(view->renderer().layerCount(), 6);
+  EXPECT_TRUE(view->renderer().layer(5)->visible);
+  EXPECT_FALSE(view->renderer().layer(0)->visible);
+  EXPECT_EQ(view->renderer().layer(3)->style.colors[1].toWord(), kColorLevelGreen.toWord());
+}
+
+TEST_F(DedazFixture, SyncLineSnapsWithinTenPixelsAndCommits) {
+  view->draw(surface.getDrawContext());  // lays out the marker positions
+  ASSERT_GT(view->upperMarkerCount(), 3);
+  const float p = view->upperMarker(2);
+  ViewPoint badge(10, 20);
+  MouseButtons left(2);
+  view->onMouseDown(badge, left);
+  ASSERT_TRUE(view->syncDragActive());
+  MouseButtons none;
+  ViewPoint near(p + 9, 30);  // inside the upper band, 9 pixels off a line
+  view->onMouseMoved(near, none);
+  EXPECT_FLOAT_EQ(view->syncDragX(), p);
+  ViewPoint free(p + 9.7, 200);  // outside the bands: free, pixel-centred
+  view->onMouseMoved(free, none);
+  EXPECT_FLOAT_EQ(view->syncDragX(), std::floor(p + 9.7f) + 0.5f);
+  ViewPoint outside(5000, 200);
+  view->onMouseMoved(outside, none);
+  EXPECT_FLOAT_EQ(view->syncDragX(), 844.5f);
+  // A right click on the badge while dragging commits.
+  MouseButtons right(8);
+  view->onMouseDown(badge, right);
+  EXPECT_FALSE(view->syncDragActive());
+  ASSERT_EQ(sync.commits, 1);
+  EXPECT_NEAR(sync.lastD, 844.5f / 843.0f * 2000.0f, 1e-3);
+  EXPECT_FLOAT_EQ(sync.lastMs, 2000.0f);
+  // A second left click on the badge cancels without a commit.
+  view->onMouseDown(badge, left);
+  view->onMouseDown(badge, left);
+  EXPECT_EQ(sync.commits, 1);
+}
+
+TEST_F(DedazFixture, ReadoutLevelsAndTheCentre) {
+  const double c = (view->plotRect().top + view->plotRect().bottom) / 2;
+  EXPECT_FLOAT_EQ(view->readoutLevel(float(c)), -96.0f);
+  EXPECT_NEAR(view->readoutLevel(float(view->plotRect().top)), 0.0f, 1e-5);
+  const double half = (view->plotRect().bottom - view->plotRect().top) / 2;
+  EXPECT_NEAR(view->readoutLevel(float(c - half / 2)), -6.02f, 0.01f);
+  // Left & Right: the same distance from either half's centre reads the same.
+  view->setLastChannelMode(0);
+  const double q = half / 2;
+  EXPECT_FLOAT_EQ(view->readoutLevel(float(view->plotRect().top + q - 20)),
+                  view->readoutLevel(float(view->plotRect().top + 3 * q - 20)));
+}
+
+TEST(DedazWheel, ZoomStepsInOneGesture) {
+  ZovTest::CFakeHostCallback host;
+  ZovTest::CFakePlugin plugin{&host};
+  ZovTest::CFakeParameter visible(7, 1.0f, 20000.0f, 1000.0f);
+  ZovTest::CFakeParameter multiplier(8, 0.0f, 10.0f, 3.0f);
+  multiplier.setDisplayType(13);
+  struct Editor : CZudoduzaEditor {
+    using CZudoduzaEditor::CZudoduzaEditor;
+    void createViews(CFrame* frame) override {
+      scope = new CDedaz(ViewRect(0, 0, 845, 375), nullptr, frame, nullptr);
+      frame->addView(scope);
+    }
+    CDedaz* scope = nullptr;
+  } editor(&plugin);
+  editor.setSize(845, 375);
+  editor.open(nullptr);
+  CDedaz* scope = editor.scope;
+  ViewPoint p(100, 100);
+  MouseButtons b;
+  float down = -1.0f, up = 1.0f;
+  EXPECT_FALSE(scope->onWheel(p, down, b));  // no zoom parameter: not handled
+  scope->setZoomParameter(&visible);
+  EXPECT_TRUE(scope->onWheel(p, down, b));
+  EXPECT_NEAR(visible.getValue(), 1200.0f, 0.01f);
+  EXPECT_TRUE(scope->onWheel(p, up, b));
+  EXPECT_NEAR(visible.getValue(), 1000.0f, 0.01f);
+  scope->setZoomParameter(&multiplier);
+  scope->onWheel(p, down, b);
+  EXPECT_FLOAT_EQ(multiplier.getValue(), 4.0f);
+  const std::vector<std::string> log = host.entries();
+  ASSERT_EQ(log.size(), 9u);
+  EXPECT_EQ(log[0], "begin 7");
+  EXPECT_EQ(log[2], "end 7");
+  EXPECT_EQ(log[6], "begin 8");
+  editor.close();
+}
+
+TEST(DedazGrids, EmptyPlotDrawsWithoutLooping) {
+  auto* view = new CDedaz(ViewRect(0, 0, 2, 30), nullptr, nullptr, nullptr);
+  CBitmap surface;
+  surface.create(10, 40);
+  view->draw(surface.getDrawContext());
+  EXPECT_EQ(view->upperMarkerCount(), 0);
+  EXPECT_EQ(view->lowerMarkerCount(), 0);
+  view->release();
+}
+
+}  // namespace

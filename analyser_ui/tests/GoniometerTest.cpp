@@ -1,0 +1,130 @@
+#include "analyser_ui/Goniometer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "gui_toolkit/graphics/Bitmap.h"
+
+namespace {
+
+using namespace Zazod;
+
+struct Owned {
+  explicit Owned(CGoniometer* g) : view(g) {}
+  ~Owned() { view->release(); }
+  CGoniometer* operator->() { return view; }
+  CGoniometer* view;
+};
+
+CGoniometer* Make(double side = 302) { return new CGoniometer(ViewRect(0, 0, side, side), nullptr, nullptr, nullptr); }
+
+TEST(Goniometer, CapacityAndAlphaFollowTheRate) {
+  struct Case {
+    float rate;
+    int32_t capacity;
+    int32_t alpha;
+  } cases[] = {{44100, 4096, 80}, {48000, 4458, 79},   {96000, 8916, 69}, {192000, 17832, 50},
+               {22050, 2048, 80}, {384000, 35665, 50}, {10, 0, 80}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CGoniometer::CapacityFor(c.rate), c.capacity) << c.rate;
+    EXPECT_EQ(CGoniometer::PointAlpha(c.rate), c.alpha) << c.rate;
+  }
+  Owned g(Make());
+  EXPECT_EQ(g->capacity(), 4096);
+  g->setSampleRate(96000);
+  EXPECT_EQ(g->capacity(), 8916);
+  g->setSampleRate(0.5f);  // counts as 1 Hz: nothing to draw, nothing taken
+  EXPECT_EQ(g->capacity(), 0);
+  std::vector<float> s(64, 0.5f);
+  EXPECT_FALSE(g->handOver(s.data(), s.data(), 64, 0.5f, 0.5f));
+}
+
+TEST(Goniometer, PlotIsACentredSquare) {
+  auto* raw = new CGoniometer(ViewRect(0, 0, 202, 102), nullptr, nullptr, nullptr);
+  Owned g(raw);
+  const ViewRect& p = g->plotSquare();
+  EXPECT_DOUBLE_EQ(p.right - p.left, 0.98 * 100);
+  EXPECT_DOUBLE_EQ(p.bottom - p.top, 0.98 * 100);
+  EXPECT_DOUBLE_EQ((p.left + p.right) / 2, 101);
+}
+
+// Chunks shift the ring and append; a long chunk is decimated.
+TEST(Goniometer, HandOverShiftsAndAppends) {
+  Owned g(Make());
+  std::vector<float> quiet(1000, 0.0f), loud(5000, 0.5f);
+  ASSERT_TRUE(g->handOver(loud.data(), loud.data(), 5000, 0.5f, 0.5f));  // step 2: 2500 new points at 0..2499
+  std::vector<GoniometerPoint> p = g->points();
+  const double hw = (g->plotSquare().right - g->plotSquare().left) / 2;
+  const double hh = hw;
+  EXPECT_DOUBLE_EQ(p[0].x, hw);                   // mono: no side
+  EXPECT_DOUBLE_EQ(p[0].y, hh - 0.5 * 0.9 * hh);  // gain 0.9 below full scale
+  EXPECT_DOUBLE_EQ(p[2499].y, p[0].y);
+  EXPECT_DOUBLE_EQ(p[2500].y, 0.0);  // past the new points: as before
+  ASSERT_TRUE(g->handOver(quiet.data(), quiet.data(), 1000, 0.0f, 0.0f));
+  p = g->points();
+  EXPECT_DOUBLE_EQ(p[1499].y, hh - 0.5 * 0.9 * hh);  // old point 2499 moved 1000 to the front
+  EXPECT_DOUBLE_EQ(p[1500].y, 0.0);                  // old 2500
+  EXPECT_DOUBLE_EQ(p[3096].y, hh);                   // new silent points from 3096 on
+  EXPECT_DOUBLE_EQ(p[4095].x, hw);
+}
+
+TEST(Goniometer, ChannelsLandOnTheirDiagonalsAndPeaksScale) {
+  Owned g(Make());
+  std::vector<float> one(100, 1.0f), zero(100, 0.0f), two(100, 2.0f), minus(100, -2.0f);
+  const double hw = (g->plotSquare().right - g->plotSquare().left) / 2;
+  g->handOver(one.data(), zero.data(), 100, 1.0f, 0.0f);  // left only: up and to the left
+  GoniometerPoint p = g->points().back();
+  EXPECT_DOUBLE_EQ(p.x, hw - 0.5 * hw);
+  EXPECT_DOUBLE_EQ(p.y, hw - 0.5 * hw);
+  g->handOver(zero.data(), one.data(), 100, 0.0f, 1.0f);  // right only: up and to the right
+  p = g->points().back();
+  EXPECT_DOUBLE_EQ(p.x, hw + 0.5 * hw);
+  g->handOver(two.data(), minus.data(), 100, 2.0f, 2.0f);  // peak 2: gain 0.5, on the plot's edge
+  p = g->points().back();
+  EXPECT_DOUBLE_EQ(p.x, 0.0);
+  EXPECT_DOUBLE_EQ(p.y, hw);
+  std::vector<float> nan(100, NAN);
+  g->handOver(nan.data(), nan.data(), 100, NAN, NAN);
+  p = g->points().back();
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+}
+
+TEST(Goniometer, BusyDrawMakesTheHandOverSkip) {
+  Owned g(Make());
+  std::vector<float> s(64, 0.5f);
+  g->valueLock().enter();
+  bool taken = true;
+  std::thread analysis([&] { taken = g->handOver(s.data(), s.data(), 64, 0.5f, 0.5f); });
+  analysis.join();
+  g->valueLock().leave();
+  EXPECT_FALSE(taken);
+}
+
+// A mono signal draws a vertical line: the centre column gets the points'
+// colour added along its length, columns away from it stay dark.
+TEST(Goniometer, MonoDrawsAVerticalLine) {
+  CBitmap surface;
+  surface.create(302, 302);
+  Owned g(Make());
+  std::vector<float> sine(4096);
+  for (int i = 0; i < 4096; ++i) sine[std::size_t(i)] = 0.9f * float(std::sin(i * 0.05));
+  g->handOver(sine.data(), sine.data(), 4096, 0.9f, 0.9f);
+  surface.getDrawContext()->clear();
+  g->draw(surface.getDrawContext());
+  const PixelBuffer& px = surface.getPixelBuffer();
+  auto red = [&](int x, int y) { return px.firstRow[std::ptrdiff_t(y) * px.stride + 4 * x + 2]; };
+  const int cx = int((g->plotSquare().left + g->plotSquare().right) / 2);
+  int lit = 0;
+  for (int y = 40; y < 260; y += 10) lit += red(cx, y) > 150 || red(cx - 1, y) > 150;
+  EXPECT_GE(lit, 20);
+  // Away from the axes and the diagonals (50 pixels from the centre).
+  for (int y = 40; y < 260; y += 10)
+    if (std::abs(y - cx) > 3) {
+      EXPECT_LT(red(cx - 70, y), 20) << y;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+#include "analyser_ui/SpectrumBands.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Zazod::SpectrumBandData;
+using Mode = SpectrumBandData::Mode;
+
+// A magnitude vector with every bin at floor and a few bins raised.
+std::vector<float> Vector(int n, std::initializer_list<std::pair<int, float>> raised = {}) {
+  std::vector<float> v(std::size_t(n), -72.0f);
+  for (auto [bin, level] : raised) v[std::size_t(bin)] = level;
+  return v;
+}
+
+TEST(SpectrumBands, EdgesAreLogarithmicFrom20HzToNyquist) {
+  float edges[129];
+  Zazod::SpectrumBandEdges(44100.0f, 128, edges);
+  EXPECT_FLOAT_EQ(edges[0], 20.0f);
+  EXPECT_EQ(edges[128], 22050.0f);
+  const double ratio = std::pow(22050.0 / 20.0, 1.0 / 128.0);
+  for (int k = 1; k < 128; ++k) EXPECT_NEAR(edges[k] / edges[k - 1], ratio, 1e-5) << k;
+  // Below a 40 Hz rate the lowest edge follows Nyquist down (never below 1).
+  Zazod::SpectrumBandEdges(10.0f, 8, edges);
+  EXPECT_FLOAT_EQ(edges[0], 5.0f);
+  Zazod::SpectrumBandEdges(1.0f, 8, edges);
+  EXPECT_FLOAT_EQ(edges[0], 1.0f);
+}
+
+TEST(SpectrumBands, PeakAndEnergyBandFunctions) {
+  const std::vector<float> levels = Vector(64, {{4, -10.0f}, {5, -10.0f}, {6, -100.0f}});
+  // Bins 4..5 (binWidth 10 Hz: 40..60 Hz).
+  EXPECT_FLOAT_EQ(Zazod::SpectrumBandPeak(40, 60, 10, levels.data()), -10.0f);
+  EXPECT_NEAR(Zazod::SpectrumBandEnergy(40, 60, 10, levels.data()), -10.0f + 10.0f * std::log10(2.0f), 1e-4);
+  // A range inside one bin reads the bin holding its lower edge; never below -72 in peak mode.
+  EXPECT_FLOAT_EQ(Zazod::SpectrumBandPeak(41, 42, 10, levels.data()), -10.0f);
+  EXPECT_FLOAT_EQ(Zazod::SpectrumBandPeak(60, 61, 10, levels.data()), -72.0f);
+  // Several bins at -72 add up to more than -72 in energy mode.
+  EXPECT_GT(Zazod::SpectrumBandEnergy(100, 200, 10, levels.data()), -72.0f);
+}
+
+class BandDataTest : public ::testing::Test {
+ protected:
+  BandDataTest() {
+    data.setFFTSize(1024);
+    data.setSampleRate(48000.0f);
+    data.setBandCount(64);
+  }
+  void feed(const std::vector<float>& v) {
+    data.markDrawn();
+    ASSERT_TRUE(data.handOver(v.data(), int(v.size())));
+  }
+  SpectrumBandData data;
+};
+
+// With 8 display bands each takes the largest of its 16 analyser bands, the
+// lowest one on ties; 128 bands copy one for one.
+TEST_F(BandDataTest, GroupingTakesTheLoudestAnalyserBand) {
+  for (int count : {8, 16, 32, 64, 128}) {
+    data.setBandCount(count);
+    EXPECT_EQ(data.bandCount(), count);
+    EXPECT_FLOAT_EQ(data.displayBands()[0].lowFrequency, 20.0f) << count;
+    EXPECT_EQ(data.displayBands()[count - 1].highFrequency, 24000.0f) << count;
+  }
+  data.setBandCount(8);
+  // Drive analyser bands 3 and 9 of display band 0 to equal levels, band 20 louder.
+  std::vector<float> v = Vector(1024);
+  const float bw = data.binWidth();
+  auto raise = [&](int band, float level) {
+    const Zazod::SpectrumBand& b = data.analyserBands()[band];
+    for (int i = int(b.lowFrequency / bw); i <= int(b.highFrequency / bw); ++i) v[std::size_t(i)] = level;
+  };
+  raise(100, -20.0f);
+  raise(120, -5.0f);
+  for (int t = 0; t < 60; ++t) {
+    feed(v);
+    ASSERT_TRUE(data.tick(25, Mode::kBands, 300, false));
+  }
+  EXPECT_NEAR(data.displayBands()[6].level, -20.0f, 0.01);  // analyser bands 96..111
+  EXPECT_NEAR(data.displayBands()[7].level, -5.0f, 0.01);   // 112..127
+  EXPECT_NEAR(data.highestLevel(), -5.0f, 0.01);
+  const Zazod::SpectrumBand& top = data.displayBands()[7];
+  EXPECT_FLOAT_EQ(data.highestFrequency(), std::min(24000.0f, (top.lowFrequency + top.highFrequency) / 2));
+  data.setBandCount(128);
+  for (int k = 0; k < 128; ++k) EXPECT_FLOAT_EQ(data.displayBands()[k].level, data.analyserBands()[k].level) << k;
+}
+
+TEST_F(BandDataTest, HighestStaysWithin20HzAndNyquist) {
+  // Everything at floor: -72 at 20 Hz.
+  feed(Vector(1024));
+  data.tick(25, Mode::kLine, 300, false);
+  EXPECT_FLOAT_EQ(data.highestLevel(), -72.0f);
+  EXPECT_FLOAT_EQ(data.highestFrequency(), 20.0f);
+  // The loudest bin below 20 Hz reports 20 Hz.
+  feed(Vector(1024, {{0, 0.0f}}));
+  data.tick(25, Mode::kLine, 300, false);
+  EXPECT_FLOAT_EQ(data.highestFrequency(), 20.0f);
+  // Above Nyquist (bins beyond count / 2 are smoothed but not drawn): Nyquist.
+  feed(Vector(1024, {{900, 6.0f}}));
+  for (int t = 0; t < 5; ++t) data.tick(25, Mode::kLine, 300, false);
+  EXPECT_FLOAT_EQ(data.highestFrequency(), 24000.0f);
+}
+
+TEST_F(BandDataTest, LineSmoothingFollowsAt085AboveAnd035Below0dB) {
+  feed(Vector(1024, {{10, 3.0f}, {20, -30.0f}}));
+  data.tick(25, Mode::kLine, 300, false);
+  EXPECT_NEAR(data.smoothedMagnitudes()[10], -72.0f + 75.0f * 0.85f, 1e-4);
+  EXPECT_NEAR(data.smoothedMagnitudes()[20], -72.0f + 42.0f * 0.35f, 1e-4);
+}
+
+// Peak reset: 0 holds for ever; 12 dB/s holds 2000 ms then falls 0.012 dB/ms;
+// 48 dB/s holds 500 ms.
+TEST_F(BandDataTest, PeakResetTiming) {
+  struct Case {
+    float rate;
+    bool decay;
+    float holdMs;
+    float perMs;
+  } cases[] = {{0, false, 3000, 1.0f}, {12, true, 2000, 0.012f}, {24, true, 2000, 0.024f}, {48, true, 500, 0.048f}};
+  for (const Case& c : cases) {
+    SpectrumBandData d;
+    d.setFFTSize(1024);
+    d.setSampleRate(48000.0f);
+    d.setPeakReset(c.rate);
+    EXPECT_EQ(d.peakDecay(), c.decay) << c.rate;
+    EXPECT_FLOAT_EQ(d.peakHoldTime(), c.holdMs) << c.rate;
+    if (c.decay) {
+      EXPECT_FLOAT_EQ(d.peakDecayRate(), c.perMs) << c.rate;
+    }
+    d.markDrawn();
+    std::vector<float> loud = Vector(1024, {{100, 0.0f}});
+    d.handOver(loud.data(), 1024);
+    d.tick(25, Mode::kLine, 300, false);  // the peak is set and held
+    std::vector<float> quiet = Vector(1024);
+    d.handOver(quiet.data(), 1024);
+    int elapsed = 0;
+    while (elapsed < 1900) {
+      d.tick(25, Mode::kLine, 300, false);
+      elapsed += 25;
+    }
+    if (!c.decay || c.holdMs > 1900) {
+      EXPECT_FLOAT_EQ(d.binPeaks()[100], 0.0f) << c.rate << " still held";
+    } else {
+      // Held 500 ms (20 ticks), then falling 0.048 dB per ms for the rest.
+      EXPECT_NEAR(d.binPeaks()[100], 0.0f - c.perMs * float(1900 - 500), 0.05f) << c.rate;
+    }
+  }
+}
+
+TEST_F(BandDataTest, PeakAtFloorDoesNotDecayAndFallingPeakFollowsTheLevel) {
+  data.setPeakReset(48);
+  feed(Vector(1024, {{50, -70.0f}}));
+  data.tick(25, Mode::kLine, 300, false);
+  feed(Vector(1024));
+  for (int t = 0; t < 100; ++t) data.tick(25, Mode::kLine, 300, false);
+  EXPECT_GE(data.binPeaks()[50], data.smoothedMagnitudes()[50]);
+  EXPECT_FLOAT_EQ(data.binPeaks()[60], -72.0f);
+}
+
+TEST_F(BandDataTest, HandOverKeepsTheMaximumUntilTheFirstDraw) {
+  std::vector<float> a = Vector(1024, {{5, -10.0f}}), b = Vector(1024, {{6, -20.0f}});
+  data.handOver(a.data(), 1024);
+  data.handOver(b.data(), 1024);
+  EXPECT_FLOAT_EQ(data.magnitudes()[5], -10.0f);
+  EXPECT_FLOAT_EQ(data.magnitudes()[6], -20.0f);
+  data.markDrawn();
+  data.handOver(b.data(), 1024);
+  EXPECT_FLOAT_EQ(data.magnitudes()[5], -72.0f);
+  // A longer source than the bins is cut; a shorter one fills what it has.
+  std::vector<float> longer(4096, 1.0f);
+  data.handOver(longer.data(), 4096);
+  EXPECT_FLOAT_EQ(data.magnitudes()[1023], 1.0f);
+}
+
+TEST_F(BandDataTest, HandOverNeverWaitsForAHolder) {
+  std::vector<float> v = Vector(1024, {{5, -10.0f}});
+  data.bandLock().enter();
+  std::thread analysis([&] { EXPECT_FALSE(data.handOver(v.data(), 1024)); });
+  analysis.join();
+  data.bandLock().leave();
+  EXPECT_EQ(data.droppedHandOvers(), 1u);
+}
+
+TEST_F(BandDataTest, FftSizeAndRateChangesLeaveNoStaleBin) {
+  feed(Vector(1024, {{7, 0.0f}}));
+  data.tick(25, Mode::kLine, 300, false);
+  data.setFFTSize(4096);
+  EXPECT_EQ(data.binCount(), 4096);
+  EXPECT_FLOAT_EQ(data.binWidth(), 48000.0f / 4096.0f);
+  for (int i = 0; i < 4096; ++i) ASSERT_FLOAT_EQ(data.magnitudes()[i], -72.0f) << i;
+  EXPECT_FLOAT_EQ(data.smoothedMagnitudes()[7], -72.0f);
+  data.setSampleRate(96000.0f);
+  EXPECT_FLOAT_EQ(data.binWidth(), 96000.0f / 4096.0f);
+  EXPECT_EQ(data.bandCount(), 64);
+  EXPECT_EQ(data.displayBands()[63].highFrequency, 48000.0f);
+  for (int k = 0; k < 128; ++k) EXPECT_FLOAT_EQ(data.analyserBands()[k].level, -72.0f);
+  EXPECT_THROW(data.setFFTSize(0x40000000), std::bad_alloc);
+  EXPECT_FALSE(data.binLayoutValid());
+  EXPECT_FALSE(data.tick(25, Mode::kLine, 300, false));
+  data.setFFTSize(2048);
+  EXPECT_TRUE(data.tick(25, Mode::kLine, 300, false));
+}
+
+TEST_F(BandDataTest, FrequencyAxisAndItsGuards) {
+  const float w = 600.0f;
+  EXPECT_FLOAT_EQ(data.frequencyToX(20.0f, w, false), 0.0f);
+  EXPECT_FLOAT_EQ(data.frequencyToX(24000.0f, w, false), w);
+  EXPECT_NEAR(data.xToFrequency(data.frequencyToX(1000.0f, w, false), w, false), 1000.0f, 0.05f);
+  EXPECT_NEAR(data.frequencyToX(12010.0f, w, true), w / 2, 1e-3);
+  for (float bad : {0.0f, -5.0f, NAN, INFINITY, 10.0f}) EXPECT_FLOAT_EQ(data.frequencyToX(bad, w, false), 0.0f);
+  EXPECT_FLOAT_EQ(data.frequencyToX(1e9f, w, false), w);
+  EXPECT_FLOAT_EQ(data.frequencyToX(1000.0f, 0.0f, false), 0.0f);
+  SpectrumBandData low;
+  low.setSampleRate(40.0f);  // Nyquist 20 Hz: no axis to map onto
+  EXPECT_FLOAT_EQ(low.frequencyToX(15.0f, w, false), 0.0f);
+}
+
+TEST_F(BandDataTest, WaterfallRingWrapsAfter80Lines) {
+  data.setWaterfallGeometry(200.0f, 160.0f, 600.0f / 160.0f);
+  feed(Vector(1024, {{40, 9.0f}}));
+  for (int t = 0; t < 80; ++t) {
+    EXPECT_EQ(data.waterfallRow(), t);
+    data.tick(25, Mode::kWaterfall, 600.0f, false);
+  }
+  EXPECT_EQ(data.waterfallRow(), 0);
+  // The loud bin lifts its columns above the bottom, quiet columns stay near it.
+  const float* row = data.waterfallHistory(79);
+  float highest = 200.0f;
+  for (int u = 0; u < 160; ++u) highest = std::min(highest, row[u]);
+  EXPECT_LT(highest, 60.0f);
+  EXPECT_GE(row[159], 199.0f);
+  data.clear();
+  for (int u = 0; u < 160; ++u) EXPECT_FLOAT_EQ(data.waterfallHistory(79)[u], 200.0f);
+}
+
+TEST(SpectrumBands, RaisedCosineTable) {
+  EXPECT_FLOAT_EQ(Zazod::RaisedCosine(0.0f), 0.0f);
+  EXPECT_FLOAT_EQ(Zazod::RaisedCosine(1.0f), 1.0f);
+  EXPECT_NEAR(Zazod::RaisedCosine(0.5f), 0.5f, 1e-4);
+  EXPECT_FLOAT_EQ(Zazod::RaisedCosine(2.0f), 1.0f);
+  EXPECT_FLOAT_EQ(Zazod::RaisedCosine(-1.0f), 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "analyser_ui/Spectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "gui_toolkit/graphics/Bitmap.h"
+#include "gui_toolkit/views/tests/ViewFixtures.h"
+
+namespace {
+
+using namespace Zazod;
+
+TEST(SpectrumText, NoteNamesAndBandLabels) {
+  struct Note {
+    double hz;
+    const char* name;
+  } notes[] = {{440.0, "A1"},  {261.626, "C1"}, {480.0, "#A1"}, {493.833, "B1"}, {500.0, "B2"},
+               {20.0, "#D-3"}, {0.0, "-"},      {-3.0, "-"},    {NAN, "-"},      {INFINITY, "-"}};
+  for (const Note& n : notes) {
+    char text[16];
+    SpectrumNoteName(n.hz, text);
+    EXPECT_STREQ(text, n.name) << n.hz;
+  }
+  struct Label {
+    int32_t centre, value;
+  } labels[] = {{22, 20}, {23, 25}, {1370, 1250}, {1380, 1500}, {100, 100}, {27, 25}};
+  for (const Label& l : labels) EXPECT_EQ(SpectrumBandLabelValue(l.centre), l.value) << l.centre;
+}
+
+struct TimerFixture {
+  ZovTest::CManualClock clock;
+  ZovTest::CManualTimerSource source;
+  TimerService timers{&source, &clock};
+};
+
+class SpectrumViewTest : public ::testing::Test {
+ protected:
+  SpectrumViewTest() {
+    view = new CSpectrum(ViewRect(0, 0, 602, 302), nullptr, nullptr, nullptr, &t.timers);
+    view->data().setFFTSize(4096);
+    view->data().setSampleRate(48000.0f);
+    surface.create(602, 302);
+  }
+  ~SpectrumViewTest() override { view->release(); }
+  void feedTone(float hz, float level, int ticks) {
+    std::vector<float> v(4096, -72.0f);
+    const int bin = int(hz / view->data().binWidth());
+    v[std::size_t(bin)] = level;
+    for (int i = 0; i < ticks; ++i) {
+      view->data().markDrawn();
+      view->data().handOver(v.data(), 4096);
+      view->onTimer(25);
+    }
+  }
+  uint8_t alpha(int x, int y) {
+    const PixelBuffer& p = surface.getPixelBuffer();
+    return p.firstRow[std::ptrdiff_t(y) * p.stride + 4 * x + 3];
+  }
+  TimerFixture t;
+  CSpectrum* view = nullptr;
+  CBitmap surface;
+};
+
+// The strongest tone's peak sits at its frequency on the axis.
+TEST_F(SpectrumViewTest, LineModePeakSitsAtTheTonesFrequency) {
+  feedTone(1000.0f, 0.0f, 20);
+  surface.getDrawContext()->clear();
+  view->draw(surface.getDrawContext());
+  const ViewRect& in = view->innerRect();
+  const float w = float(in.right - in.left);
+  const int x = int(in.left + view->data().frequencyToX(1000.0f, w, false));
+  // Find the curve's top in the tone's column and a quiet column.
+  auto topOf = [&](int column) {
+    for (int y = int(in.top) + 14; y < int(in.bottom); ++y)
+      if (alpha(column, y) > 40) return y;
+    return int(in.bottom);
+  };
+  EXPECT_LT(topOf(x), int(in.top) + 100);
+  EXPECT_GT(topOf(x - 60), int(in.bottom) - 40);
+  EXPECT_NEAR(view->data().highestFrequency(), 1000.0f, view->data().binWidth());
+}
+
+TEST_F(SpectrumViewTest, BandModeBarsAndTheirPeakMarks) {
+  view->setDrawLine(false);
+  view->data().setBandCount(8);
+  feedTone(1000.0f, -6.0f, 30);
+  surface.getDrawContext()->clear();
+  view->draw(surface.getDrawContext());
+  const ViewRect& in = view->innerRect();
+  const float w = float(in.right - in.left);
+  const int x = int(in.left + view->data().frequencyToX(1000.0f, w, false));
+  const int base = int(in.bottom) - 10;
+  EXPECT_GT(alpha(x, base - 100), 0);  // a tall bar at 1 kHz
+  EXPECT_EQ(alpha(int(in.left) + 10, base - 100), 0);
+}
+
+// 100 px of drag in waterfall mode: +0.35, one begin/automate/end gesture.
+TEST(SpectrumDrag, RotateDragIsOneGesture) {
+  ZovTest::CFakeHostCallback host;
+  ZovTest::CFakePlugin plugin{&host};
+  ZovTest::CFakeParameter rotate(21, 0.0f, 1.0f, 0.2f);
+  struct Editor : CZudoduzaEditor {
+    using CZudoduzaEditor::CZudoduzaEditor;
+    void createViews(CFrame* frame) override {
+      spectrum = new CSpectrum(ViewRect(0, 0, 400, 200), nullptr, frame, nullptr, &timers.timers);
+      frame->addView(spectrum);
+    }
+    TimerFixture timers;
+    CSpectrum* spectrum = nullptr;
+  } editor(&plugin);
+  editor.setSize(400, 200);
+  editor.open(nullptr);
+  CSpectrum* s = editor.spectrum;
+  s->setRotateParameter(&rotate);
+  s->setWaterfall(true);
+  ViewPoint p(100, 100);
+  MouseButtons left(2);
+  EXPECT_EQ(s->onMouseDown(p, left), 1);
+  EXPECT_TRUE(s->dragActive());
+  for (double x : {120.0, 160.0, 200.0}) {
+    ViewPoint q(x, 140);
+    s->onMouseMoved(q, left);
+  }
+  s->onMouseUp(p, left);
+  EXPECT_NEAR(rotate.getValue(), 0.2f + 0.35f, 1e-4);
+  const std::vector<std::string> log = host.entries();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log.front(), "begin 21");
+  EXPECT_EQ(log.back(), "end 21");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "begin 21"), 1);
+  // Past the range: clamped at 1; outside waterfall mode a press does nothing.
+  s->onMouseDown(p, left);
+  ViewPoint far(2000, 100);
+  s->onMouseMoved(far, left);
+  s->onMouseUp(far, left);
+  EXPECT_FLOAT_EQ(rotate.getValue(), 1.0f);
+  s->setWaterfall(false);
+  EXPECT_EQ(s->onMouseDown(p, left), 1);
+  EXPECT_FALSE(s->dragActive());
+  editor.close();
+}
+
+TEST_F(SpectrumViewTest, WaterfallGeometryAtRotate0And1) {
+  const ViewRect& in = view->innerRect();
+  const double W = in.right - in.left, H = in.bottom - in.top;
+  struct Case {
+    float rotate, width, height;
+  } cases[] = {{0.0f, 0.40f, 0.50f}, {1.0f, 0.75f, 0.15f}};
+  ZovTest::CFakeParameter rotate(21, 0.0f, 1.0f, 0.0f);
+  view->setRotateParameter(&rotate);
+  for (const Case& c : cases) {
+    rotate.setPlain(c.rotate);
+    view->draw(surface.getDrawContext());
+    EXPECT_FLOAT_EQ(view->rotate(), c.rotate);
+    const ViewPoint a = view->landscapePoint(0, 0, 0), b = view->landscapePoint(1, 1, 0);
+    EXPECT_NEAR((b.x - a.x + 10) / W, c.width, 1e-6);
+    const double d = H - c.height * H;
+    EXPECT_NEAR((b.y - a.y - d / 2 + 10) / H, c.height, 1e-6);
+  }
+}
+
+TEST_F(SpectrumViewTest, WaterfallPictureHasRibbonsAndTheCurtain) {
+  view->setWaterfall(true);
+  feedTone(1000.0f, 3.0f, 80);
+  surface.getDrawContext()->clear();
+  view->draw(surface.getDrawContext());
+  int lit = 0;
+  for (int y = 10; y < 290; y += 7)
+    for (int x = 10; x < 590; x += 7) lit += alpha(x, y) > 0;
+  EXPECT_GT(lit, 500);
+}
+
+TEST_F(SpectrumViewTest, BecomingVisibleClearsAndReadoutFollowsTheOptions) {
+  feedTone(1000.0f, 0.0f, 5);
+  view->setVisible(false);
+  view->setVisible(true);
+  EXPECT_FLOAT_EQ(view->data().magnitudes()[85], -72.0f);
+  view->setDisplayOption(false);
+  view->setWaterfall(false);
+  // The readout is off now: a pointer inside draws no crosshair.
+  ViewPoint p(300, 150);
+  MouseButtons none;
+  view->onMouseMoved(p, none);
+  surface.getDrawContext()->clear();
+  view->draw(surface.getDrawContext());
+  EXPECT_EQ(alpha(300, 40), 0);
+  view->setDisplayOption(true);
+  view->setWaterfall(false);
+  surface.getDrawContext()->clear();
+  view->draw(surface.getDrawContext());
+  EXPECT_GT(alpha(300, 40), 0);  // the crosshair's vertical line
+}
+
+}  // namespace
