@@ -20,6 +20,18 @@ const char* const kThreadingSetting = "THREADING";
 
 bool IsSwitchOn(double v) { return v > 0.5; }
 
+// The transform tables of every size the FFT-size parameter can ask for at
+// this rate, built (once per process and size) before the analysis lock is
+// taken, so that no set-up under the lock, nor one on the audio thread,
+// builds tables.
+void PrepareSpectrumTables(float rate) {
+  for (int32_t base : kFftBaseSizes) Platform::RealFft::PrepareTables(CSpectrumFrames::SizeForRate(base, rate));
+}
+
+// The largest of those sizes: the spectrum's buffers are reserved for it,
+// so a change of FFT size allocates nothing.
+int32_t LargestSpectrumSize(float rate) { return CSpectrumFrames::SizeForRate(kFftBaseSizes[3], rate); }
+
 int32_t ParameterIndex(Doruv::IPluginParameter* parameter) {
   if (auto* property = dynamic_cast<Doruv::ParameterProperty*>(parameter)) return property->id;
   return -1;
@@ -68,6 +80,8 @@ CTBXDedaz::CTBXDedaz(Doruv::DoruvCallback* host) {
   inputFilters.jumpToTargets();
   SetUpEssEnvelope(essEnvelope, sampleRate);
   correlationState.setSampleRate(sampleRate);
+  PrepareSpectrumTables(sampleRate);
+  spectrum.reserve(LargestSpectrumSize(sampleRate));
 
   createParameters();
 
@@ -154,6 +168,7 @@ void CTBXDedaz::setSampleRate(double hz) {
   // Below 1 Hz (and NaN) counts as 1 Hz; absurd rates are capped so that
   // no window grows without bound.
   float rate = hz >= 1.0 ? static_cast<float>(std::min(hz, static_cast<double>(kMaxSampleRate))) : 1.0f;
+  PrepareSpectrumTables(rate);
   Core::ScopedLock lock(analysisLock);
   sampleRate = rate;
   sampleRateShared.store(rate, std::memory_order_relaxed);
@@ -171,6 +186,7 @@ void CTBXDedaz::setSampleRate(double hz) {
   dedazDataProvider.setSampleRate(sampleRate);
   samplesPerBeat = 60.0 / static_cast<double>(tempo) * static_cast<double>(sampleRate);
   beatsPerSample = 1.0 / samplesPerBeat;
+  spectrum.reserve(LargestSpectrumSize(sampleRate));
   setupFFT();
   correlationState.setSampleRate(sampleRate);
   if (recordLengthFor(hostBlockLength) != longRecordLength) resizeBlockBuffers(recordLengthFor(hostBlockLength));
