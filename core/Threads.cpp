@@ -24,13 +24,8 @@ void SleepMs(uint32_t milliseconds) { Platform::SleepMilliseconds(milliseconds);
 namespace Threads {
 
 void ThreadEvent::wait() {
-  if (!signalled_.load(std::memory_order_acquire)) {
-    for (;;) {
-      const Platform::Event::WaitResult r = event_.wait(50);
-      if (r != Platform::Event::kTimedOut) break;  // set, or the wait failed
-      Platform::YieldThread();
-    }
-  }
+  // One sleep until the event is set: an idle waiter costs no wake-ups.
+  if (!signalled_.load(std::memory_order_acquire)) event_.wait(Platform::Event::kInfinite);
   if (autoReset_.load(std::memory_order_relaxed)) signalled_.store(false, std::memory_order_release);
 }
 

@@ -43,8 +43,8 @@ void SleepMs(uint32_t milliseconds);
 namespace Threads {
 
 // A manual-reset event with a signalled flag. wait() returns at once while
-// the flag is set; otherwise it waits on the event in 50 ms steps, yielding
-// after each step that times out, until the event is set.
+// the flag is set; otherwise it sleeps on the event until the event is set
+// (no periodic wake-ups while nothing sets it).
 class ThreadEvent {
  public:
   ThreadEvent() = default;
@@ -58,6 +58,9 @@ class ThreadEvent {
   void markSignalled() { signalled_.store(true, std::memory_order_release); }
   void setAutoReset(bool on) { autoReset_.store(on, std::memory_order_relaxed); }
   bool isSignalled() const { return signalled_.load(std::memory_order_acquire); }
+  // Wake-up system calls made by set(), and returns of waiters from sleep.
+  uint64_t wakeCalls() const { return event_.wakeCalls(); }
+  uint64_t wakeUps() const { return event_.wakeUps(); }
 
  private:
   Platform::Event event_;
@@ -85,6 +88,10 @@ class CPersistentThread {
   // False when the worker could not be started (the owner then does the
   // work inline) and after stop.
   bool isRunning() const { return thread_ != nullptr; }
+  // Wake-up system calls trigger() has made (none while the worker is
+  // awake), and the times the worker came back from sleeping.
+  uint64_t wakeCalls() const { return event_.wakeCalls(); }
+  uint64_t wakeUps() const { return event_.wakeUps(); }
 
  private:
   static uint32_t threadMain(void* context);

@@ -241,4 +241,27 @@ TEST(ThreadPrimitives, JoinOrDetachExactlyOnce) {
   EXPECT_EQ(Core::StartThread(nullptr, nullptr, 0), nullptr);
 }
 
+// An idle worker sleeps without waking; a trigger wakes a sleeping worker
+// with one system call, and triggers that find it awake make none.
+TEST(PersistentThread, WakesOnlyWhenTriggeredAndOnlyCallsTheKernelForASleeper) {
+  Recorder r;
+  Core::Threads::CPersistentThread worker(&r);
+  std::this_thread::sleep_for(200ms);  // settles into its wait
+  EXPECT_EQ(worker.wakeUps(), 0u);
+  EXPECT_EQ(worker.wakeCalls(), 0u);
+
+  r.hold();
+  worker.trigger(1);
+  ASSERT_TRUE(r.waitForCalls(1));
+  EXPECT_EQ(worker.wakeCalls(), 1u);
+  EXPECT_EQ(worker.wakeUps(), 1u);
+  for (uint32_t i = 2; i <= 5; ++i) worker.trigger(i);  // the worker is running
+  EXPECT_EQ(worker.wakeCalls(), 1u);
+  r.release();
+  ASSERT_TRUE(r.waitFinished(2));  // one folded call for the four
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(worker.wakeUps(), 1u);  // the folded call needed no sleep in between
+  EXPECT_EQ(r.args().size(), 2u);
+}
+
 }  // namespace
