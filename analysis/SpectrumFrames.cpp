@@ -141,7 +141,7 @@ void CSpectrumFrames::reset() {
   fftFill = 0;
 }
 
-void CSpectrumFrames::transform(int32_t c) {
+void CSpectrumFrames::transformChannel(int32_t c) {
   const int32_t n = fftSize;
   const float* ring = rings_[c].get();
   float* frame = frame_.get();
@@ -158,7 +158,8 @@ void CSpectrumFrames::transform(int32_t c) {
   mag[0] = kDcDb;
 }
 
-int32_t CSpectrumFrames::processChunk(const float* const* channels, int32_t n, ISpectrumFrameListener* listener) {
+int32_t CSpectrumFrames::processChunk(const float* const* channels, int32_t n, ISpectrumFrameListener* listener,
+                                      bool transform) {
   if (fftSize <= 0 || fftHop <= 0) return 0;
   int32_t remaining = n;
   int32_t offset = 0;
@@ -175,12 +176,14 @@ int32_t CSpectrumFrames::processChunk(const float* const* channels, int32_t n, I
     }
     if (fftFill >= fftSize) fftFill = 0;
     if (framesSinceFrame >= fftHop) {
-      for (int32_t c = 0; c < kChannels; ++c) {
-        if (channelEnabled[c]) transform(c);
-      }
       framesSinceFrame = 0;
-      ++completed;
-      if (listener != nullptr) listener->onSpectrumFrame();
+      if (transform) {
+        for (int32_t c = 0; c < kChannels; ++c) {
+          if (channelEnabled[c]) transformChannel(c);
+        }
+        ++completed;
+        if (listener != nullptr) listener->onSpectrumFrame();
+      }
     }
     if (k <= 0) break;  // cannot happen while hop and size are at least 1
     remaining -= k;

@@ -90,8 +90,12 @@ class CSpectrumFrames {
   void reset();
   // Consumes n frames of the five analysis channels (enabled channels must
   // not be null). Calls the listener after each completed frame; returns
-  // the number of frames completed.
-  int32_t processChunk(const float* const* channels, int32_t n, ISpectrumFrameListener* listener);
+  // the number of frames completed. With transform false (nobody looks at
+  // the spectra) the rings still fill and the hops still count, but no
+  // frame is transformed and the listener is not called: the first hop
+  // after transforms resume shows a whole ring of audio at once.
+  int32_t processChunk(const float* const* channels, int32_t n, ISpectrumFrameListener* listener,
+                       bool transform = true);
 
   const float* magnitudes(int32_t channel) const { return magnitudes_[channel].get(); }
   const float* window() const { return window_.get(); }
@@ -106,7 +110,7 @@ class CSpectrumFrames {
   CFFTWrapper fft;
 
  private:
-  void transform(int32_t channel);
+  void transformChannel(int32_t channel);
 
   std::unique_ptr<float[]> rings_[kChannels];
   std::unique_ptr<float[]> magnitudes_[kChannels];
