@@ -71,6 +71,46 @@ struct VAvx {
   static inline T toFloat(I a) { return _mm256_cvtepi32_ps(a); }
 };
 
+// The stage at stride 4: two butterfly groups (p, p + 1) per vector, each
+// half with its own twiddles, each half stored to its own place.
+template <>
+struct NarrowStage<VAvx, VSse> {
+  static inline __m256 pair(const float* w, int p) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(w[p])), _mm_set1_ps(w[p + 1]), 1);
+  }
+  static inline void store(float* at, __m256 v) {
+    _mm_storeu_ps(at, _mm256_castps256_ps128(v));
+    _mm_storeu_ps(at + 16, _mm256_extractf128_ps(v, 1));
+  }
+  static void run(const float* xr, const float* xi, float* yr, float* yi, int len, int s, const float* tw) {
+    if (s != 4 || (len / 4) % 2 != 0) {
+      Radix4Stage<VSse>(xr, xi, yr, yi, len, s, tw);
+      return;
+    }
+    const int quarter = len / 4;
+    const int ms = quarter * 4;
+    for (int p = 0; p < quarter; p += 2) {
+      const float* ar = xr + 4 * p;
+      const float* ai = xi + 4 * p;
+      Butterfly4<VAvx> b;
+      b.run(VAvx::load(ar), VAvx::load(ai), VAvx::load(ar + ms), VAvx::load(ai + ms), VAvx::load(ar + 2 * ms),
+            VAvx::load(ai + 2 * ms), VAvx::load(ar + 3 * ms), VAvx::load(ai + 3 * ms), pair(tw, p),
+            pair(tw + quarter, p), pair(tw + 2 * quarter, p), pair(tw + 3 * quarter, p), pair(tw + 4 * quarter, p),
+            pair(tw + 5 * quarter, p));
+      float* outr = yr + 16 * p;
+      float* outi = yi + 16 * p;
+      store(outr, b.y0r);
+      store(outi, b.y0i);
+      store(outr + 4, b.y1r);
+      store(outi + 4, b.y1i);
+      store(outr + 8, b.y2r);
+      store(outi + 8, b.y2i);
+      store(outr + 12, b.y3r);
+      store(outi + 12, b.y3i);
+    }
+  }
+};
+
 }  // namespace
 
 namespace Platform::FftKernels {

@@ -164,6 +164,29 @@ void Radix4Stage(const float* xr, const float* xi, float* yr, float* yi, int len
   using T = typename V::T;
   const int quarter = len / 4;
   const int ms = quarter * s;
+  if (quarter == 1) {
+    // The last stage: every twiddle is 1, so the products are left out
+    // (x * 1 - y * 0 is x: the results do not change, up to the sign of a
+    // zero).
+    for (int q = 0; q < s; q += V::W) {
+      const T ar = V::load(xr + q), ai = V::load(xi + q), br = V::load(xr + s + q), bi = V::load(xi + s + q);
+      const T cr = V::load(xr + 2 * s + q), ci = V::load(xi + 2 * s + q);
+      const T dr = V::load(xr + 3 * s + q), di = V::load(xi + 3 * s + q);
+      const T t0r = V::add(ar, cr), t0i = V::add(ai, ci);
+      const T t1r = V::sub(ar, cr), t1i = V::sub(ai, ci);
+      const T t2r = V::add(br, dr), t2i = V::add(bi, di);
+      const T t3r = V::sub(br, dr), t3i = V::sub(bi, di);
+      V::store(yr + q, V::add(t0r, t2r));
+      V::store(yi + q, V::add(t0i, t2i));
+      V::store(yr + s + q, V::add(t1r, t3i));
+      V::store(yi + s + q, V::sub(t1i, t3r));
+      V::store(yr + 2 * s + q, V::sub(t0r, t2r));
+      V::store(yi + 2 * s + q, V::sub(t0i, t2i));
+      V::store(yr + 3 * s + q, V::sub(t1r, t3i));
+      V::store(yi + 3 * s + q, V::add(t1i, t3r));
+    }
+    return;
+  }
   for (int p = 0; p < quarter; ++p) {
     const T w1r = V::set1(tw[p]), w1i = V::set1(tw[quarter + p]);
     const T w2r = V::set1(tw[2 * quarter + p]), w2i = V::set1(tw[3 * quarter + p]);
@@ -187,6 +210,15 @@ void Radix4Stage(const float* xr, const float* xi, float* yr, float* yi, int len
     }
   }
 }
+
+// A stage whose stride is narrower than V: by default on the narrower
+// vector type VN; a vector type may do better (see FftAvx2.cpp).
+template <class V, class VN>
+struct NarrowStage {
+  static void run(const float* xr, const float* xi, float* yr, float* yi, int len, int s, const float* tw) {
+    Radix4Stage<VN>(xr, xi, yr, yi, len, s, tw);
+  }
+};
 
 // The first radix-4 stage (stride 1, length m) straight from the real
 // input read as interleaved complex values; V::W butterflies at a time
@@ -274,7 +306,7 @@ void ForwardVector(const FftPlan& plan, const float* in, float* out, float* work
     if (s % V::W == 0)
       Radix4Stage<V>(xr, xi, yr, yi, len, s, plan.stageTwiddles[stage]);
     else
-      Radix4Stage<VN>(xr, xi, yr, yi, len, s, plan.stageTwiddles[stage]);
+      NarrowStage<V, VN>::run(xr, xi, yr, yi, len, s, plan.stageTwiddles[stage]);
     cur ^= 1;
     len /= 4;
     s *= 4;
