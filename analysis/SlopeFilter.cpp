@@ -126,9 +126,9 @@ void DesignButterworth(double sampleRate, int32_t order, double cutoff, CIIRSect
 
 std::mutex gTablesLock;
 std::vector<std::unique_ptr<const CSlopeDesignTable>>& Tables() {
-  // Lives as long as the process: filters hold plain pointers into it.
-  static auto* tables = new std::vector<std::unique_ptr<const CSlopeDesignTable>>();
-  return *tables;
+  // Lives until the module is unloaded: filters hold plain pointers into it.
+  static std::vector<std::unique_ptr<const CSlopeDesignTable>> tables;
+  return tables;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The immutable tables of one real transform size, shared by every
-// transform object of that size in the process, and the per-instruction-set
-// entry points that use them.
+// transform object of that size in the process (freed when the module is
+// unloaded), and the per-instruction-set entry points that use them.
 
 namespace Platform {
 
@@ -20,6 +20,7 @@ struct FftPlan {
   // exp(-2 pi j k / n), k = 0 .. m/2 - 1.
   const float* postRe = nullptr;
   const float* postIm = nullptr;
+  float* storage = nullptr;  // the one block every table above lies in
 };
 
 namespace FftKernels {

@@ -29,10 +29,22 @@ int WorkStride(int m) {
 
 bool ValidSize(int n) { return n >= 2 && n <= RealFft::kMaxSize && IsPowerOfTwo(n); }
 
-// Plans live as long as the process: every transform object of a size
-// points at the same one, and a plan is never changed once published.
+// Every transform object of a size points at the same plan, which is never
+// changed once published; the plans go when the module is unloaded (a host
+// that loads and unloads the plug-in keeps nothing of it).
 std::atomic<const FftPlan*> gPlans[kMaxOrder + 1];
 std::mutex gPlanBuildLock;
+
+struct PlanReaper {
+  ~PlanReaper() {
+    for (auto& slot : gPlans) {
+      const FftPlan* plan = slot.exchange(nullptr);
+      if (plan == nullptr) continue;
+      ::operator delete(plan->storage, kAlign);
+      delete plan;
+    }
+  }
+} gPlanReaper;
 
 const FftPlan* BuildPlan(int n) {
   const int m = n / 2;
@@ -49,6 +61,7 @@ const FftPlan* BuildPlan(int n) {
   for (int stage = 0, len = m; stage < plan->radix4Stages; ++stage, len /= 4)
     floats += 6 * static_cast<std::size_t>(len / 4);
   float* block = static_cast<float*>(::operator new(floats * sizeof(float), kAlign));
+  plan->storage = block;
   float* p = block;
   constexpr double kTwoPi = 6.283185307179586476925286766559;
   for (int stage = 0, len = m; stage < plan->radix4Stages; ++stage, len /= 4) {
