@@ -133,14 +133,12 @@ std::vector<std::unique_ptr<const CSlopeDesignTable>>& Tables() {
 
 }  // namespace
 
-struct CSlopeDesignTable::Slot {
-  // 0 empty, 1 being designed, 2 designed (and fixed from then on).
-  std::atomic<uint8_t> state{0};
-  double a1[kMaxOrder / 2], a2[kMaxOrder / 2], b0[kMaxOrder / 2], b1[kMaxOrder / 2], b2[kMaxOrder / 2];
-};
-
 CSlopeDesignTable::CSlopeDesignTable(double sampleRate, int32_t order)
-    : sampleRate_(sampleRate), order_(order), sections_((order + 1) / 2), slots_(new Slot[kSlots]) {}
+    : sampleRate_(sampleRate),
+      order_(order),
+      sections_((order + 1) / 2),
+      states_(new std::atomic<uint8_t>[kSlots]()),
+      coefficients_(new double[static_cast<size_t>(kSlots) * static_cast<size_t>(sections_) * 5]()) {}
 
 const CSlopeDesignTable* CSlopeDesignTable::Acquire(double sampleRate, int32_t order) {
   if (order < 1 || order > kMaxOrder || !(sampleRate > 0.0)) return nullptr;
@@ -154,35 +152,28 @@ const CSlopeDesignTable* CSlopeDesignTable::Acquire(double sampleRate, int32_t o
 }
 
 bool CSlopeDesignTable::isDesigned(int32_t slot) const {
-  return slot >= 0 && slot < kSlots && slots_[slot].state.load(std::memory_order_acquire) == 2;
+  return slot >= 0 && slot < kSlots && states_[slot].load(std::memory_order_acquire) == kDesigned;
 }
 
 void CSlopeDesignTable::load(int32_t slot, CIIRSectionBank& bank) const {
   bank.setOrder(order_);
-  Slot& entry = slots_[slot];
-  if (entry.state.load(std::memory_order_acquire) != 2) {
-    // Designed here; published unless another thread is designing the same
-    // slot right now (both results are the same, and nobody waits).
-    DesignButterworth(sampleRate_, order_, CSlopeFilter::SlotCutoff(slot), bank);
-    uint8_t expected = 0;
-    if (entry.state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
-      for (int32_t s = 0; s < sections_; ++s) {
-        entry.a1[s] = bank.a1()[s];
-        entry.a2[s] = bank.a2()[s];
-        entry.b0[s] = bank.b0()[s];
-        entry.b1[s] = bank.b1()[s];
-        entry.b2[s] = bank.b2()[s];
-      }
-      entry.state.store(2, std::memory_order_release);
-    }
+  // Five rows of sections_ values per slot: a1, a2, b0, b1, b2.
+  double* row = coefficients_.get() + static_cast<size_t>(slot) * static_cast<size_t>(sections_) * 5;
+  double* const columns[5] = {bank.a1(), bank.a2(), bank.b0(), bank.b1(), bank.b2()};
+  std::atomic<uint8_t>& state = states_[slot];
+  if (state.load(std::memory_order_acquire) == kDesigned) {
+    for (int32_t c = 0; c < 5; ++c)
+      for (int32_t s = 0; s < sections_; ++s) columns[c][s] = row[c * sections_ + s];
     return;
   }
-  for (int32_t s = 0; s < sections_; ++s) {
-    bank.a1()[s] = entry.a1[s];
-    bank.a2()[s] = entry.a2[s];
-    bank.b0()[s] = entry.b0[s];
-    bank.b1()[s] = entry.b1[s];
-    bank.b2()[s] = entry.b2[s];
+  // Designed here; published unless another thread is designing the same
+  // slot right now (both results are the same, and nobody waits).
+  DesignButterworth(sampleRate_, order_, CSlopeFilter::SlotCutoff(slot), bank);
+  uint8_t expected = kEmpty;
+  if (state.compare_exchange_strong(expected, kDesigning, std::memory_order_acquire)) {
+    for (int32_t c = 0; c < 5; ++c)
+      for (int32_t s = 0; s < sections_; ++s) row[c * sections_ + s] = columns[c][s];
+    state.store(kDesigned, std::memory_order_release);
   }
 }
 

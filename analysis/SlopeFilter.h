@@ -6,6 +6,7 @@
 // serialises configuration and processing); the design tables they share
 // are safe on any thread.
 
+#include <atomic>
 #include <bitset>
 #include <cstdint>
 #include <memory>
@@ -129,12 +130,15 @@ class CSlopeDesignTable {
 
  private:
   CSlopeDesignTable(double sampleRate, int32_t order);
-  struct Slot;
+  enum SlotState : uint8_t { kEmpty = 0, kDesigning = 1, kDesigned = 2 };
 
   double sampleRate_;
   int32_t order_;
   int32_t sections_;
-  std::unique_ptr<Slot[]> slots_;
+  // Per slot its state, and its coefficients (written once, before the
+  // state becomes kDesigned; read only after that).
+  std::unique_ptr<std::atomic<uint8_t>[]> states_;
+  std::unique_ptr<double[]> coefficients_;
 };
 
 // Low-pass (Linkwitz-Riley: one Butterworth cascade of order N applied twice)
