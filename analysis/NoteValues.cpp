@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-const float kStandardNoteLengths[10] = {0.03125f, 0.0625f, 0.125f, 0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f, 0.0f};
-
 namespace {
 
 // Bounded walk: a table without its end mark stops here.

@@ -31,7 +31,8 @@ class CNoteValueList {
 enum NoteValueKind : uint32_t { kNotePlain = 2, kNoteTriplet = 4, kNoteDotted = 8 };
 
 // 0.03125, 0.0625, 0.125, 0.25, 0.5, 1, 2, 4, 8, then the 0 end mark.
-extern const float kStandardNoteLengths[10];
+inline constexpr float kStandardNoteLengths[10] = {0.03125f, 0.0625f, 0.125f, 0.25f, 0.5f,
+                                                   1.0f,     2.0f,    4.0f,   8.0f,  0.0f};
 
 // (Re)builds the list from a table ended by a value of 0 or below: the plain,
 // then triplet, then dotted entries, as the flags ask. A null table gives an

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "tools/aax_host/AaxHost.h"
-#include "tools/aax_host/tests/InProcessEntries.h"
+#include "host_adapters/aax/tests/InProcessEntries.h"
 
 namespace {
 

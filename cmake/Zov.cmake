@@ -50,11 +50,8 @@ function(zov_add_test name)
 endfunction()
 
 # zov_add_bench(<name> SOURCES ... [DEPS ...])
+# Google Benchmark is found by the top level when ZOV_BUILD_BENCH is on.
 function(zov_add_bench name)
-  find_package(benchmark QUIET)
-  if(NOT benchmark_FOUND)
-    return()
-  endif()
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE zov_options ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)

@@ -144,7 +144,7 @@ class CProcessContext final : public IProcessContext {
   int32_t getInputPairCount() override { return inputPairCount; }
   int32_t getOutputPairCount() override { return outputPairCount; }
   int32_t getFrameCount() override { return frameCount; }
-  float getTempo() override { return tempo; }
+  float getTempo() override { return tempo_; }
   bool isPlaying() override { return playing != 0; }
   double getSamplePosition() override { return samplePosition; }
   double getPpqPosition() override { return ppqPosition; }
@@ -153,7 +153,7 @@ class CProcessContext final : public IProcessContext {
   // tempo stays as it was (the default or the last good one). Adapters write
   // the tempo through this.
   void setTempo(double bpm) {
-    if (IsUsableTempo(bpm)) tempo = static_cast<float>(bpm);
+    if (IsUsableTempo(bpm)) tempo_ = static_cast<float>(bpm);
   }
 
   float** inputs;
@@ -162,10 +162,12 @@ class CProcessContext final : public IProcessContext {
   int32_t inputPairCount;
   int32_t outputPairCount;
   int32_t frameCount;
-  float tempo = kDefaultTempo;
   uint8_t playing = 1;
   double samplePosition = 0.0;
   double ppqPosition = 0.0;
+
+ private:
+  float tempo_ = kDefaultTempo;
 };
 
 // Host services that the plug-in and its editor call; implemented by each

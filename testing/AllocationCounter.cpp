@@ -1,16 +1,63 @@
 #include "testing/AllocationCounter.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
-namespace {
-std::atomic<long> gAllocations{0};
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZOV_COUNT_C_ALLOCATOR 0
+#else
+#define ZOV_COUNT_C_ALLOCATOR 1
+#endif
+
+#if ZOV_COUNT_C_ALLOCATOR
+// glibc's own entry points, under the replaced names.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
 }
+#endif
+
+namespace {
+
+std::atomic<long> gAllocations{0};
+// Static TLS of the executable: reading it allocates nothing, so the C
+// allocator's replacements may use it.
+thread_local long tAllocations = 0;
+
+void Count() {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  ++tAllocations;
+}
+
+// Uncounted raw allocation for operator new (counted there once).
+void* RawAllocate(std::size_t size) {
+#if ZOV_COUNT_C_ALLOCATOR
+  return __libc_malloc(size);
+#else
+  return std::malloc(size);
+#endif
+}
+
+void* RawAllocateAligned(std::size_t align, std::size_t size) {
+#if ZOV_COUNT_C_ALLOCATOR
+  return __libc_memalign(align, size);
+#else
+  // aligned_alloc wants a size that is a multiple of the alignment.
+  return std::aligned_alloc(align, (size + align - 1) / align * align);
+#endif
+}
+
+}  // namespace
 
 namespace ZovTest {
 long AllocationCount() { return gAllocations.load(); }
+long ThreadAllocationCount() { return tAllocations; }
+bool CountsCAllocator() { return ZOV_COUNT_C_ALLOCATOR != 0; }
 }  // namespace ZovTest
 
 // The replacements pair operator new with malloc and operator delete with
@@ -18,14 +65,14 @@ long AllocationCount() { return gAllocations.load(); }
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t size) {
-  ++gAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
+  Count();
+  if (void* p = RawAllocate(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++gAllocations;
-  return std::malloc(size ? size : 1);
+  Count();
+  return RawAllocate(size ? size : 1);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
 // The over-aligned forms (a type with alignas above 16) count too: a path
@@ -36,11 +83,10 @@ void* operator new(std::size_t size, std::align_val_t align) {
 }
 void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
 void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  ++gAllocations;
+  Count();
   const std::size_t a = static_cast<std::size_t>(align);
-  // aligned_alloc wants a size that is a multiple of the alignment.
   if (size > SIZE_MAX - a) return nullptr;
-  return std::aligned_alloc(a, size ? (size + a - 1) / a * a : a);
+  return RawAllocateAligned(a, size ? size : a);
 }
 void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t& t) noexcept {
   return operator new(size, align, t);
@@ -53,3 +99,39 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+#if ZOV_COUNT_C_ALLOCATOR
+extern "C" {
+void* malloc(std::size_t size) {
+  Count();
+  return __libc_malloc(size);
+}
+void* calloc(std::size_t n, std::size_t size) {
+  Count();
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t size) {
+  Count();
+  return __libc_realloc(p, size);
+}
+void* aligned_alloc(std::size_t align, std::size_t size) {
+  Count();
+  return __libc_memalign(align, size);
+}
+void* memalign(std::size_t align, std::size_t size) {
+  Count();
+  return __libc_memalign(align, size);
+}
+int posix_memalign(void** out, std::size_t align, std::size_t size) {
+  Count();
+  // A power of two and a multiple of the pointer size, as the C library asks.
+  if (align < sizeof(void*) || (align & (align - 1)) != 0) return EINVAL;
+  void* p = __libc_memalign(align, size);
+  if (!p) return ENOMEM;
+  *out = p;
+  return 0;
+}
+}
+#endif

@@ -282,13 +282,13 @@ void CTBXDedazEditor::setBlockSizeDisplay(int32_t frames) {
 
 void CTBXDedazEditor::updateMeterViews(int32_t frames) {
   if (!isOpen() || !viewsLock.tryEnter()) return;
-  CTBXDedaz& p = *processor;
+  const DedazResults& p = processor->results();
   auto meter = [&](CVUMeter_Stereo* view, int32_t a, int32_t b) {
     if (!view || !view->isEffectivelyVisible() || !view->lock.tryEnter()) return;
     view->setLevels(p.peakLevels[a], p.peakLevels[b], p.rmsLevels[a], p.rmsLevels[b],
                     static_cast<int32_t>(p.overCounts[a]), static_cast<int32_t>(p.overCounts[b]), frames);
-    view->setHistograms(p.histogramBins[a], p.histogramBins[b], p.histograms[a].maximumCount,
-                        p.histograms[b].maximumCount);
+    view->setHistograms(p.histogramBins[a], p.histogramBins[b], p.histogramMaximumCounts[a],
+                        p.histogramMaximumCounts[b]);
     view->lock.leave();
   };
   meter(inputMeter.get(), kChannelLeft, kChannelRight);
@@ -306,8 +306,9 @@ void CTBXDedazEditor::updateMeterViews(int32_t frames) {
 
 void CTBXDedazEditor::handOverGoniometer(int32_t frames) {
   CGoniometer* view = goniometer.get();
-  const float* l = processor->chunkLeft;
-  const float* r = processor->chunkRight;
+  const DedazResults& results = processor->results();
+  const float* l = results.chunkLeft;
+  const float* r = results.chunkRight;
   if (!view || !view->isEffectivelyVisible() || !l || !r || frames <= 0 || !view->lock.tryEnter()) return;
   const int32_t c = view->pointCount;
   GoniometerPoint* points = view->points.get();
@@ -320,7 +321,7 @@ void CTBXDedazEditor::handOverGoniometer(int32_t frames) {
   const float w = static_cast<float>(view->right - view->left) * 0.5f;
   const float h = static_cast<float>(view->bottom - view->top) * 0.5f;
   // The chunk's Left and Right peaks, measured already by the analysis.
-  const float peak = std::max(processor->peakLevels[kChannelLeft], processor->peakLevels[kChannelRight]);
+  const float peak = std::max(results.peakLevels[kChannelLeft], results.peakLevels[kChannelRight]);
   // An infinite peak would scale everything to 0: the points are limited anyway.
   const float s = peak >= 1.0f && std::isfinite(peak) ? 1.0f / peak : 0.9f;
   for (int32_t i = 0; i < frames && index < c; i += step) {
@@ -352,9 +353,30 @@ void CTBXDedazEditor::handOverSpectrum(CSpectrum* view, const float* source, int
 
 void CTBXDedazEditor::updateSpectrumViews() {
   if (!isOpen() || !viewsLock.tryEnter()) return;
-  const CSpectrumFrames& s = processor->spectrum;
-  handOverSpectrum(spectrumView.get(), s.magnitudes(kChannelMid), s.fftSize);
-  handOverSpectrum(midSpectrumView.get(), s.magnitudes(kChannelMid), s.fftSize);
-  handOverSpectrum(sideSpectrumView.get(), s.magnitudes(kChannelSide), s.fftSize);
+  const DedazResults& s = processor->results();
+  handOverSpectrum(spectrumView.get(), s.spectrumMagnitudes[kChannelMid], s.fftSize);
+  handOverSpectrum(midSpectrumView.get(), s.spectrumMagnitudes[kChannelMid], s.fftSize);
+  handOverSpectrum(sideSpectrumView.get(), s.spectrumMagnitudes[kChannelSide], s.fftSize);
   viewsLock.leave();
 }
+
+// ------------------------------------------------- the processor's calls
+
+namespace DedazEditorCalls {
+
+CTBXDedazEditor* Create(CTBXDedaz& processor) { return new CTBXDedazEditor(&processor); }
+void Destroy(CTBXDedazEditor* editor) { delete editor; }
+Doruv::IPluginEditor* Interface(CTBXDedazEditor& editor) { return &editor; }
+bool IsOpen(CTBXDedazEditor& editor) { return editor.isOpen(); }
+void SetSampleRate(CTBXDedazEditor& editor, float hz) { editor.setSampleRate(hz); }
+void SetBlockSize(CTBXDedazEditor& editor, int32_t frames) { editor.setBlockSizeDisplay(frames); }
+void SetTempo(CTBXDedazEditor& editor, float bpm) { editor.setTempo(bpm); }
+void SetSyncPeriod(CTBXDedazEditor& editor, float ms) { editor.setSyncPeriod(ms); }
+void ParameterChanged(CTBXDedazEditor& editor, Doruv::IPluginParameter* parameter) {
+  editor.parameterChanged(parameter, nullptr);
+}
+void RequestPage(CTBXDedazEditor& editor, int32_t page) { editor.requestPage(page); }
+void UpdateMeterViews(CTBXDedazEditor& editor, int32_t frames) { editor.updateMeterViews(frames); }
+void UpdateSpectrumViews(CTBXDedazEditor& editor) { editor.updateSpectrumViews(); }
+
+}  // namespace DedazEditorCalls

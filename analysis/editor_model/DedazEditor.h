@@ -1,9 +1,10 @@
 #pragma once
-// CTBXDedazEditor as the processor sees it, without a window: the display
-// objects into which the analysis hands its results, each with its own lock
-// and dirty flag, the page switch, and the editor calls the processor makes.
-// The real editor (analyser_ui/) takes this class's place; the processor
-// only uses what this header declares.
+// CTBXDedazEditor without a window: the display objects into which the
+// analysis hands its results, each with its own lock and dirty flag, the page
+// switch, and the processor's calls of DedazEditorSeam.h (defined in
+// DedazEditor.cpp). Linked by the targets that want an analyser without the
+// GUI toolkit (the processor's tests, zov-measure, the benchmarks); the
+// plug-in module links the real editor of analyser_ui/ instead.
 //
 // Threads and locks:
 //   GUI thread      open, close, idle (page switch, preset notice), notify,

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "analysis/NoteValues.h"
-#include "analysis/processor/EditorSeam.h"
 #include "analysis/processor/ProductSettingsGlobal.h"
 #include "core/VectorOps.h"
 
@@ -15,7 +16,9 @@ Core::ProductSettings gProductSettings("RIZEVODER", "ZOV Azido");
 namespace {
 
 constexpr float kMaxSampleRate = 1536000.0f;
-constexpr int32_t kFftBaseSizes[4] = {2048, 4096, 8192, 16384};
+// FFT sizes at 44.1 kHz and below, by "SpectrumFFTSize" value.
+constexpr int32_t kFftBaseSizes[] = {2048, 4096, 8192, 16384};
+static_assert(std::ssize(kFftBaseSizes) == DedazRowValueCount(kParamFftSize), "one FFT size per value");
 const char* const kThreadingSetting = "THREADING";
 
 bool IsSwitchOn(double v) { return v > 0.5; }
@@ -41,19 +44,19 @@ int32_t ParameterIndex(Doruv::IPluginParameter* parameter) {
 
 CTBXDedaz::CTBXDedaz(Doruv::DoruvCallback* host) {
   hostCallback = host;
-  editor = nullptr;
+  editor_ = nullptr;
   stateLock.init();
-  analysisLock.init();
+  analysisLock_.init();
 
   // Level meters: every window re-size takes the analysis lock.
   for (int32_t c = 0; c < kAnalysisChannels; ++c) {
-    rmsMeters[c].lock = &analysisLock;
-    rmsMeters[c].sampleRate = sampleRate;
+    rmsMeters[c].lock = &analysisLock_;
+    rmsMeters[c].sampleRate = results_.sampleRate;
     rmsMeters[c].maximumWindow = std::max(1.0f, ParameterDefinitionTable()[kParamRmsLength].max);
     rmsMeters[c].window = std::max(1.0f, rmsLengthMs);
     rmsMeters[c].configure();
-    histograms[c].lock = &analysisLock;
-    histograms[c].sampleRate = sampleRate;
+    histograms[c].lock = &analysisLock_;
+    histograms[c].sampleRate = results_.sampleRate;
     histograms[c].window = 1000.0f;
     histograms[c].configure();
   }
@@ -69,23 +72,25 @@ CTBXDedaz::CTBXDedaz(Doruv::DoruvCallback* host) {
   transientDetector.slowEnvelope.attackMs = 100.0f;
   transientDetector.slowEnvelope.holdMs = 0.0f;
   transientDetector.slowEnvelope.releaseMs = 60.0f;
-  transientDetector.setSampleRate(sampleRate);
+  transientDetector.setSampleRate(results_.sampleRate);
   transientDetector.reset();
 
   inputFilters.setHighPassFrequency(0.0f);
   inputFilters.setHighPassSlope(1);
   inputFilters.setLowPassFrequency(22050.0f);
   inputFilters.setLowPassSlope(1);
-  inputFilters.setSampleRate(sampleRate);
+  results_.essHighPassHz = inputFilters.highPassTarget;
+  results_.essLowPassHz = inputFilters.lowPassTarget;
+  inputFilters.setSampleRate(results_.sampleRate);
   inputFilters.jumpToTargets();
-  SetUpEssEnvelope(essEnvelope, sampleRate);
-  correlationState.setSampleRate(sampleRate);
-  PrepareSpectrumTables(sampleRate);
-  spectrum.reserve(LargestSpectrumSize(sampleRate));
+  SetUpEssEnvelope(essEnvelope, results_.sampleRate);
+  correlationState.setSampleRate(results_.sampleRate);
+  PrepareSpectrumTables(results_.sampleRate);
+  spectrum.reserve(LargestSpectrumSize(results_.sampleRate));
 
   createParameters();
 
-  editor = new CTBXDedazEditor(this);
+  editor_ = DedazEditorCalls::Create(*this);
 
   dedazDataProvider.setLayerCount(kLayerCount);
   writeDedazLayerPointers();
@@ -100,7 +105,7 @@ CTBXDedaz::CTBXDedaz(Doruv::DoruvCallback* host) {
   gProductSettings.setString(kThreadingSetting, threaded ? "TRUE" : "FALSE");
 
   {
-    Core::ScopedLock lock(analysisLock);
+    Core::ScopedLock lock(analysisLock_);
     resizeBlockBuffers(kDefaultBlockLength);
   }
   // Started last, so that nothing after it can fail and leave a thread
@@ -113,10 +118,10 @@ CTBXDedaz::~CTBXDedaz() {
   shuttingDown.store(true);
   worker->stop();
   // An analysis running inline on the audio thread ends before we go on.
-  analysisLock.enter();
-  analysisLock.leave();
-  delete editor;
-  editor = nullptr;
+  analysisLock_.enter();
+  analysisLock_.leave();
+  DedazEditorCalls::Destroy(editor_);
+  editor_ = nullptr;
   for (Doruv::IPluginParameter* parameter : parameters) parameter->removeListener(this);
   for (int32_t i = 0; i < kDedazParameterCount; ++i)
     if (parameterByIndex[i]) parameterByIndex[i]->removeListener(this);
@@ -124,7 +129,7 @@ CTBXDedaz::~CTBXDedaz() {
   parameters.clear();
   delete worker;
   worker = nullptr;
-  analysisLock.destroy();
+  analysisLock_.destroy();
   stateLock.destroy();
 }
 
@@ -162,35 +167,38 @@ int32_t CTBXDedaz::getParameterCount() { return propertyManager.getParameterCoun
 
 Doruv::IPluginParameter* CTBXDedaz::getParameter(int32_t index) { return propertyManager.getParameter(index); }
 
-Doruv::IPluginEditor* CTBXDedaz::getEditor() { return editor; }
+Doruv::IPluginEditor* CTBXDedaz::getEditor() { return editor_ ? DedazEditorCalls::Interface(*editor_) : nullptr; }
+
+bool CTBXDedaz::editorOpen() const { return editor_ && DedazEditorCalls::IsOpen(*editor_); }
 
 void CTBXDedaz::setSampleRate(double hz) {
   // Below 1 Hz (and NaN) counts as 1 Hz; absurd rates are capped so that
   // no window grows without bound.
   float rate = hz >= 1.0 ? static_cast<float>(std::min(hz, static_cast<double>(kMaxSampleRate))) : 1.0f;
   PrepareSpectrumTables(rate);
-  Core::ScopedLock lock(analysisLock);
-  sampleRate = rate;
+  Core::ScopedLock lock(analysisLock_);
+  results_.sampleRate = rate;
   sampleRateShared.store(rate, std::memory_order_relaxed);
-  samplesPerMs = std::max(1, static_cast<int32_t>(sampleRate * 0.001f));
+  samplesPerMs = std::max(1, static_cast<int32_t>(results_.sampleRate * 0.001f));
   for (int32_t c = 0; c < kAnalysisChannels; ++c) {
-    rmsMeters[c].sampleRate = std::max(1.0f, sampleRate);
+    rmsMeters[c].sampleRate = std::max(1.0f, results_.sampleRate);
     rmsMeters[c].configure();
-    histograms[c].sampleRate = std::max(1.0f, sampleRate);
+    histograms[c].sampleRate = std::max(1.0f, results_.sampleRate);
     histograms[c].configure();
   }
-  transientDetector.setSampleRate(sampleRate);
-  inputFilters.setSampleRate(sampleRate);
-  essEnvelope.sampleRate = sampleRate;
+  publishHistogramCounts();
+  transientDetector.setSampleRate(results_.sampleRate);
+  inputFilters.setSampleRate(results_.sampleRate);
+  essEnvelope.sampleRate = results_.sampleRate;
   essEnvelope.updateCoefficients();
-  dedazDataProvider.setSampleRate(sampleRate);
-  samplesPerBeat = 60.0 / static_cast<double>(tempo) * static_cast<double>(sampleRate);
+  dedazDataProvider.setSampleRate(results_.sampleRate);
+  samplesPerBeat = 60.0 / static_cast<double>(results_.tempo) * static_cast<double>(results_.sampleRate);
   beatsPerSample = 1.0 / samplesPerBeat;
-  spectrum.reserve(LargestSpectrumSize(sampleRate));
+  spectrum.reserve(LargestSpectrumSize(results_.sampleRate));
   setupFFT();
-  correlationState.setSampleRate(sampleRate);
+  correlationState.setSampleRate(results_.sampleRate);
   if (recordLengthFor(hostBlockLength) != longRecordLength) resizeBlockBuffers(recordLengthFor(hostBlockLength));
-  if (editor && editor->isOpen()) editor->setSampleRate(sampleRate);
+  if (editorOpen()) DedazEditorCalls::SetSampleRate(*editor_, results_.sampleRate);
 }
 
 int32_t CTBXDedaz::nextRecordLength(int32_t longLength) const {
@@ -238,19 +246,19 @@ int32_t CTBXDedaz::recordLengthFor(int32_t hostFrames) const {
   // At least kMinRecordMs of audio per record: the polling worker sees each
   // record long before the next one is complete.
   const int32_t minimum = static_cast<int32_t>(
-      std::min(static_cast<double>(kMaxBlockLength), static_cast<double>(sampleRate) * kMinRecordMs * 0.001));
+      std::min(static_cast<double>(kMaxBlockLength), static_cast<double>(results_.sampleRate) * kMinRecordMs * 0.001));
   return std::clamp(std::max(hostFrames, minimum), kMinBlockLength, kMaxBlockLength);
 }
 
 void CTBXDedaz::setBlockSize(int32_t frames) {
   const int32_t n = std::clamp(frames, kMinBlockLength, kMaxBlockLength);
   {
-    Core::ScopedLock lock(analysisLock);
+    Core::ScopedLock lock(analysisLock_);
     hostBlockLength = n;
     hostBlockShared.store(n, std::memory_order_relaxed);
     if (!resizeBlockBuffers(recordLengthFor(n))) return;
   }
-  if (editor && editor->isOpen()) editor->setBlockSizeDisplay(n);
+  if (editorOpen()) DedazEditorCalls::SetBlockSize(*editor_, n);
 }
 
 void CTBXDedaz::writeDedazLayerPointers() {
@@ -261,13 +269,14 @@ void CTBXDedaz::writeDedazLayerPointers() {
 }
 
 void CTBXDedaz::reset() {
-  Core::ScopedLock lock(analysisLock);
+  Core::ScopedLock lock(analysisLock_);
   channelBuffers.clear();
   for (int32_t c = 0; c < kAnalysisChannels; ++c) {
     rmsMeters[c].reset();
-    rmsLevels[c] = 0.0f;
+    results_.rmsLevels[c] = 0.0f;
     histograms[c].reset();
   }
+  publishHistogramCounts();
   spectrum.reset();
   dedazFeedBuffers.clear();
   transientDetector.reset();
@@ -340,7 +349,7 @@ bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context) {
 
   // Never wait here: a busy analysis (worker run, parameter change) keeps
   // the record full until the next call.
-  if (!analysisLock.tryEnter()) {
+  if (!analysisLock_.tryEnter()) {
     deferredRecords_.fetch_add(1, std::memory_order_relaxed);
     return false;
   }
@@ -353,7 +362,7 @@ bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context) {
   blockLength = nextRecordLength(longRecordLength);
   framesToFill = blockLength;
   if (!threaded && !shuttingDown.load()) analyseReady();
-  analysisLock.leave();
+  analysisLock_.leave();
   // A polling worker finds the record by itself; only a sleeping one needs
   // the wake-up (a system call, the one costly step of this path).
   if (threaded && !workerPolling.load()) worker->trigger(0);
@@ -371,7 +380,7 @@ bool CTBXDedaz::analyseReady() {
 }
 
 bool CTBXDedaz::analyseReadyLocked() {
-  Core::ScopedLock lock(analysisLock);
+  Core::ScopedLock lock(analysisLock_);
   return !shuttingDown.load() && analyseReady();
 }
 
@@ -394,9 +403,9 @@ void CTBXDedaz::onThreadWork(uint32_t) {
 }
 
 bool CTBXDedaz::analysisIdle() {
-  if (!analysisLock.tryEnter()) return false;
+  if (!analysisLock_.tryEnter()) return false;
   const bool idle = !readyPending;
-  analysisLock.leave();
+  analysisLock_.leave();
   return idle;
 }
 
@@ -406,8 +415,8 @@ void CTBXDedaz::setThreadingEnabled(bool on) {
 }
 
 void CTBXDedaz::resetOverCounts() {
-  Core::ScopedLock lock(analysisLock);
-  for (float& count : overCounts) count = 0.0f;
+  Core::ScopedLock lock(analysisLock_);
+  for (float& count : results_.overCounts) count = 0.0f;
 }
 
 void CTBXDedaz::setActivePage(int32_t page) {
@@ -416,8 +425,8 @@ void CTBXDedaz::setActivePage(int32_t page) {
 
 void CTBXDedaz::setSyncOffsetMs(float ms) {
   if (!std::isfinite(ms)) return;
-  Core::ScopedLock lock(analysisLock);
-  syncOffsetMs = ms;
+  Core::ScopedLock lock(analysisLock_);
+  results_.syncOffsetMs = ms;
 }
 
 // ------------------------------------------------------------------ analysis
@@ -426,22 +435,23 @@ void CTBXDedaz::analyseBlock(BlockRecord& record) {
   int32_t length = std::min<int64_t>(record.length, channelBuffers.frameCount);
   if (length <= 0 || !record.samples[0] || !record.samples[1]) return;
 
-  if (Doruv::IsUsableTempo(record.tempo) && record.tempo != tempo) {
-    tempo = record.tempo;
-    samplesPerBeat = (60.0 / static_cast<double>(tempo)) * static_cast<double>(sampleRate);
+  if (Doruv::IsUsableTempo(record.tempo) && record.tempo != results_.tempo) {
+    results_.tempo = record.tempo;
+    samplesPerBeat = (60.0 / static_cast<double>(results_.tempo)) * static_cast<double>(results_.sampleRate);
     beatsPerSample = 1.0 / samplesPerBeat;
     updateDedazSync();
-    if (editor && editor->isOpen()) editor->setTempo(tempo);
+    if (editorOpen()) DedazEditorCalls::SetTempo(*editor_, results_.tempo);
   }
 
   const bool playing = record.playing != 0;
   if (playing != wasPlaying) {
     wasPlaying = playing;
     if (playing) {
-      double position = (60.0 / static_cast<double>(tempo)) * record.ppq * static_cast<double>(sampleRate);
+      double position =
+          (60.0 / static_cast<double>(results_.tempo)) * record.ppq * static_cast<double>(results_.sampleRate);
       if (!(position == position)) position = 0.0;
       position = std::clamp(position, -4.0e18, 4.0e18);
-      samplePosition = static_cast<int64_t>(position);
+      results_.samplePosition = static_cast<int64_t>(position);
     }
   }
 
@@ -453,7 +463,7 @@ void CTBXDedaz::analyseBlock(BlockRecord& record) {
   const float* right = record.samples[1];
   int32_t remaining = length;
   while (remaining > 0) {
-    int32_t n = syncMode >= 1 && syncMode <= 5 ? samplesToSyncBoundary() : -1;
+    int32_t n = results_.syncMode >= kSyncTransient && results_.syncMode <= kSyncTime ? samplesToSyncBoundary() : -1;
     if (n < 0)
       n = samplesPerMs;
     else if (n <= 1)
@@ -482,8 +492,8 @@ void CTBXDedaz::analyseChunk(const float* left, const float* right, int32_t n) {
   for (int32_t c = 0; c < kAnalysisChannels; ++c) {
     float peak = 0.0f;
     Core::VecPeakMagnitude(ch[c], n, &peak);
-    peakLevels[c] = peak;
-    if (peak > 1.0f) overCounts[c] += 1.0f;
+    results_.peakLevels[c] = peak;
+    if (peak > 1.0f) results_.overCounts[c] += 1.0f;
   }
 
   float* clip = dedazFeedBuffers.channels[4];
@@ -492,13 +502,14 @@ void CTBXDedaz::analyseChunk(const float* left, const float* right, int32_t n) {
   if (histogramMode) {
     for (int32_t c = 0; c < kAnalysisChannels; ++c) {
       histograms[c].addSamples(ch[c], n);
-      histogramBins[c] = histograms[c].bins;
+      results_.histogramBins[c] = histograms[c].bins;
     }
+    publishHistogramCounts();
   }
 
   const int32_t page = activePage.load(std::memory_order_relaxed);
   const int32_t rmsChannels = page == kPageStereofield ? 4 : 2;
-  for (int32_t c = 0; c < rmsChannels; ++c) rmsLevels[c] = rmsMeters[c].addSamples(ch[c], n);
+  for (int32_t c = 0; c < rmsChannels; ++c) results_.rmsLevels[c] = rmsMeters[c].addSamples(ch[c], n);
 
   if (page == kPageRuriz && !dedazFrozen) {
     feedDedaz(n);
@@ -510,14 +521,14 @@ void CTBXDedaz::analyseChunk(const float* left, const float* right, int32_t n) {
     spectrum.processChunk(ch, n, this);
 
   if (page == kPageStereofield && n > 1)
-    correlation = correlationState.smooth(correlationState.computeCorrelation(ch[kChannelLeft], ch[kChannelRight], n));
+    results_.correlation =
+        correlationState.smooth(correlationState.computeCorrelation(ch[kChannelLeft], ch[kChannelRight], n));
 
-  if (editor && editor->isOpen()) {
-    chunkLeft = ch[kChannelLeft];
-    chunkRight = ch[kChannelRight];
-    editor->updateMeterViews(n);
-  }
-  samplePosition += n;
+  results_.chunkLeft = ch[kChannelLeft];
+  results_.chunkRight = ch[kChannelRight];
+  results_.chunkFrames = n;
+  if (editorOpen()) DedazEditorCalls::UpdateMeterViews(*editor_, n);
+  results_.samplePosition += n;
 }
 
 void CTBXDedaz::feedDedaz(int32_t frames) {
@@ -530,7 +541,7 @@ void CTBXDedaz::feedDedaz(int32_t frames) {
 }
 
 void CTBXDedaz::onSpectrumFrame() {
-  if (editor && editor->isOpen()) editor->updateSpectrumViews();
+  if (editorOpen()) DedazEditorCalls::UpdateSpectrumViews(*editor_);
 }
 
 // --------------------------------------------------------- parameter handling
@@ -556,6 +567,8 @@ void CTBXDedaz::essSwitch(int32_t index, double v) {
   essFlags |= bit;
   inputFilters.setHighPassFrequency(male ? 5000.0f : 7000.0f);
   inputFilters.setLowPassFrequency(male ? 8000.0f : 10000.0f);
+  results_.essHighPassHz = inputFilters.highPassTarget;
+  results_.essLowPassHz = inputFilters.lowPassTarget;
   inputFilters.jumpToTargets();
   essEnvelope.clearState();
   essBandBuffer.clear();
@@ -569,14 +582,14 @@ void CTBXDedaz::onParameterChanged(Doruv::IPluginParameter* parameter, double v,
   const int32_t index = ParameterIndex(parameter);
   const int32_t asInt = DedazIntValue(v);
   {
-    Core::ScopedLock lock(analysisLock);
+    Core::ScopedLock lock(analysisLock_);
     switch (index) {
       case kParamInputGain: inputGain = static_cast<float>(v); break;
       case kParamMeteringMode: {
-        const int32_t m = std::clamp(asInt, 0, 4);
+        const int32_t m = DedazClampToRow(kParamMeteringMode, asInt);
         meteringMode = m;
-        histogramMode = m == 1;
-        for (CFloatingRMS& meter : rmsMeters) meter.doubled = m > 1;
+        histogramMode = m == kMeteringHistogram;
+        for (CFloatingRMS& meter : rmsMeters) meter.doubled = m >= kMeteringK12;
         break;
       }
       case kParamRmsLength:
@@ -588,20 +601,20 @@ void CTBXDedaz::onParameterChanged(Doruv::IPluginParameter* parameter, double v,
         break;
       case kParamChannelMode: {
         const int32_t old = dedazChannelMode;
-        dedazChannelMode = std::clamp(asInt, 0, 4);
+        dedazChannelMode = DedazClampToRow(kParamChannelMode, asInt);
         unfreezeOnChange(old != dedazChannelMode);
         break;
       }
       case kParamSyncMode: {
-        const int32_t old = syncMode;
-        syncMode = std::clamp(asInt, 0, 5);
+        const int32_t old = results_.syncMode;
+        results_.syncMode = DedazClampToRow(kParamSyncMode, asInt);
         updateDedazSync();
-        unfreezeOnChange(old != syncMode);
+        unfreezeOnChange(old != results_.syncMode);
         break;
       }
       case kParamSyncBeatTime: {
         const int32_t old = syncBeatIndex;
-        syncBeatIndex = std::clamp(asInt, 0, 8);
+        syncBeatIndex = DedazClampToRow(kParamSyncBeatTime, asInt);
         updateDedazSync();
         unfreezeOnChange(old != syncBeatIndex);
         break;
@@ -638,7 +651,7 @@ void CTBXDedaz::onParameterChanged(Doruv::IPluginParameter* parameter, double v,
       case kParamEssMale:
       case kParamEssFemale: essSwitch(index, v); break;
       case kParamFftSize:
-        fftSizeIndex = std::clamp(asInt, 0, 3);
+        fftSizeIndex = DedazClampToRow(kParamFftSize, asInt);
         setupFFT();
         break;
       case kParamUpdateSpeed:
@@ -647,33 +660,35 @@ void CTBXDedaz::onParameterChanged(Doruv::IPluginParameter* parameter, double v,
         break;
       case kParamSpectrumFreeze: spectrumFrozen = IsSwitchOn(v); break;
       case kParamProjectorFrequency:
-        projectorFrequency = static_cast<float>(ProjectorFrequencyHz(v, sampleRate));
+        projectorFrequency = static_cast<float>(ProjectorFrequencyHz(v, results_.sampleRate));
         break;
       default: break;  // display options of the editor
     }
   }
-  if (editor && editor->isOpen() && !(flags & Doruv::kParameterChangeNoEditor))
-    editor->parameterChanged(parameter, nullptr);
+  if (editorOpen() && !(flags & Doruv::kParameterChangeNoEditor))
+    DedazEditorCalls::ParameterChanged(*editor_, parameter);
 }
 
 void CTBXDedaz::updateDedazSync() {
-  Core::ScopedLock lock(analysisLock);
+  Core::ScopedLock lock(analysisLock_);
   bool restart = true;
   double period = 5000.0;
-  switch (syncMode) {
-    case 0:
+  switch (results_.syncMode) {
+    case kSyncFree:
       restart = false;
       period = visibleTimeMs;
       break;
-    case 1:
-    case 5: period = visibleTimeMs; break;
-    case 2: period = NoteValueToMs(StandardNoteValueList(), syncBeatIndex, tempo) * syncMultiplier; break;
-    case 3: {
+    case kSyncTransient:
+    case kSyncTime: period = visibleTimeMs; break;
+    case kSyncBeatTime:
+      period = NoteValueToMs(StandardNoteValueList(), syncBeatIndex, results_.tempo) * syncMultiplier;
+      break;
+    case kSyncPitch: {
       const float hz = 13.75f * std::pow(2.0f, static_cast<float>(syncPitchNote - 9) / 12.0f);
       period = 1000.0 / static_cast<double>(hz) * syncMultiplier;
       break;
     }
-    case 4: period = 1000.0 / static_cast<double>(syncFrequencyHz) * syncMultiplier; break;
+    case kSyncFrequency: period = 1000.0 / static_cast<double>(syncFrequencyHz) * syncMultiplier; break;
     default: break;
   }
   // At least 1 ms; an infinite or undefined period (a frequency of 0) shows
@@ -681,21 +696,21 @@ void CTBXDedaz::updateDedazSync() {
   if (!(period == period) || period > 1.0e7) period = 1.0e7;
   period = std::max(1.0, period);
   dedazDataProvider.setTimeMs(static_cast<float>(period));
-  syncPeriodMs = period;
+  results_.syncPeriodMs = period;
   if (restart != dedazDataProvider.syncEnabled()) dedazDataProvider.setSyncEnabled(restart);
-  if (editor && editor->isOpen()) editor->setSyncPeriod(static_cast<float>(period));
+  if (editorOpen()) DedazEditorCalls::SetSyncPeriod(*editor_, static_cast<float>(period));
 }
 
-int32_t CTBXDedaz::samplesToSyncBoundary() {
+int32_t SamplesToSyncBoundary(int32_t syncMode, int32_t samplesToTransient, double periodMs, double sampleRate,
+                              int64_t samplePosition, float offsetMs) {
   switch (syncMode) {
-    case 1: return samplesToTransient;
-    case 2:
-    case 3:
-    case 4:
-    case 5: {
-      const double rate = static_cast<double>(sampleRate);
-      const double period = syncPeriodMs * rate * 0.001;
-      double x = std::trunc(static_cast<double>(samplePosition) + rate * 0.001 * static_cast<double>(syncOffsetMs));
+    case kSyncTransient: return samplesToTransient;
+    case kSyncBeatTime:
+    case kSyncPitch:
+    case kSyncFrequency:
+    case kSyncTime: {
+      const double period = periodMs * sampleRate * 0.001;
+      double x = std::trunc(static_cast<double>(samplePosition) + sampleRate * 0.001 * static_cast<double>(offsetMs));
       if (!(x > 0.0)) x = 0.0;
       const double distance = period - std::fmod(x, period);
       if (!(distance == distance)) return -1;
@@ -705,10 +720,33 @@ int32_t CTBXDedaz::samplesToSyncBoundary() {
   }
 }
 
+int32_t CTBXDedaz::samplesToSyncBoundary() {
+  return SamplesToSyncBoundary(results_.syncMode, samplesToTransient, results_.syncPeriodMs,
+                               static_cast<double>(results_.sampleRate), results_.samplePosition,
+                               results_.syncOffsetMs);
+}
+
 void CTBXDedaz::setupFFT() {
-  Core::ScopedLock lock(analysisLock);
-  const int32_t size = CSpectrumFrames::SizeForRate(kFftBaseSizes[std::clamp(fftSizeIndex, 0, 3)], sampleRate);
+  Core::ScopedLock lock(analysisLock_);
+  const int32_t size =
+      CSpectrumFrames::SizeForRate(kFftBaseSizes[DedazClampToRow(kParamFftSize, fftSizeIndex)], results_.sampleRate);
   spectrum.setup(size, updateSpeed);
+  for (int32_t c = 0; c < kAnalysisChannels; ++c) results_.spectrumMagnitudes[c] = spectrum.magnitudes(c);
+  results_.fftSize = spectrum.fftSize;
+  results_.fftHop = spectrum.fftHop;
+}
+
+void CTBXDedaz::publishHistogramCounts() {
+  for (int32_t c = 0; c < kAnalysisChannels; ++c) results_.histogramMaximumCounts[c] = histograms[c].maximumCount;
+}
+
+DedazResults CTBXDedaz::snapshotResults() {
+  Core::ScopedLock lock(analysisLock_);
+  return results_;
+}
+
+void CTBXDedaz::setPresetName(const char* name) {
+  std::snprintf(currentPresetName, sizeof currentPresetName, "%s", name ? name : "");
 }
 
 // ------------------------------------------------------------------- state
@@ -722,7 +760,7 @@ int32_t CTBXDedaz::getState(void** data) {
   stateStore.put("PP_DATA", chunk, chunkLength > 0 ? static_cast<uint32_t>(chunkLength) : 0u);
   float marker = 0.0f;
   {
-    Core::ScopedLock analysis(analysisLock);
+    Core::ScopedLock analysis(analysisLock_);
     marker = projectorFrequency;
   }
   const int32_t page = activePage.load();
@@ -769,5 +807,5 @@ void CTBXDedaz::setState(const void* data, int32_t size) {
     std::memcpy(&page, entry->data, 4);
     setActivePage(page);  // a page outside 0..3 is ignored
   }
-  if (editor) editor->requestPage(activePage.load());
+  if (editor_) DedazEditorCalls::RequestPage(*editor_, activePage.load());
 }

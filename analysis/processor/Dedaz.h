@@ -39,6 +39,7 @@
 #include "analysis/SpectrumFrames.h"
 #include "analysis/StereoCorrelation.h"
 #include "analysis/TransientDetector.h"
+#include "analysis/processor/DedazEditorSeam.h"
 #include "analysis/processor/DedazParameters.h"
 #include "core/CriticalSectionLock.h"
 #include "core/DataStore.h"
@@ -46,15 +47,6 @@
 #include "plugin_framework/ChannelBuffer.h"
 #include "plugin_framework/PluginInterfaces.h"
 #include "plugin_framework/PropertyManager.h"
-
-class CTBXDedazEditor;
-
-// Page index kept as CTBXDedaz::activePage and saved in the state.
-enum EditorPage : int32_t { kPageRuriz = 0, kPageSpectrum = 1, kPageStereofield = 2, kPageSystem = 3 };
-
-// Index of every per-channel array of the analysis.
-enum AnalysisChannel : int32_t { kChannelLeft = 0, kChannelRight, kChannelMid, kChannelSide, kChannelMax };
-inline constexpr int32_t kAnalysisChannels = 5;
 
 // The hand-over record between process and the analysis.
 struct BlockRecord {
@@ -127,54 +119,87 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // Records completed but not handed over because the analysis was busy.
   int64_t deferredRecords() const { return deferredRecords_.load(std::memory_order_relaxed); }
 
+  // What the analysis hands over (DedazEditorSeam.h). results() only with
+  // the analysis lock held (the hand-over calls run with it);
+  // snapshotResults() takes the lock and copies.
+  const DedazResults& results() const { return results_; }
+  DedazResults snapshotResults();
+  // Held by every analysis run, the record swap and every parameter effect;
+  // never held long. Readers of results() outside a hand-over take it.
+  Core::CriticalSectionLock& analysisLock() { return analysisLock_; }
+  // The scope's data provider: the analysis writes it under the analysis
+  // lock, the scope view reads it under the provider's own lock.
+  CDedazDataProvider_Sync& scopeData() { return dedazDataProvider; }
+  // The parameters' property manager (the preset store's defaults).
+  Doruv::CPropertyManager& properties() { return propertyManager; }
+  // GUI thread: the current preset name, at most kPresetNameLength
+  // characters (a longer name is cut).
+  static constexpr int32_t kPresetNameLength = 254;
+  const char* presetName() const { return currentPresetName; }
+  void setPresetName(const char* name);
+
+ private:
+  void createParameters();
+  void writeDedazLayerPointers();
+  bool resizeBlockBuffers(int32_t frames);
+  // The analysis of one record; analysisLock_ held.
+  void analyseBlock(BlockRecord& record);
+  void analyseChunk(const float* left, const float* right, int32_t n);
+  void feedDedaz(int32_t frames);
+  void unfreezeOnChange(bool changed);
+  void essSwitch(int32_t index, double v);
   // Under the analysis lock (handler, analysis).
   void updateDedazSync();
   int32_t samplesToSyncBoundary();
   void setupFFT();
+  // Copies the histograms' largest counts into the results (after a reset
+  // or a run of the histograms).
+  void publishHistogramCounts();
+  // Completes the full current record: swap and hand-over. False when the
+  // analysis lock was busy (the record stays full).
+  bool completeRecord(Doruv::IProcessContext* context);
+  void onSpectrumFrame() override;
+  bool analyseReady();
+  bool analyseReadyLocked();
+  int32_t recordLengthFor(int32_t hostFrames) const;
+  // Length of the next record from the long (worker) length.
+  int32_t nextRecordLength(int32_t longLength) const;
+  bool editorOpen() const;
 
-  // ---- members (the analysis' state is read by the editor's hand-over,
-  // which runs on the analysis thread with analysisLock held) ----
-  CTBXDedazEditor* editor = nullptr;
+  CTBXDedazEditor* editor_ = nullptr;
   Doruv::CPropertyManager propertyManager;
   Doruv::IPluginParameter* parameterByIndex[kDedazParameterCount] = {};
   Core::CDataStore stateStore;
   Core::CriticalSectionLock stateLock;
   std::atomic<bool> bypassed{false};
 
-  float sampleRate = 44100.0f;
-  float tempo = 120.0f;
+  // The analysis' state, under analysisLock_. What the hand-over reads is in
+  // results_ (sample rate, tempo, levels, sync figures and the rest).
+  DedazResults results_;
   int32_t samplesPerMs = 44;
   int32_t blockLength = 1024;
   double beatsPerSample = 0.0;
   double recordPpq = 0.0;
   double samplesPerBeat = 44100.0;
-  int64_t samplePosition = 0;
   bool wasPlaying = false;
   std::atomic<int32_t> activePage{kPageRuriz};
 
   Doruv::CNChannelBuffer channelBuffers;
   float inputGain = 1.0f;
   int32_t meteringMode = 0;
-  float peakLevels[kAnalysisChannels] = {};
-  float overCounts[kAnalysisChannels] = {};
   float rmsLengthMs = 500.0f;
   CFloatingRMS rmsMeters[kAnalysisChannels];
-  float rmsLevels[kAnalysisChannels] = {};
   bool histogramMode = false;
   CFloatingHistogram histograms[kAnalysisChannels];
-  const CFloatingHistogram::Bin* histogramBins[kAnalysisChannels] = {};
 
   Doruv::CNChannelBuffer dedazFeedBuffers;
   int32_t dedazChannelMode = 0;
   bool dedazFrozen = false;
-  int32_t syncMode = 0;
   int32_t syncBeatIndex = 0;
   int32_t syncPitchNote = 0;
   float syncFrequencyHz = 0.0f;
   float visibleTimeMs = 0.25f;
   int32_t syncMultiplier = 4;
-  double syncPeriodMs = 5000.0;
-  float syncOffsetMs = 0.0f;
   CTransientDetector transientDetector;
   int32_t samplesToTransient = -1;
   uint32_t essFlags = 0;
@@ -192,32 +217,8 @@ class CTBXDedaz : public Doruv::IPluginBase,
   CSpectrumFrames spectrum;  // size, hop, rings, window, frame, output, magnitudes
 
   CStereoCorrelation correlationState;
-  float correlation = 0.0f;
-  // The current chunk's Left and Right, for the goniometer hand-over.
-  const float* chunkLeft = nullptr;
-  const float* chunkRight = nullptr;
 
-  Core::CriticalSectionLock analysisLock;
-
- private:
-  void createParameters();
-  void writeDedazLayerPointers();
-  bool resizeBlockBuffers(int32_t frames);
-  // The analysis of one record; analysisLock held.
-  void analyseBlock(BlockRecord& record);
-  void analyseChunk(const float* left, const float* right, int32_t n);
-  void feedDedaz(int32_t frames);
-  void unfreezeOnChange(bool changed);
-  void essSwitch(int32_t index, double v);
-  // Completes the full current record: swap and hand-over. False when the
-  // analysis lock was busy (the record stays full).
-  bool completeRecord(Doruv::IProcessContext* context);
-  void onSpectrumFrame() override;
-  bool analyseReady();
-  bool analyseReadyLocked();
-  int32_t recordLengthFor(int32_t hostFrames) const;
-  // Length of the next record from the long (worker) length.
-  int32_t nextRecordLength(int32_t longLength) const;
+  Core::CriticalSectionLock analysisLock_;
 
   Core::Threads::CPersistentThread* worker = nullptr;
   bool workerRunning = false;
@@ -234,7 +235,7 @@ class CTBXDedaz : public Doruv::IPluginBase,
   BlockRecord* readyRecord = &records[0];
   BlockRecord* currentRecord = &records[1];
   // Set at the swap, cleared when the ready record has been analysed (under
-  // analysisLock): a record is analysed at most once.
+  // analysisLock_): a record is analysed at most once.
   bool readyPending = false;
   std::atomic<bool> threadingEnabled{true};
   std::unique_ptr<Doruv::CNChannelBuffer> recordBuffers[2];
@@ -244,8 +245,13 @@ class CTBXDedaz : public Doruv::IPluginBase,
   std::atomic<int32_t> hostBlockShared{kDefaultBlockLength};
   std::atomic<int64_t> deferredRecords_{0};
   std::atomic<bool> restoring{false};
-
- public:
-  char currentPresetName[255] = "Default";
+  char currentPresetName[kPresetNameLength + 1] = "Default";
   std::atomic<bool> shuttingDown{false};
 };
+
+// Samples from the analysed position to the next scope sync boundary
+// (DedazSyncMode): the transient distance for kSyncTransient, the distance to
+// the next multiple of the period (position plus offset, from 0) for the
+// periodic modes, -1 (none) for kSyncFree.
+int32_t SamplesToSyncBoundary(int32_t syncMode, int32_t samplesToTransient, double periodMs, double sampleRate,
+                              int64_t samplePosition, float offsetMs);

@@ -10,74 +10,105 @@
 #include "analysis/NoteValues.h"
 #include "analysis/processor/Dedaz.h"
 #include "core/String.h"
+#include "plugin_framework/PropertyManager.h"
 
 namespace {
 
-const char* const kMeteringModes[] = {"Peak", "Histogram", "K12", "K14", "K20"};
-const char* const kChannelModes[] = {"Left & Right", "Left Only", "Right Only", "Mono Mix", "Max"};
-const char* const kSyncModes[] = {"Free", "Transient", "Beat Time", "Pitch", "Frequency", "Time"};
-const char* const kFftSizes[] = {"Low", "Mid", "High", "Ultra"};
-const char* const kBandCounts[] = {"8", "16", "32", "64", "128"};
-const char* const kAnalyzeModes[] = {"Magnitude", "Energy"};
+// ------------------------------------------------- the table's own checks
 
-template <std::size_t N>
-constexpr int32_t Count(const char* const (&)[N]) {
-  return static_cast<int32_t>(N);
+constexpr std::size_t TextLength(const char* text) {
+  std::size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
 }
 
-Doruv::ParameterDefinition Row(const char* key, const char* name, const char* shortName, float min, float max,
-                               float initial, bool host, float skew, int32_t displayType, int32_t id) {
+constexpr bool SameText(const char* a, const char* b) {
+  std::size_t i = 0;
+  for (; a[i] != 0 && a[i] == b[i]; ++i) {}
+  return a[i] == b[i];
+}
+
+constexpr bool IsWhole(float v) { return static_cast<float>(static_cast<int32_t>(v)) == v; }
+
+constexpr bool IdsAreIndices() {
+  for (std::size_t i = 0; i < kDedazParameterRows.size(); ++i)
+    if (kDedazParameterRows[i].id != static_cast<int32_t>(i)) return false;
+  return true;
+}
+
+// Keys identify the values in the state chunk: unique, not empty, and kept
+// whole by its key field.
+constexpr bool KeysAreUniqueAndFitTheChunk() {
+  for (std::size_t i = 0; i < kDedazParameterRows.size(); ++i) {
+    const std::size_t length = TextLength(kDedazParameterRows[i].key);
+    if (length == 0 || length > Doruv::kPropertyChunkKeySize - 1) return false;
+    for (std::size_t j = i + 1; j < kDedazParameterRows.size(); ++j)
+      if (SameText(kDedazParameterRows[i].key, kDedazParameterRows[j].key)) return false;
+  }
+  return true;
+}
+
+constexpr bool DefaultsInsideTheirRanges() {
+  for (const DedazParameterRow& row : kDedazParameterRows)
+    if (!(row.min <= row.initial && row.initial <= row.max)) return false;
+  return true;
+}
+
+// Option rows show one text per value; switches are 0 or 1; integer and
+// note rows have whole ends and defaults.
+constexpr bool DisplayTypesMatchTheirValues() {
+  for (const DedazParameterRow& row : kDedazParameterRows) {
+    if (row.optionCount > 0) {
+      if (row.displayType != Doruv::kDisplayInteger || row.min != 0.0f ||
+          row.max != static_cast<float>(row.optionCount - 1))
+        return false;
+      for (int32_t i = 0; i < row.optionCount; ++i)
+        if (TextLength(row.options[i]) >= static_cast<std::size_t>(Doruv::kParameterTextSize)) return false;
+    }
+    if (row.displayType == Doruv::kDisplaySwitch && (row.min != 0.0f || row.max != 1.0f)) return false;
+    if ((row.displayType == Doruv::kDisplayInteger || row.displayType == Doruv::kDisplayNote ||
+         row.displayType == Doruv::kDisplaySwitch) &&
+        !(IsWhole(row.min) && IsWhole(row.max) && IsWhole(row.initial)))
+      return false;
+  }
+  return true;
+}
+
+constexpr int32_t StandardNoteCount() {
+  int32_t n = 0;
+  while (kStandardNoteLengths[n] > 0.0f) ++n;
+  return n;
+}
+
+static_assert(IdsAreIndices(), "every row's id is its index");
+static_assert(KeysAreUniqueAndFitTheChunk(), "keys are unique and fit the state chunk's key field");
+static_assert(DefaultsInsideTheirRanges(), "every default lies inside its range");
+static_assert(DisplayTypesMatchTheirValues(), "display types match the rows' values and texts");
+static_assert(kDedazParameterRows[kParamSyncMode].optionCount == kSyncModeCount, "one text per sync mode");
+static_assert(kDedazParameterRows[kParamMeteringMode].optionCount == kMeteringModeCount, "one text per metering mode");
+static_assert(DedazRowValueCount(kParamSyncBeatTime) == StandardNoteCount(),
+              "the beat time reaches every entry of the standard note-value list");
+
+Doruv::ParameterDefinition Definition(const DedazParameterRow& row) {
   Doruv::ParameterDefinition d;
-  d.key = key;
-  d.name = name;
-  d.shortName = shortName;
-  d.min = min;
-  d.max = max;
-  d.initialValue = initial;
-  d.defaultValue = initial;
-  d.hostVisible = host;
-  d.skew = skew;
-  d.displayType = displayType;
-  d.id = id;
+  d.key = row.key;
+  d.name = row.name;
+  d.shortName = row.shortName;
+  d.min = row.min;
+  d.max = row.max;
+  d.initialValue = row.initial;
+  d.defaultValue = row.initial;
+  d.hostVisible = row.hostVisible;
+  d.skew = row.skew;
+  d.displayType = row.displayType;
+  d.id = row.id;
   return d;
 }
 
 ParameterDefinitionTableType BuildTable() {
-  using namespace Doruv;
-  // Bits 0x3F266666.
-  const float rotateDefault = 0.65f;
-  return {{
-      Row("GlobalInputGain", "Input Gain", "InputGain", 0, kMaxInputGain, 1, true, 13.5f, kDisplayDecibel, 0),
-      Row("GlobalMeteringMode", "Metering Mode", "MeteringMode", 0, 4, 0, false, 0, kDisplayInteger, 1),
-      Row("GlobalRMSLength", "RMS Analysis Length", "RMSAnalysisLength", 10, 1000, 500, false, 0, kDisplayMilliseconds,
-          2),
-      Row("GlobalColorScheme", "Color Scheme", "ColorScheme", 0, 0, 0, false, 0, kDisplayInteger, 3),
-      Row("DedazChannelMode", "Channel Mode", "ChannelMode", 0, 4, 0, false, 0, kDisplayInteger, 4),
-      Row("DedazSyncMode", "Sync Mode", "SyncMode", 0, 5, 0, false, 0, kDisplayInteger, 5),
-      Row("DedazSyncDuration_BeatTime", "Sync Duration", "SyncDuration", 0, 8, 3, false, 0, kDisplayInteger, 6),
-      Row("DedazSyncDuration_Pitch", "Sync Duration", "SyncDuration", 0, 110, 60, false, 0, kDisplayNote, 7),
-      Row("DedazSyncDuration_Frequency", "Sync Duration", "SyncDuration", 1, 100, 50, false, 0, kDisplayHertz, 8),
-      Row("DedazVisibleTime_ms", "Visible Time", "VisibleTime", 10, 30000, 5000, false, 0, 15, 9),
-      Row("DedazVisibleTime_Multiplier", "Visible Time", "VisibleTime", 1, 16, 4, false, 0, kDisplayInteger, 10),
-      Row("DedazFreeze", "Freeze Ruriz", "FreezeDedaz", 0, 1, 0, true, 0, kDisplaySwitch, 11),
-      Row("DedazTransientDetection", "Show Transients", "ShowTransients", 0, 1, 0, true, 0, kDisplaySwitch, 12),
-      Row("DedazDeEsserMale", "Show Male 'Ess' Sections", "ShowMaleEssSections", 0, 1, 0, true, 0, kDisplaySwitch, 13),
-      Row("DedazDeEsserFemale", "Show Female 'Ess' Sections", "ShowFemaleEssSections", 0, 1, 0, true, 0, kDisplaySwitch,
-          14),
-      Row("SpectrumFFTSize", "FFT Size", "FFTSize", 0, 3, 3, false, 0, kDisplayInteger, 15),
-      Row("SpectrumUpdateSpeed", "Update Speed", "UpdateSpeed", 1, 16, 16, false, 0, 15, 16),
-      Row("SpectrumFreeze", "Freeze Spectrum", "FreezeSpectrum", 0, 1, 0, true, 0, kDisplaySwitch, 17),
-      Row("SpectrumLinearFrequencyScale", "Linear Frequency Scale", "LinearFrequencyScale", 0, 1, 0, false, 0,
-          kDisplaySwitch, 18),
-      Row("SpectrumDrawLine", "Draw Spectrum As Line", "DrawSpectrumAsLine", 0, 1, 1, false, 0, kDisplaySwitch, 19),
-      Row("SpectrumDrawWaterfall", "Draw Waterfall Spectrum", "DrawWaterfallSpectrum", 0, 1, 0, false, 0,
-          kDisplaySwitch, 20),
-      Row("SpectrumRotate", "Rotate", "Rotate", 0, 1, rotateDefault, true, 0, kDisplayPercent, 21),
-      Row("SpectrumNumBands", "Num Bands", "NumBands", 0, 4, 3, false, 0, kDisplayInteger, 22),
-      Row("SpectrumProjectorFrequency", "Projector Frequency", "ProjectorFrequency", 0, 1, 0, true, 28, 15, 23),
-      Row("SpectrumPeakReset", "Peak Reset", "PeakReset", 0, 48, 12, true, 2, 15, 24),
-      Row("SpectrumAnalyzeMode", "Analyze Mode", "AnalyzeMode", 0, 1, 0, false, 0, kDisplayInteger, 25),
-  }};
+  ParameterDefinitionTableType table;
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = Definition(kDedazParameterRows[i]);
+  return table;
 }
 
 void CopyText(char* text, const char* value) {
@@ -149,37 +180,10 @@ const ParameterDefinitionTableType& ParameterDefinitionTable() {
 }
 
 const char* const* DedazOptionTexts(int32_t index, int32_t* count) {
-  const char* const* texts = nullptr;
-  int32_t n = 0;
-  switch (index) {
-    case kParamMeteringMode:
-      texts = kMeteringModes;
-      n = Count(kMeteringModes);
-      break;
-    case kParamChannelMode:
-      texts = kChannelModes;
-      n = Count(kChannelModes);
-      break;
-    case kParamSyncMode:
-      texts = kSyncModes;
-      n = Count(kSyncModes);
-      break;
-    case kParamFftSize:
-      texts = kFftSizes;
-      n = Count(kFftSizes);
-      break;
-    case kParamNumBands:
-      texts = kBandCounts;
-      n = Count(kBandCounts);
-      break;
-    case kParamAnalyzeMode:
-      texts = kAnalyzeModes;
-      n = Count(kAnalyzeModes);
-      break;
-    default: break;
-  }
-  if (count) *count = n;
-  return texts;
+  const bool inside = index >= 0 && index < kDedazParameterCount;
+  const DedazParameterRow* row = inside ? &kDedazParameterRows[static_cast<std::size_t>(index)] : nullptr;
+  if (count) *count = row ? row->optionCount : 0;
+  return row ? row->options : nullptr;
 }
 
 int32_t DedazIntValue(double v) {
@@ -237,13 +241,11 @@ float ProjectorPlainValue(double hz, float sampleRate) {
 }
 
 void InstallDedazTextHook(Doruv::ParameterProperty& parameter, int32_t index) {
+  if (DedazOptionTexts(index, nullptr)) {
+    parameter.parameterFormatter = FormatOption;
+    return;
+  }
   switch (index) {
-    case kParamMeteringMode:
-    case kParamChannelMode:
-    case kParamSyncMode:
-    case kParamFftSize:
-    case kParamNumBands:
-    case kParamAnalyzeMode: parameter.parameterFormatter = FormatOption; break;
     case kParamSyncBeatTime: parameter.valueFormatter = FormatBeatTime; break;
     case kParamVisibleTimeMultiplier: parameter.valueFormatter = FormatMultiplier; break;
     case kParamUpdateSpeed: parameter.valueFormatter = FormatUpdateSpeed; break;

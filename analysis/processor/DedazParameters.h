@@ -1,11 +1,12 @@
 #pragma once
-// The analyser's 26 parameters: one table of definitions, the two parameter
-// kinds that need more than Doruv::ParameterProperty (option lists and the
-// spectrum marker frequency, whose range follows the sample rate), and the
-// value-to-text hooks of eleven rows.
+// The analyser's 26 parameters: one table of definitions (checked when it is
+// compiled, in DedazParameters.cpp), the two parameter kinds that need more
+// than Doruv::ParameterProperty (option lists and the spectrum marker
+// frequency, whose range follows the sample rate), and the value-to-text
+// hooks of eleven rows.
 //
-// The table is built once on first use and only read afterwards, from any
-// thread. Parameter objects are created by the processor (createParameters).
+// The table is constant and may be read from any thread. Parameter objects
+// are created by the processor (createParameters).
 #include <array>
 #include <cstdint>
 
@@ -44,13 +45,141 @@ enum DedazParameterIndex : int32_t {
   kDedazParameterCount = 26,
 };
 
+// Values of "DedazSyncMode": what restarts the scope.
+enum DedazSyncMode : int32_t {
+  kSyncFree = 0,       // no restart; the visible time
+  kSyncTransient = 1,  // at each transient; the visible time
+  kSyncBeatTime = 2,   // every note value of "DedazSyncDuration_BeatTime" times the multiplier
+  kSyncPitch = 3,      // every period of the note of "DedazSyncDuration_Pitch" times the multiplier
+  kSyncFrequency = 4,  // every period of "DedazSyncDuration_Frequency" times the multiplier
+  kSyncTime = 5,       // every visible time
+  kSyncModeCount = 6,
+};
+
+// Values of "GlobalMeteringMode" (the K modes double the mean square).
+enum DedazMeteringMode : int32_t {
+  kMeteringPeak = 0,
+  kMeteringHistogram = 1,
+  kMeteringK12 = 2,
+  kMeteringK14 = 3,
+  kMeteringK20 = 4,
+  kMeteringModeCount = 5,
+};
+
 // Gain factor of +24 dB (bits 0x417D953B): the input gain's maximum.
 inline constexpr float kMaxInputGain = 15.848933f;
 
+inline constexpr const char* kDedazMeteringModeTexts[] = {"Peak", "Histogram", "K12", "K14", "K20"};
+inline constexpr const char* kDedazChannelModeTexts[] = {"Left & Right", "Left Only", "Right Only", "Mono Mix", "Max"};
+inline constexpr const char* kDedazSyncModeTexts[] = {"Free", "Transient", "Beat Time", "Pitch", "Frequency", "Time"};
+inline constexpr const char* kDedazFftSizeTexts[] = {"Low", "Mid", "High", "Ultra"};
+inline constexpr const char* kDedazBandCountTexts[] = {"8", "16", "32", "64", "128"};
+inline constexpr const char* kDedazAnalyzeModeTexts[] = {"Magnitude", "Energy"};
+
+// One parameter definition. An option row (optionCount above 0) picks one
+// of its texts: its plain range is 0 .. count - 1 and it shows the text.
+struct DedazParameterRow {
+  const char* key;
+  const char* name;
+  const char* shortName;
+  float min;
+  float max;
+  float initial;
+  bool hostVisible;
+  float skew;
+  int32_t displayType;
+  int32_t id;
+  const char* const* options = nullptr;
+  int32_t optionCount = 0;
+};
+
+namespace DedazParameterRows {
+
+template <std::size_t N>
+constexpr DedazParameterRow Options(const char* key, const char* name, const char* shortName, float initial, int32_t id,
+                                    const char* const (&texts)[N]) {
+  return {key,
+          name,
+          shortName,
+          0,
+          static_cast<float>(N - 1),
+          initial,
+          false,
+          0,
+          Doruv::kDisplayInteger,
+          id,
+          texts,
+          static_cast<int32_t>(N)};
+}
+
+// Display type of the rows whose text comes from their own hook only.
+inline constexpr int32_t kDisplayOwnText = 15;
+
+}  // namespace DedazParameterRows
+
+// The analyser's parameters, by index. Every range, step and text the
+// processor uses comes from here.
+inline constexpr std::array<DedazParameterRow, kDedazParameterCount> kDedazParameterRows = [] {
+  using namespace Doruv;
+  using DedazParameterRows::kDisplayOwnText;
+  using DedazParameterRows::Options;
+  // Bits 0x3F266666.
+  constexpr float kRotateDefault = 0.65f;
+  return std::array<DedazParameterRow, kDedazParameterCount>{{
+      {"GlobalInputGain", "Input Gain", "InputGain", 0, kMaxInputGain, 1, true, 13.5f, kDisplayDecibel, 0},
+      Options("GlobalMeteringMode", "Metering Mode", "MeteringMode", 0, 1, kDedazMeteringModeTexts),
+      {"GlobalRMSLength", "RMS Analysis Length", "RMSAnalysisLength", 10, 1000, 500, false, 0, kDisplayMilliseconds, 2},
+      {"GlobalColorScheme", "Color Scheme", "ColorScheme", 0, 0, 0, false, 0, kDisplayInteger, 3},
+      Options("DedazChannelMode", "Channel Mode", "ChannelMode", 0, 4, kDedazChannelModeTexts),
+      Options("DedazSyncMode", "Sync Mode", "SyncMode", 0, 5, kDedazSyncModeTexts),
+      // Indices of the standard note-value list: 1/32 .. 8 Bars.
+      {"DedazSyncDuration_BeatTime", "Sync Duration", "SyncDuration", 0, 8, 3, false, 0, kDisplayInteger, 6},
+      {"DedazSyncDuration_Pitch", "Sync Duration", "SyncDuration", 0, 110, 60, false, 0, kDisplayNote, 7},
+      {"DedazSyncDuration_Frequency", "Sync Duration", "SyncDuration", 1, 100, 50, false, 0, kDisplayHertz, 8},
+      {"DedazVisibleTime_ms", "Visible Time", "VisibleTime", 10, 30000, 5000, false, 0, kDisplayOwnText, 9},
+      {"DedazVisibleTime_Multiplier", "Visible Time", "VisibleTime", 1, 16, 4, false, 0, kDisplayInteger, 10},
+      {"DedazFreeze", "Freeze Ruriz", "FreezeDedaz", 0, 1, 0, true, 0, kDisplaySwitch, 11},
+      {"DedazTransientDetection", "Show Transients", "ShowTransients", 0, 1, 0, true, 0, kDisplaySwitch, 12},
+      {"DedazDeEsserMale", "Show Male 'Ess' Sections", "ShowMaleEssSections", 0, 1, 0, true, 0, kDisplaySwitch, 13},
+      {"DedazDeEsserFemale", "Show Female 'Ess' Sections", "ShowFemaleEssSections", 0, 1, 0, true, 0, kDisplaySwitch,
+       14},
+      Options("SpectrumFFTSize", "FFT Size", "FFTSize", 3, 15, kDedazFftSizeTexts),
+      {"SpectrumUpdateSpeed", "Update Speed", "UpdateSpeed", 1, 16, 16, false, 0, kDisplayOwnText, 16},
+      {"SpectrumFreeze", "Freeze Spectrum", "FreezeSpectrum", 0, 1, 0, true, 0, kDisplaySwitch, 17},
+      {"SpectrumLinearFrequencyScale", "Linear Frequency Scale", "LinearFrequencyScale", 0, 1, 0, false, 0,
+       kDisplaySwitch, 18},
+      {"SpectrumDrawLine", "Draw Spectrum As Line", "DrawSpectrumAsLine", 0, 1, 1, false, 0, kDisplaySwitch, 19},
+      {"SpectrumDrawWaterfall", "Draw Waterfall Spectrum", "DrawWaterfallSpectrum", 0, 1, 0, false, 0, kDisplaySwitch,
+       20},
+      {"SpectrumRotate", "Rotate", "Rotate", 0, 1, kRotateDefault, true, 0, kDisplayPercent, 21},
+      Options("SpectrumNumBands", "Num Bands", "NumBands", 3, 22, kDedazBandCountTexts),
+      {"SpectrumProjectorFrequency", "Projector Frequency", "ProjectorFrequency", 0, 1, 0, true, 28, kDisplayOwnText,
+       23},
+      {"SpectrumPeakReset", "Peak Reset", "PeakReset", 0, 48, 12, true, 2, kDisplayOwnText, 24},
+      Options("SpectrumAnalyzeMode", "Analyze Mode", "AnalyzeMode", 0, 25, kDedazAnalyzeModeTexts),
+  }};
+}();
+
+// An integer setting from a plain value of an integer row: (int)(v + 0.02)
+// limited to the row's range.
+constexpr int32_t DedazClampToRow(int32_t index, int32_t v) {
+  const DedazParameterRow& row = kDedazParameterRows[static_cast<std::size_t>(index)];
+  const int32_t lo = static_cast<int32_t>(row.min);
+  const int32_t hi = static_cast<int32_t>(row.max);
+  return v < lo ? lo : v > hi ? hi : v;
+}
+
+// Number of values of an integer row (max - min + 1).
+constexpr int32_t DedazRowValueCount(int32_t index) {
+  const DedazParameterRow& row = kDedazParameterRows[static_cast<std::size_t>(index)];
+  return static_cast<int32_t>(row.max) - static_cast<int32_t>(row.min) + 1;
+}
+
 using ParameterDefinitionTableType = std::array<Doruv::ParameterDefinition, kDedazParameterCount>;
+// The rows as the framework's definitions, built once on first use.
 const ParameterDefinitionTableType& ParameterDefinitionTable();
 
-// Option texts of the option-list rows (1, 4, 5, 15, 22, 25); null and 0 for
+// Option texts of the option rows (1, 4, 5, 15, 22, 25); null and 0 for
 // every other row.
 const char* const* DedazOptionTexts(int32_t index, int32_t* count);
 

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -145,6 +149,37 @@ TEST(LevelMeters, ConfigureTakesTheGivenLock) {
   lock.leave();
   EXPECT_TRUE(lock.tryEnter());
   lock.leave();
+  lock.destroy();
+}
+
+// A window change on a host thread waits while the analysis holds the lock
+// (it re-sizes the history the analysis is writing into).
+TEST(LevelMeters, ConfigureWaitsForTheLockHolder) {
+  Core::CriticalSectionLock lock;
+  ASSERT_TRUE(lock.init());
+  CFloatingHistogram h;
+  CFloatingRMS r;
+  h.lock = &lock;
+  r.lock = &lock;
+  struct Case {
+    const char* meter;
+    std::function<void()> configure;
+  };
+  const Case cases[] = {{"histogram", [&] { h.configure(); }}, {"rms", [&] { r.configure(); }}};
+  for (const Case& c : cases) {
+    lock.enter();
+    std::atomic<bool> done{false};
+    std::thread host([&] {
+      c.configure();
+      done.store(true);
+    });
+    // Without the lock the call would be over long before this.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done.load()) << c.meter;
+    lock.leave();
+    host.join();
+    EXPECT_TRUE(done.load()) << c.meter;
+  }
   lock.destroy();
 }
 

@@ -11,25 +11,7 @@
 #include <thread>
 #include <vector>
 
-// Counts allocations made on the calling thread, to show that trigger()
-// allocates nothing.
-namespace {
-thread_local long tAllocations = 0;
-}
-// The replacements pair malloc with free themselves.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  ++tAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  ++tAllocations;
-  return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "testing/AllocationCounter.h"
 
 namespace {
 
@@ -167,9 +149,9 @@ TEST(PersistentThread, LastTriggerIsAlwaysServedAndTriggerDoesNotAllocate) {
     Core::Threads::CPersistentThread worker(&c);
     long allocations = 0;
     std::thread audio([&] {
-      const long before = tAllocations;
+      const ZovTest::ThreadAllocationCounter counter;
       for (uint32_t i = 1; i <= 2000; ++i) worker.trigger(i);
-      allocations = tAllocations - before;
+      allocations = counter.count();
     });
     audio.join();
     EXPECT_EQ(allocations, 0);

@@ -75,6 +75,6 @@ zov_add_test(zov_resources_tests
     ${ZOV_RES}/tests/GlyphEngineTest.cpp
     ${ZOV_RES}/tests/FontDescTest.cpp
     ${ZOV_RES}/tests/TextDrawingTest.cpp
-    ${ZOV_RES}/tests/BitmapAndContextTest.cpp
+    ${ZOV_RES}/tests/BitmapTest.cpp
     ${ZOV_RES}/tests/ImagePackTest.cpp
   DEPS zov_graphics)

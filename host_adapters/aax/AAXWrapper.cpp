@@ -356,7 +356,7 @@ void Doruv_AAX_Wrapper::processAlgorithm(const AlgorithmContext& context, int32_
   processContext.samplePosition = double(location);
   processContext.ppqPosition =
       samplesPerBeat > 0.0 && std::isfinite(samplesPerBeat) ? double(location) / samplesPerBeat : 0.0;
-  processContext.tempo = float(tempo);
+  processContext.setTempo(tempo);
   processContext.playing = playing ? 1 : 0;
   pluginObject->process(&processContext);
 }

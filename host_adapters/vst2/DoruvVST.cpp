@@ -463,7 +463,7 @@ void DoruvVST::processSlice(float** inputs, float** outputs, int32_t offset, int
   context.samplePosition = finiteOr(time.samplePos, 0.0) + offset;
   context.ppqPosition = finiteOr(time.ppqPos, 0.0);
   if (offset > 0 && std::isfinite(rate) && rate > 0.0) context.ppqPosition += offset * tempo / (60.0 * rate);
-  context.tempo = static_cast<float>(tempo);
+  context.setTempo(tempo);
   context.playing = (time.flags & Vst2::kVstTransportPlaying) ? 1 : 0;
   plugin->process(&context);
 

@@ -396,7 +396,7 @@ tresult Doruv_VST3::processBlock(ProcessData* data) {
   if (const ProcessContext* pc = data->processContext) {
     context.samplePosition = static_cast<double>(pc->projectTimeSamples);
     context.ppqPosition = pc->projectTimeMusic;
-    context.tempo = blockTempo_.update(pc->tempo);
+    context.setTempo(blockTempo_.update(pc->tempo));
     context.playing = (pc->state & kPlaying) != 0 ? 1 : 0;
     // A host tempo that is no tempo (0, negative, NaN) keeps the last one.
     if (Doruv::IsUsableTempo(pc->tempo)) tempoCache_.store(static_cast<float>(pc->tempo));

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <thread>
 
@@ -48,9 +49,36 @@ TEST(AllocationCounter, CountsEveryReplacedFormOnEveryThread) {
     delete elsewhere;
   });
   const ZovTest::AllocationCounter other;
+  const ZovTest::ThreadAllocationCounter mine;
   go.store(true);
   worker.join();
   EXPECT_EQ(other.count(), 1);
+  // The thread counter sees only its own thread.
+  EXPECT_EQ(mine.count(), 0);
+}
+
+// The C allocator counts as well in the plain build (the vector library
+// allocates through it); operator new counts once, not again in malloc.
+TEST(AllocationCounter, CountsTheCAllocatorOnce) {
+  if (!ZovTest::CountsCAllocator()) GTEST_SKIP() << "the sanitizer's allocator is not replaced";
+  const ZovTest::ThreadAllocationCounter counter;
+  void* volatile a = std::malloc(24);
+  void* volatile b = std::calloc(3, 8);
+  void* volatile c = std::realloc(nullptr, 40);
+  void* volatile d = std::aligned_alloc(64, 128);
+  void* e = nullptr;
+  ASSERT_EQ(posix_memalign(&e, 32, 96), 0);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(d) % 64, 0u);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(e) % 32, 0u);
+  std::free(a);
+  std::free(b);
+  std::free(c);
+  std::free(d);
+  std::free(e);
+  EXPECT_EQ(counter.count(), 5);
+  int* volatile one = new int(4);
+  delete one;
+  EXPECT_EQ(counter.count(), 6);
 }
 
 }  // namespace

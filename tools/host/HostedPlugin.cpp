@@ -14,12 +14,7 @@ std::unique_ptr<HostedPlugin> openPlugin(const std::string& path, int classIndex
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   if (endsWith(p, ".vst3") || p.find(".vst3/") != std::string::npos) return openVst3Plugin(p, classIndex, error);
-#ifdef ZOV_HOST_HAS_VST2
   return openVst2Plugin(p, error);
-#else
-  error = "not a .vst3 bundle, and this host has no VST 2 loader: " + path;
-  return nullptr;
-#endif
 }
 
 }  // namespace ZovHost

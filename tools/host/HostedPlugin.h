@@ -94,8 +94,6 @@ std::unique_ptr<HostedPlugin> openPlugin(const std::string& path, int classIndex
 std::vector<ClassInfo> listVst3Classes(const std::string& path, std::string& error);
 
 std::unique_ptr<HostedPlugin> openVst3Plugin(const std::string& path, int classIndex, std::string& error);
-#ifdef ZOV_HOST_HAS_VST2
 std::unique_ptr<HostedPlugin> openVst2Plugin(const std::string& path, std::string& error);
-#endif
 
 }  // namespace ZovHost

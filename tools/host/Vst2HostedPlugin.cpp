@@ -7,11 +7,14 @@
 
 #include "tools/host/HostWindow.h"
 #include "tools/host/HostedPlugin.h"
-#include "tools/host/Vst2Plugin.h"
+#include "platform/vst2/Vst2Plugin.h"
 
 namespace ZovHost {
 
 namespace {
+
+using Vst2Host::Vst2HostEvent;
+using Vst2Host::Vst2Plugin;
 
 std::string codeText(int32_t code) {
   std::string text;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/processor/Dedaz.h"
-#include "analysis/processor/EditorSeam.h"
+#include "analysis/editor_model/DedazEditor.h"
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
 
@@ -117,7 +117,7 @@ class Session {
     plugin_->setSampleRate(rate);
     plugin_->setBlockSize(kHostBlock);
     // As a scope 1000 pixels wide: 5 ms a point at the default 5 s.
-    processor_->dedazDataProvider.setPointCount(kScopePoints);
+    processor_->scopeData().setPointCount(kScopePoints);
     struct Choice {
       const char* key;
       const char* text;
@@ -185,12 +185,12 @@ class Session {
   // the last look. The free-running picture is a ring whose oldest point
   // comes first, so the new points are the last ones of the picture.
   void countMarkers(Measurement& m) {
-    CDedazDataProvider_Sync& provider = processor_->dedazDataProvider;
+    CDedazDataProvider_Sync& provider = processor_->scopeData();
     const int32_t points = provider.pointCount();
     if (points < 1 || provider.getLayerCount() < kDedazLayerCount) return;
     int32_t index = 0;
     {
-      Core::ScopedLock lock(processor_->analysisLock);
+      Core::ScopedLock lock(processor_->analysisLock());
       index = provider.writeIndex();
       m.scopePointMs = provider.samplesPerPoint() * 1000.0 / rate_;
     }
@@ -215,13 +215,10 @@ class Session {
   }
 
   void readScope(Measurement& m) {
-    CDedazDataProvider_Sync& provider = processor_->dedazDataProvider;
+    CDedazDataProvider_Sync& provider = processor_->scopeData();
     m.scopeLayers = provider.getLayerCount();
     m.scopePoints = provider.pointCount();
-    {
-      Core::ScopedLock lock(processor_->analysisLock);
-      m.syncPeriodMs = processor_->syncPeriodMs;
-    }
+    m.syncPeriodMs = processor_->snapshotResults().syncPeriodMs;
     if (EditorModel::CDedaz* view = editor_->dedazView.get()) {
       Core::ScopedLock guard(view->lock);
       m.syncPeriodMs = view->visiblePeriodMs;
@@ -287,11 +284,7 @@ class Session {
 const char* SyncModeName(CTBXDedaz& processor) {
   int32_t count = 0;
   const char* const* names = DedazOptionTexts(kParamSyncMode, &count);
-  int32_t mode = 0;
-  {
-    Core::ScopedLock lock(processor.analysisLock);
-    mode = processor.syncMode;
-  }
+  const int32_t mode = processor.snapshotResults().syncMode;
   return names && mode >= 0 && mode < count ? names[mode] : "?";
 }
 

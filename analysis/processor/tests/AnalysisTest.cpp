@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "analysis/editor_model/DedazEditor.h"
@@ -25,6 +26,28 @@ std::vector<float> Sine(double hz, double amplitude, int32_t frames, double rate
   for (int32_t i = 0; i < frames; ++i) s[i] = static_cast<float>(amplitude * std::sin(2.0 * kPi * hz * i / rate));
   return s;
 }
+
+// A host block whose tempo is whatever a host might send (the framework's
+// context keeps only usable tempos).
+class RawTempoContext final : public Doruv::IProcessContext {
+ public:
+  RawTempoContext(Doruv::CProcessContext& base, float tempo) : base_(base), tempo_(tempo) {}
+  float** getOutputs() override { return base_.getOutputs(); }
+  float** getInputs() override { return base_.getInputs(); }
+  float** getSideChainInputs() override { return base_.getSideChainInputs(); }
+  bool hasSideChain() override { return base_.hasSideChain(); }
+  int32_t getInputPairCount() override { return base_.getInputPairCount(); }
+  int32_t getOutputPairCount() override { return base_.getOutputPairCount(); }
+  int32_t getFrameCount() override { return base_.getFrameCount(); }
+  float getTempo() override { return tempo_; }
+  bool isPlaying() override { return base_.isPlaying(); }
+  double getSamplePosition() override { return base_.getSamplePosition(); }
+  double getPpqPosition() override { return base_.getPpqPosition(); }
+
+ private:
+  Doruv::CProcessContext& base_;
+  float tempo_;
+};
 
 // Analysis inline on the audio thread (deterministic), editor open.
 class AnalysisFixture : public ::testing::Test {
@@ -48,7 +71,7 @@ class AnalysisFixture : public ::testing::Test {
 
   // One scope layer as (minimum, maximum) pairs.
   std::vector<float> layer(int32_t index) {
-    CDedazDataProvider_Sync& provider = processor->dedazDataProvider;
+    CDedazDataProvider_Sync& provider = processor->scopeData();
     const int32_t points = provider.pointCount();
     std::vector<float> pairs(2 * static_cast<std::size_t>(points));
     EXPECT_TRUE(provider.tryLock());
@@ -232,8 +255,42 @@ TEST_F(AnalysisFixture, EssMarkersFollowTheBand) {
   // Female on turns male off (and the band moves to 7..10 kHz).
   set(kParamEssFemale, 1);
   EXPECT_EQ(plugin->getParameter(kParamEssMale)->getValue(), 0.0f);
-  EXPECT_EQ(processor->inputFilters.highPassTarget, 7000.0f);
-  EXPECT_EQ(processor->inputFilters.lowPassTarget, 10000.0f);
+  EXPECT_EQ(processor->snapshotResults().essHighPassHz, 7000.0f);
+  EXPECT_EQ(processor->snapshotResults().essLowPassHz, 10000.0f);
+}
+
+// The top value of every integer setting the analysis reads takes effect:
+// a clamp narrower than the parameter's range would drop it silently.
+TEST_F(AnalysisFixture, TopValuesReachTheAnalysis) {
+  page(kPageRuriz);
+  const std::vector<float> left(4800, 0.5f), right(4800, -0.8f);
+  auto lowestOfLayer0 = [&] {
+    const std::vector<float> pairs = layer(0);
+    return static_cast<double>(*std::min_element(pairs.begin(), pairs.end()));
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int32_t, float>> parameters;
+    std::function<double()> figure;
+    double expected;
+  };
+  const Case cases[] = {
+      {"channel mode Max: the sample of the larger magnitude", {{kParamChannelMode, 4}}, lowestOfLayer0, -0.8},
+      {"sync mode Time", {{kParamSyncMode, 5}}, [&] { return processor->snapshotResults().syncMode; }, kSyncTime},
+      {"beat time 8 Bars, once, at 120 bpm",
+       {{kParamSyncMode, 2}, {kParamVisibleTimeMultiplier, 1}, {kParamSyncBeatTime, 8}},
+       [&] { return processor->snapshotResults().syncPeriodMs; },
+       16000.0},
+      {"FFT size Ultra at 48 kHz",
+       {{kParamFftSize, 0}, {kParamFftSize, 3}},
+       [&] { return processor->snapshotResults().fftSize; },
+       16384.0},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [index, value] : c.parameters) set(index, value);
+    feed(left, right, 120.0f);
+    EXPECT_NEAR(c.figure(), c.expected, 1e-6) << c.what;
+  }
 }
 
 TEST_F(AnalysisFixture, SyncPeriodsFollowTempoAndSettings) {
@@ -261,8 +318,8 @@ TEST_F(AnalysisFixture, SyncPeriodsFollowTempoAndSettings) {
     for (const auto& [index, value] : c.parameters) set(index, value);
     feed(s, s, c.tempo);
     EXPECT_NEAR(editor->dedazView->visiblePeriodMs, c.periodMs, 0.01) << c.mode << " at " << c.tempo;
-    EXPECT_NEAR(processor->dedazDataProvider.timeMs(), c.periodMs, 0.01);
-    EXPECT_EQ(processor->dedazDataProvider.syncEnabled(), c.sync);
+    EXPECT_NEAR(processor->scopeData().timeMs(), c.periodMs, 0.01);
+    EXPECT_EQ(processor->scopeData().syncEnabled(), c.sync);
   }
   // A host tempo that is not usable keeps the last good one.
   set(kParamSyncMode, 2);
@@ -272,8 +329,8 @@ TEST_F(AnalysisFixture, SyncPeriodsFollowTempoAndSettings) {
   for (float bad : {0.0f, -5.0f, NAN, INFINITY}) {
     HostBlock b;
     b.set(s.data(), s.data(), 2048);
-    Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, 2048);
-    context.tempo = bad;
+    Doruv::CProcessContext base(b.in, 2, b.out, 2, nullptr, 2048);
+    RawTempoContext context(base, bad);
     plugin->process(&context);
     EXPECT_NEAR(editor->dedazView->visiblePeriodMs, 2000.0, 0.01) << bad;
   }
@@ -286,12 +343,12 @@ TEST_F(AnalysisFixture, PagesAndClosedEditor) {
   const std::vector<float> s = Sine(1000.0, 0.5, 48000);
   const std::vector<float> silence(48000, 0.0f);
   feed(s, silence);
-  EXPECT_NEAR(processor->rmsLevels[kChannelMid], 0.25 / std::sqrt(2.0), 1e-3);
-  EXPECT_NEAR(editor->midSideMeter->left.lastRms, processor->rmsLevels[kChannelMid], 1e-6);
+  EXPECT_NEAR(processor->snapshotResults().rmsLevels[kChannelMid], 0.25 / std::sqrt(2.0), 1e-3);
+  EXPECT_NEAR(editor->midSideMeter->left.lastRms, processor->snapshotResults().rmsLevels[kChannelMid], 1e-6);
   page(kPageSpectrum);
   feed(silence, silence);
-  EXPECT_NEAR(processor->rmsLevels[kChannelMid], 0.25 / std::sqrt(2.0), 1e-3);  // kept
-  EXPECT_NEAR(processor->rmsLevels[kChannelLeft], 0.0, 1e-6);
+  EXPECT_NEAR(processor->snapshotResults().rmsLevels[kChannelMid], 0.25 / std::sqrt(2.0), 1e-3);  // kept
+  EXPECT_NEAR(processor->snapshotResults().rmsLevels[kChannelLeft], 0.0, 1e-6);
   const float shown = editor->midSideMeter->left.lastRms;
   feed(s, s);
   EXPECT_EQ(editor->midSideMeter->left.lastRms, shown);  // hidden meter not fed

@@ -20,10 +20,7 @@ struct Inline {
   SettingsFolder settings;
 };
 
-int64_t Position(CTBXDedaz& p) {
-  Core::ScopedLock lock(p.analysisLock);
-  return p.samplePosition;
-}
+int64_t Position(CTBXDedaz& p) { return p.snapshotResults().samplePosition; }
 
 }  // namespace
 
@@ -65,10 +62,10 @@ TEST(ProcessorHandOver, ABusyAnalysisDelaysTheRecord) {
   auto holdLock = [&](auto&& work) {
     std::atomic<int> stage{0};
     std::thread holder([&] {
-      p.analysisLock.enter();
+      p.analysisLock().enter();
       stage.store(1);
       while (stage.load() != 2) std::this_thread::yield();
-      p.analysisLock.leave();
+      p.analysisLock().leave();
     });
     while (stage.load() != 1) std::this_thread::yield();
     work();
@@ -125,12 +122,14 @@ TEST(ProcessorHandling, FftSizesAndHops) {
     plugin->setSampleRate(c.rate);
     plugin->getParameter(kParamFftSize)->setPlain(c.sizeIndex);
     plugin->getParameter(kParamUpdateSpeed)->setPlain(c.speed);
-    Core::ScopedLock lock(p.analysisLock);
-    EXPECT_EQ(p.spectrum.fftSize, c.size) << c.rate << " " << c.sizeIndex;
-    EXPECT_EQ(p.spectrum.fftHop, c.hop) << c.rate << " " << c.speed;
+    const DedazResults r = p.snapshotResults();
+    EXPECT_EQ(r.fftSize, c.size) << c.rate << " " << c.sizeIndex;
+    EXPECT_EQ(r.fftHop, c.hop) << c.rate << " " << c.speed;
   }
 }
 
+// Frequency sync at 50 Hz, once: a 20 ms period, 960 samples at 48 kHz,
+// counted from position 0 plus the drag offset.
 TEST(ProcessorHandling, SyncBoundary) {
   Inline inlineAnalysis;
   PluginPtr plugin = MakePlugin(48000.0);
@@ -138,19 +137,18 @@ TEST(ProcessorHandling, SyncBoundary) {
   plugin->getParameter(kParamSyncMode)->setPlain(4);
   plugin->getParameter(kParamSyncFrequency)->setPlain(50);
   plugin->getParameter(kParamVisibleTimeMultiplier)->setPlain(1);
-  Core::ScopedLock lock(p.analysisLock);
+  const DedazResults r = p.snapshotResults();
+  ASSERT_EQ(r.syncMode, 4);
+  ASSERT_DOUBLE_EQ(r.syncPeriodMs, 20.0);
   struct Case {
     int64_t position;
     float offsetMs;
     int32_t distance;
   };
-  for (const Case& c : {Case{1000, 0, 920}, Case{960, 0, 960}, Case{959, 0, 1}, Case{0, -5, 960}, Case{0, 5, 720}}) {
-    p.samplePosition = c.position;
-    p.syncOffsetMs = c.offsetMs;
-    EXPECT_EQ(p.samplesToSyncBoundary(), c.distance) << c.position << " " << c.offsetMs;
-  }
-  p.syncMode = 0;
-  EXPECT_EQ(p.samplesToSyncBoundary(), -1);
+  for (const Case& c : {Case{1000, 0, 920}, Case{960, 0, 960}, Case{959, 0, 1}, Case{0, -5, 960}, Case{0, 5, 720}})
+    EXPECT_EQ(SamplesToSyncBoundary(r.syncMode, -1, r.syncPeriodMs, r.sampleRate, c.position, c.offsetMs), c.distance)
+        << c.position << " " << c.offsetMs;
+  EXPECT_EQ(SamplesToSyncBoundary(0, 100, r.syncPeriodMs, r.sampleRate, 1000, 0.0f), -1);
 }
 
 // Changing what the scope shows restarts a frozen scope; setting the same
@@ -191,8 +189,8 @@ TEST(ProcessorHandling, BypassOffResets) {
   std::vector<float> s(48000);
   for (std::size_t i = 0; i < s.size(); ++i) s[i] = 0.5f * std::sin(0.1f * static_cast<float>(i));
   auto levels = [&] {
-    Core::ScopedLock lock(p.analysisLock);
-    return std::make_pair(p.rmsMeters[0].value, p.histograms[0].maximumCount);
+    const DedazResults r = p.snapshotResults();
+    return std::make_pair(r.rmsLevels[kChannelLeft], r.histogramMaximumCounts[kChannelLeft]);
   };
   Feed(*plugin, s.data(), s.data(), 48000, 480);
   const auto running = levels();

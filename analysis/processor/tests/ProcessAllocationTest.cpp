@@ -1,107 +1,30 @@
 // process allocates nothing on the audio thread: not for the pass-through,
 // not for the hand-over, and not for an analysis that runs inline, on any
-// page, with the editor open or closed. Counting replacements of the
-// allocation functions watch the thread that calls process.
+// page, with the editor open or closed. The shared allocation counter
+// watches the thread that calls process.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
 #include "analysis/editor_model/DedazEditor.h"
 #include "analysis/processor/Dedaz.h"
 #include "analysis/processor/tests/ProcessorFixture.h"
 #include "core/VectorOps.h"
-
-namespace {
-thread_local bool tWatching = false;
-std::atomic<long> gAllocations{0};
-void Count() {
-  if (tWatching) ++gAllocations;
-}
-}  // namespace
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  Count();
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  Count();
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void* operator new(std::size_t size, std::align_val_t align) {
-  Count();
-  if (void* p = std::aligned_alloc(static_cast<std::size_t>(align), (size + static_cast<std::size_t>(align) - 1) &
-                                                                        ~(static_cast<std::size_t>(align) - 1)))
-    return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// The C allocator as well (the vector library allocates through it); the
-// sanitizers bring their own, so these are left to the plain build.
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-void* malloc(std::size_t size) {
-  Count();
-  return __libc_malloc(size);
-}
-void* calloc(std::size_t n, std::size_t size) {
-  Count();
-  return __libc_calloc(n, size);
-}
-void* realloc(void* p, std::size_t size) {
-  Count();
-  return __libc_realloc(p, size);
-}
-void* aligned_alloc(std::size_t align, std::size_t size) {
-  Count();
-  return __libc_memalign(align, size);
-}
-int posix_memalign(void** out, std::size_t align, std::size_t size) {
-  Count();
-  void* p = __libc_memalign(align, size);
-  if (!p) return ENOMEM;
-  *out = p;
-  return 0;
-}
-}
-#endif
+#include "testing/AllocationCounter.h"
 
 using namespace ProcessorTest;
 
 TEST(ProcessAllocation, NoAllocationOnTheAudioThread) {
   // The counter sees what it is meant to see.
-  const long start = gAllocations.load();
-  tWatching = true;
-  int* volatile number = new int(1);
-  float* vector = Core::VecAlloc(64);
-  tWatching = false;
-  Core::VecFree(vector);
-  delete number;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  EXPECT_GE(gAllocations.load() - start, 1);  // operator new only
-#else
-  EXPECT_GE(gAllocations.load() - start, 2);
-#endif
+  {
+    const ZovTest::ThreadAllocationCounter counter;
+    int* volatile number = new int(1);
+    float* vector = Core::VecAlloc(64);
+    const long seen = counter.count();
+    Core::VecFree(vector);
+    delete number;
+    EXPECT_GE(seen, ZovTest::CountsCAllocator() ? 2 : 1);  // operator new, and the vector library's malloc
+  }
 
   struct Case {
     const char* threading;
@@ -136,17 +59,17 @@ TEST(ProcessAllocation, NoAllocationOnTheAudioThread) {
     }
     HostBlock b;
     b.set(l.data(), r.data(), c.block);
-    const long before = gAllocations.load();
+    long allocations = 0;
     for (int32_t at = 0; at + c.block <= frames; at += c.block) {
       std::copy(l.data() + at, l.data() + at + c.block, b.inL.begin());
       std::copy(r.data() + at, r.data() + at + c.block, b.inR.begin());
       Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, c.block);
       context.setTempo(100.0 + at % 3);
-      tWatching = true;
+      const ZovTest::ThreadAllocationCounter counter;
       plugin->process(&context);
-      tWatching = false;
+      allocations += counter.count();
     }
-    EXPECT_EQ(gAllocations.load() - before, 0) << c.threading << " page " << c.page << " block " << c.block;
+    EXPECT_EQ(allocations, 0) << c.threading << " page " << c.page << " block " << c.block;
     if (c.editorOpen) editor->close();
   }
 }
@@ -166,17 +89,18 @@ TEST(ProcessAllocation, FftSizeAndSpeedChangesOnTheAudioThreadAllocateNothing) {
     for (int32_t i = 0; i < 512; ++i) l[i] = r[i] = 0.5f * std::sin(0.05f * i);
     HostBlock b;
     b.set(l.data(), r.data(), 512);
-    const long before = gAllocations.load();
+    long allocations = 0;
     for (int32_t step = 0; step < 12; ++step) {
       Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, 512);
-      tWatching = true;
+      const ZovTest::ThreadAllocationCounter counter;
       plugin->getParameter(kParamFftSize)->setPlain(static_cast<float>((step * 3) % 4));
       plugin->getParameter(kParamUpdateSpeed)->setPlain(static_cast<float>(1 + step));
       plugin->process(&context);
-      tWatching = false;
+      allocations += counter.count();
     }
-    EXPECT_EQ(gAllocations.load() - before, 0) << rate;
-    EXPECT_EQ(processor->spectrum.fftSize, CSpectrumFrames::SizeForRate(4096, static_cast<float>(rate)))
-        << rate;  // the last index, 1
+    EXPECT_EQ(allocations, 0) << rate;
+    // The last index, 1.
+    EXPECT_EQ(processor->snapshotResults().fftSize, CSpectrumFrames::SizeForRate(4096, static_cast<float>(rate)))
+        << rate;
   }
 }

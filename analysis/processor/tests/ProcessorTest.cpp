@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "analysis/processor/Dedaz.h"
 #include "analysis/processor/tests/ProcessorFixture.h"
@@ -103,6 +104,28 @@ TEST(ProcessorIdentity, DescriptionAndFactory) {
   one->getParameter(kParamInputGain)->setPlain(2.0f);
   EXPECT_EQ(two->getParameter(kParamInputGain)->getValue(), 1.0f);
   EXPECT_EQ(one->getLatency(), 0);
+}
+
+// The preset name field: "Default" at first, at most 254 characters kept.
+TEST(ProcessorIdentity, PresetNameIsKeptWithinItsLength) {
+  SettingsFolder settings;
+  PluginPtr plugin = MakePlugin();
+  auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+  ASSERT_NE(processor, nullptr);
+  EXPECT_STREQ(processor->presetName(), "Default");
+  struct Case {
+    std::string given;
+    std::string kept;
+  };
+  const Case cases[] = {{"Vocals", "Vocals"},
+                        {std::string(300, 'p'), std::string(254, 'p')},
+                        {std::string(254, 'q'), std::string(254, 'q')}};
+  for (const Case& c : cases) {
+    processor->setPresetName(c.given.c_str());
+    EXPECT_EQ(processor->presetName(), c.kept) << c.given.size();
+  }
+  processor->setPresetName(nullptr);
+  EXPECT_STREQ(processor->presetName(), "");
 }
 
 TEST(ProcessorParameters, TableVisibilityAndTexts) {

@@ -63,7 +63,7 @@ void ReadDisplays(CTBXDedazEditor& editor) {
     (void)x;
   }
   editor.dedazView->takeDirty();
-  CDedazDataProvider_Sync& provider = editor.processor->dedazDataProvider;
+  CDedazDataProvider_Sync& provider = editor.processor->scopeData();
   std::vector<float> pairs(400);
   if (provider.tryLock()) {
     provider.getLayerData(0, pairs.data(), 200);

@@ -13,7 +13,8 @@
 #include "plugin_framework/IdleList.h"
 #include "plugin_framework/stub/StubPlugin.h"
 #include "testing/RandomChannels.h"
-#include "tools/host/Vst2Plugin.h"
+#include "testing/XParentWindow.h"
+#include "platform/vst2/Vst2Plugin.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that clash with gtest.
 #include <X11/Xlib.h>
@@ -22,8 +23,8 @@ extern "C" Vst2::AEffect* VSTPluginMain(Vst2::HostCallback host);
 
 namespace {
 
-using ZovHost::Vst2HostAnswers;
-using ZovHost::Vst2Plugin;
+using Vst2Host::Vst2HostAnswers;
+using Vst2Host::Vst2Plugin;
 
 constexpr int32_t kStubCode = static_cast<int32_t>(ZovStub::kDefaultCode);
 
@@ -229,6 +230,33 @@ TEST_F(Vst2AdapterTest, LongBlocksAreWalkedInSlicesWithoutGrowingOnTheAudioThrea
     EXPECT_EQ(block.frameCount, 5000 % limit);
     for (const std::string& line : stub().recorder().lines())
       EXPECT_EQ(line.rfind("setBlockSize", 0), std::string::npos) << line;
+  }
+}
+
+// Every slice of a long block is told where it starts: the host's sample
+// and musical position advanced by the slice's offset into the block.
+TEST_F(Vst2AdapterTest, EachSliceOfALongBlockStartsAtItsOwnPosition) {
+  struct Case {
+    int32_t announced;
+    int32_t frames;
+    int32_t lastOffset;  // where the last slice starts
+  };
+  for (const Case& c : {Case{64, 150, 128}, Case{100, 250, 200}, Case{64, 64, 0}}) {
+    Vst2HostAnswers answers;
+    answers.time.sampleRate = 44100.0;
+    answers.time.tempo = 140.0;
+    answers.time.flags = Vst2::kVstTransportPlaying;
+    answers.time.samplePos = 4410.0;
+    answers.time.ppqPos = 2.5;
+    auto plugin = load(answers);
+    plugin->open(44100.0f, c.announced);
+    HostBuffers in(2, c.frames);
+    HostBuffers out(2, c.frames);
+    plugin->processReplacing(in.get(), out.get(), c.frames);
+    const ZovStub::ProcessSnapshot block = lastBlock();
+    EXPECT_EQ(block.frameCount, c.frames - c.lastOffset) << c.frames;
+    EXPECT_EQ(block.samplePosition, 4410.0 + c.lastOffset) << c.frames;
+    EXPECT_NEAR(block.ppqPosition, 2.5 + c.lastOffset * 140.0 / (60.0 * 44100.0), 1e-12) << c.frames;
   }
 }
 
@@ -601,10 +629,10 @@ TEST_F(Vst2AdapterTest, WheelReachesTheEditor) {
 
 // The editor in a real X11 parent (the test's own window under Xvfb).
 TEST_F(Vst2AdapterTest, EditorOpensInAChildOfTheHostWindow) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) GTEST_SKIP() << "no X display";
-  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
-  XSync(display, False);
+  ZovTest::XParentWindow host(640, 480);
+  if (!host.ok()) GTEST_SKIP() << "no X display";
+  Display* display = host.display();
+  const Window parent = host.window();
 
   auto plugin = load();
   Vst2::ERect* rect = nullptr;
@@ -656,8 +684,6 @@ TEST_F(Vst2AdapterTest, EditorOpensInAChildOfTheHostWindow) {
     EXPECT_EQ(lines[2], "editor.keyUp 0 17 1");
     EXPECT_EQ(lines[3], "editor.close");
   }
-  XDestroyWindow(display, parent);
-  XCloseDisplay(display);
 }
 
 }  // namespace

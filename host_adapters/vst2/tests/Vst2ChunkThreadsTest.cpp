@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "plugin_framework/stub/StubPlugin.h"
-#include "tools/host/Vst2Plugin.h"
+#include "platform/vst2/Vst2Plugin.h"
 
 extern "C" Vst2::AEffect* VSTPluginMain(Vst2::HostCallback host);
 
@@ -18,7 +18,7 @@ namespace {
 
 TEST(Vst2ChunkThreads, ChunksFromTwoThreadsStayWhole) {
   std::string error;
-  auto plugin = ZovHost::Vst2Plugin::attach(&VSTPluginMain, error);
+  auto plugin = Vst2Host::Vst2Plugin::attach(&VSTPluginMain, error);
   ASSERT_TRUE(plugin) << error;
   const std::vector<uint8_t> a(300, 0xA1);
   const std::vector<uint8_t> b(700, 0xB2);

@@ -9,7 +9,7 @@
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
 #include "testing/ThrowingPlugin.h"
-#include "tools/host/Vst2Plugin.h"
+#include "platform/vst2/Vst2Plugin.h"
 
 extern "C" Vst2::AEffect* VSTPluginMain(Vst2::HostCallback host);
 
@@ -40,17 +40,17 @@ namespace {
 TEST(Vst2ThrowingPlugin, CreationOrSetUpThatThrowsGivesTheHostNoEffect) {
   std::string error;
   gThrowingFaults.onCreate = true;
-  EXPECT_EQ(ZovHost::Vst2Plugin::attach(&VSTPluginMain, error), nullptr);
+  EXPECT_EQ(Vst2Host::Vst2Plugin::attach(&VSTPluginMain, error), nullptr);
   gThrowingFaults.onCreate = false;
   gThrowingFaults.onSetUp = true;
-  EXPECT_EQ(ZovHost::Vst2Plugin::attach(&VSTPluginMain, error), nullptr);
+  EXPECT_EQ(Vst2Host::Vst2Plugin::attach(&VSTPluginMain, error), nullptr);
   gThrowingFaults.onSetUp = false;
   EXPECT_EQ(ZovTest::gThrowingPluginsLive, 0);  // the plug-in made before the failure is gone
 }
 
 TEST(Vst2ThrowingPlugin, EveryCallAnswersInsteadOfThrowing) {
   std::string error;
-  auto plugin = ZovHost::Vst2Plugin::attach(&VSTPluginMain, error);
+  auto plugin = Vst2Host::Vst2Plugin::attach(&VSTPluginMain, error);
   ASSERT_TRUE(plugin) << error;
   Vst2::AEffect* effect = plugin->effect();
   gThrowingFaults.everywhere = true;

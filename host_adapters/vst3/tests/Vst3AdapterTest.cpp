@@ -13,6 +13,7 @@
 #include "platform/vst3/Vst3Strings.h"
 #include "plugin_framework/ParameterProperty.h"
 #include "plugin_framework/stub/StubPlugin.h"
+#include "testing/XParentWindow.h"
 
 using namespace Vst3;
 
@@ -585,10 +586,10 @@ TEST_F(Vst3Adapter, KeyRecords) {
 // The editor must live in the host's X11 window and be idled by the host's
 // run loop; after removed() no timer or handler may stay with the host.
 TEST_F(Vst3Adapter, EditorAttachesToAnX11WindowAndRunsOnTheHostLoop) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) GTEST_SKIP() << "no X display";
-  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
-  XSync(display, False);
+  ZovTest::XParentWindow host(400, 300);
+  if (!host.ok()) GTEST_SKIP() << "no X display";
+  Display* display = host.display();
+  const Window parent = host.window();
   Instance inst;
   IPlugView* view = inst.controller()->createView("editor");
   ASSERT_NE(view, nullptr);
@@ -624,17 +625,14 @@ TEST_F(Vst3Adapter, EditorAttachesToAnX11WindowAndRunsOnTheHostLoop) {
   view->setFrame(nullptr);
   EXPECT_EQ(frame.referenceCount(), 1u);
   view->release();
-  XDestroyWindow(display, parent);
-  XCloseDisplay(display);
 }
 
 // One view ticks the idle list for every open editor; when it goes, another
 // attached view must take over, or the remaining editors freeze.
 TEST_F(Vst3Adapter, IdleTicksSurviveTheTickingViewGoingAway) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) GTEST_SKIP() << "no X display";
-  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
-  XSync(display, False);
+  ZovTest::XParentWindow host(400, 300);
+  if (!host.ok()) GTEST_SKIP() << "no X display";
+  const Window parent = host.window();
   void* parentId = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
   Instance a, b;
   PlugFrame frameA, frameB;
@@ -662,8 +660,6 @@ TEST_F(Vst3Adapter, IdleTicksSurviveTheTickingViewGoingAway) {
   EXPECT_EQ(frameB.timerCount(), 0u);
   viewA->release();
   viewB->release();
-  XDestroyWindow(display, parent);
-  XCloseDisplay(display);
 }
 
 // ---- Parameters ------------------------------------------------------------
@@ -877,10 +873,9 @@ class BareFrame : public IPlugFrame {
 }  // namespace
 
 TEST_F(Vst3Adapter, RunLoopFromTheHostContextWhenTheFrameHasNone) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) GTEST_SKIP() << "no X display";
-  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
-  XSync(display, False);
+  ZovTest::XParentWindow host(400, 300);
+  if (!host.ok()) GTEST_SKIP() << "no X display";
+  const Window parent = host.window();
   PlugFrame contextWithLoop;
   auto* adapter = static_cast<Doruv_VST3*>(static_cast<IAudioProcessor*>(Doruv_VST3::create(nullptr)));
   ASSERT_NE(adapter, nullptr);
@@ -898,8 +893,6 @@ TEST_F(Vst3Adapter, RunLoopFromTheHostContextWhenTheFrameHasNone) {
   view->release();
   adapter->terminate();
   adapter->release();
-  XDestroyWindow(display, parent);
-  XCloseDisplay(display);
 }
 
 // Host calls are outside input: null records, out-of-range indexes and
@@ -972,10 +965,9 @@ TEST_F(Vst3Adapter, BadHostArgumentsAnswerErrors) {
 // Hosts differ in order: the frame (and with it the run loop) may come after
 // attached; ticks must start then and stop with removed().
 TEST_F(Vst3Adapter, FrameAfterAttachedStillTicks) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) GTEST_SKIP() << "no X display";
-  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
-  XSync(display, False);
+  ZovTest::XParentWindow host(400, 300);
+  if (!host.ok()) GTEST_SKIP() << "no X display";
+  const Window parent = host.window();
   Instance inst;
   IPlugView* view = inst.controller()->createView("editor");
   ASSERT_NE(view, nullptr);
@@ -991,6 +983,4 @@ TEST_F(Vst3Adapter, FrameAfterAttachedStillTicks) {
   EXPECT_FALSE(Doruv::IdleList::instance().timerRunning());
   view->setFrame(nullptr);
   view->release();
-  XDestroyWindow(display, parent);
-  XCloseDisplay(display);
 }

@@ -30,13 +30,8 @@ struct ModuleCase {
 void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.label; }
 
 std::vector<ModuleCase> Modules() {
-  std::vector<ModuleCase> list = {
-      {"Stub", ZOV_STUB_MODULE, "com.rizevoder.zov_stub", "ZOV Stub (AAX)", AAX_FourCC("ZStb"), true, 3}};
-#ifdef ZOV_AZIDO_MODULE
-  list.push_back(
-      {"Azido", ZOV_AZIDO_MODULE, "com.rizevoder.zov_azido", "ZOV Azido (AAX)", AAX_FourCC("Tbsc"), false, 9});
-#endif
-  return list;
+  return {{"Stub", ZOV_STUB_MODULE, "com.rizevoder.zov_stub", "ZOV Stub (AAX)", AAX_FourCC("ZStb"), true, 3},
+          {"Azido", ZOV_AZIDO_MODULE, "com.rizevoder.zov_azido", "ZOV Azido (AAX)", AAX_FourCC("Tbsc"), false, 9}};
 }
 
 const std::string& StubLogPath() {

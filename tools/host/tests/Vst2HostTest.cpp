@@ -11,15 +11,15 @@
 #include "testing/RandomChannels.h"
 #include "tools/host/HostAudio.h"
 #include "tools/host/HostedPlugin.h"
-#include "tools/host/Vst2Plugin.h"
+#include "platform/vst2/Vst2Plugin.h"
 
 #define ZOV_STUB_MODULE ZOV_PLUGIN_DIR "/vst/ZOV Stub.so"
 #define ZOV_AZIDO_MODULE ZOV_PLUGIN_DIR "/vst/ZOV Azido.so"
 
 namespace {
 
-using ZovHost::Vst2HostAnswers;
-using ZovHost::Vst2Plugin;
+using Vst2Host::Vst2HostAnswers;
+using Vst2Host::Vst2Plugin;
 
 using ZovTest::RandomChannels;
 
@@ -127,8 +127,6 @@ TEST(Vst2StubModule, PassesAudioThroughBitForBit) { expectPassThrough(ZOV_STUB_M
 
 TEST(Vst2StubModule, SurvivesHostileChunks) { expectHostileChunksSurvive(ZOV_STUB_MODULE); }
 
-#ifdef ZOV_HAVE_AZIDO_MODULE
-
 // What a host sees of the analyser.
 TEST(Vst2AzidoModule, PresentsTheAnalyserToTheHost) {
   auto plugin = loadModule(ZOV_AZIDO_MODULE);
@@ -220,7 +218,5 @@ TEST(Vst2AzidoModule, ChunkCarriesTheParameters) {
 }
 
 TEST(Vst2AzidoModule, SurvivesHostileChunks) { expectHostileChunksSurvive(ZOV_AZIDO_MODULE); }
-
-#endif
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "plugin_framework/stub/StubPlugin.h"
 #include "tools/aax_host/AaxHost.h"
-#include "tools/aax_host/tests/InProcessEntries.h"
+#include "host_adapters/aax/tests/InProcessEntries.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
-#include "tools/host/Vst2Plugin.h"
+#include "platform/vst2/Vst2Plugin.h"
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 
-#include "core/OutBuffer.h"
-
-namespace ZovHost {
+namespace Vst2Host {
 
 namespace {
 // The instance whose entry point is running: the plug-in may call the host
@@ -139,8 +138,13 @@ intptr_t Vst2Plugin::hostCallback(Vst2::AEffect* effect, int32_t opcode, int32_t
 intptr_t Vst2Plugin::answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   auto copyOut = [ptr](const std::string& text) -> intptr_t {
     if (!ptr) return 0;
-    // Hosts hand the plug-in's 64-byte buffer; write 63 bytes at most.
-    Core::CopyTextOut(Core::OutText{static_cast<char*>(ptr), 64}, text);
+    // Hosts hand the plug-in's 64-byte buffer; write 63 bytes at most, and
+    // never half a UTF-8 sequence.
+    std::size_t n = std::min<std::size_t>(text.size(), 63);
+    if (n < text.size())
+      while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    std::memcpy(ptr, text.data(), n);
+    static_cast<char*>(ptr)[n] = 0;
     return 1;
   };
   switch (opcode) {
@@ -175,4 +179,4 @@ intptr_t Vst2Plugin::answer(int32_t opcode, int32_t index, intptr_t value, void*
   }
 }
 
-}  // namespace ZovHost
+}  // namespace Vst2Host

@@ -1,7 +1,7 @@
 // Host side of VST 2: loads a plug-in module, finds its entry point
 // (VSTPluginMain, then main) and drives the effect record the way Linux
-// hosts do. Used by our host and by the adapter's tests, which load the built
-// module exactly as a host would.
+// hosts do. Used by our host (tools/host) and by the adapter's tests, which
+// drive the adapter exactly as a host would.
 //
 // The host callback answers a small, configurable set of host requests
 // (version, vendor/product texts, time info, can-do) and records what the
@@ -20,7 +20,7 @@
 
 #include "platform/vst2/Vst2Abi.h"
 
-namespace ZovHost {
+namespace Vst2Host {
 
 struct Vst2HostAnswers {
   int32_t version = Vst2::kVstVersion;  // audioMasterVersion; 0 = "not a VST 2 host"
@@ -101,4 +101,4 @@ class Vst2Plugin {
   std::vector<Vst2HostEvent> events_;
 };
 
-}  // namespace ZovHost
+}  // namespace Vst2Host
