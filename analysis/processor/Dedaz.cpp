@@ -517,8 +517,11 @@ void CTBXDedaz::analyseChunk(const float* left, const float* right, int32_t n) {
     dedazDataProvider.process(layerInputPointers, n);
   }
 
+  // With the editor closed nobody reads the spectra: the rings keep
+  // filling, the transforms rest, and an editor that opens shows a whole
+  // window of audio at the next hop.
   if ((page == kPageSpectrum || page == kPageStereofield) && !spectrumFrozen && spectrum.fftSize > 0)
-    spectrum.processChunk(ch, n, this);
+    spectrum.processChunk(ch, n, this, editorOpen());
 
   if (page == kPageStereofield && n > 1)
     results_.correlation =
