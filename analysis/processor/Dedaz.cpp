@@ -363,9 +363,9 @@ bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context) {
   framesToFill = blockLength;
   if (!threaded && !shuttingDown.load()) analyseReady();
   analysisLock_.leave();
-  // A polling worker finds the record by itself; only a sleeping one needs
-  // the wake-up (a system call, the one costly step of this path).
-  if (threaded && !workerPolling.load()) worker->trigger(0);
+  // One wake-up per record (records hold at least kMinRecordMs): a system
+  // call only when the worker sleeps, none while it is still at work.
+  if (threaded) worker->trigger(0);
 
   const double ppq = context->getPpqPosition();
   if (std::isfinite(ppq)) recordPpq = ppq;
@@ -384,21 +384,11 @@ bool CTBXDedaz::analyseReadyLocked() {
   return !shuttingDown.load() && analyseReady();
 }
 
-// Woken by a trigger, the worker analyses and then keeps looking for new
-// records every kWorkerPollMs while audio arrives, so that the audio thread
-// need not wake it for every record. After kWorkerIdlePolls empty looks it
-// goes back to sleep on its event.
+// Woken once per completed record: analyses it and sleeps again. A record
+// handed over meanwhile has triggered once more, so nothing waits unseen,
+// and without audio the worker never wakes.
 void CTBXDedaz::onThreadWork(uint32_t) {
-  workerPolling.store(true);
-  int32_t idle = 0;
-  while (!shuttingDown.load() && threadingEnabled.load()) {
-    idle = analyseReadyLocked() ? 0 : idle + 1;
-    if (idle > kWorkerIdlePolls) break;
-    Core::SleepMs(kWorkerPollMs);
-  }
-  workerPolling.store(false);
-  // A record handed over while the loop was ending saw the flag still set
-  // and sent no trigger: it is analysed here.
+  if (!threadingEnabled.load()) return;
   analyseReadyLocked();
 }
 

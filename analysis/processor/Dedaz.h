@@ -7,12 +7,12 @@
 //
 // Threads:
 //   audio thread   process (copies, one record swap per completed record;
-//                  with threading on it only wakes a sleeping worker,
-//                  otherwise it analyses inline)
-//   worker thread  onThreadWork: analyses the ready record, then looks for
-//                  the next one every few ms while audio arrives (so the
-//                  audio thread makes no system call per record), and
-//                  sleeps on its event after a while without records
+//                  with threading on it triggers the worker once per record,
+//                  a system call only when the worker sleeps; a call that
+//                  completes no record makes none; otherwise it analyses
+//                  inline)
+//   worker thread  onThreadWork: analyses the ready record and sleeps on
+//                  its event until the next one (no wake-up without audio)
 //   host threads   construction, destruction, setSampleRate, setBlockSize,
 //                  reset, setBypass, parameter changes, state calls
 //   GUI thread     the editor (page, threading switch, over reset, reading
@@ -70,10 +70,6 @@ class CTBXDedaz : public Doruv::IPluginBase,
   static constexpr int32_t kLayerCount = kDedazLayerCount;
   // Shortest record in ms of audio (host blocks may be shorter).
   static constexpr double kMinRecordMs = 10.0;
-  // The worker looks for records this often while audio arrives, and
-  // sleeps on its event after this many empty looks.
-  static constexpr uint32_t kWorkerPollMs = 3;
-  static constexpr int32_t kWorkerIdlePolls = 100;
 
   explicit CTBXDedaz(Doruv::DoruvCallback* host);
   ~CTBXDedaz() override;
@@ -118,6 +114,10 @@ class CTBXDedaz : public Doruv::IPluginBase,
   bool analysisIdle();
   // Records completed but not handed over because the analysis was busy.
   int64_t deferredRecords() const { return deferredRecords_.load(std::memory_order_relaxed); }
+  // The worker's wake-ups from sleep, and the wake-up system calls the
+  // hand-over made (for tests and benchmarks).
+  uint64_t workerWakeUps() const { return worker ? worker->wakeUps() : 0; }
+  uint64_t workerWakeCalls() const { return worker ? worker->wakeCalls() : 0; }
 
   // What the analysis hands over (DedazEditorSeam.h). results() only with
   // the analysis lock held (the hand-over calls run with it);
@@ -222,7 +222,6 @@ class CTBXDedaz : public Doruv::IPluginBase,
 
   Core::Threads::CPersistentThread* worker = nullptr;
   bool workerRunning = false;
-  std::atomic<bool> workerPolling{false};
   int32_t hostBlockLength = kDefaultBlockLength;
   // Record length when the worker analyses; the buffers hold twice this.
   int32_t longRecordLength = kDefaultBlockLength;

@@ -8,7 +8,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "analysis/editor_model/DedazEditor.h"
@@ -165,4 +169,82 @@ TEST(ProcessorThreads, DestructionWhileTheWorkerRuns) {
     Feed(*plugin, l.data(), r.data(), static_cast<int32_t>(l.size()), 16384);
     plugin.reset();
   }
+}
+
+// The threads of this process, and how often each has gone to sleep
+// (voluntary context switches: every sleep ends in one wake-up).
+std::map<int, long> ThreadSleeps() {
+  std::map<int, long> sleeps;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        sleeps[std::stoi(task.path().filename().string())] = std::stol(line.substr(24));
+  }
+  return sleeps;
+}
+
+// Sleeps of the threads in now that were not in before (the plug-in's own).
+long NewThreadSleeps(const std::map<int, long>& before, const std::map<int, long>& now) {
+  long total = 0;
+  for (const auto& [tid, count] : now)
+    if (before.find(tid) == before.end()) total += count;
+  return total;
+}
+
+// With threading on, the worker wakes at most once per record (10 ms of
+// audio at least) and never while no audio comes; a process call that
+// completes no record makes no wake-up system call, one that completes a
+// record at most one.
+TEST(ProcessorThreads, WorkerWakesOncePerRecordAndNeverWithoutAudio) {
+  SettingsFolder settings;
+  settings.writeThreading("TRUE");
+  const std::map<int, long> outside = ThreadSleeps();
+  PluginPtr plugin = MakePlugin(48000.0, 64);
+  auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+  ASSERT_NE(processor, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the worker settles into its wait
+  const long idleStart = NewThreadSleeps(outside, ThreadSleeps());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(NewThreadSleeps(outside, ThreadSleeps()), idleStart);  // no audio, no wake-up
+  EXPECT_EQ(processor->workerWakeUps(), 0u);
+
+  const int32_t record = 480;  // 10 ms at 48 kHz, longer than the 64-frame blocks
+  std::vector<float> l(64), r(64);
+  for (int32_t i = 0; i < 64; ++i) l[i] = r[i] = 0.25f * std::sin(0.1f * i);
+  HostBlock b;
+  int64_t fed = 0;
+  int32_t records = 0;
+  const long audioStart = NewThreadSleeps(outside, ThreadSleeps());
+  for (int32_t call = 0; call < 750; ++call) {  // one second
+    b.set(l.data(), r.data(), 64);
+    Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, 64);
+    const uint64_t before = processor->workerWakeCalls();
+    plugin->process(&context);
+    const uint64_t calls = processor->workerWakeCalls() - before;
+    const bool completes = (fed + 64) / record > fed / record;
+    fed += 64;
+    if (completes) {
+      ++records;
+      EXPECT_LE(calls, 1u) << call;
+      // Paced as a real host: the worker has the rest of the period.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!processor->analysisIdle() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    } else {
+      EXPECT_EQ(calls, 0u) << call;
+    }
+  }
+  EXPECT_EQ(processor->deferredRecords(), 0);
+  EXPECT_LE(processor->workerWakeCalls(), static_cast<uint64_t>(records));
+  // One sleep per record, and a few for the rare moment the worker finds
+  // the lock taken by a record swap.
+  const long audioEnd = NewThreadSleeps(outside, ThreadSleeps());
+  EXPECT_LE(audioEnd - audioStart, records + 10);
+  EXPECT_GE(processor->workerWakeUps(), 1u);
+
+  // No audio again: no wake-up at all.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(NewThreadSleeps(outside, ThreadSleeps()), audioEnd);
 }
