@@ -200,6 +200,9 @@ long NewThreadSleeps(const std::map<int, long>& before, const std::map<int, long
 TEST(ProcessorThreads, WorkerWakesOncePerRecordAndNeverWithoutAudio) {
   SettingsFolder settings;
   settings.writeThreading("TRUE");
+  // A first thread of the process makes the sanitizers start their own
+  // helper threads; those must count as outside.
+  std::thread([] {}).join();
   const std::map<int, long> outside = ThreadSleeps();
   PluginPtr plugin = MakePlugin(48000.0, 64);
   auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
