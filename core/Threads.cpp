@@ -29,9 +29,14 @@ void ThreadEvent::wait() {
   if (autoReset_.load(std::memory_order_relaxed)) signalled_.store(false, std::memory_order_release);
 }
 
-bool ThreadEvent::set() {
+bool ThreadEvent::set(bool urgent) {
   signalled_.exchange(true, std::memory_order_acq_rel);
-  return event_.set();
+  return event_.set(urgent);
+}
+
+bool ThreadEvent::nap(uint32_t microseconds) {
+  if (signalled_.load(std::memory_order_acquire)) return true;
+  return event_.nap(microseconds) == Platform::Event::kSignalled;
 }
 
 bool ThreadEvent::reset() {
@@ -49,16 +54,29 @@ CPersistentThread::~CPersistentThread() {
   lock_.destroy();
 }
 
-void CPersistentThread::trigger(uint32_t argument) {
+void CPersistentThread::trigger(uint32_t argument, bool urgent) {
   // The argument is stored before the event announces it.
   argument_.store(argument, std::memory_order_release);
-  event_.set();
+  event_.set(urgent);
+}
+
+bool CPersistentThread::nap(uint32_t microseconds) {
+  if (stopRequested_.load(std::memory_order_acquire)) return false;
+  if (!event_.nap(microseconds)) return false;
+  // A stop leaves the event set, so that the main loop sees it.
+  if (stopRequested_.load(std::memory_order_acquire)) return false;
+  event_.reset();
+  if (stopRequested_.load(std::memory_order_acquire)) {
+    event_.set(true);  // the stop's wake-up, reset just now
+    return false;
+  }
+  return true;
 }
 
 void CPersistentThread::stop() {
   if (!thread_) return;
   stopRequested_.store(true, std::memory_order_release);
-  event_.set();
+  event_.set(true);  // wakes a napping worker as well
   WaitForThread(thread_);
   CloseThreadHandle(thread_);
   thread_ = nullptr;

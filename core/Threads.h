@@ -53,7 +53,11 @@ class ThreadEvent {
   ThreadEvent& operator=(const ThreadEvent&) = delete;
 
   void wait();
-  bool set();
+  // urgent: also wake a thread that naps on the event.
+  bool set(bool urgent = false);
+  // Sleeps for the given time unless the event is set; a plain set() does
+  // not end the nap early (see Platform::Event). True when the event is set.
+  bool nap(uint32_t microseconds);
   bool reset();
   void markSignalled() { signalled_.store(true, std::memory_order_release); }
   void setAutoReset(bool on) { autoReset_.store(on, std::memory_order_relaxed); }
@@ -81,7 +85,14 @@ class CPersistentThread {
   CPersistentThread(const CPersistentThread&) = delete;
   CPersistentThread& operator=(const CPersistentThread&) = delete;
 
-  void trigger(uint32_t argument);
+  // urgent: wake the worker even from a nap (a system call when it naps).
+  void trigger(uint32_t argument, bool urgent = false);
+  // Worker thread, inside onThreadWork: sleeps for the given time, for a
+  // worker that expects its next trigger within it. True when a trigger came
+  // (before or during the nap; it is taken, as if a new call had started),
+  // false when the time passed without one or a stop is under way. A plain
+  // trigger does not end the nap early, so it makes no system call.
+  bool nap(uint32_t microseconds);
   // Lets a running call end, then ends the worker; no call starts after it.
   // A second stop does nothing.
   void stop();

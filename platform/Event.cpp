@@ -27,8 +27,9 @@ int64_t NowNs() {
 
 }  // namespace
 
-bool Event::set() {
-  if (state_.exchange(kSet, std::memory_order_acq_rel) == kWaiting) {
+bool Event::set(bool urgent) {
+  const uint32_t old = state_.exchange(kSet, std::memory_order_acq_rel);
+  if (old == kWaiting || (urgent && old == kNapping)) {
     wakeCalls_.fetch_add(1, std::memory_order_relaxed);
     Futex(Word(state_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
   }
@@ -54,7 +55,7 @@ Event::WaitResult Event::wait(uint32_t timeoutMs) {
   for (;;) {
     uint32_t s = state_.load(std::memory_order_acquire);
     if (s == kSet) return kSignalled;
-    if (s == kClear && !state_.compare_exchange_weak(s, kWaiting, std::memory_order_acq_rel)) continue;
+    if (s != kWaiting && !state_.compare_exchange_weak(s, kWaiting, std::memory_order_acq_rel)) continue;
     timespec rel{};
     if (!forever) {
       const int64_t left = deadline - NowNs();
@@ -68,6 +69,30 @@ Event::WaitResult Event::wait(uint32_t timeoutMs) {
       if (error == ETIMEDOUT) return state_.load(std::memory_order_acquire) == kSet ? kSignalled : kTimedOut;
       if (error != EAGAIN && error != EINTR) return kFailed;
     }
+  }
+}
+
+Event::WaitResult Event::nap(uint32_t microseconds) {
+  const int64_t deadline = NowNs() + int64_t(microseconds) * 1000LL;
+  for (;;) {
+    uint32_t s = state_.load(std::memory_order_acquire);
+    if (s == kSet) return kSignalled;
+    if (s == kClear) {
+      if (!state_.compare_exchange_weak(s, kNapping, std::memory_order_acq_rel)) continue;
+      s = kNapping;
+    }
+    const int64_t left = deadline - NowNs();
+    if (left <= 0) {
+      // Time is up: the napper's mark goes (a set in between wins).
+      uint32_t napping = kNapping;
+      state_.compare_exchange_strong(napping, kClear, std::memory_order_acq_rel);
+      return state_.load(std::memory_order_acquire) == kSet ? kSignalled : kTimedOut;
+    }
+    const timespec rel{time_t(left / 1000000000LL), long(left % 1000000000LL)};
+    const long r = Futex(Word(state_), FUTEX_WAIT_PRIVATE, s, &rel);
+    const int error = errno;
+    if (r == 0 || error != EAGAIN) wakeUps_.fetch_add(1, std::memory_order_relaxed);
+    if (r != 0 && error != ETIMEDOUT && error != EAGAIN && error != EINTR) return kFailed;
   }
 }
 
