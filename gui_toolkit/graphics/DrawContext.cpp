@@ -1,5 +1,6 @@
 #include "gui_toolkit/graphics/DrawContext.h"
 
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -7,9 +8,22 @@
 
 namespace Zazod {
 
+namespace {
+std::atomic<CDrawContext::FrameSurfaceProvider> gFrameSurfaceProvider{nullptr};
+}
+
+void CDrawContext::SetFrameSurfaceProvider(FrameSurfaceProvider provider) {
+  gFrameSurfaceProvider.store(provider, std::memory_order_release);
+}
+
 CDrawContext::CDrawContext(CFrame* frame, void* systemContext, void* window)
     : systemContext_(systemContext), window_(window) {
-  init(frame, nullptr);
+  FrameSurface surface;
+  const FrameSurfaceProvider provider = gFrameSurfaceProvider.load(std::memory_order_acquire);
+  if (frame != nullptr && provider != nullptr && provider(frame, surface))
+    init(frame, &surface);
+  else
+    init(frame, nullptr);
 }
 
 CDrawContext::CDrawContext(CFrame* frame, const FrameSurface& surface, void* systemContext, void* window)

@@ -38,7 +38,14 @@ class CDrawContext : public CBaseObject {
     ViewPoint globalOffset;
   };
 
-  // Without a frame: an own 1000 x 1000 surface, clip (0, 0, 1000, 1000).
+  // How a context made from a frame pointer alone reaches the frame's
+  // surface. The view library installs it with its first frame (the drawing
+  // side does not know the frame class); false when the frame lends none.
+  using FrameSurfaceProvider = bool (*)(CFrame* frame, FrameSurface& out);
+  static void SetFrameSurfaceProvider(FrameSurfaceProvider provider);
+
+  // With a frame: the frame's surface through the provider. Without a frame
+  // (or a provider): an own 1000 x 1000 surface, clip (0, 0, 1000, 1000).
   CDrawContext(CFrame* frame, void* systemContext, void* window);
   // A frame's context: the frame's renderer and surface, borrowed; clip = the
   // frame's size. A surface without a Graphics2D gets an own one of the

@@ -1,0 +1,206 @@
+#include "gui_toolkit/views/ZudoduzaEditor.h"
+
+#include <algorithm>
+
+#include "gui_toolkit/views/Frame.h"
+#include "gui_toolkit/views/TimerService.h"
+#include "plugin_framework/IdleList.h"
+#include "plugin_framework/ParameterProperty.h"
+
+namespace Zazod {
+
+CZudoduzaEditor::CZudoduzaEditor(Doruv::IPluginBase* plugin) : plugin_(plugin) { lock_.init(); }
+
+CZudoduzaEditor::~CZudoduzaEditor() {
+  // Off the idle list before the editor lock (idle list, then editor); an
+  // idle pass running now is waited for, a later tick finds the entry removed.
+  Doruv::IdleList::instance().remove(this);
+  lock_.enter();
+  lock_.leave();
+  lock_.destroy();
+}
+
+void CZudoduzaEditor::open(void* parentWindow) {
+  // Left open by the adapters' contract; a second open would leak the frame.
+  if (isOpen()) return;
+  CFrame* frame = createFrame(frameRect_, parentWindow, this);
+  if (frame == nullptr) return;  // an override that could not make one: stays closed
+  {
+    Core::ScopedLock guard(lock_);
+    frame_ = frame;
+  }
+  createViews(frame);
+  parentWindow_ = parentWindow;
+  open_.store(true, std::memory_order_release);
+  idle();
+  Doruv::IdleList::instance().add(this);
+}
+
+void CZudoduzaEditor::close() {
+  // Idle list first, then the editor lock: the order every idle pass takes.
+  Doruv::IdleList::instance().remove(this);
+  Core::ScopedLock guard(lock_);
+  CFrame* frame = frame_;
+  open_.store(false, std::memory_order_release);
+  parentWindow_ = nullptr;
+  frame_ = nullptr;
+  if (frame != nullptr) {
+    frame->removeAll(true);
+    frame->release();
+  }
+  controls_.clear();
+}
+
+bool CZudoduzaEditor::getSize(int32_t& width, int32_t& height) {
+  windowRect_ = ViewRect(frameRect_.left * guiScale_, frameRect_.top * guiScale_, frameRect_.right * guiScale_,
+                         frameRect_.bottom * guiScale_);
+  width = int32_t(windowRect_.right - windowRect_.left);
+  height = int32_t(windowRect_.bottom - windowRect_.top);
+  return true;
+}
+
+void CZudoduzaEditor::setHostSize(int32_t width, int32_t height) {
+  if (frame_ != nullptr) frame_->setSize(width / guiScale_, height / guiScale_);
+}
+
+bool CZudoduzaEditor::isOpen() { return open_.load(std::memory_order_acquire); }
+
+bool CZudoduzaEditor::notifyViews(const char* message) {
+  if (isOpen() && frame_ != nullptr) frame_->notify(nullptr, message);
+  return false;
+}
+
+void CZudoduzaEditor::parameterChanged(Doruv::IPluginParameter* parameter, void* sender) {
+  Core::ScopedLock guard(lock_);
+  auto it = controls_.find(parameter);
+  if (it == controls_.end()) return;
+  // By index: a control may register or unregister while it is told.
+  for (size_t i = 0; i < it->second.size(); ++i) {
+    CView* control = it->second[i];
+    if (static_cast<void*>(control) == sender) continue;
+    control->onParameterChanged(parameter);
+  }
+}
+
+bool CZudoduzaEditor::onWheel(float distance) {
+  if (frame_ == nullptr) return false;
+  ViewPoint where;
+  frame_->getCurrentMouseLocation(where);
+  MouseButtons buttons = frame_->getCurrentMouseButtons();
+  return frame_->onWheel(where, distance, buttons);
+}
+
+bool CZudoduzaEditor::onKeyDown(const HostKeyRecord& key) {
+  if (frame_ == nullptr) return false;
+  KeyRecord k;
+  k.character = key.character;
+  k.virt = key.virtualKey;
+  k.modifier = key.modifiers;
+  return frame_->onKeyDown(k) > 0;
+}
+
+bool CZudoduzaEditor::onKeyUp(const HostKeyRecord& key) {
+  if (frame_ == nullptr) return false;
+  KeyRecord k;
+  k.character = key.character;
+  k.virt = key.virtualKey;
+  k.modifier = key.modifiers;
+  return frame_->onKeyUp(k) > 0;
+}
+
+void CZudoduzaEditor::idle() {
+  if (!lock_.tryEnter()) return;
+  if (frame_ != nullptr) frame_->idle();
+  onIdle();
+  lock_.leave();
+  TimerService::instance().poll();
+}
+
+int CZudoduzaEditor::notify(CView*, const char*) { return 0; }
+
+int32_t CZudoduzaEditor::HostIndexOf(Doruv::IPluginParameter* parameter) {
+  auto* property = dynamic_cast<Doruv::ParameterProperty*>(parameter);
+  return property != nullptr ? property->id : -1;
+}
+
+Doruv::DoruvCallback* CZudoduzaEditor::hostCallback() const {
+  return plugin_ != nullptr ? plugin_->hostCallback : nullptr;
+}
+
+void CZudoduzaEditor::beginEdit(Doruv::IPluginParameter* parameter) {
+  const int32_t id = HostIndexOf(parameter);
+  Doruv::DoruvCallback* host = hostCallback();
+  if (id >= 0 && host != nullptr) host->beginEdit(id);
+}
+
+void CZudoduzaEditor::endEdit(Doruv::IPluginParameter* parameter) {
+  const int32_t id = HostIndexOf(parameter);
+  Doruv::DoruvCallback* host = hostCallback();
+  if (id >= 0 && host != nullptr) host->endEdit(id);
+}
+
+void CZudoduzaEditor::automate(Doruv::IPluginParameter* parameter) {
+  const int32_t id = HostIndexOf(parameter);
+  Doruv::DoruvCallback* host = hostCallback();
+  if (id >= 0 && host != nullptr) host->automate(id, float(parameter->getNormalized()));
+}
+
+void CZudoduzaEditor::setSize(int32_t width, int32_t height) {
+  frameRect_ = ViewRect(0, 0, width, height);
+  if (frame_ != nullptr) frame_->setSize(width, height);
+}
+
+void CZudoduzaEditor::createViews(CFrame*) {}
+
+void CZudoduzaEditor::setBackground(CBitmap* bitmap) {
+  if (frame_ != nullptr) frame_->setBackground(bitmap);
+}
+
+CFrame* CZudoduzaEditor::createFrame(const ViewRect& rect, void* parentWindow, CZudoduzaEditor* editor) {
+  return new CFrame(rect, parentWindow, editor);
+}
+
+void CZudoduzaEditor::registerControl(CView* control, Doruv::IPluginParameter* parameter) {
+  Core::ScopedLock guard(lock_);
+  controls_[parameter].push_back(control);
+}
+
+void CZudoduzaEditor::unregisterControl(CView* control, Doruv::IPluginParameter* parameter) {
+  Core::ScopedLock guard(lock_);
+  auto it = controls_.find(parameter);
+  if (it == controls_.end()) return;
+  auto& list = it->second;
+  auto found = std::find(list.begin(), list.end(), control);
+  if (found != list.end()) list.erase(found);
+}
+
+int32_t CZudoduzaEditor::registeredControlCount(Doruv::IPluginParameter* parameter) {
+  Core::ScopedLock guard(lock_);
+  auto it = controls_.find(parameter);
+  return it == controls_.end() ? 0 : int32_t(it->second.size());
+}
+
+ViewPoint& CZudoduzaEditor::toFramePoint(ViewPoint& out, ViewPoint& in) const {
+  in.x /= guiScale_;
+  in.y /= guiScale_;
+  out = in;
+  return out;
+}
+
+ViewPoint& CZudoduzaEditor::toWindowPoint(ViewPoint& out, ViewPoint& in) const {
+  in.x *= guiScale_;
+  in.y *= guiScale_;
+  out = in;
+  return out;
+}
+
+ViewRect& CZudoduzaEditor::toWindowRect(ViewRect& out, ViewRect& in) const {
+  in.left *= guiScale_;
+  in.top *= guiScale_;
+  in.right *= guiScale_;
+  in.bottom *= guiScale_;
+  out = in;
+  return out;
+}
+
+}  // namespace Zazod

@@ -1,0 +1,334 @@
+// Render passes of the frame: dirty-list rules, what a pass draws, where it
+// draws, and what it tells the window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gui_toolkit/views/NullPlatformFrame.h"
+#include "gui_toolkit/views/tests/ViewFixtures.h"
+
+#ifndef ZOV_VIEWS_OUTPUT_DIR
+#define ZOV_VIEWS_OUTPUT_DIR "."
+#endif
+
+namespace {
+
+using Zazod::CFrame;
+using Zazod::CNullPlatformFrame;
+using Zazod::CViewContainer;
+using ZovTest::CRecordingView;
+using ZovTest::EventLog;
+using ZovTest::FramePixel;
+using ZovTest::OpaqueBgra;
+
+constexpr uint32_t kSentinel = 0x12345678u;
+
+struct RenderFixture : ::testing::Test {
+  void SetUp() override { frame = new CFrame(ViewRect(0, 0, 120, 80), nullptr, nullptr); }
+  void TearDown() override {
+    frame->removeAll(true);
+    frame->release();
+  }
+  CNullPlatformFrame* platform() { return static_cast<CNullPlatformFrame*>(frame->getPlatformFrame()); }
+  CRecordingView* addView(const ViewRect& r, const char* name, ColorRGBA fill = ColorRGBA()) {
+    auto* v = new CRecordingView(r, name, &log);
+    v->fill = fill;
+    frame->addView(v);
+    return v;
+  }
+  // First pass (whole frame), then a clean slate.
+  void settle() {
+    frame->idle();
+    platform()->clearRecords();
+    log.clear();
+  }
+  std::vector<ViewRect> dirtyRects() {
+    std::vector<ViewRect> out;
+    for (int32_t i = 0; i < frame->getDirtyRectCount(); ++i) out.push_back(frame->getDirtyRect(i));
+    return out;
+  }
+  CFrame* frame = nullptr;
+  EventLog log;
+};
+
+bool SameRect(const ViewRect& a, const ViewRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(RenderFixture, DirtyListKeepsRectanglesUnmergedAndDropsEnclosedOnes) {
+  settle();
+  struct Case {
+    const char* name;
+    ViewRect added;
+    bool listed;
+  };
+  const ViewRect first(10, 10, 50, 50);
+  const Case cases[] = {
+      {"equal", first, false},
+      {"inside", ViewRect(20, 20, 30, 30), false},
+      {"sharing the edges", ViewRect(10, 10, 50, 20), false},
+      {"overlapping", ViewRect(40, 40, 60, 60), true},
+      {"enclosing", ViewRect(0, 0, 100, 70), true},
+      {"empty", ViewRect(5, 5, 5, 9), false},  // inside the enclosing one
+      {"inverted outside", ViewRect(110, 75, 105, 70), true},
+  };
+  frame->addDirtyRect(first);
+  std::vector<ViewRect> expected{first};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame->addDirtyRect(c.added);
+    if (c.listed) expected.push_back(c.added);
+    auto rects = dirtyRects();
+    ASSERT_EQ(rects.size(), expected.size());
+    for (size_t i = 0; i < rects.size(); ++i) EXPECT_TRUE(SameRect(rects[i], expected[i])) << i;
+  }
+}
+
+TEST_F(RenderFixture, FullListTurnsIntoOneWholeFrameDraw) {
+  CRecordingView* view = addView(ViewRect(0, 0, 120, 80), "A");
+  settle();
+  for (int i = 0; i < 64; ++i) frame->addDirtyRect(ViewRect(i, 0, i + 1, 1));
+  EXPECT_EQ(frame->getDirtyRectCount(), 64);
+  EXPECT_FALSE(frame->isFrameDirtyFlagSet());
+  frame->addDirtyRect(ViewRect(0, 0, 1, 1));  // even one already listed
+  EXPECT_TRUE(frame->isFrameDirtyFlagSet());
+  EXPECT_EQ(frame->getDirtyRectCount(), 64);
+
+  view->drawCount = 0;
+  frame->idle();
+  EXPECT_EQ(view->drawCount.load(), 1);
+  EXPECT_EQ(frame->getDirtyRectCount(), 0);
+  EXPECT_FALSE(frame->isFrameDirtyFlagSet());
+  ASSERT_EQ(platform()->invalidations().size(), 1u);
+  EXPECT_TRUE(SameRect(platform()->invalidations()[0], ViewRect(0, 0, 120, 80)));
+}
+
+TEST_F(RenderFixture, WhatAPassDrawsAndInvalidates) {
+  struct Case {
+    const char* name;
+    std::vector<ViewRect> rects;
+    std::vector<std::string> draws;
+    int64_t invalidations;
+  };
+  const Case cases[] = {
+      {"nothing listed", {}, {}, 0},
+      {"empty rectangle", {ViewRect(20, 20, 20, 40)}, {}, 1},
+      {"inverted rectangle", {ViewRect(30, 30, 10, 10)}, {}, 1},
+      {"one view", {ViewRect(5, 5, 10, 10)}, {"draw A"}, 1},
+      {"two overlapping, in order",
+       {ViewRect(50, 5, 70, 20), ViewRect(5, 5, 60, 10)},
+       {"draw B", "draw A", "draw B"},
+       1},
+      {"between the views", {ViewRect(42, 50, 48, 60)}, {}, 1},
+  };
+  CRecordingView* a = addView(ViewRect(0, 0, 40, 40), "A");
+  CRecordingView* b = addView(ViewRect(50, 0, 100, 40), "B");
+  (void)a;
+  (void)b;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settle();
+    for (const ViewRect& r : c.rects) frame->addDirtyRect(r);
+    frame->idle();
+    EXPECT_EQ(log.matching("draw"), c.draws);
+    EXPECT_EQ(platform()->invalidationCount(), c.invalidations);
+    if (c.invalidations > 0) {
+      EXPECT_TRUE(SameRect(platform()->invalidations()[0], ViewRect(0, 0, 120, 80)));
+    }
+  }
+}
+
+TEST_F(RenderFixture, OnlyPixelsInsideTheDirtyRectangleChange) {
+  auto* page = new CViewContainer(ViewRect(10, 10, 110, 70));
+  page->setBackgroundColor(ColorRGBA(0, 0, 255, 255));
+  auto* inner = new CRecordingView(ViewRect(5, 5, 95, 55), "A", &log);
+  inner->fill = ColorRGBA(255, 0, 0, 255);
+  page->addView(inner);
+  frame->addView(page);
+  settle();
+
+  ZovTest::FillFrame(*frame, kSentinel);
+  const ViewRect dirty(30, 25, 47, 40);
+  frame->addDirtyRect(dirty);
+  frame->idle();
+  ZovTest::SaveFramePng(*frame, std::string(ZOV_VIEWS_OUTPUT_DIR) + "/dirty_rect_only.png");
+
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const bool inside = x >= 30 && x < 47 && y >= 25 && y < 40;
+      const uint32_t p = FramePixel(*frame, x, y);
+      ASSERT_EQ(p, inside ? OpaqueBgra(255, 0, 0) : kSentinel) << x << "," << y;
+    }
+  // The view saw the dirty rectangle as its clip, in its own coordinates.
+  EXPECT_DOUBLE_EQ(inner->lastClip.left, 20);
+  EXPECT_DOUBLE_EQ(inner->lastClip.top, 15);
+  EXPECT_DOUBLE_EQ(inner->lastClip.right, 37);
+  EXPECT_DOUBLE_EQ(inner->lastClip.bottom, 30);
+}
+
+TEST_F(RenderFixture, NestedChildrenAreClippedToTheirContainersAndDrawnInOrder) {
+  frame->setBackgroundColor(ColorRGBA(0, 0, 0, 255));
+  auto* page = new CViewContainer(ViewRect(20, 10, 80, 60));
+  page->setBackgroundColor(ColorRGBA(0, 0, 255, 255));
+  auto* under = new CRecordingView(ViewRect(-10, -10, 30, 30), "under", &log);  // sticks out top-left
+  under->fill = ColorRGBA(255, 0, 0, 255);
+  auto* over = new CRecordingView(ViewRect(20, 20, 90, 40), "over", &log);  // sticks out right
+  over->fill = ColorRGBA(0, 255, 0, 255);
+  auto* outside = new CRecordingView(ViewRect(70, 0, 80, 10), "outside", &log);  // wholly outside
+  outside->fill = ColorRGBA(255, 255, 255, 255);
+  page->addView(under);
+  page->addView(over);
+  page->addView(outside);
+  frame->addView(page);
+  frame->idle();
+  ZovTest::SaveFramePng(*frame, std::string(ZOV_VIEWS_OUTPUT_DIR) + "/nested_clip.png");
+
+  struct Probe {
+    int x, y;
+    uint32_t expected;
+    const char* what;
+  };
+  const Probe probes[] = {
+      {15, 5, OpaqueBgra(0, 0, 0), "frame background left of the page"},
+      {20, 10, OpaqueBgra(255, 0, 0), "under, clipped at the page's corner"},
+      {49, 39, OpaqueBgra(0, 255, 0), "over drawn on top of under"},
+      {79, 35, OpaqueBgra(0, 255, 0), "over up to the page's right edge"},
+      {80, 35, OpaqueBgra(0, 0, 0), "nothing right of the page"},
+      {75, 15, OpaqueBgra(0, 0, 255), "page background where nothing lies"},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(FramePixel(*frame, p.x, p.y), p.expected) << p.what;
+  EXPECT_EQ(log.matching("draw"), (std::vector<std::string>{"draw under", "draw over"}));
+}
+
+TEST_F(RenderFixture, RectangleAddedWhileDrawingIsDrawnByTheNextPass) {
+  CRecordingView* a = addView(ViewRect(0, 0, 40, 40), "A");
+  CRecordingView* b = addView(ViewRect(50, 0, 100, 40), "B");
+  settle();
+  a->onDraw = [&](CRecordingView&) { b->setDirty(true); };
+  a->setDirty(true);
+  frame->idle();
+  EXPECT_EQ(log.matching("draw"), (std::vector<std::string>{"draw A"}));
+  a->onDraw = nullptr;
+  log.clear();
+  frame->idle();
+  EXPECT_EQ(log.matching("draw"), (std::vector<std::string>{"draw B"}));
+  EXPECT_FALSE(b->isDirty());
+}
+
+TEST_F(RenderFixture, SetSizeChangesTheWindowAndSetViewSizeBoth) {
+  settle();
+  EXPECT_TRUE(frame->setSize(200, 150));
+  ASSERT_EQ(platform()->sizeRequests().size(), 1u);
+  EXPECT_TRUE(SameRect(platform()->sizeRequests()[0], ViewRect(0, 0, 200, 150)));
+  EXPECT_TRUE(SameRect(frame->getViewSize(), ViewRect(0, 0, 120, 80)));
+  EXPECT_TRUE(frame->isFrameDirtyFlagSet());
+
+  frame->setViewSize(ViewRect(0, 0, 90, 60));
+  EXPECT_TRUE(SameRect(platform()->sizeRequests().back(), ViewRect(0, 0, 90, 60)));
+  EXPECT_TRUE(SameRect(frame->getViewSize(), ViewRect(0, 0, 90, 60)));
+  ViewRect window;
+  EXPECT_TRUE(frame->getSize(window));
+  EXPECT_TRUE(SameRect(window, ViewRect(0, 0, 90, 60)));
+}
+
+TEST_F(RenderFixture, InvalidateAllRepaintsWithoutDrawing) {
+  CRecordingView* a = addView(ViewRect(0, 0, 40, 40), "A");
+  settle();
+  a->drawCount = 0;
+  frame->setDirty(true);
+  frame->invalidateAll();
+  EXPECT_FALSE(frame->isFrameDirtyFlagSet());
+  EXPECT_EQ(platform()->invalidationCount(), 1);
+  frame->idle();
+  EXPECT_EQ(a->drawCount.load(), 0);
+}
+
+TEST_F(RenderFixture, AContextMadeFromTheFrameDrawsIntoItsBitmap) {
+  settle();
+  Zazod::CDrawContext context(frame, nullptr, nullptr);
+  EXPECT_EQ(context.getGraphics(), frame->getGraphics());
+  const ViewRect clip = context.getClipRect();
+  EXPECT_TRUE(SameRect(clip, ViewRect(0, 0, 120, 80)));
+  context.setFillColor(ColorRGBA(0, 255, 0, 255));
+  context.drawRect(ViewRect(100, 60, 110, 70), kShapeFill);
+  EXPECT_EQ(FramePixel(*frame, 105, 65), OpaqueBgra(0, 255, 0));
+}
+
+TEST_F(RenderFixture, ContainersRestoreTheContextsOffsetAndClipAfterTheirSubtree) {
+  auto* page = new CViewContainer(ViewRect(10.75, 20.25, 60, 70));
+  CRecordingView* inner = nullptr;
+  {
+    inner = new CRecordingView(ViewRect(5, 5, 30, 30), "inner", &log);
+    page->addView(inner);
+  }
+  frame->addView(page);
+  settle();
+  Zazod::CDrawContext* context = frame->makeDrawContext();
+  ViewPoint seenOffset;
+  inner->onDraw = [&](CRecordingView&) { seenOffset = context->offset; };
+  frame->drawRect(context, ViewRect(0, 0, 120, 80));
+  // The interior starts on whole pixels: the corner is floored.
+  EXPECT_DOUBLE_EQ(seenOffset.x, 10);
+  EXPECT_DOUBLE_EQ(seenOffset.y, 20);
+  EXPECT_DOUBLE_EQ(context->offset.x, 0);
+  EXPECT_DOUBLE_EQ(context->offset.y, 0);
+  EXPECT_TRUE(SameRect(context->getClipRect(), ViewRect(0, 0, 120, 80)));
+  // The view's clip is its rectangle inside the page, in page coordinates.
+  EXPECT_TRUE(SameRect(inner->lastClip, ViewRect(5, 5, 30, 30)));
+  EXPECT_EQ(platform()->invalidationCount(), 0) << "drawRect alone does not invalidate the window";
+  context->release();
+}
+
+// A platform frame that is not there: no rendering, no window answers.
+struct NoPlatformFactory : Zazod::IPlatformFrameFactory {
+  Zazod::IFrame* createPlatformFrame(CFrame*, const ViewRect&, void*) override { return nullptr; }
+};
+
+TEST(FrameWithoutPlatform, AnswersFalseAndNeverRenders) {
+  NoPlatformFactory factory;
+  Zazod::SetPlatformFrameFactory(&factory);
+  auto* frame = new CFrame(ViewRect(0, 0, 30, 30), nullptr, nullptr);
+  Zazod::SetPlatformFrameFactory(nullptr);
+  auto* view = new CRecordingView(ViewRect(0, 0, 10, 10), "A");
+  frame->addView(view);
+  frame->idle();
+  EXPECT_EQ(view->drawCount.load(), 0);
+  double x = 5, y = 5;
+  EXPECT_FALSE(frame->getPosition(x, y));
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  ViewRect r;
+  EXPECT_FALSE(frame->getSize(r));
+  EXPECT_FALSE(frame->setSize(10, 10));
+  EXPECT_EQ(frame->createOptionMenu(), nullptr);
+  frame->setCursor(3);
+  EXPECT_EQ(frame->getCurrentMouseButtons(), 0);
+  frame->removeAll(true);
+  frame->release();
+}
+
+TEST(FramePlatformSeam, FactoryGetsTheFrameSizeAndParentWindow) {
+  struct Recording : Zazod::IPlatformFrameFactory {
+    Zazod::IFrame* createPlatformFrame(CFrame* f, const ViewRect& size, void* window) override {
+      frame = f;
+      rect = size;
+      parent = window;
+      return new CNullPlatformFrame(f, size, window);
+    }
+    CFrame* frame = nullptr;
+    ViewRect rect;
+    void* parent = nullptr;
+  } factory;
+  int parentWindow = 0;
+  Zazod::SetPlatformFrameFactory(&factory);
+  auto* frame = new CFrame(ViewRect(0, 0, 64, 32), &parentWindow, nullptr);
+  Zazod::SetPlatformFrameFactory(nullptr);
+  EXPECT_EQ(factory.frame, frame);
+  EXPECT_EQ(factory.parent, &parentWindow);
+  EXPECT_TRUE(SameRect(factory.rect, ViewRect(0, 0, 64, 32)));
+  EXPECT_EQ(frame->getOffscreenBitmap()->getWidth(), 64u);
+  EXPECT_EQ(frame->getOffscreenBitmap()->getHeight(), 32u);
+  frame->release();
+}
+
+}  // namespace
