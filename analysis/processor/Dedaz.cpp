@@ -378,8 +378,11 @@ bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
   }
   if (readyPending) {
     if (threaded && !offline && !roomFull) {
-      // The worker has not taken the ready record yet.
+      // The worker has not taken the ready record yet: it naps longer than
+      // this host's pace needs, so wake it now (one system call; later
+      // calls find the trigger still set and make none).
       analysisLock_.leave();
+      worker->trigger(0, true);
       return false;
     }
     // The worker is behind and the room is full, or this is an offline
@@ -399,9 +402,17 @@ bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
   framesToFill = blockLength;
   if (analyseHere && !shuttingDown.load()) analyseReady();
   analysisLock_.leave();
-  if (threaded) handOverTime_ = std::chrono::steady_clock::now();
+  if (threaded) {
+    handOverTime_ = std::chrono::steady_clock::now();
+    // When the next record should be complete, for the worker's nap.
+    const double seconds = static_cast<double>(blockLength) / static_cast<double>(currentSampleRate());
+    const int64_t period = static_cast<int64_t>(std::min(seconds, 10.0) * 1e9);
+    nextRecordPeriod_.store(period, std::memory_order_relaxed);
+    nextRecordDue_.store(handOverTime_.time_since_epoch().count() + period, std::memory_order_relaxed);
+  }
   // One wake-up per record (records hold at least kMinRecordMs): a system
-  // call only when the worker sleeps, none while it is still at work.
+  // call only when the worker sleeps without expecting the record; none
+  // while it naps towards it or is still at work.
   if (threaded && !analyseHere) worker->trigger(0);
 
   const double ppq = context->getPpqPosition();
@@ -425,8 +436,19 @@ bool CTBXDedaz::analyseReadyLocked() {
 // handed over meanwhile has triggered once more, so nothing waits unseen,
 // and without audio the worker never wakes.
 void CTBXDedaz::onThreadWork(uint32_t) {
-  if (!threadingEnabled.load()) return;
-  analyseReadyLocked();
+  while (threadingEnabled.load() && !shuttingDown.load()) {
+    analyseReadyLocked();
+    // Nap until the next record should be complete, and a margin for the
+    // host's jitter: its hand-over then costs the audio thread no system
+    // call. A record that is late, or the end of the audio, ends the nap
+    // without a trigger, and the worker sleeps until the next one wakes it.
+    const int64_t due = nextRecordDue_.load(std::memory_order_relaxed);
+    const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const int64_t period = nextRecordPeriod_.load(std::memory_order_relaxed);
+    const int64_t napNs = due - now + std::max<int64_t>(kNapMarginMinNs, period / 2);
+    if (period <= 0 || napNs <= 0 || napNs > kNapMaxNs) return;
+    if (!worker->nap(static_cast<uint32_t>(napNs / 1000))) return;
+  }
 }
 
 bool CTBXDedaz::analysisIdle() {

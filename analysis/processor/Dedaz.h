@@ -85,6 +85,10 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // Spare room behind a record, in ms of audio (at least one record): what
   // the audio thread can keep while the worker is behind.
   static constexpr double kSpareRoomMs = 250.0;
+  // The worker naps past the time its next record is due by half a record,
+  // at least this much (the host's jitter), and never longer than kNapMaxNs.
+  static constexpr int64_t kNapMarginMinNs = 2000000;
+  static constexpr int64_t kNapMaxNs = 1000000000;
 
   explicit CTBXDedaz(Doruv::DoruvCallback* host);
   ~CTBXDedaz() override;
@@ -274,6 +278,10 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // of the last hand-over.
   std::atomic<bool> offline_{false};
   std::chrono::steady_clock::time_point handOverTime_{};
+  // Audio thread to worker: when the next record should be complete (steady
+  // clock, ns) and its length in ns; the worker naps until then.
+  std::atomic<int64_t> nextRecordDue_{0};
+  std::atomic<int64_t> nextRecordPeriod_{0};
   std::atomic<bool> restoring{false};
   char currentPresetName[kPresetNameLength + 1] = "Default";
   std::atomic<bool> shuttingDown{false};

@@ -196,7 +196,8 @@ long NewThreadSleeps(const std::map<int, long>& before, const std::map<int, long
 // With threading on, the worker wakes at most once per record (10 ms of
 // audio at least) and never while no audio comes; a process call that
 // completes no record makes no wake-up system call, one that completes a
-// record at most one.
+// record at most one (none at all while the host keeps its pace: the
+// worker naps towards the next record).
 TEST(ProcessorThreads, WorkerWakesOncePerRecordAndNeverWithoutAudio) {
   SettingsFolder settings;
   settings.writeThreading("TRUE");
@@ -218,38 +219,55 @@ TEST(ProcessorThreads, WorkerWakesOncePerRecordAndNeverWithoutAudio) {
   for (int32_t i = 0; i < 64; ++i) l[i] = r[i] = 0.25f * std::sin(0.1f * i);
   HostBlock b;
   int64_t fed = 0;
-  int32_t records = 0;
-  const long audioStart = NewThreadSleeps(outside, ThreadSleeps());
-  for (int32_t call = 0; call < 750; ++call) {  // one second
+  auto call = [&] {
     b.set(l.data(), r.data(), 64);
     Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, 64);
     const uint64_t before = processor->workerWakeCalls();
     plugin->process(&context);
-    const uint64_t calls = processor->workerWakeCalls() - before;
-    const bool completes = (fed + 64) / record > fed / record;
     fed += 64;
-    if (completes) {
-      ++records;
-      EXPECT_LE(calls, 1u) << call;
-      // Paced as a real host: the worker has the rest of the period.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (!processor->analysisIdle() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    } else {
-      EXPECT_EQ(calls, 0u) << call;
-    }
+    return processor->workerWakeCalls() - before;
+  };
+  auto waitForAnalysis = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (processor->analysedFrames() < fed / record * record && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+
+  // The worker sleeps: seven calls complete no record and make no system
+  // call; the eighth completes one and wakes the worker with one.
+  for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(call(), 0u) << i;
+  EXPECT_EQ(processor->workerWakeUps(), 0u);
+  EXPECT_EQ(call(), 1u);
+  waitForAnalysis();
+  EXPECT_EQ(processor->analysedFrames(), record);
+
+  // Paced as a real host for a second: one 64-frame block every 4/3 ms.
+  const long audioStart = NewThreadSleeps(outside, ThreadSleeps());
+  const uint64_t callsAtStart = processor->workerWakeCalls();
+  const int64_t fedAtStart = fed;
+  const auto start = std::chrono::steady_clock::now();
+  for (int32_t i = 0; i < 750; ++i) {
+    std::this_thread::sleep_until(start + std::chrono::microseconds(i * 64000000LL / 48000));
+    EXPECT_LE(call(), 1u) << i;
   }
-  EXPECT_EQ(processor->lostFrames(), 0);
-  EXPECT_LE(processor->workerWakeCalls(), static_cast<uint64_t>(records));
-  // One sleep per record, and a few for the rare moment the worker finds
-  // the lock taken by a record swap.
+  const int64_t records = fed / record - fedAtStart / record;
+  const uint64_t calls = processor->workerWakeCalls() - callsAtStart;
+  // At most one system call per record, and hardly any while the host keeps
+  // its pace (those of records a loaded machine delayed).
+  EXPECT_LE(calls, static_cast<uint64_t>(records / 4)) << calls;
+  // One sleep per record, and a few for the moments the worker finds the
+  // lock taken by a record swap.
   const long audioEnd = NewThreadSleeps(outside, ThreadSleeps());
   EXPECT_LE(audioEnd - audioStart, records + 10);
-  EXPECT_GE(processor->workerWakeUps(), 1u);
+  EXPECT_EQ(processor->lostFrames(), 0);
 
-  // No audio again: no wake-up at all.
+  // No audio again: the worker's nap towards a record that does not come
+  // ends, and from then on it sleeps without a wake-up.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const long napEnd = NewThreadSleeps(outside, ThreadSleeps());
+  EXPECT_LE(napEnd - audioEnd, 2);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(NewThreadSleeps(outside, ThreadSleeps()), audioEnd);
+  EXPECT_EQ(NewThreadSleeps(outside, ThreadSleeps()), napEnd);
 }
 
 namespace {
