@@ -8,11 +8,13 @@
 // Threads:
 //   audio thread   process (copies, one record swap per completed record;
 //                  with threading on it triggers the worker once per record,
-//                  a system call only when the worker sleeps; a call that
-//                  completes no record makes none; otherwise it analyses
-//                  inline)
-//   worker thread  onThreadWork: analyses the ready record and sleeps on
-//                  its event until the next one (no wake-up without audio)
+//                  a system call only when the worker sleeps without
+//                  expecting it; a call that completes no record makes
+//                  none; otherwise it analyses inline)
+//   worker thread  onThreadWork: analyses the ready record, then naps until
+//                  the next one is due (and half a record more); a record
+//                  that is late ends the nap without it, and the worker
+//                  sleeps until a trigger wakes it (no wake-up without audio)
 //   host threads   construction, destruction, setSampleRate, setBlockSize,
 //                  reset, setBypass, parameter changes, state calls
 //   GUI thread     the editor (page, threading switch, over reset, reading
