@@ -59,8 +59,9 @@ std::string SpecialFolder(int kind) {
 
 bool IsWebAddress(const char* t) { return strncasecmp(t, "http://", 7) == 0 || strncasecmp(t, "https://", 8) == 0; }
 
-Platform::MessageBoxRequest KindRequest(int kind, const char* title, const std::string& text) {
+Platform::MessageBoxRequest KindRequest(void* ownerWindow, int kind, const char* title, const std::string& text) {
   Platform::MessageBoxRequest r;
+  r.ownerWindow = uint64_t(reinterpret_cast<uintptr_t>(ownerWindow));
   r.title = CutText(title, SIZE_MAX, 255);
   r.text = CutText(text.c_str(), 255, SIZE_MAX);
   switch (kind) {
@@ -98,14 +99,13 @@ CAsyncMessageBox::CAsyncMessageBox() : impl_(new Impl) {}
 CAsyncMessageBox::~CAsyncMessageBox() { delete impl_; }
 
 bool CAsyncMessageBox::start(void* ownerWindow, int kind, const char* title, const char* format, ...) {
-  (void)ownerWindow;
   va_list args;
   va_start(args, format);
   const std::string text = FormatText(256, format, args);
   va_end(args);
   impl_->kind = kind;
   impl_->started = true;
-  impl_->shown = impl_->box.start(KindRequest(kind, title, text));
+  impl_->shown = impl_->box.start(KindRequest(ownerWindow, kind, title, text));
   return impl_->shown;
 }
 
@@ -130,13 +130,12 @@ bool CAsyncMessageBox::isPending() { return poll() == kPending; }
 int CAsyncMessageBox::processId() const { return impl_->box.isOpen() ? int(impl_->box.processId()) : -1; }
 
 bool ShowMessageBox(void* ownerWindow, int kind, const char* title, const char* format, ...) {
-  (void)ownerWindow;
   va_list args;
   va_start(args, format);
   const std::string text = FormatText(256, format, args);
   va_end(args);
 
-  const int answer = Platform::ShowMessageBoxRequest(KindRequest(kind, title, text));
+  const int answer = Platform::ShowMessageBoxRequest(KindRequest(ownerWindow, kind, title, text));
   if (kind == kMessageBoxOkCancel || kind == kMessageBoxYesNo) return answer == 0;
   return true;
 }

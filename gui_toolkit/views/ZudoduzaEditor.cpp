@@ -130,13 +130,19 @@ Doruv::DoruvCallback* CZudoduzaEditor::hostCallback() const {
 void CZudoduzaEditor::beginEdit(Doruv::IPluginParameter* parameter) {
   const int32_t id = HostIndexOf(parameter);
   Doruv::DoruvCallback* host = hostCallback();
-  if (id >= 0 && host != nullptr) host->beginEdit(id);
+  if (id < 0 || host == nullptr) return;
+  ++openEdits_[id];
+  host->beginEdit(id);
 }
 
 void CZudoduzaEditor::endEdit(Doruv::IPluginParameter* parameter) {
   const int32_t id = HostIndexOf(parameter);
   Doruv::DoruvCallback* host = hostCallback();
-  if (id >= 0 && host != nullptr) host->endEdit(id);
+  if (id < 0 || host == nullptr) return;
+  auto open = openEdits_.find(id);
+  if (open == openEdits_.end() || open->second <= 0) return;
+  if (--open->second == 0) openEdits_.erase(open);
+  host->endEdit(id);
 }
 
 void CZudoduzaEditor::automate(Doruv::IPluginParameter* parameter) {
