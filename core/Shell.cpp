@@ -65,13 +65,13 @@ bool RunProcess(const char* commandLine) { return RunProcess(Platform::SplitComm
 bool RunProcess(const std::vector<std::string>& argv) { return Platform::SpawnDetached(argv) > 0; }
 
 bool ShowMessageBox(void* ownerWindow, int kind, const char* title, const char* format, ...) {
-  (void)ownerWindow;
   va_list args;
   va_start(args, format);
   const std::string text = FormatText(256, format, args);
   va_end(args);
 
   Platform::MessageBoxRequest r;
+  r.ownerWindow = uint64_t(reinterpret_cast<uintptr_t>(ownerWindow));
   r.title = CutText(title, SIZE_MAX, 255);
   r.text = CutText(text.c_str(), 255, SIZE_MAX);
   switch (kind) {

@@ -44,6 +44,9 @@ enum MessageBoxKind : int {
 bool RunProcess(const char* commandLine);
 bool RunProcess(const std::vector<std::string>& argv);
 
+// ownerWindow: the window the box belongs to (the editor's host window, an
+// X11 window id carried in the pointer), or null; the box is transient for
+// it.
 bool ShowMessageBox(void* ownerWindow, int kind, const char* title, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 // captions: button texts separated by '|' (empty pieces skipped, at most

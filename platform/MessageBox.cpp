@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/ModalWait.h"
 #include "platform/Process.h"
 
 namespace Platform {
@@ -78,6 +79,7 @@ std::vector<std::string> ZenityArguments(const MessageBoxRequest& r) {
     if (r.buttons.size() >= 3) a.push_back("--extra-button=" + Label(r, 2, "Cancel"));
   }
   a.push_back("--no-markup");
+  if (const uint64_t owner = ResolveDialogOwner(r.ownerWindow)) a.push_back("--attach=" + std::to_string(owner));
   a.push_back("--title=" + r.title);
   a.push_back("--text=" + r.text);
   return a;
@@ -85,6 +87,10 @@ std::vector<std::string> ZenityArguments(const MessageBoxRequest& r) {
 
 std::vector<std::string> KdialogArguments(const MessageBoxRequest& r) {
   std::vector<std::string> a = {"kdialog", "--title", r.title};
+  if (const uint64_t owner = ResolveDialogOwner(r.ownerWindow)) {
+    a.push_back("--attach");
+    a.push_back(std::to_string(owner));
+  }
   const std::string text = PlainAsRichText(r.text);
   if (r.buttons.size() <= 1) {
     a.push_back(r.icon == MessageIcon::kError ? "--error" : r.icon == MessageIcon::kWarning ? "--sorry" : "--msgbox");

@@ -5,8 +5,10 @@
 // vectors, texts shown as plain text, never as markup), and gives the cancel
 // answer when neither is installed or there is no display. Tests install a
 // scripted handler. The handler receives finished texts; nothing here
-// formats them.
+// formats them. A box blocks its caller until it is answered; on a thread
+// with a modal wait service its windows are serviced meanwhile.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +22,9 @@ struct MessageBoxRequest {
   std::string text;
   MessageIcon icon = MessageIcon::kNone;
   std::vector<std::string> buttons;  // one to three labels, the first is the default
+  // The window the box belongs to (an X11 window id, 0 for none); the box is
+  // made transient for it through ResolveDialogOwner (ModalWait.h).
+  uint64_t ownerWindow = 0;
 };
 
 // The answer: the index of the chosen button, or -1 when the box was closed,

@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+
+#include "platform/ModalWait.h"
 
 extern char** environ;
 
@@ -118,6 +121,46 @@ int WaitChild(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Reads what is there; false once the pipe is at its end or broken.
+bool ReadAvailable(int fd, std::string& output) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof(buffer));
+    if (n > 0) {
+      if (output.size() < kMaxOutput) output.append(buffer, std::size_t(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+}
+
+// The wait of a thread whose windows must stay alive: the child's output and
+// its end are polled in short steps, and the thread's modal service runs
+// between them.
+int WaitChildServiced(pid_t pid, int outputFd, std::string& output) {
+  if (outputFd >= 0) fcntl(outputFd, F_SETFL, fcntl(outputFd, F_GETFL) | O_NONBLOCK);
+  bool open = outputFd >= 0;
+  for (;;) {
+    if (open) {
+      pollfd p{outputFd, POLLIN, 0};
+      if (poll(&p, 1, kModalServiceIntervalMs) > 0) open = ReadAvailable(outputFd, output);
+    } else {
+      poll(nullptr, 0, kModalServiceIntervalMs);
+    }
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      // What the child wrote before it ended; a grandchild that keeps the
+      // pipe open cannot hold us here.
+      if (open) ReadAvailable(outputFd, output);
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (r < 0 && errno != EINTR) return -1;
+    ServiceModalWait();
+  }
+}
+
 }  // namespace
 
 pid_t SpawnDetached(const std::vector<std::string>& argv) {
@@ -137,6 +180,12 @@ ProcessResult RunAndWait(const std::vector<std::string>& argv, bool captureOutpu
     return result;
   }
   result.started = true;
+  if (HasModalWaitService()) {
+    result.exitCode = WaitChildServiced(pid, pipeFds[0], result.output);
+    if (pipeFds[0] >= 0) close(pipeFds[0]);
+    if (result.output.size() > kMaxOutput) result.output.resize(kMaxOutput);
+    return result;
+  }
   if (pipeFds[0] >= 0) {
     char buffer[4096];
     for (;;) {

@@ -25,6 +25,9 @@ struct ProcessResult {
   int exitCode = -1;   // -1 when the child did not exit normally
   std::string output;  // its standard output, at most 64 KiB kept
 };
+// Blocks until the program ends. On a thread with a modal wait service
+// (ModalWait.h) the wait keeps calling it, so that thread's windows stay
+// alive.
 ProcessResult RunAndWait(const std::vector<std::string>& argv, bool captureOutput);
 
 // True when an executable of that name is found in PATH.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "core/tests/support/TempFolder.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalWait.h"
 #include "platform/Process.h"
 
 namespace {
@@ -345,6 +347,72 @@ TEST(IsUserAdmin, EffectiveUserIdZero) {
   EXPECT_FALSE(std::string(name).empty());
   EXPECT_NE(std::string(name), "unchanged");
   EXPECT_EQ(Core::IsUserAdmin(nullptr), geteuid() == 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A box the user asked for blocks its caller, and while it waits the
+// thread's windows are serviced; without a service the wait is the plain
+// one. A wait started from inside the service does not service again.
+TEST(ModalWait, BlockingWaitServicesTheThreadsWindows) {
+  int calls = 0;
+  int nestedCalls = 0;
+  Platform::ProcessResult nested;
+  Platform::SetModalWaitService([&] {
+    ++calls;
+    if (calls == 2) {
+      const int before = calls;
+      nested = Platform::RunAndWait({"/bin/sh", "-c", "sleep 0.1; echo inner"}, true);
+      nestedCalls = calls - before;
+    }
+  });
+  const Platform::ProcessResult r = Platform::RunAndWait({"/bin/sh", "-c", "sleep 0.3; echo outer; exit 3"}, true);
+  Platform::SetModalWaitService(nullptr);
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.output, "outer\n");
+  EXPECT_GE(calls, 5);  // about every 15 ms over 300 ms, less the nested 100
+  EXPECT_EQ(nested.output, "inner\n");
+  EXPECT_EQ(nestedCalls, 0);
+
+  // Other threads, and this one once the service is gone, wait plainly.
+  calls = 0;
+  EXPECT_EQ(Platform::RunAndWait({"/bin/sh", "-c", "sleep 0.05; exit 0"}, false).exitCode, 0);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(ModalWait, BoxesAreTransientForTheirOwnerWindow) {
+  Platform::MessageBoxRequest r;
+  r.title = "T";
+  r.text = "x";
+  r.ownerWindow = 0x2a00007;
+  const auto zenity = Platform::ZenityArguments(r);
+  EXPECT_NE(std::find(zenity.begin(), zenity.end(), "--attach=44040199"), zenity.end());
+  const auto kdialog = Platform::KdialogArguments(r);
+  const auto at = std::find(kdialog.begin(), kdialog.end(), "--attach");
+  ASSERT_NE(at, kdialog.end());
+  EXPECT_EQ(*(at + 1), "44040199");
+
+  // The window layer maps the host's window to its top-level.
+  const auto previous = Platform::SetDialogOwnerResolver([](uint64_t w) -> uint64_t { return w + 1; });
+  EXPECT_EQ(Platform::ResolveDialogOwner(0x2a00007), 0x2a00008u);
+  EXPECT_EQ(Platform::ResolveDialogOwner(0), 0u);
+  Platform::SetDialogOwnerResolver(previous);
+
+  // No owner, no --attach; and Core hands its owner on.
+  r.ownerWindow = 0;
+  for (const std::string& a : Platform::ZenityArguments(r)) EXPECT_EQ(a.rfind("--attach", 0), std::string::npos);
+  std::vector<Platform::MessageBoxRequest> seen;
+  Platform::SetMessageBoxHandler([&](const Platform::MessageBoxRequest& q) {
+    seen.push_back(q);
+    return 0;
+  });
+  Core::ShowMessageBox(reinterpret_cast<void*>(uintptr_t(77)), 2, "t", "%s", "x");
+  Platform::SetMessageBoxHandler(nullptr);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].ownerWindow, 77u);
 }
 
 }  // namespace

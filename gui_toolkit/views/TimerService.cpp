@@ -43,8 +43,10 @@ TimerService::~TimerService() {
   lock_.enter();
   if (running_) source_->stopTimer();
   running_ = false;
+  // Entries marked removed may name objects that are gone; the others are
+  // alive (their destructors would have unregistered them).
   for (TimerEntry& e : entries_)
-    if (e.object != nullptr && e.object->service_ == this) e.object->service_ = nullptr;
+    if (!e.removed && e.object != nullptr && e.object->service_ == this) e.object->service_ = nullptr;
   entries_.clear();
   lock_.leave();
   lock_.destroy();

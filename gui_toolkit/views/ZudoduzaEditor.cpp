@@ -24,6 +24,7 @@ void CZudoduzaEditor::open(void* parentWindow) {
   // Left open by the adapters' contract; a second open would leak the frame.
   if (isOpen()) return;
   CFrame* frame = createFrame(frameRect_, parentWindow, this);
+  if (frame == nullptr) return;  // an override that could not make one: stays closed
   {
     Core::ScopedLock guard(lock_);
     frame_ = frame;
@@ -129,13 +130,19 @@ Doruv::DoruvCallback* CZudoduzaEditor::hostCallback() const {
 void CZudoduzaEditor::beginEdit(Doruv::IPluginParameter* parameter) {
   const int32_t id = HostIndexOf(parameter);
   Doruv::DoruvCallback* host = hostCallback();
-  if (id >= 0 && host != nullptr) host->beginEdit(id);
+  if (id < 0 || host == nullptr) return;
+  ++openEdits_[id];
+  host->beginEdit(id);
 }
 
 void CZudoduzaEditor::endEdit(Doruv::IPluginParameter* parameter) {
   const int32_t id = HostIndexOf(parameter);
   Doruv::DoruvCallback* host = hostCallback();
-  if (id >= 0 && host != nullptr) host->endEdit(id);
+  if (id < 0 || host == nullptr) return;
+  auto open = openEdits_.find(id);
+  if (open == openEdits_.end() || open->second <= 0) return;
+  if (--open->second == 0) openEdits_.erase(open);
+  host->endEdit(id);
 }
 
 void CZudoduzaEditor::automate(Doruv::IPluginParameter* parameter) {

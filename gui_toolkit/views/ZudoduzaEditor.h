@@ -71,6 +71,9 @@ class CZudoduzaEditor : public Doruv::IIdleEditor {
   virtual int notify(CView* sender, const char* message);
   virtual void reserved2(int32_t, int32_t) {}
   // Nothing is sent for a null parameter, a negative id or no host callback.
+  // Brackets always match: an endEdit without an open beginEdit for that
+  // parameter is dropped (a button released after a press that began
+  // nothing sends one).
   virtual void beginEdit(Doruv::IPluginParameter* parameter);
   virtual void endEdit(Doruv::IPluginParameter* parameter);
   virtual void automate(Doruv::IPluginParameter* parameter);
@@ -119,6 +122,8 @@ class CZudoduzaEditor : public Doruv::IIdleEditor {
   Doruv::IPluginBase* plugin_;
   Core::CriticalSectionLock lock_;
   double guiScale_ = 1.0;
+  // Open edit brackets per host index (GUI thread).
+  std::map<int32_t, int32_t> openEdits_;
 };
 
 }  // namespace Zazod

@@ -1,0 +1,140 @@
+#pragma once
+// Fixtures for the control tests: an editor with a recording host and a
+// frame on a platform frame whose native edit field and pop-up menu are
+// fakes, a recording listener, a parameter with readable texts, and film
+// strips built from solid colours.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/String.h"
+#include "gui_toolkit/graphics/Bitmap.h"
+#include "gui_toolkit/views/Control.h"
+#include "gui_toolkit/views/NativeControls.h"
+#include "gui_toolkit/views/NullPlatformFrame.h"
+#include "gui_toolkit/views/OptionMenu.h"
+#include "gui_toolkit/views/tests/ViewFixtures.h"
+
+namespace ZovTest {
+
+// The native field: holds a text the test types into.
+class CFakeTextField : public Zazod::IOSTextEdit {
+ public:
+  CFakeTextField(Zazod::ITextEditCallback* callback, int32_t* alive)
+      : callback(callback), text(callback->getText()), alive_(alive) {
+    ++*alive_;
+  }
+  ~CFakeTextField() override { --*alive_; }
+  const char* getText() override { return text.c_str(); }
+  bool setText(const char* t) override {
+    text = t ? t : "";
+    return true;
+  }
+  // Like a real field: Tab is not its key (it hands Tab to the frame).
+  int32_t onKeyDown(const KeyRecord& key) override {
+    keys.push_back(key.virt);
+    return key.virt == VKEY_TAB ? -1 : 1;
+  }
+  Zazod::ITextEditCallback* callback;
+  std::string text;
+  std::vector<int32_t> keys;
+
+ private:
+  int32_t* alive_;
+};
+
+// The native pop-up: answers through a script, given the menu it was asked
+// to show.
+class CFakePopup : public Zazod::IOSOptionMenu {
+ public:
+  using Script = std::function<Zazod::OptionMenuResult(Zazod::COptionMenu*)>;
+  explicit CFakePopup(Script s) : script_(std::move(s)) {}
+  void popup(Zazod::OptionMenuResult& result, Zazod::COptionMenu* menu) override {
+    result = script_ ? script_(menu) : Zazod::OptionMenuResult{};
+  }
+
+ private:
+  Script script_;
+};
+
+class CFakeNativePlatformFrame : public Zazod::CNullPlatformFrame {
+ public:
+  using CNullPlatformFrame::CNullPlatformFrame;
+  Zazod::IOSTextEdit* createTextEdit(Zazod::CFrame*, Zazod::ITextEditCallback* callback, Zazod::CView*) override;
+  Zazod::IOSOptionMenu* createOptionMenu(Zazod::CFrame*) override;
+};
+
+// What the fake platform frames of every test share.
+struct NativeFakes {
+  static NativeFakes& instance();
+  CFakeTextField* field = nullptr;  // the last one opened
+  int32_t fieldsAlive = 0;
+  int32_t popups = 0;
+  CFakePopup::Script popupScript;
+};
+
+class CFakeNativeFactory : public Zazod::IPlatformFrameFactory {
+ public:
+  Zazod::IFrame* createPlatformFrame(Zazod::CFrame* frame, const ViewRect& size, void* systemWindow) override {
+    return new CFakeNativePlatformFrame(frame, size, systemWindow);
+  }
+};
+
+// Logs "begin", "value", "end" (and the control's tag when it is not 0).
+class CRecordingListener : public Zazod::CControlListener {
+ public:
+  void valueChanged(Zazod::CControl* c) override { add("value", c); }
+  void controlBeginEdit(Zazod::CControl* c) override { add("begin", c); }
+  void controlEndEdit(Zazod::CControl* c) override { add("end", c); }
+  std::vector<std::string> entries;
+
+ private:
+  void add(const char* what, Zazod::CControl* c) {
+    entries.push_back(c->getTag() ? std::string(what) + " " + std::to_string(c->getTag()) : std::string(what));
+  }
+};
+
+// Formats plain values as "v=<plain>" and records typed texts.
+class CTextParameter : public CFakeParameter {
+ public:
+  using CFakeParameter::CFakeParameter;
+  void valueToString(double plain, Core::IString& text) override;
+  void setValueFromString(Core::IString& text) override;
+  std::vector<std::string> typed;
+};
+
+// An editor that records hints.
+class CHintEditor : public Zazod::CZudoduzaEditor {
+ public:
+  using CZudoduzaEditor::CZudoduzaEditor;
+  void showHint(const char* text) override { hints.push_back(text ? text : "(null)"); }
+  std::vector<std::string> hints;
+};
+
+// Editor, host and frame (200 x 200) with the fake native factory installed.
+class ControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Host log entries ("begin 5", "automate 5 0.25", "end 5").
+  std::vector<std::string> host() const { return hostCallback.entries(); }
+  void clearLogs() {
+    hostCallback.log.clear();
+    listener.entries.clear();
+  }
+
+  CFakeHostCallback hostCallback;
+  CFakePlugin plugin{&hostCallback};
+  CHintEditor editor{&plugin};
+  Zazod::CFrame* frame = nullptr;
+  CRecordingListener listener;
+  CFakeNativeFactory factory;
+};
+
+// A strip of `frames` solid frames of w x h, frame i in colours(i).
+Zazod::CBitmap* MakeStrip(int32_t w, int32_t h, int32_t frames, const std::function<ColorRGBA(int32_t)>& colours);
+
+}  // namespace ZovTest
