@@ -11,6 +11,7 @@
 
 #include "core/PathHelpers.h"
 #include "core/TextConversion.h"
+#include "platform/AsyncMessageBox.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/UserDirs.h"
@@ -58,18 +59,7 @@ std::string SpecialFolder(int kind) {
 
 bool IsWebAddress(const char* t) { return strncasecmp(t, "http://", 7) == 0 || strncasecmp(t, "https://", 8) == 0; }
 
-}  // namespace
-
-bool RunProcess(const char* commandLine) { return RunProcess(Platform::SplitCommandLine(commandLine)); }
-
-bool RunProcess(const std::vector<std::string>& argv) { return Platform::SpawnDetached(argv) > 0; }
-
-bool ShowMessageBox(void* ownerWindow, int kind, const char* title, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const std::string text = FormatText(256, format, args);
-  va_end(args);
-
+Platform::MessageBoxRequest KindRequest(void* ownerWindow, int kind, const char* title, const std::string& text) {
   Platform::MessageBoxRequest r;
   r.ownerWindow = uint64_t(reinterpret_cast<uintptr_t>(ownerWindow));
   r.title = CutText(title, SIZE_MAX, 255);
@@ -88,7 +78,64 @@ bool ShowMessageBox(void* ownerWindow, int kind, const char* title, const char* 
       r.buttons = {"OK"};
       break;
   }
-  const int answer = Platform::ShowMessageBoxRequest(r);
+  return r;
+}
+
+}  // namespace
+
+bool RunProcess(const char* commandLine) { return RunProcess(Platform::SplitCommandLine(commandLine)); }
+
+bool RunProcess(const std::vector<std::string>& argv) { return Platform::SpawnDetached(argv) > 0; }
+
+struct CAsyncMessageBox::Impl {
+  Platform::PendingMessageBox box;
+  int kind = kMessageBoxStop;
+  bool started = false;
+  bool shown = false;
+};
+
+CAsyncMessageBox::CAsyncMessageBox() : impl_(new Impl) {}
+
+CAsyncMessageBox::~CAsyncMessageBox() { delete impl_; }
+
+bool CAsyncMessageBox::start(void* ownerWindow, int kind, const char* title, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = FormatText(256, format, args);
+  va_end(args);
+  impl_->kind = kind;
+  impl_->started = true;
+  impl_->shown = impl_->box.start(KindRequest(ownerWindow, kind, title, text));
+  return impl_->shown;
+}
+
+int CAsyncMessageBox::poll() {
+  if (!impl_->started) return kNoAnswer;
+  if (!impl_->shown) return kNo;
+  const int answer = impl_->box.poll();
+  if (answer == Platform::PendingMessageBox::kPending) return kPending;
+  if (impl_->kind == kMessageBoxStop) return kYes;
+  return answer == 0 ? kYes : kNo;
+}
+
+void CAsyncMessageBox::cancel() {
+  if (impl_->box.isOpen()) {
+    impl_->box.cancel();
+    impl_->started = false;
+  }
+}
+
+bool CAsyncMessageBox::isPending() { return poll() == kPending; }
+
+int CAsyncMessageBox::processId() const { return impl_->box.isOpen() ? int(impl_->box.processId()) : -1; }
+
+bool ShowMessageBox(void* ownerWindow, int kind, const char* title, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = FormatText(256, format, args);
+  va_end(args);
+
+  const int answer = Platform::ShowMessageBoxRequest(KindRequest(ownerWindow, kind, title, text));
   if (kind == kMessageBoxOkCancel || kind == kMessageBoxYesNo) return answer == 0;
   return true;
 }

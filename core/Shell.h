@@ -49,6 +49,38 @@ bool RunProcess(const std::vector<std::string>& argv);
 // it.
 bool ShowMessageBox(void* ownerWindow, int kind, const char* title, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+// A box of the same kinds and texts that does not hold up its caller: start
+// it, then poll it (on the GUI thread's idle tick) until it is answered.
+// Thread contract: one owner thread; the destructor ends an open box.
+class CAsyncMessageBox {
+ public:
+  enum Answer : int {
+    kPending = -2,
+    kNoAnswer = -1,  // ended by cancel (or its owner), or never started
+    kNo = 0,         // No, Cancel, or closed without a choice (as ShowMessageBox answers false)
+    kYes = 1,        // Yes or OK
+  };
+  CAsyncMessageBox();
+  ~CAsyncMessageBox();
+  CAsyncMessageBox(const CAsyncMessageBox&) = delete;
+  CAsyncMessageBox& operator=(const CAsyncMessageBox&) = delete;
+
+  // False when no box could be shown; it is then answered kNo at once, as
+  // a blocking box would have been.
+  bool start(void* ownerWindow, int kind, const char* title, const char* format, ...)
+      __attribute__((format(printf, 5, 6)));
+  int poll();
+  // Ends an open box by its process id: it then answers kNoAnswer.
+  void cancel();
+  bool isPending();
+  // The process id of an open box shown by a program; -1 otherwise.
+  int processId() const;
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
 // captions: button texts separated by '|' (empty pieces skipped, at most
 // three). Returns 1 for the first button, 0 for the second, 2 for the third.
 // flags 0x10000 adds the stop icon, 0x20000 or 0x40000 the exclamation icon.

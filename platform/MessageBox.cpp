@@ -57,6 +57,11 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
   return previous;
 }
 
+MessageBoxHandler CurrentMessageBoxHandler() {
+  std::lock_guard<std::mutex> l(gHandlerMutex);
+  return gHandler;
+}
+
 int ShowMessageBoxRequest(const MessageBoxRequest& request) {
   MessageBoxHandler handler;
   {

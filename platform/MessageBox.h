@@ -35,6 +35,8 @@ using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 // previous one.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 int ShowMessageBoxRequest(const MessageBoxRequest& request);
+// The handler installed now (empty when the default one is in force).
+MessageBoxHandler CurrentMessageBoxHandler();
 
 // The default handler's argument vectors, exposed for tests.
 std::vector<std::string> ZenityArguments(const MessageBoxRequest& request);

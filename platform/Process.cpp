@@ -169,6 +169,28 @@ pid_t SpawnDetached(const std::vector<std::string>& argv) {
   return pid;
 }
 
+pid_t SpawnChild(const std::vector<std::string>& argv) { return Spawn(argv, -1); }
+
+bool PollChild(pid_t pid, int& exitCode) {
+  exitCode = -1;
+  if (pid <= 0) return true;
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return false;
+  if (r == pid && WIFEXITED(status)) exitCode = WEXITSTATUS(status);
+  return true;  // ended, or not our child (nothing left to wait for)
+}
+
+void EndChild(pid_t pid) {
+  if (pid <= 0) return;
+  // Not yet reaped, so the id still names our child and no other process.
+  kill(pid, SIGTERM);
+  TheReaper().add(pid);
+}
+
 ProcessResult RunAndWait(const std::vector<std::string>& argv, bool captureOutput) {
   ProcessResult result;
   int pipeFds[2] = {-1, -1};

@@ -30,6 +30,15 @@ struct ProcessResult {
 // alive.
 ProcessResult RunAndWait(const std::vector<std::string>& argv, bool captureOutput);
 
+// A child that the caller reaps itself: PollChild until it has ended, or
+// EndChild, which stops it (SIGTERM) and hands it to the reaper. -1 when the
+// program cannot be started.
+pid_t SpawnChild(const std::vector<std::string>& argv);
+// True once the child has ended (and is reaped); exitCode is then its exit
+// status, -1 when it did not exit normally. Never blocks.
+bool PollChild(pid_t pid, int& exitCode);
+void EndChild(pid_t pid);
+
 // True when an executable of that name is found in PATH.
 bool ProgramInPath(const char* name);
 
