@@ -463,8 +463,8 @@ void CTBXDedazEditor::updateMeterViews(int32_t frames) {
     if (dedazView_ != nullptr && dedazView_->isEffectivelyVisible()) dedazView_->setDirty(true);
     meterHandOver(midSideMeter_, r, kChannelMid, kChannelSide, frames);
     if (goniometer_ != nullptr && goniometer_->isEffectivelyVisible() &&
-        goniometer_->handOver(r.chunkLeft, r.chunkRight, std::min(frames, r.chunkFrames),
-                              r.peakLevels[kChannelLeft], r.peakLevels[kChannelRight]))
+        goniometer_->handOver(r.chunkLeft, r.chunkRight, std::min(frames, r.chunkFrames), r.peakLevels[kChannelLeft],
+                              r.peakLevels[kChannelRight]))
       goniometer_->setDirty(true);
     if (correlationMeter_ != nullptr && correlationMeter_->isEffectivelyVisible()) {
       const float c = r.correlation <= -1.0f ? -1.0f : std::min(r.correlation, 1.0f);

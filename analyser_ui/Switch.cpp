@@ -42,6 +42,7 @@ void CSwitch::setValue(float value) {
 void CSwitch::parameterChanged(Doruv::IPluginParameter* parameter) {
   if (parameter == nullptr || parameter != parameter_) return;
   pendingValue_.store(parameter->getValue(), std::memory_order_relaxed);
+  pendingClock_.store(clock_(), std::memory_order_relaxed);
   pending_.store(true, std::memory_order_release);
   CView::setDirty(true);
 }
@@ -49,6 +50,7 @@ void CSwitch::parameterChanged(Doruv::IPluginParameter* parameter) {
 void CSwitch::applyPending() {
   if (!pending_.exchange(false, std::memory_order_acq_rel)) return;
   setValue(pendingValue_.load(std::memory_order_relaxed));
+  fadeClock_ = pendingClock_.load(std::memory_order_relaxed);  // the fade runs from the change
   setDirty(true);
 }
 

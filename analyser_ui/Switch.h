@@ -9,8 +9,9 @@
 // Clicks, the mouseable area and on = value > 0.5 are the button's.
 //
 // Threads: drawing and the mouse on the GUI thread. parameterChanged may come
-// on any thread: it records the parameter's value in an atomic and marks the
-// switch dirty; the next draw (GUI thread) applies it.
+// on any thread: it records the parameter's value and the time of the change
+// in atomics and marks the switch dirty; the next draw (GUI thread) applies
+// it, the fade timed from the change.
 #include <atomic>
 #include <cstdint>
 
@@ -70,6 +71,7 @@ class CSwitch : public Zazod_ActionButton, public Doruv::ParameterChangeListener
   Doruv::IPluginParameter* parameter_;
   std::atomic<bool> pending_{false};
   std::atomic<float> pendingValue_{0.0f};
+  std::atomic<uint32_t> pendingClock_{0};
   int32_t lastOffAlpha_ = 255;
   int32_t lastOnAlpha_ = 0;
 };
