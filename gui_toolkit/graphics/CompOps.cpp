@@ -35,11 +35,16 @@ AGG_INLINE value_type unionAlpha(calc_type sa, calc_type da) {
 }
 
 // The separable operations: the source scaled by a partial cover, one formula
-// per colour channel f(Sca, Dca, Sa, Da), and the union alpha.
-template <class Channel>
+// per colour channel f(Sca, Dca, Sa, Da), and the union alpha. With
+// KeepWhenTransparent the pixel stays as it is where the covered source
+// alpha is 0: overlay and colour burn need it, because their formulas have
+// no rounding term on the branch a transparent source takes and would take
+// a level off every channel.
+template <bool KeepWhenTransparent = false, class Channel>
 AGG_INLINE void separable(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover,
                           Channel f) {
   scaleByCover(sr, sg, sb, sa, cover);
+  if (KeepWhenTransparent && sa == 0) return;
   const calc_type da = p[kA];
   p[kR] = value_type(f(sr, p[kR], sa, da));
   p[kG] = value_type(f(sg, p[kG], sa, da));
@@ -224,7 +229,7 @@ void opScreen(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa,
 // The rounding term is added in the second branch only.
 template <bool HardLight>
 void opLight(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover) {
-  separable(p, sr, sg, sb, sa, cover, [](calc_type s, calc_type d, calc_type sa, calc_type da) {
+  separable<true>(p, sr, sg, sb, sa, cover, [](calc_type s, calc_type d, calc_type sa, calc_type da) {
     const calc_type s1a = kMask - sa;
     const calc_type d1a = kMask - da;
     const bool low = HardLight ? 2 * s < sa : 2 * d < da;
@@ -264,7 +269,7 @@ void opColorDodge(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned
 // never reached with Sca = 0, but a plain-alpha destination (Dca > Da) gets
 // there; such a channel takes the first branch instead of faulting.
 void opColorBurn(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover) {
-  separable(p, sr, sg, sb, sa, cover, [](calc_type us, calc_type ud, calc_type usa, calc_type uda) {
+  separable<true>(p, sr, sg, sb, sa, cover, [](calc_type us, calc_type ud, calc_type usa, calc_type uda) {
     const long_type s = long_type(us), d = long_type(ud), sa = long_type(usa), da = long_type(uda);
     const long_type s1a = long_type(kMask) - sa, d1a = long_type(kMask) - da;
     const long_type sum = s * da + d * sa - sa * da;

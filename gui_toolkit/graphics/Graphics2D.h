@@ -7,10 +7,12 @@
 // square (x, y)..(x + 1, y + 1). Colours given to the object are plain
 // (non-premultiplied); images are premultiplied.
 //
-// Built on AGG: rasterizer, scanlines, path storage, converters, span
-// generators, image filters and base renderers are AGG's. The blenders and
-// the 28 compositing operations are ours (Blenders.h), and so is the
-// gradient ramp.
+// Built on AGG: rasterizer, scanlines, path storage, converters, image
+// filter tables, the nearest-neighbour and bilinear image spans and base
+// renderers are AGG's. The blenders and the 28 compositing operations are
+// ours (Blenders.h), and so are the gradient ramp and the table-filter and
+// resampling image spans (ImageSpans.h), whose rounding differs between AGG
+// releases.
 //
 // Blend modes: 0..27 compositing operations (kCompOp* below), 28 plain alpha
 // blending (the default). Any other value is taken as 28.

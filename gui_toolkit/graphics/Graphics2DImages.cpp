@@ -1,5 +1,6 @@
 // Graphics2D: filtered, transformed image drawing and unscaled image blits.
 #include "gui_toolkit/graphics/Graphics2D.h"
+#include "gui_toolkit/graphics/ImageSpans.h"
 
 #include <agg_image_accessors.h>
 #include <agg_span_converter.h>
@@ -115,16 +116,16 @@ void Graphics2D::transformImage(const PixelBuffer& image, std::int32_t x1, std::
     agg::span_image_filter_rgba_nn<ImageAccessor, ImageInterpolator> gen(source, interp);
     renderImageSpans(gen);
   } else if (resample) {
-    agg::span_image_resample_rgba_affine<ImageAccessor> gen(source, interp, m_filterLut);
+    Zazod::Images::ResampleSpanAffine<ImageAccessor> gen(source, interp, m_filterLut);
     renderImageSpans(gen);
   } else if (m_imageFilter == kImageFilterBilinear) {
     agg::span_image_filter_rgba_bilinear<ImageAccessor, ImageInterpolator> gen(source, interp);
     renderImageSpans(gen);
   } else if (m_filterLut.diameter() == 2) {
-    agg::span_image_filter_rgba_2x2<ImageAccessor, ImageInterpolator> gen(source, interp, m_filterLut);
+    Zazod::Images::FilterSpan2x2<ImageAccessor, ImageInterpolator> gen(source, interp, m_filterLut);
     renderImageSpans(gen);
   } else {
-    agg::span_image_filter_rgba<ImageAccessor, ImageInterpolator> gen(source, interp, m_filterLut);
+    Zazod::Images::FilterSpan<ImageAccessor, ImageInterpolator> gen(source, interp, m_filterLut);
     renderImageSpans(gen);
   }
 }

@@ -422,14 +422,16 @@ bool CFrame::advanceFocus(CView* from, bool reverse) {
     }
     return true;
   }
+  // Climb to the frame; at the frame itself the walk continues after the
+  // top-level ancestor and clears the focus when nothing follows.
   CView* current = from;
   CView* p = from->getParentView();
-  while (p != nullptr && p != this && p->isTypeOf("CViewContainer")) {
+  while (p != nullptr && p->isTypeOf("CViewContainer")) {
     if (static_cast<CViewContainer*>(p)->advanceFocus(current, reverse)) return true;
     current = p;
     p = p->getParentView();
   }
-  return CViewContainer::advanceFocus(current, reverse);
+  return CViewContainer::advanceFocus(from, reverse);
 }
 
 void CFrame::onViewRemoved(CView* view) {

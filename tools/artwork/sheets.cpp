@@ -5,10 +5,13 @@
 //
 // Writes ImageSheet.png (the 16 images of the image pack, read back from the
 // pack; small ones doubled, film strips as a row of sample frames),
-// ComposedSheet.png (header and a control strip put together as the editor
-// places them) and TextSheet.png (every face and size the editor uses, left, centred and right
-// aligned in boxes, through the draw context and the default font).
+// ComposedSheet.png (the whole window at 100 %: the background with the
+// header's buttons and arrows and a control strip placed as the editor
+// places them) and TextSheet.png (every face and size the editor uses, left,
+// centred and right aligned in boxes, through the draw context and the
+// default font).
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,24 +44,29 @@ void Label(Graphics2D& g, double x, double y, const std::string& text) {
   g.drawText(x, y, text.c_str(), true, 0.0, 0.0);
 }
 
-// The images put together as the editor shows them: the header with the page
-// buttons (Spectrum selected) and the preset arrows, and part of a control
-// strip with dials and switches, on the background (the image pack is open).
+// The images put together as the editor shows them, on the whole window:
+// the header with the page buttons (Spectrum selected) and the preset
+// arrows, the Ruriz control strip with dials and switches, on the
+// background at 100 % (the image pack is open).
 bool ComposedSheet(const std::string& path) {
-  Sheet sheet(1132, 230);
+  Sheet sheet(1132, 784);
   Graphics2D& g = sheet.g;
   const ResourcePackData pack = ImagePack();
   ResourceArchive::open(pack.data, pack.length);
-  double top = 8;
-  Label(g, 16, top, "Composed: header and control strip on the background");
-  top += 20;
+  Label(g, 16, 8, "Composed: the window with the header and the Ruriz control strip");
+  const double ox = 16, oy = 28;  // the frame's origin on the sheet
   CBitmap background("Background.png", false);
   const PixelBuffer& bg = background.getPixelBuffer();
-  const double headerY = top, stripY = top + 60;
-  g.blendImage(bg, 0, 0, 1099, 49, 16, headerY, 255);
-  g.blendImage(bg, 140, 440, 810, 549, 16, stripY, 255);
+  g.blendImage(bg, 0, 0, int32_t(bg.width) - 1, int32_t(bg.height) - 1, ox, oy, 255);
   CDrawContext c(nullptr, CDrawContext::FrameSurface{ViewRect(0, 0, 1600, 1900), &g, nullptr, ViewPoint()}, nullptr,
                  nullptr);
+
+  // Preset name field (63, 13, 258, 34), black, the name centred in bold.
+  c.setFillColor(ColorRGBA(0, 0, 0, 255));
+  c.drawRect(ViewRect(ox + 63, oy + 13, ox + 258, oy + 34), kShapeFill);
+  c.setFont(DefaultFont(), 11.0, 1);
+  c.setFontColor(ColorRGBA(250, 200, 60, 225));
+  c.drawString("Factory Default", ViewRect(ox + 63, oy + 13, ox + 258, oy + 34), true, 1);
 
   // Page bar at (312, 1): advances of width + 1, faces 10 px inside.
   const char* pages[] = {"ButtonDedaz.png", "ButtonSpectrum.png", "ButtonStereofield.png", "ButtonSystem.png"};
@@ -67,29 +75,43 @@ bool ComposedSheet(const std::string& path) {
   for (int i = 0; i < 4; ++i) {
     CBitmap b(pages[i], false);
     const double h = b.getHeight() * 0.5;
-    const ViewRect d(16 + 312 + x, headerY + 1, 16 + 312 + x + b.getWidth(), headerY + 1 + h);
+    const ViewRect d(ox + 312 + x, oy + 1, ox + 312 + x + b.getWidth(), oy + 1 + h);
     b.drawAlpha(&c, d, ViewPoint(0, i == 1 ? h : 0), 255);
     x += widths[i] + 1;
   }
   // Preset arrows from (260, 17): left, right (+ w + 1), menu (+ w - 1).
   const char* arrows[] = {"ArrowLeftBig.png", "ArrowRightBig.png", "ArrowDownBig.png"};
-  double ax = 16 + 260;
+  double ax = ox + 260;
   for (const char* name : arrows) {
     CBitmap a(name, false);
-    a.drawAlpha(&c, ViewRect(ax, headerY + 17, ax + a.getWidth(), headerY + 17 + a.getHeight() / 2), ViewPoint(), 255);
+    a.drawAlpha(&c, ViewRect(ax, oy + 17, ax + a.getWidth(), oy + 17 + a.getHeight() / 2), ViewPoint(), 255);
     ax += name == arrows[0] ? a.getWidth() + 1 : a.getWidth() - 1;
   }
-  c.setFont(DefaultFont(), 11.0, 1);
-  c.setFontColor(ColorRGBA(250, 200, 60, 225));
-  c.drawString("Factory Default", ViewRect(16 + 63, headerY + 13, 16 + 258, headerY + 34), true, 1);
 
-  // Strip at (150, 455) of the frame, drawn here from (16 + 10, stripY + 15).
-  const double sx = 16 + 10, sy = stripY + 15;
+  // The Ruriz strip at (150, 455) of the frame, group labels over it.
+  const double sx = ox + 150, sy = oy + 455;
+  auto groupLabel = [&](double l, double r, const char* title) {
+    const ColorRGBA col(255, 255, 255, 85);
+    c.setFont(DefaultFont(), 8.0, 1);
+    c.setFontColor(col);
+    c.drawString(title, ViewRect(l, sy, r, sy + 8), true, 1);
+    const double half = (c.getStringWidth(title) + 6) * 0.5, cx = (l + r) / 2;
+    c.setFrameColor(col);
+    c.setLineWidth(1);
+    const double x1 = std::floor(l) + 2.5, x2 = std::floor(r) - 2.5, y1 = std::floor(sy) + 4.5, y2 = sy + 9.5;
+    c.drawLine(x1, y1, x1, y2);
+    c.drawLine(x2, y1, x2, y2);
+    c.drawLine(x1 + 1, y1, cx - half, y1);
+    c.drawLine(cx + half, y1, x2 - 1, y1);
+  };
+  groupLabel(sx, sx + 216, "Global");
+  groupLabel(sx + 216, sx + 493, "Ruriz");
   CBitmap dialBG("NormalDialBG.png", false), ring("NormalDialLedRing.png", false), knob("NormalDial.png", false);
   const char* labels[] = {"Input Gain", "Metering Mode", "RMS Length", "Channel Mode"};
+  const int dialFrames[] = {32, 0, 17, 64};
   for (int i = 0; i < 4; ++i) {
     const double l = sx + i * 72, t = sy;
-    const int frame = (i * 21 + 13) % 65;
+    const int frame = dialFrames[i];
     dialBG.draw(&c, ViewRect(l, t, l + 72, t + 76), ViewPoint());
     ring.drawAlpha(&c, ViewRect(l + 6, t + 5, l + 66, t + 60), ViewPoint(0, frame * 55), 255);
     c.setFont(DefaultFont(), 10.0, 0);

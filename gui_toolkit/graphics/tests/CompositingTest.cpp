@@ -222,3 +222,36 @@ TEST(Compositing, SourceWithInconsistentAlphaNeverFaults) {
           }
   SUCCEED();
 }
+
+TEST(Compositing, TransparentSourceLeavesTheDestinationAlone) {
+  // Where the source alpha after coverage is 0, every mode whose definition
+  // then reduces to Dca' = Dca, Da' = Da keeps the pixel exactly: a
+  // transparent source pixel (alpha 0) at full cover, and an opaque one at
+  // cover 0. Overlay's 2.Dca < Da branch and colour burn's first branch
+  // used to lose a level in each channel here.
+  const int modes[] = {3, 4, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27};
+  const Px dsts[] = {{40, 120, 200, 220}, {1, 2, 3, 255}, {90, 10, 200, 255}, {0, 0, 0, 0}, {255, 255, 255, 255}};
+  struct Source {
+    unsigned s, sa, cover;
+  } sources[] = {{0, 0, 255}, {0, 0, 128}, {200, 255, 0}, {30, 100, 0}};
+  for (int op : modes)
+    for (const Px& d : dsts)
+      for (const Source& src : sources) {
+        std::uint8_t p[4] = {std::uint8_t(d.b), std::uint8_t(d.g), std::uint8_t(d.r), std::uint8_t(d.a)};
+        Zazod::Blend::kCompOpTable[op](p, src.s, src.s, src.s, src.sa, src.cover);
+        EXPECT_EQ((Px{p[0], p[1], p[2], p[3]}), d)
+            << "op " << op << " source " << src.s << "/" << src.sa << " cover " << src.cover;
+      }
+
+  // The same through the image path: a transparent image pixel drawn in
+  // overlay and in colour burn over a pixel whose channels sit below half
+  // its alpha (the branches in question).
+  for (int mode : {kCompOpOverlay, kCompOpColorBurn}) {
+    Surface img(1, 1);
+    Surface s(1, 1);
+    s.set(0, 0, {40, 60, 80, 220});
+    s.g.setBlendMode(mode);
+    s.g.blendImage(img.buffer(), 0, 0, 0, 0, 0, 0, 255);
+    EXPECT_EQ(s.pixel(0, 0), (Px{40, 60, 80, 220})) << "mode " << mode;
+  }
+}

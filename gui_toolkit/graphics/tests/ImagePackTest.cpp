@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "gui_toolkit/graphics/Bitmap.h"
 #include "gui_toolkit/graphics/FontDesc.h"
 #include "gui_toolkit/graphics/ResourceArchive.h"
@@ -61,6 +65,124 @@ TEST(ImagePack, TheBackgroundIsOpaqueAndFilmStripFramesDiffer) {
   };
   EXPECT_NE(frame(0), frame(64));
   EXPECT_NE(frame(31), frame(33));
+}
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Dial angle of a value: 0 at the top, clockwise, -135 to +135 degrees.
+double dialAngle(double v) { return (-135.0 + 270.0 * v) * kPi / 180.0; }
+
+// One pixel of a film strip frame (premultiplied bytes b, g, r, a).
+struct Probe {
+  const PixelBuffer& strip;
+  int frameHeight;
+  const uint8_t* at(int frame, int x, int y) const {
+    return strip.firstRow + int64_t(frame * frameHeight + y) * strip.stride + x * 4;
+  }
+  // The pixel under (x, y) in frame coordinates.
+  const uint8_t* under(int frame, double x, double y) const {
+    return at(frame, int(std::floor(x)), int(std::floor(y)));
+  }
+};
+
+}  // namespace
+
+// The large dial stacks its LED ring at (6, 5) and its knob at (15, 15) of
+// the dial, so both turn about the dial point (36.5, 36.5). At every frame
+// the ring must be lit up to the knob's pointer and no further, and the
+// first ring frame must be dark.
+TEST(ImagePack, DialRingAndPointerAgreeAtEveryFrame) {
+  const ResourcePackData pack = ImagePack();
+  ResourceArchive::open(pack.data, pack.length);
+  CBitmap ringBitmap("NormalDialLedRing.png", false);
+  CBitmap knobBitmap("NormalDial.png", false);
+  CBitmap smallBitmap("GorvaneDial.png", false);
+  ResourceArchive::close();
+  ASSERT_TRUE(ringBitmap.getPixelBuffer().isUsable() && knobBitmap.getPixelBuffer().isUsable() &&
+              smallBitmap.getPixelBuffer().isUsable());
+  const Probe ring{ringBitmap.getPixelBuffer(), 55};
+  const Probe knob{knobBitmap.getPixelBuffer(), 43};
+  const Probe small{smallBitmap.getPixelBuffer(), 21};
+  const double cx = 36.5, cy = 36.5;
+
+  for (int y = 0; y < 55; ++y)
+    for (int x = 0; x < 60; ++x) ASSERT_EQ(ring.at(0, x, y)[3], 0) << "lit at value 0: " << x << ", " << y;
+
+  const double deg = kPi / 180.0;
+  for (int k = 1; k < 65; ++k) {
+    const double a = dialAngle(k / 64.0);
+    auto ringPixel = [&](double r, double angle) {
+      return ring.under(k, cx + r * std::sin(angle) - 6, cy - r * std::cos(angle) - 5);
+    };
+    // Lit just before the pointer's angle, dark just after it (for the
+    // last frame: beyond the end of the travel).
+    const double lit = std::min(4 * deg, (a - dialAngle(0)) / 2);
+    EXPECT_GT(ringPixel(26, a - lit)[3], 200) << "frame " << k;
+    EXPECT_LT(ringPixel(26, a + 5 * deg)[3], 20) << "frame " << k;
+    EXPECT_GT(ringPixel(26, dialAngle(0) + lit)[3], 200) << "frame " << k;
+    // The pointer on the knob's cap lies at the same angle.
+    auto knobPixel = [&](double r, double angle) {
+      return knob.under(k, cx + r * std::sin(angle) - 15, cy - r * std::cos(angle) - 15);
+    };
+    EXPECT_GT(knobPixel(10, a)[2], 200) << "frame " << k;
+    EXPECT_LT(knobPixel(10, a + 25 * deg)[2], 140) << "frame " << k;
+    EXPECT_LT(knobPixel(10, a - 25 * deg)[2], 140) << "frame " << k;
+  }
+  // The small dial: 128 frames about its centre (10.5, 10.5).
+  for (int k = 0; k < 128; k += 9) {
+    const double a = dialAngle(k / 127.0);
+    EXPECT_GT(small.under(k, 10.5 + 5 * std::sin(a), 10.5 - 5 * std::cos(a))[2], 180) << "frame " << k;
+    EXPECT_LT(small.under(k, 10.5 + 5 * std::sin(a + kPi), 10.5 - 5 * std::cos(a + kPi))[2], 140) << "frame " << k;
+  }
+}
+
+// The preset browser puts its three 12 px arrows at 0, 13 and 24 px; the
+// glyphs inside them must leave about the same gap on both sides of the
+// right arrow. And "System" needs room in its 48 px page button face.
+TEST(ImagePack, PresetArrowsAreEvenlySpacedAndTheSystemLabelHasRoom) {
+  const ResourcePackData pack = ImagePack();
+  ResourceArchive::open(pack.data, pack.length);
+  CBitmap left("ArrowLeftBig.png", false), right("ArrowRightBig.png", false), down("ArrowDownBig.png", false);
+  CBitmap system("ButtonSystem.png", false);
+  ResourceArchive::close();
+  // Columns of the normal (upper) state that hold the glyph, in browser
+  // coordinates.
+  auto extent = [](const CBitmap& b, int offset, int& first, int& last) {
+    const PixelBuffer& p = b.getPixelBuffer();
+    first = 1000;
+    last = -1;
+    for (int y = 0; y < 13; ++y)
+      for (int x = 0; x < int(p.width); ++x)
+        if (p.firstRow[int64_t(y) * p.stride + x * 4 + 3] > 100) {
+          first = std::min(first, x + offset);
+          last = std::max(last, x + offset);
+        }
+  };
+  int l0, l1, r0, r1, d0, d1;
+  extent(left, 0, l0, l1);
+  extent(right, 13, r0, r1);
+  extent(down, 24, d0, d1);
+  ASSERT_TRUE(l1 >= 0 && r1 >= 0 && d1 >= 0);
+  const int gapLeft = r0 - l1 - 1, gapRight = d0 - r1 - 1;
+  EXPECT_GE(gapLeft, 4);
+  EXPECT_GE(gapRight, 4);
+  EXPECT_LE(std::abs(gapLeft - gapRight), 2) << gapLeft << " and " << gapRight;
+
+  // Text columns of the normal face (10..58 x 10..35): the label is much
+  // lighter than the face.
+  const PixelBuffer& p = system.getPixelBuffer();
+  int first = 1000, last = -1;
+  for (int y = 12; y < 34; ++y)
+    for (int x = 10; x < 58; ++x)
+      if (p.firstRow[int64_t(y) * p.stride + x * 4 + 2] > 110) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+  ASSERT_GE(last, 0);
+  EXPECT_GE(first - 10, 6) << "left room";
+  EXPECT_GE(57 - last, 6) << "right room";
 }
 
 TEST(FontPack, HoldsBothFacesUnderTheirFileNames) {

@@ -188,7 +188,7 @@ TEST(TransformImage, EveryFilterAndResampleKeepsAFlatImageFlat) {
         const int c = int(8 * scale);
         const Px p = s->pixel(c, c);
         const Px want{40, 80, 160, 255};
-        const int slack = filter >= 4 ? 1 : 0;
+        const int slack = 0;
         EXPECT_TRUE(std::abs(p.b - want.b) <= slack && std::abs(p.g - want.g) <= slack &&
                     std::abs(p.r - want.r) <= slack && std::abs(p.a - want.a) <= slack)
             << p << " filter " << filter << " resample " << resample << " scale " << scale;
@@ -292,5 +292,90 @@ TEST(TransformImage, SingularMappingsDrawNothingAndFinish) {
       for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) ASSERT_EQ(s.pixel(x, y).a, 0);
     }
+  }
+}
+
+namespace {
+
+struct RoundingCase {
+  const char* what;
+  int filter, resample;
+  int size;            // the image is size x size
+  double shift;        // destination rectangle moved by this in x and y
+  Px probeSource[16];  // image rows, top to bottom (only size * size used)
+  int probe;           // destination pixel (probe, probe)
+  int expectedRed;
+};
+
+// Each case samples a pixel whose taps have simple weights; the weighted sum
+// has a fraction of at least one half, so a sum that starts at half the
+// filter scale rounds up where a sum starting at 0 would be truncated.
+const RoundingCase kRoundingCases[] = {
+    // Hermite (2 x 2 table), sampled midway between four pixels: four taps of
+    // weight 4096 (of 16384). Sum 4096 * (10 + 11 + 11 + 11) = 10.75 * 16384.
+    {"2x2 table",
+     kImageFilterHermite,
+     kResampleNever,
+     2,
+     -0.5,
+     {{0, 0, 10, 255}, {0, 0, 11, 255}, {0, 0, 11, 255}, {0, 0, 11, 255}},
+     0,
+     11},
+    // Catmull-Rom (general table, diameter 4), moved by -127/256 so that the
+    // taps fall at distances 1.5, 0.5, 0.5, 1.5 on each axis: one-axis
+    // weights -1024, 9216, 9216, -1024, two-axis weights 5184 (inner four),
+    // -576 and 64. Red is 10 everywhere but 11 at (1, 1) and (2, 2):
+    // 10 * 16384 + 2 * 5184 = 10.63 * 16384.
+    {"general table",
+     kImageFilterCatrom,
+     kResampleNever,
+     4,
+     -127.0 / 256.0,
+     {{0, 0, 10, 255},
+      {0, 0, 10, 255},
+      {0, 0, 10, 255},
+      {0, 0, 10, 255},
+      {0, 0, 10, 255},
+      {0, 0, 11, 255},
+      {0, 0, 10, 255},
+      {0, 0, 10, 255},
+      {0, 0, 10, 255},
+      {0, 0, 10, 255},
+      {0, 0, 11, 255},
+      {0, 0, 10, 255},
+      {0, 0, 10, 255},
+      {0, 0, 10, 255},
+      {0, 0, 10, 255},
+      {0, 0, 10, 255}},
+     1,
+     11},
+    // Resampling with the bilinear table at scale 1 (how bitmaps draw),
+    // midway between four pixels: one-axis weights 8128 and 8256, two-axis
+    // weights 4032, 4096, 4096, 4160 (total 16384).
+    // Sum 40320 + 45056 + 45056 + 45760 = 10.75 * 16384.
+    {"affine resampling",
+     kImageFilterBilinear,
+     kResampleAlways,
+     2,
+     -0.5,
+     {{0, 0, 10, 255}, {0, 0, 11, 255}, {0, 0, 11, 255}, {0, 0, 11, 255}},
+     0,
+     11},
+};
+
+}  // namespace
+
+TEST(TransformImage, TableFiltersAndResamplingRoundTheirSums) {
+  for (const RoundingCase& c : kRoundingCases) {
+    Surface img(c.size, c.size);
+    for (int y = 0; y < c.size; ++y)
+      for (int x = 0; x < c.size; ++x) img.set(x, y, c.probeSource[y * c.size + x]);
+    Surface s(c.size, c.size);
+    s.g.setImageBlendColor(ColorRGBA(255, 255, 255, 255));
+    s.g.setImageFilter(c.filter);
+    s.g.setImageResample(c.resample);
+    s.g.setBlendMode(kCompOpSrc);
+    s.g.transformImage(img.buffer(), 0, 0, c.size, c.size, c.shift, c.shift, c.size + c.shift, c.size + c.shift);
+    EXPECT_EQ(s.pixel(c.probe, c.probe), (Px{0, 0, c.expectedRed, 255})) << c.what;
   }
 }

@@ -228,6 +228,18 @@ TEST_F(InputFixture, TabTraversal) {
   }
 }
 
+TEST_F(InputFixture, TabFromTheLastFocusableViewInsideAContainerClearsTheFocus) {
+  auto* box = new CViewContainer(ViewRect(0, 0, 50, 50));
+  frame->addView(box);
+  CRecordingView* only = add(ViewRect(0, 0, 10, 10), "only", box);
+  only->setWantsFocus(true);
+  frame->setFocusView(only);
+  EXPECT_EQ(key(VKEY_TAB), -1);
+  EXPECT_EQ(frame->getFocusView(), nullptr);
+  EXPECT_EQ(key(VKEY_TAB), 1) << "the next Tab starts from the beginning";
+  EXPECT_EQ(frame->getFocusView(), only);
+}
+
 TEST_F(InputFixture, TabWithAModalViewStaysOnIt) {
   add(ViewRect(0, 0, 10, 10), "a")->setWantsFocus(true);
   modal = new CRecordingView(ViewRect(50, 0, 60, 10), "modal", &log);
