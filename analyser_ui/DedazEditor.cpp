@@ -32,16 +32,11 @@ struct PageButton {
 constexpr PageButton kPageButtons[kEditorPageCount] = {
     {"ButtonDedaz.png", 118}, {"ButtonSpectrum.png", 118}, {"ButtonStereofield.png", 118}, {"ButtonSystem.png", 48}};
 
-bool ShowDownloadDone(void* owner) {
-  return Core::ShowMessageBox(owner, Core::kMessageBoxStop, "Download Done",
-                              "Download is Done. \nClose the host application and install the update.");
-}
-
 int32_t IndexValue(double plain) { return int32_t(plain + 0.02); }
 
 }  // namespace
 
-bool (*gDownloadDoneBox)(void* owner) = ShowDownloadDone;
+bool (*gDownloadDoneBox)(void* owner) = nullptr;
 
 const char* HostInterfaceName(int32_t kind) {
   static const char* const kNames[] = {"-", "VST2", "VST3", "RTAS", "AU", "AAX", "Doruv"};
@@ -68,7 +63,7 @@ CTBXDedazEditor::~CTBXDedazEditor() {
   viewLock_.destroy();
 }
 
-bool CTBXDedazEditor::onGuiThread() const { return std::this_thread::get_id() == guiThread_; }
+bool CTBXDedazEditor::onGuiThread() const { return std::this_thread::get_id() == guiThread_.load(); }
 
 void CTBXDedazEditor::record(uint32_t bits) {
   if (viewsReady_.load(std::memory_order_acquire)) pending_.fetch_or(bits, std::memory_order_acq_rel);
@@ -78,7 +73,7 @@ void CTBXDedazEditor::record(uint32_t bits) {
 
 void CTBXDedazEditor::open(void* parentWindow) {
   if (isOpen()) return;
-  guiThread_ = std::this_thread::get_id();
+  guiThread_.store(std::this_thread::get_id());
   CZudoduzaEditor::open(parentWindow);
 }
 
@@ -138,7 +133,11 @@ void CTBXDedazEditor::createViews(CFrame* frame) {
     return page;
   };
   pageContainers_[kPageRuriz] = makePage(kPageRect);
-  dedazView_ = new CDedaz(kPageViewRect, &processor_, frame, &colorScheme_, &processor_.scopeData(), this);
+  {
+    // Showing a scope layer clears it in the provider too: the analysis' side.
+    Core::ScopedLock analysis(processor_.analysisLock());
+    dedazView_ = new CDedaz(kPageViewRect, &processor_, frame, &colorScheme_, &processor_.scopeData(), this);
+  }
   dedazView_->setZoomParameter(parameters_[kParamVisibleTimeMs]);
   pageContainers_[kPageRuriz]->addView(dedazView_);
   frame->addView(pageContainers_[kPageRuriz]);
@@ -269,6 +268,7 @@ void CTBXDedazEditor::onIdle() {
     finish = finishPending_;
     pagePending_ = progressPending_ = finishPending_ = false;
   }
+  if (doneBox_) doneBox_->poll();
   if (bits & kPendingSampleRate) applySampleRate(pendingRate_.load(), pendingFftSize_.load());
   if (bits & kPendingTempo) applyTempo(pendingTempo_.load());
   if ((bits & kPendingSyncPeriod) && dedazView_ != nullptr) dedazView_->setVisibleTime(pendingSyncPeriod_.load());
@@ -285,7 +285,14 @@ void CTBXDedazEditor::onIdle() {
   if (finish) {
     downloadActive_ = false;
     ++downloadsAnnounced_;
-    if (gDownloadDoneBox != nullptr) gDownloadDoneBox(getParentWindow());
+    if (gDownloadDoneBox != nullptr) {
+      gDownloadDoneBox(getParentWindow());
+    } else {
+      if (!doneBox_) doneBox_ = std::make_unique<Core::CAsyncMessageBox>();
+      doneBox_->cancel();
+      doneBox_->start(getParentWindow(), Core::kMessageBoxStop, "Download Done",
+                      "Download is Done. \nClose the host application and install the update.");
+    }
   }
   updateSession_.idle(this);
 }
@@ -390,17 +397,40 @@ void CTBXDedazEditor::parameterChanged(Doruv::IPluginParameter* parameter, void*
     if (parameters_[i] == parameter && parameter != nullptr) index = i;
   if (index < 0) return;
   if (onGuiThread()) {
-    reflectParameter(index, parameter->normalizedToPlain(parameter->getNormalized()));
+    const double plain = parameter->normalizedToPlain(parameter->getNormalized());
+    if (ScopeLayerParameter(index)) {
+      Core::ScopedLock analysis(processor_.analysisLock());
+      reflectParameter(index, plain);
+    } else {
+      reflectParameter(index, plain);
+    }
     CZudoduzaEditor::parameterChanged(parameter, sender);
   } else {
     record(1u << index);
   }
 }
 
+bool CTBXDedazEditor::ScopeLayerParameter(int32_t index) {
+  return index == kParamChannelMode || index == kParamShowTransients || index == kParamEssMale ||
+         index == kParamEssFemale;
+}
+
 void CTBXDedazEditor::applyParameter(int32_t index) {
   Doruv::IPluginParameter* p = parameters_[index];
   if (p == nullptr) return;
-  reflectParameter(index, p->normalizedToPlain(p->getNormalized()));
+  const double plain = p->normalizedToPlain(p->getNormalized());
+  if (ScopeLayerParameter(index)) {
+    // The scope's layers are cleared in the provider under the analysis
+    // lock; the idle tick does not wait for it: busy, the next tick retries.
+    if (!processor_.analysisLock().tryEnter()) {
+      record(1u << index);
+      return;
+    }
+    reflectParameter(index, plain);
+    processor_.analysisLock().leave();
+  } else {
+    reflectParameter(index, plain);
+  }
   CZudoduzaEditor::parameterChanged(p, nullptr);
 }
 

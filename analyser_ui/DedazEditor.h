@@ -36,17 +36,18 @@
 // the display dirty.
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <thread>
 
 #include "analyser_ui/ButtonBar.h"
 #include "analyser_ui/ColorScheme.h"
 #include "analyser_ui/DedazView.h"
-#include "analyser_ui/UpdateSessionStandIn.h"
 #include "analysis/processor/DedazEditorSeam.h"
 #include "analysis/processor/DedazParameters.h"
 #include "core/CriticalSectionLock.h"
 #include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "update_check/UrlanSession.h"
 
 namespace Zazod {
 class CCorrelationMeter;
@@ -107,7 +108,7 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   // State, for the tests and the picture tool.
   CTBXDedaz& processor() const { return processor_; }
   int32_t currentPage() const { return currentPage_.load(std::memory_order_relaxed); }
-  bool pageForced() const { return pageForced_; }
+  bool pageForced() const { return pageForced_.load(); }
   bool viewsReady() const { return viewsReady_.load(std::memory_order_acquire); }
   Zazod::CButtonBar* pageButtons() const { return pageButtons_; }
   Zazod::CViewContainer* pageContainer(int32_t page) const;
@@ -141,6 +142,7 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   void record(uint32_t bits);
   void applySampleRate(float hz, int32_t fftSize);
   void applyTempo(float bpm);
+  static bool ScopeLayerParameter(int32_t index);
   void applyParameter(int32_t index);
   void reflectParameter(int32_t index, double plain);
   void applySpectrumRate(Zazod::CSpectrum* view, float hz, int32_t fftSize);
@@ -157,7 +159,7 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   Zazod::CVUMeter_Stereo* inputMeter_ = nullptr;
   ColorScheme* colorScheme_ = nullptr;
   std::atomic<int32_t> currentPage_{-1};
-  bool pageForced_ = true;
+  std::atomic<bool> pageForced_{true};
   int32_t syncMode_ = 0;
   Zazod::CDedaz* dedazView_ = nullptr;
   Zazod::CSpectrum* spectrumView_ = nullptr;
@@ -188,5 +190,10 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   float downloadGauge_ = -1.0f;
   bool downloadActive_ = false;
   int32_t downloadsAnnounced_ = 0;
-  std::thread::id guiThread_;
+  std::atomic<std::thread::id> guiThread_{};
+  // The "Download Done" box: it does not block the GUI thread.
+  std::unique_ptr<Core::CAsyncMessageBox> doneBox_;
 };
+
+// Tests replace the "Download Done" box (null: the real one).
+extern bool (*gDownloadDoneBox)(void* owner);

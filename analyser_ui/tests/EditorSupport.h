@@ -3,6 +3,7 @@
 // factory (threading as the test asks), its editor, and helpers that feed
 // signals and run the editor's idle ticks.
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "analyser_ui/DedazEditor.h"
@@ -22,6 +23,7 @@ inline std::vector<float> Sine(double hz, double amplitude, int32_t frames, doub
 class EditorFixture : public ::testing::Test {
  protected:
   void make(bool threading, double rate = 48000.0) {
+    setenv("ZOV_NO_UPDATE_CHECK", "1", 1);  // no update check reaches the network
     settings.writeThreading(threading ? "TRUE" : "FALSE");
     plugin = ProcessorTest::MakePlugin(rate, 512);
     processor = dynamic_cast<CTBXDedaz*>(plugin.get());

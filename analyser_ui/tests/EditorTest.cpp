@@ -19,8 +19,6 @@
 using namespace EditorTest;
 using Zazod::CView;
 
-extern bool (*gDownloadDoneBox)(void* owner);
-
 namespace {
 
 std::string Text(const ViewRect& r) {
