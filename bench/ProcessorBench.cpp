@@ -2,7 +2,7 @@
 // audio, per page, sample rate and threading; the time of one process call
 // with 64-frame blocks; the memory of one instance.
 //
-// BM_AnalysisPerSecond/<page>/<rate>/<threading>: one iteration feeds one
+// BM_AnalysisPerSecond/page:<name>/rate:<Hz>/threading:<on|off>: one iteration feeds one
 // second of audio in 512-frame host blocks (records of 512 frames) and its
 // time is the CPU time of the whole process (audio thread and worker)
 // spent on it (this thread inside process, plus every other thread: the
@@ -11,9 +11,10 @@
 // host's pace would let it finish. The worker's polling between records is
 // counted only for the (shorter) time the benchmark takes, not for a whole
 // second: see the notes for its cost per second.
-// BM_ProcessCall64/<threading>: 64-frame records at 48 kHz, Ruriz page;
+// BM_ProcessCall64/threading:<on|off>: 64-frame records at 48 kHz, Ruriz page;
 // counters median_us, p99_us, max_us of one process call (wall time).
-// BM_InstanceMemory/<rate>/<editor open>: heap bytes of one instance
+// BM_BurstDelivery/burst:<blocks>: see there.
+// BM_InstanceMemory/rate:<Hz>/editor:<open|closed>: heap bytes of one instance
 // (counter MB).
 #include <benchmark/benchmark.h>
 
@@ -96,10 +97,7 @@ struct Signal {
   std::vector<float> l, r;
 };
 
-void BM_AnalysisPerSecond(benchmark::State& state) {
-  const int32_t page = static_cast<int32_t>(state.range(0));
-  const double rate = static_cast<double>(state.range(1));
-  const bool threading = state.range(2) != 0;
+void BM_AnalysisPerSecond(benchmark::State& state, int32_t page, double rate, bool threading) {
   const int32_t block = 512;
   auto p = MakeProcessor(threading, rate, block, page);
   const int32_t frames = static_cast<int32_t>(rate);
@@ -124,18 +122,31 @@ void BM_AnalysisPerSecond(benchmark::State& state) {
     const double others = (ProcessCpuSeconds() - processStart) - (ThreadCpuSeconds() - threadStart);
     state.SetIterationTime(std::max(0.0, others) + inProcess);
   }
-  state.counters["deferred"] = static_cast<double>(p->deferredRecords());
+  state.counters["lost_frames"] = static_cast<double>(p->lostFrames());
 }
 
-void AnalysisArgs(benchmark::internal::Benchmark* b) {
-  for (int64_t page : {0, 1, 2, 3})
-    for (int64_t rate : {44100, 48000, 96000, 192000})
-      for (int64_t threading : {0, 1}) b->Args({page, rate, threading});
-}
-BENCHMARK(BM_AnalysisPerSecond)->Apply(AnalysisArgs)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// Cases named by page, rate and threading.
+const bool kAnalysisCases = [] {
+  const struct {
+    int32_t page;
+    const char* name;
+  } pages[] = {
+      {kPageRuriz, "Ruriz"}, {kPageSpectrum, "Spectrum"}, {kPageStereofield, "Stereofield"}, {kPageSystem, "System"}};
+  for (const auto& page : pages)
+    for (int rate : {44100, 48000, 96000, 192000})
+      for (bool threading : {false, true}) {
+        const std::string name = std::string("BM_AnalysisPerSecond/page:") + page.name +
+                                 "/rate:" + std::to_string(rate) + "/threading:" + (threading ? "on" : "off");
+        benchmark::RegisterBenchmark(name.c_str(), BM_AnalysisPerSecond, page.page, static_cast<double>(rate),
+                                     threading)
+            ->UseManualTime()
+            ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
+      }
+  return true;
+}();
 
-void BM_ProcessCall64(benchmark::State& state) {
-  const bool threading = state.range(0) != 0;
+void BM_ProcessCall64(benchmark::State& state, bool threading) {
   auto p = MakeProcessor(threading, 48000.0, 64, kPageRuriz);
   Signal s(48000);
   std::vector<float> outL(64), outR(64);
@@ -161,13 +172,74 @@ void BM_ProcessCall64(benchmark::State& state) {
   state.counters["median_us"] = times[times.size() / 2];
   state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
   state.counters["max_us"] = times.back();
-  state.counters["deferred"] = static_cast<double>(p->deferredRecords());
+  state.counters["lost_frames"] = static_cast<double>(p->lostFrames());
 }
-BENCHMARK(BM_ProcessCall64)->Arg(1)->Arg(0)->UseManualTime()->Iterations(20000)->Unit(benchmark::kMicrosecond);
+const bool kProcessCallCases = [] {
+  for (bool threading : {true, false})
+    benchmark::RegisterBenchmark(threading ? "BM_ProcessCall64/threading:on" : "BM_ProcessCall64/threading:off",
+                                 BM_ProcessCall64, threading)
+        ->UseManualTime()
+        ->Iterations(20000)
+        ->Unit(benchmark::kMicrosecond);
+  return true;
+}();
+
+// Bursts of host blocks (a hardware buffer split into `burst` 512-frame
+// blocks, delivered back to back at real-time pace), threading on, Spectrum
+// page, 48 kHz. One iteration is a quarter second of audio; counters: the
+// share of the fed frames that was analysed, the frames lost, and the
+// longest process call (wall time).
+void BM_BurstDelivery(benchmark::State& state) {
+  const int32_t burst = static_cast<int32_t>(state.range(0));
+  const int32_t block = 512;
+  const double rate = 48000.0;
+  auto p = MakeProcessor(true, rate, block, kPageSpectrum);
+  const int32_t frames = static_cast<int32_t>(rate / 4) / (block * burst) * (block * burst);
+  Signal s(frames);
+  std::vector<float> outL(block), outR(block);
+  double longest = 0.0;
+  int64_t fed = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t at = 0, n = 0; at + block <= frames; at += block, ++n) {
+      if (n % burst == 0) std::this_thread::sleep_until(start + std::chrono::duration<double>(at / rate));
+      float* in[2] = {s.l.data() + at, s.r.data() + at};
+      float* out[2] = {outL.data(), outR.data()};
+      Doruv::CProcessContext context(in, 2, out, 2, nullptr, block);
+      context.setTempo(120.0);
+      const auto t0 = std::chrono::steady_clock::now();
+      p->process(&context);
+      longest =
+          std::max(longest, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    fed += frames;
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  WaitForWorker(*p);
+  // The last record may still be filling: hand it over with one more frame.
+  float zero[2] = {0.0f, 0.0f};
+  float* in[2] = {&zero[0], &zero[1]};
+  float* out[2] = {outL.data(), outR.data()};
+  Doruv::CProcessContext tail(in, 2, out, 2, nullptr, 1);
+  p->process(&tail);
+  WaitForWorker(*p);
+  state.counters["analysed_pct"] = 100.0 * static_cast<double>(p->analysedFrames()) / static_cast<double>(fed);
+  state.counters["lost_frames"] = static_cast<double>(p->lostFrames());
+  state.counters["max_call_us"] = longest;
+}
+BENCHMARK(BM_BurstDelivery)
+    ->ArgName("burst")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_InstanceMemory(benchmark::State& state) {
   const double rate = static_cast<double>(state.range(0));
-  const bool editorOpen = state.range(1) != 0;
+  const bool editorOpen = state.range(1) != 0;  // editor: 0 closed, 1 open
   double bytes = 0.0;
   for (auto _ : state) {
     const struct mallinfo2 before = mallinfo2();
@@ -183,6 +255,7 @@ void BM_InstanceMemory(benchmark::State& state) {
   state.counters["MB"] = bytes / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_InstanceMemory)
+    ->ArgNames({"rate", "editor_open"})
     ->Args({44100, 0})
     ->Args({48000, 0})
     ->Args({192000, 0})

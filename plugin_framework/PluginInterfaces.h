@@ -96,13 +96,17 @@ class IProcessContext {
   virtual bool isPlaying() = 0;              // slot 8
   virtual double getSamplePosition() = 0;    // slot 9: song position in samples
   virtual double getPpqPosition() = 0;       // slot 10: song position in quarter notes
+  // slot 11: the host renders offline (a bounce, not paced by an audio
+  // device), so the plug-in may take its time over this block.
+  virtual bool isOffline() = 0;
 
  protected:
   ~IProcessContext() = default;
 };
 
-// A host tempo is usable only when it is finite, above 0 and fits an f32.
-inline bool IsUsableTempo(double bpm) { return bpm > 0.0 && bpm <= 3.4028234663852886e38; }
+// A host tempo is usable only when it is finite and fits an f32 above 0: a
+// tempo below the smallest positive f32 (1.4e-45) would become 0 there.
+inline bool IsUsableTempo(double bpm) { return bpm >= 1.40129846432481707e-45 && bpm <= 3.4028234663852886e38; }
 
 // Keeps the last usable host tempo of an adapter across blocks: a block whose
 // host tempo is 0, negative, infinite or NaN gets the last good one.
@@ -148,6 +152,7 @@ class CProcessContext final : public IProcessContext {
   bool isPlaying() override { return playing != 0; }
   double getSamplePosition() override { return samplePosition; }
   double getPpqPosition() override { return ppqPosition; }
+  bool isOffline() override { return offline != 0; }
 
   // Stores a host tempo only when it is finite and above 0; otherwise the
   // tempo stays as it was (the default or the last good one). Adapters write
@@ -165,6 +170,7 @@ class CProcessContext final : public IProcessContext {
   uint8_t playing = 1;
   double samplePosition = 0.0;
   double ppqPosition = 0.0;
+  uint8_t offline = 0;
 
  private:
   float tempo_ = kDefaultTempo;
@@ -254,6 +260,20 @@ class IPluginBase {
   virtual void processMidiEvents(std::vector<MidiEventRecord>* events) = 0;  // slot 16
   virtual bool getInputName(int32_t pin, Core::IString& name) = 0;           // slot 17
   virtual bool getOutputName(int32_t pin, Core::IString& name) = 0;          // slot 18
+  // slot 19: replaces `into` with a copy of the state blob, made while the
+  // plug-in holds whatever serialises its state calls, so that no other
+  // thread's getState or setState can rebuild or free the blob during the
+  // copy. Answers the size (0: no state). Host threads; adapters and preset
+  // code use this instead of getState. May throw std::bad_alloc. This body
+  // suits a plug-in whose state calls never run at once.
+  virtual int32_t copyState(std::vector<uint8_t>& into) {
+    into.clear();
+    void* data = nullptr;
+    const int32_t size = getState(&data);
+    if (size <= 0 || data == nullptr) return 0;
+    into.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    return size;
+  }
 
   // The host services of the adapter that created the plug-in; set by the
   // plug-in's constructor from the factory's argument and never changed.

@@ -63,8 +63,8 @@ TEST(ButtonBar, ClicksSelectTheFirstFaceHoldingThePoint) {
   };
   const double faceTop = 11, edge = 312 + 10 + 118;  // the right edge of face 0 is the left edge of face 1
   const Case cases[] = {
-      {330, faceTop + 5, 0.0f, true},  {edge, faceTop + 5, 0.0f, true}, {edge + 1, faceTop + 5, 1.0f, true},
-      {600, faceTop, 2.0f, true},      {600, faceTop - 1, 2.0f, false}, {320, faceTop + 5, 2.0f, false},
+      {330, faceTop + 5, 0.0f, true}, {edge, faceTop + 5, 0.0f, true}, {edge + 1, faceTop + 5, 1.0f, true},
+      {600, faceTop, 2.0f, true},     {600, faceTop - 1, 2.0f, false}, {320, faceTop + 5, 2.0f, false},
   };
   for (const Case& c : cases) {
     b.listener.values.clear();
@@ -93,11 +93,11 @@ TEST(ButtonBar, SelectionFadesWithTheDraws) {
     int32_t levels[3];
   };
   const Case steps[] = {
-      {0.97f, 5, {10, 0, 0}},     // 0.97 + 0.02 truncates to 0
-      {0.97f, 5, {20, 0, 0}},     //
-      {0.97f, 180, {255, 0, 0}},  //
-      {0.99f, 5, {245, 10, 0}},   // 0.99 selects 1
-      {0.99f, 1000, {0, 255, 0}}, //
+      {0.97f, 5, {10, 0, 0}},      // 0.97 + 0.02 truncates to 0
+      {0.97f, 5, {20, 0, 0}},      //
+      {0.97f, 180, {255, 0, 0}},   //
+      {0.99f, 5, {245, 10, 0}},    // 0.99 selects 1
+      {0.99f, 1000, {0, 255, 0}},  //
   };
   for (const Case& c : steps) {
     b.bar->setValue(c.value);

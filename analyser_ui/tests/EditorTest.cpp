@@ -69,7 +69,8 @@ TEST_F(EditorFixture, FirstOpenShowsRurizAndBuildsEveryDisplay) {
   EXPECT_EQ(editor->pageButtons()->count(), 4);
   EXPECT_EQ(editor->pageButtons()->getMax(), 3.0f);
   EXPECT_EQ(Text(editor->pageContainer(kPageSystem)->getViewSize()), Text(ViewRect(10, 56, 990, 431)));
-  for (int32_t p = 0; p < 3; ++p) EXPECT_EQ(Text(editor->pageContainer(p)->getViewSize()), Text(ViewRect(145, 56, 990, 431)));
+  for (int32_t p = 0; p < 3; ++p)
+    EXPECT_EQ(Text(editor->pageContainer(p)->getViewSize()), Text(ViewRect(145, 56, 990, 431)));
   // The scope binds one provider point per plot column.
   EXPECT_EQ(Text(editor->dedazView()->plotRect()), Text(ViewRect(1, 13, 844, 362)));
   EXPECT_EQ(processor->scopeData().pointCount(), 843);
@@ -146,7 +147,7 @@ TEST_F(EditorFixture, HostThreadCallsWaitForTheIdleTick) {
   Zazod::CVUMeter_Stereo* meter = editor->inputMeter();
   ASSERT_EQ(meter->left().meteringMode(), 0);
   std::thread host([&] {
-    set(kParamMeteringMode, 3);     // K14
+    set(kParamMeteringMode, 3);      // K14
     set(kParamMeteringMode, 2.99f);  // replaces it: still K14 (2.99 + 0.02)
     set(kParamChannelMode, 3);
     plugin->setSampleRate(96000.0);
@@ -224,8 +225,8 @@ TEST(HostInterfaceNames, ByHostKind) {
     int32_t kind;
     const char* text;
   };
-  for (const Case& c : {Case{0, "-"}, Case{1, "VST2"}, Case{2, "VST3"}, Case{5, "AAX"}, Case{6, "Doruv"},
-                        Case{7, ""}, Case{-1, ""}})
+  for (const Case& c :
+       {Case{0, "-"}, Case{1, "VST2"}, Case{2, "VST3"}, Case{5, "AAX"}, Case{6, "Doruv"}, Case{7, ""}, Case{-1, ""}})
     EXPECT_STREQ(HostInterfaceName(c.kind), c.text) << c.kind;
 }
 

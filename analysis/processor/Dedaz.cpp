@@ -181,21 +181,31 @@ void CTBXDedaz::setSampleRate(double hz) {
   beatsPerSample = 1.0 / samplesPerBeat;
   setupFFT();
   correlationState.setSampleRate(results_.sampleRate);
-  if (recordLengthFor(hostBlockLength) != longRecordLength) resizeBlockBuffers(recordLengthFor(hostBlockLength));
+  const int32_t recordFrames = recordLengthFor(hostBlockLength);
+  if (recordFrames != longRecordLength || recordCapacityFor(recordFrames) != recordCapacity)
+    resizeBlockBuffers(recordFrames);
   if (editorOpen()) DedazEditorCalls::SetSampleRate(*editor_, results_.sampleRate);
 }
 
-int32_t CTBXDedaz::nextRecordLength(int32_t longLength) const {
-  const bool threaded = threadingEnabled.load(std::memory_order_relaxed) && workerRunning;
-  return threaded ? longLength : std::min(hostBlockLength, longLength);
+int32_t CTBXDedaz::nextRecordLength(int32_t longLength, int32_t phase) const {
+  const bool threaded =
+      threadingEnabled.load(std::memory_order_relaxed) && workerRunning && !offline_.load(std::memory_order_relaxed);
+  // Inline records end on the host block grid.
+  return threaded ? longLength : std::min(hostBlockLength - phase, longLength);
+}
+
+int32_t CTBXDedaz::recordCapacityFor(int32_t recordFrames) const {
+  const double spare = std::ceil(static_cast<double>(results_.sampleRate) * kSpareRoomMs * 0.001);
+  return recordFrames + std::max(recordFrames, static_cast<int32_t>(std::min(spare, double{kMaxBlockLength})));
 }
 
 bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
   const uint32_t doubled = static_cast<uint32_t>(frames) * 2u;
+  const int32_t capacity = recordCapacityFor(frames);
   std::unique_ptr<Doruv::CNChannelBuffer> fresh[2];
   for (auto& buffer : fresh) {
     buffer = std::make_unique<Doruv::CNChannelBuffer>();
-    if (!buffer->resize(doubled, 2)) return false;
+    if (!buffer->resize(static_cast<uint32_t>(capacity), 2)) return false;
   }
   if (!channelBuffers.resize(doubled, kAnalysisChannels) || !dedazFeedBuffers.resize(doubled, kAnalysisChannels) ||
       !essBandBuffer.resize(doubled, 2)) {
@@ -210,9 +220,9 @@ bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
   recordBuffers[0] = std::move(fresh[0]);
   recordBuffers[1] = std::move(fresh[1]);
   longRecordLength = frames;
-  recordCapacity = static_cast<int32_t>(doubled);
+  recordCapacity = capacity;
   overflowFrames = 0;
-  blockLength = nextRecordLength(frames);
+  blockLength = nextRecordLength(frames, 0);
   framesToFill = blockLength;
   for (int32_t r = 0; r < 2; ++r) {
     records[r] = BlockRecord();
@@ -288,15 +298,18 @@ void CTBXDedaz::process(Doruv::IProcessContext* context) {
     if (in[ch] && out[ch] && in[ch] != out[ch]) Core::VecMove(in[ch], out[ch], frames);
 
   if (!currentRecord->samples[0]) return;  // no buffers: pass-through only
+  offline_.store(context->isOffline(), std::memory_order_relaxed);
   framesToFill = std::clamp(framesToFill, 0, blockLength);
   int32_t read = 0;
   int32_t remaining = frames;
-  while (true) {
-    if (framesToFill <= 0 && !completeRecord(context)) {
-      // The analysis is busy: the frames go on into the full record's
-      // spare room (its buffer holds two records), and a later call hands
-      // it over, longer. Frames beyond that room are not recorded.
-      const int32_t n = std::min(remaining, recordCapacity - blockLength - overflowFrames);
+  while (remaining > 0 || framesToFill <= 0) {
+    if (framesToFill <= 0) {
+      const int32_t room = recordCapacity - blockLength - overflowFrames;
+      if (completeRecord(context, remaining > room)) continue;
+      // Not handed over: the frames go on into the full record's spare
+      // room, and a later call hands it over, longer. What finds no room is
+      // lost (only in real time, with the analysis stalled).
+      const int32_t n = std::min(remaining, room);
       if (n > 0) {
         for (int32_t ch = 0; ch < 2; ++ch) {
           float* dst = currentRecord->samples[ch] + blockLength + overflowFrames;
@@ -307,9 +320,9 @@ void CTBXDedaz::process(Doruv::IProcessContext* context) {
         }
         overflowFrames += n;
       }
+      if (remaining > n) lostFrames_.fetch_add(remaining - n, std::memory_order_relaxed);
       break;
     }
-    if (remaining <= 0) break;
     const int32_t n = std::min(remaining, framesToFill);
     const int32_t write = blockLength - framesToFill;
     for (int32_t ch = 0; ch < 2; ++ch) {
@@ -325,31 +338,55 @@ void CTBXDedaz::process(Doruv::IProcessContext* context) {
   }
 }
 
-bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context) {
+bool CTBXDedaz::hostRunsAhead() const {
+  const double audio = static_cast<double>(blockLength + overflowFrames) / static_cast<double>(currentSampleRate());
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - handOverTime_).count();
+  return wall < 0.5 * audio;
+}
+
+bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
   currentRecord->tempo = lastGoodTempo.update(context->getTempo());
   currentRecord->playing = context->isPlaying() ? 1 : 0;
   currentRecord->length = blockLength + overflowFrames;
   currentRecord->ppq = recordPpq;
 
-  // Never wait here: a busy analysis (worker run, parameter change) keeps
-  // the record full until the next call.
+  const bool offline = offline_.load(std::memory_order_relaxed);
+  const bool threaded = threadingEnabled.load(std::memory_order_relaxed) && workerRunning;
+  const bool analyseHere = !threaded || offline;
+  // In real time never wait here: a busy analysis (worker run, parameter
+  // change) keeps the record growing until the next call. An offline render
+  // or a host that runs ahead of real time can wait for the lock.
   if (!analysisLock_.tryEnter()) {
-    deferredRecords_.fetch_add(1, std::memory_order_relaxed);
-    return false;
+    if (!offline && !(roomFull && hostRunsAhead())) return false;
+    analysisLock_.enter();
   }
+  if (readyPending) {
+    if (threaded && !offline && !roomFull) {
+      // The worker has not taken the ready record yet.
+      analysisLock_.leave();
+      return false;
+    }
+    // The worker is behind and the room is full, or this is an offline
+    // render: the ready record is analysed here rather than overwritten.
+    if (!shuttingDown.load()) analyseReady();
+    readyPending = false;
+  }
+  const int32_t nextPhase = static_cast<int32_t>((static_cast<int64_t>(currentRecord->phase) + currentRecord->length) %
+                                                 std::max(1, hostBlockLength));
   std::swap(readyRecord, currentRecord);
   readyPending = true;
   overflowFrames = 0;
-  const bool threaded = threadingEnabled.load(std::memory_order_relaxed) && workerRunning;
+  currentRecord->phase = nextPhase;
   // The next record's length: the host block inline, at least
   // kMinRecordMs for the worker (both fit the buffers).
-  blockLength = nextRecordLength(longRecordLength);
+  blockLength = nextRecordLength(longRecordLength, nextPhase);
   framesToFill = blockLength;
-  if (!threaded && !shuttingDown.load()) analyseReady();
+  if (analyseHere && !shuttingDown.load()) analyseReady();
   analysisLock_.leave();
+  if (threaded) handOverTime_ = std::chrono::steady_clock::now();
   // A polling worker finds the record by itself; only a sleeping one needs
   // the wake-up (a system call, the one costly step of this path).
-  if (threaded && !workerPolling.load()) worker->trigger(0);
+  if (threaded && !analyseHere && !workerPolling.load()) worker->trigger(0);
 
   const double ppq = context->getPpqPosition();
   if (std::isfinite(ppq)) recordPpq = ppq;
@@ -416,8 +453,11 @@ void CTBXDedaz::setSyncOffsetMs(float ms) {
 // ------------------------------------------------------------------ analysis
 
 void CTBXDedaz::analyseBlock(BlockRecord& record) {
-  int32_t length = std::min<int64_t>(record.length, channelBuffers.frameCount);
+  const int32_t length = record.length;
   if (length <= 0 || !record.samples[0] || !record.samples[1]) return;
+  // Chunks are at most one ms; the analysis buffers hold two records.
+  if (channelBuffers.frameCount < static_cast<uint32_t>(samplesPerMs)) return;
+  analysedFrames_.fetch_add(length, std::memory_order_relaxed);
 
   if (Doruv::IsUsableTempo(record.tempo) && record.tempo != results_.tempo) {
     results_.tempo = record.tempo;
@@ -446,6 +486,12 @@ void CTBXDedaz::analyseBlock(BlockRecord& record) {
   const float* left = record.samples[0];
   const float* right = record.samples[1];
   int32_t remaining = length;
+  // A record longer than a host block (threaded, or grown while the analysis
+  // was busy) is cut at the host block grid, as inline records are: the
+  // chunks, and so the over counts, do not depend on how records were handed
+  // over.
+  const int32_t grid = std::max(1, hostBlockLength);
+  int32_t toGrid = grid - std::clamp(record.phase, 0, grid - 1);
   while (remaining > 0) {
     int32_t n = results_.syncMode >= kSyncTransient && results_.syncMode <= kSyncTime ? samplesToSyncBoundary() : -1;
     if (n < 0)
@@ -454,7 +500,9 @@ void CTBXDedaz::analyseBlock(BlockRecord& record) {
       n = 1;
     else
       n = std::min(n, samplesPerMs);
-    n = std::min(n, remaining);
+    n = std::min({n, remaining, toGrid});
+    toGrid -= n;
+    if (toGrid <= 0) toGrid = grid;
     analyseChunk(left, right, n);
     left += n;
     right += n;
@@ -755,6 +803,18 @@ int32_t CTBXDedaz::getState(void** data) {
   stateStore.serialize(&blob, &length);
   *data = blob;
   return blob ? static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX)) : 0;
+}
+
+int32_t CTBXDedaz::copyState(std::vector<uint8_t>& into) {
+  into.clear();
+  // The blob belongs to the state store until the next state call: copy it
+  // before any other thread's call can rebuild it.
+  Core::ScopedLock lock(stateLock);
+  void* data = nullptr;
+  const int32_t size = getState(&data);
+  if (size <= 0 || data == nullptr) return 0;
+  into.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+  return size;
 }
 
 void CTBXDedaz::setState(const void* data, int32_t size) {

@@ -23,11 +23,20 @@
 // provider's lock, the editor's views lock, a display object's lock.
 // analysisLock guards the record swap, every analysis run, the effect of
 // every parameter change, sample-rate and block-size changes and reset.
-// process never waits for it: the swap try-locks, and a record that cannot
-// be handed over keeps growing into its buffer's spare room until a later
-// call hands it over (frames beyond that room are not recorded). With threading on a record holds at least
-// kMinRecordMs of audio, whatever the host block; inline, one host block. stateLock serialises getState and setState.
+// In real time process never waits for it: the swap try-locks, and a record
+// that cannot be handed over (the lock is busy, or the worker has not yet
+// taken the ready record) keeps growing into its buffer's spare room until a
+// later call hands it over, longer. When the room would overflow, the
+// pending record is analysed on the audio thread if the lock is free; a
+// host that renders offline or delivers audio faster than real time may
+// wait for the lock (nothing is lost then). Only frames that find no room
+// in real time are lost, and counted. With threading on a record holds at
+// least kMinRecordMs of audio, whatever the host block; inline (and
+// offline), one host block. The analysis cuts every record at the host
+// block grid, so its chunks are those of inline records.
+// stateLock serialises getState, setState and copyState.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -55,6 +64,9 @@ struct BlockRecord {
   uint8_t playing = 0;
   float tempo = 0.0f;
   double ppq = 0.0;
+  // Frames between the host block grid's last boundary and the record's
+  // first frame (0 for a record that starts on the grid).
+  int32_t phase = 0;
 };
 
 class CTBXDedaz : public Doruv::IPluginBase,
@@ -70,6 +82,9 @@ class CTBXDedaz : public Doruv::IPluginBase,
   static constexpr int32_t kLayerCount = kDedazLayerCount;
   // Shortest record in ms of audio (host blocks may be shorter).
   static constexpr double kMinRecordMs = 10.0;
+  // Spare room behind a record, in ms of audio (at least one record): what
+  // the audio thread can keep while the worker is behind.
+  static constexpr double kSpareRoomMs = 250.0;
   // The worker looks for records this often while audio arrives, and
   // sleeps on its event after this many empty looks.
   static constexpr uint32_t kWorkerPollMs = 3;
@@ -89,6 +104,7 @@ class CTBXDedaz : public Doruv::IPluginBase,
   void setBlockSize(int32_t frames) override;
   int32_t getState(void** data) override;
   void setState(const void* data, int32_t size) override;
+  int32_t copyState(std::vector<uint8_t>& into) override;
   void setBypass(bool on) override;
   void reset() override;
   Doruv::IPluginEditor* getEditor() override;
@@ -116,8 +132,11 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // True when no record waits for the analysis and none is being analysed
   // (for tests and benchmarks that pace a worker).
   bool analysisIdle();
-  // Records completed but not handed over because the analysis was busy.
-  int64_t deferredRecords() const { return deferredRecords_.load(std::memory_order_relaxed); }
+  // Frames the analysis has taken in, and frames that were never recorded
+  // because the room behind a record was full (0 unless the analysis stalls
+  // for longer than kSpareRoomMs in real time).
+  int64_t analysedFrames() const { return analysedFrames_.load(std::memory_order_relaxed); }
+  int64_t lostFrames() const { return lostFrames_.load(std::memory_order_relaxed); }
 
   // What the analysis hands over (DedazEditorSeam.h). results() only with
   // the analysis lock held (the hand-over calls run with it);
@@ -156,14 +175,21 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // or a run of the histograms).
   void publishHistogramCounts();
   // Completes the full current record: swap and hand-over. False when the
-  // analysis lock was busy (the record stays full).
-  bool completeRecord(Doruv::IProcessContext* context);
+  // analysis lock was busy or the ready record is still pending (the record
+  // stays full and grows); roomFull: the next frames would not fit, so hand
+  // over whatever it takes, short of waiting in real time.
+  bool completeRecord(Doruv::IProcessContext* context, bool roomFull);
+  // Audio thread: the frames since the last hand-over arrived in less than
+  // half their duration.
+  bool hostRunsAhead() const;
   void onSpectrumFrame() override;
   bool analyseReady();
   bool analyseReadyLocked();
   int32_t recordLengthFor(int32_t hostFrames) const;
-  // Length of the next record from the long (worker) length.
-  int32_t nextRecordLength(int32_t longLength) const;
+  int32_t recordCapacityFor(int32_t recordFrames) const;
+  // Length of the next record (starting at the given grid phase) from the
+  // long (worker) length.
+  int32_t nextRecordLength(int32_t longLength, int32_t phase) const;
   bool editorOpen() const;
 
   CTBXDedazEditor* editor_ = nullptr;
@@ -243,7 +269,12 @@ class CTBXDedaz : public Doruv::IPluginBase,
   Doruv::LastGoodTempo lastGoodTempo{120.0f};
   std::atomic<float> sampleRateShared{44100.0f};
   std::atomic<int32_t> hostBlockShared{kDefaultBlockLength};
-  std::atomic<int64_t> deferredRecords_{0};
+  std::atomic<int64_t> analysedFrames_{0};
+  std::atomic<int64_t> lostFrames_{0};
+  // Audio thread: the block being processed is an offline render; the time
+  // of the last hand-over.
+  std::atomic<bool> offline_{false};
+  std::chrono::steady_clock::time_point handOverTime_{};
   std::atomic<bool> restoring{false};
   char currentPresetName[kPresetNameLength + 1] = "Default";
   std::atomic<bool> shuttingDown{false};

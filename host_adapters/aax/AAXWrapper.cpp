@@ -54,8 +54,8 @@ void Doruv_AAX_Wrapper::releasePlugin() {
   ownBypass = nullptr;
   parameterMap.build(nullptr);
   identifiers.clear();
-  stateData = nullptr;
-  stateSize = 0;
+  std::lock_guard<std::mutex> guard(stateCopyLock);
+  stateCopy.clear();
 }
 
 void Doruv_AAX_Wrapper::detachEditorWrapper(Doruv_AAX_Editor_Wrapper* gui) {
@@ -184,15 +184,9 @@ AAX_Result Doruv_AAX_Wrapper::GetChunkSize(AAX_CTypeID id, uint32_t* size) {
   return guarded([&] {
     if (id != kStateChunkID) return AAX_CEffectParameters::GetChunkSize(id, size);
     if (!pluginObject || !size) return AAX_ERROR_NULL_OBJECT;
-    stateData = nullptr;
-    stateSize = 0;
-    void* data = nullptr;
-    const int32_t n = pluginObject->getState(&data);
-    if (n > 0 && data) {
-      stateData = data;
-      stateSize = n;
-    }
-    *size = uint32_t(stateSize);
+    std::lock_guard<std::mutex> guard(stateCopyLock);
+    if (pluginObject->copyState(stateCopy) <= 0) stateCopy.clear();
+    *size = uint32_t(stateCopy.size());
     return AAX_SUCCESS;
   });
 }
@@ -201,14 +195,16 @@ AAX_Result Doruv_AAX_Wrapper::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) 
   return guarded([&] {
     if (id != kStateChunkID) return AAX_CEffectParameters::GetChunk(id, chunk);
     if (!chunk) return AAX_ERROR_NULL_OBJECT;
-    if (stateSize == 0 || !stateData) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+    std::lock_guard<std::mutex> guard(stateCopyLock);
+    const auto stateSize = int32_t(stateCopy.size());
+    if (stateSize == 0) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
     // fSize holds the record's data capacity on entry.
     if (chunk->fSize < stateSize) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
     chunk->fVersion = kStateChunkVersion;
     std::memset(chunk->fName, 0, sizeof chunk->fName);
     std::memcpy(chunk->fName, kStateChunkName, std::strlen(kStateChunkName));
     chunk->fSize = stateSize;
-    std::memcpy(chunk->fData, stateData, size_t(stateSize));
+    std::memcpy(chunk->fData, stateCopy.data(), stateCopy.size());
     return AAX_SUCCESS;
   });
 }
@@ -219,9 +215,11 @@ AAX_Result Doruv_AAX_Wrapper::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* c
     if (!chunk) return AAX_ERROR_NULL_OBJECT;
     if (chunk->fSize < 0) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
     if (!pluginObject) return AAX_SUCCESS;
-    // The cached state may point into the buffer this call rebuilds.
-    stateData = nullptr;
-    stateSize = 0;
+    // A GetChunk after this call needs a GetChunkSize first.
+    {
+      std::lock_guard<std::mutex> guard(stateCopyLock);
+      stateCopy.clear();
+    }
     pluginObject->setState(chunk->fData, chunk->fSize);
     syncHostParameters();
     return AAX_SUCCESS;

@@ -5,12 +5,15 @@
 // Threads: the host calls the parameter, chunk and host-service operations
 // on threads of its choice; processAlgorithm runs on the host's audio thread
 // (no lock, no allocation); the GUI object and the begin-edit, end-edit and
-// automate services run on the GUI thread. Nothing here takes a lock; the
-// host keeps GetChunk directly after its GetChunkSize.
+// automate services run on the GUI thread. The chunk calls copy the
+// plug-in's state at GetChunkSize (IPluginBase::copyState) and hand that
+// copy out at GetChunk; stateCopyLock guards the copy, as hosts may call
+// the chunk operations from more than one thread. Nothing else takes a lock.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -136,8 +139,9 @@ class Doruv_AAX_Wrapper : public AAX_CEffectParameters, public Doruv::DoruvCallb
   Doruv::IPluginParameter* ownBypass = nullptr;
   std::vector<std::string> identifiers;  // AAX identifier of each host index
   std::string bypassIdentifier;
-  int32_t stateSize = 0;
-  void* stateData = nullptr;
+  // The state as of the last GetChunkSize, handed out by GetChunk.
+  std::mutex stateCopyLock;
+  std::vector<uint8_t> stateCopy;
   int32_t changeCounter = 0;
   bool midiType = false;
   std::atomic<bool> automating{false};

@@ -411,6 +411,8 @@ void DoruvVST::processReplacing(float** inputs, float** outputs, int32_t frames,
   const Vst2::VstTimeInfo* hostInfo =
       hostTime(Vst2::kVstPpqPosValid | Vst2::kVstTempoValid | Vst2::kVstBarsValid | Vst2::kVstTimeSigValid);
   const Vst2::VstTimeInfo time = hostInfo ? *hostInfo : defaultTime;
+  // An offline render (a bounce) may be analysed at its own pace.
+  offlineBlock = callHost(Vst2::audioMasterGetCurrentProcessLevel) == Vst2::kVstProcessLevelOffline;
 
   // The buffers hold one block of the size the host announced (1024 before
   // it says); a longer block is walked in slices of that length instead of
@@ -465,6 +467,7 @@ void DoruvVST::processSlice(float** inputs, float** outputs, int32_t offset, int
   if (offset > 0 && std::isfinite(rate) && rate > 0.0) context.ppqPosition += offset * tempo / (60.0 * rate);
   context.setTempo(tempo);
   context.playing = (time.flags & Vst2::kVstTransportPlaying) ? 1 : 0;
+  context.offline = offlineBlock ? 1 : 0;
   plugin->process(&context);
 
   if (!outputs) return;
@@ -567,13 +570,10 @@ intptr_t DoruvVST::getChunk(void** data) {
   if (!data) return 0;
   *data = nullptr;
   std::lock_guard<std::mutex> guard(chunkLock);
-  void* state = nullptr;
-  const int32_t size = plugin->getState(&state);
-  if (size <= 0 || !state) {
+  if (plugin->copyState(chunk) <= 0 || chunk.empty()) {
     chunk.clear();
     return 0;
   }
-  chunk.assign(static_cast<const uint8_t*>(state), static_cast<const uint8_t*>(state) + size);
   *data = chunk.data();
   return static_cast<intptr_t>(chunk.size());
 }

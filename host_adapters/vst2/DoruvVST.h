@@ -137,6 +137,7 @@ class DoruvVST final : public DoruvCallback {
   PluginDescriptionList descriptions;
   std::vector<MidiEventRecord> midiQueue;
   std::vector<MidiEventRecord> midiSlice;  // events of one slice of a long block
+  bool offlineBlock = false;               // audio thread: the host renders this block offline
   int32_t inputChannels = 2;
   int32_t outputChannels = 2;
   CNChannelBuffer inputBuffer;

@@ -243,6 +243,10 @@ tresult Doruv_VST3::setupProcessing(ProcessSetup* setup) {
   return kResultOk;
 }
 
+// Each queue's last point is applied before the block: the plug-ins behind
+// this adapter analyse whole records and set nothing per sample, so points
+// in between would change no result. MIDI-controller points keep their
+// offsets as MIDI records.
 void Doruv_VST3::applyParameterChanges(IParameterChanges* changes) {
   const int32_t count = changes->getParameterCount();
   for (int32_t q = 0; q < count; ++q) {
@@ -279,11 +283,7 @@ void Doruv_VST3::applyParameterChanges(IParameterChanges* changes) {
     Parameter* parameter = parameters_.getParameter(id);
     if (parameter == nullptr) continue;
     if (id == kBypassId) {
-      // Switching our own bypass off resets the plug-in; switching it on,
-      // or repeating a value, does nothing else.
-      const bool wasOn = parameter->getNormalized() != 0.0;
-      parameter->setNormalized(value);
-      if (wasOn && value == 0.0) setActive(1);
+      applyOwnBypass(parameter, value);
       continue;
     }
     auto* published = dynamic_cast<DoruvVST3Parameter*>(parameter);
@@ -401,6 +401,7 @@ tresult Doruv_VST3::processBlock(ProcessData* data) {
     // A host tempo that is no tempo (0, negative, NaN) keeps the last one.
     if (Doruv::IsUsableTempo(pc->tempo)) tempoCache_.store(static_cast<float>(pc->tempo));
   }
+  context.offline = data->processMode == kOffline || processSetup_.processMode == kOffline ? 1 : 0;
   plugin_->process(&context);
 
   for (int32_t b = 0; b < data->numOutputs; ++b) {
@@ -411,9 +412,31 @@ tresult Doruv_VST3::processBlock(ProcessData* data) {
       if (ch >= outChannels || bus.channelBuffers32[k] == nullptr) continue;
       Core::VecCopy(output_.channels[ch], bus.channelBuffers32[k], frames);
     }
-    bus.silenceFlags = 0;
+    // A channel of nothing but zeros is silent (as the output of silent
+    // input is); hosts may skip work downstream of it. Only the two channels
+    // we write are looked at (a bus may claim more than it carries).
+    uint64_t silent = 0;
+    for (int32_t k = 0; k < 2 && k < bus.numChannels; ++k) {
+      const float* channel = bus.channelBuffers32[k];
+      if (channel != nullptr && std::all_of(channel, channel + frames, [](float v) { return v == 0.0f; }))
+        silent |= uint64_t{1} << k;
+    }
+    bus.silenceFlags = silent;
   }
   return kResultOk;
+}
+
+Parameter* Doruv_VST3::ownBypass() const {
+  Parameter* bypass = parameters_.getParameter(kBypassId);
+  return dynamic_cast<DoruvVST3Parameter*>(bypass) == nullptr ? bypass : nullptr;
+}
+
+void Doruv_VST3::applyOwnBypass(Parameter* bypass, ParamValue value) {
+  // Switching our own bypass off resets the plug-in; switching it on, or
+  // repeating a value, does nothing else.
+  const bool wasOn = bypass->getNormalized() != 0.0;
+  bypass->setNormalized(value);
+  if (wasOn && value == 0.0) setActive(1);
 }
 
 tresult Doruv_VST3::setState(IBStream* state) {
@@ -432,11 +455,17 @@ tresult Doruv_VST3::setState(IBStream* state) {
     return kResultFalse;
   }
   if (!readFully(state, bytes.data(), static_cast<int32_t>(size))) return kResultFalse;
+  // The bypass trailer; without it (a state saved before it existed, or
+  // anything else after the plug-in's bytes) bypass is off.
+  bool bypassed = false;
+  uint8_t trailer[8];
+  if (readFully(state, trailer, 8) && readLe32(trailer) == kBypassTrailerTag) bypassed = readLe32(trailer + 4) != 0;
   try {
     plugin_->setState(bytes.data(), static_cast<int32_t>(size));
   } catch (...) {
     return kResultFalse;
   }
+  if (Parameter* bypass = ownBypass()) applyOwnBypass(bypass, bypassed ? 1.0 : 0.0);
   // Our parameters read the plug-in's values, which just changed.
   restart(kParamValuesChanged);
   return kResultOk;
@@ -444,15 +473,16 @@ tresult Doruv_VST3::setState(IBStream* state) {
 
 tresult Doruv_VST3::getState(IBStream* state) {
   if (state == nullptr || plugin_ == nullptr) return kResultFalse;
-  // Copy the plug-in's bytes at once: they belong to the plug-in and another
-  // thread's state call (a preset save) may rebuild them while we write.
+  // A copy of the plug-in's bytes made under its state lock: they belong to
+  // the plug-in, and another thread's state call (a second getState, a
+  // preset save or load) may rebuild them while we write.
   std::vector<uint8_t> bytes;
   try {
-    void* data = nullptr;
-    const int32_t size = plugin_->getState(&data);
-    if (size <= 0 || data == nullptr) return kResultFalse;
-    bytes.resize(8 + static_cast<size_t>(size));
-    std::memcpy(bytes.data() + 8, data, static_cast<size_t>(size));
+    std::vector<uint8_t> blob;
+    const int32_t size = plugin_->copyState(blob);
+    if (size <= 0 || blob.size() != static_cast<size_t>(size)) return kResultFalse;
+    bytes.resize(8 + blob.size());
+    std::memcpy(bytes.data() + 8, blob.data(), blob.size());
     writeLe32(bytes.data(), static_cast<uint32_t>(size));
     writeLe32(bytes.data() + 4, 0);
   } catch (...) {
@@ -464,14 +494,33 @@ tresult Doruv_VST3::getState(IBStream* state) {
   }
   const int32_t size = static_cast<int32_t>(bytes.size() - 8);
   if (!writeFully(state, bytes.data() + 8, size, last)) return last != kResultOk ? last : kResultFalse;
+  if (const Parameter* bypass = ownBypass()) {
+    uint8_t trailer[8];
+    writeLe32(trailer, kBypassTrailerTag);
+    writeLe32(trailer + 4, bypass->getNormalized() != 0.0 ? 1u : 0u);
+    if (!writeFully(state, trailer, 8, last)) return last != kResultOk ? last : kResultFalse;
+  }
   return last;
 }
 
 tresult Doruv_VST3::setComponentState(IBStream* state) { return setState(state); }
 
-tresult Doruv_VST3::setParamNormalized(ParamID, ParamValue) {
-  // The host's controller-side value: the plug-in hears of host changes in
-  // process, and getParamNormalized reads the plug-in parameter.
+tresult Doruv_VST3::setParamNormalized(ParamID id, ParamValue value) {
+  // The host's controller-side value: a host that sets a value and reads it
+  // back, or saves right away, must find it. A published parameter passes it
+  // to the plug-in parameter (unless the user holds it in the editor).
+  if (!std::isfinite(value)) return kInvalidArgument;
+  value = std::clamp(value, 0.0, 1.0);
+  Parameter* parameter = parameters_.getParameter(id);
+  if (parameter == nullptr) return kResultFalse;
+  try {
+    if (parameter == ownBypass())
+      applyOwnBypass(parameter, value);
+    else
+      parameter->setNormalized(value);
+  } catch (...) {
+    return kInternalError;
+  }
   return kResultOk;
 }
 

@@ -36,7 +36,11 @@ class Doruv_VST3 : public Vst3::SingleComponentEffect,
  public:
   static constexpr uint32_t kMidiControllerBase = 0x43303030;  // "C000"
   static constexpr uint32_t kMidiControllerCount = 16 * 130;
-  static constexpr uint32_t kBypassId = 0x4D427970;      // "MByp"
+  static constexpr uint32_t kBypassId = 0x4D427970;  // "MByp"
+  // Tag of the state stream's bypass trailer: after the plug-in's bytes,
+  // the tag and a u32 (1 = bypassed), both little-endian. Written for our
+  // own bypass parameter; a stream without it restores bypass off.
+  static constexpr uint32_t kBypassTrailerTag = kBypassId;
   static constexpr int32_t kProgramListId = 0x506C7374;  // "Plst"
   static constexpr uint32_t kTailSamples = 576000000;
   static constexpr int32_t kMidiQueueCapacity = 1024;
@@ -131,6 +135,10 @@ class Doruv_VST3 : public Vst3::SingleComponentEffect,
   void applyParameterChanges(Vst3::IParameterChanges* changes);
   void collectEvents(Vst3::IEventList* events);
   void restart(int32_t flags);
+  // Our own "MByp" parameter, or null when a plug-in parameter is the bypass.
+  Vst3::Parameter* ownBypass() const;
+  // Sets our own bypass; switching it off resets the plug-in.
+  void applyOwnBypass(Vst3::Parameter* bypass, Vst3::ParamValue value);
   bool isMidiType() const;
 
   Doruv::CNChannelBuffer input_;

@@ -201,6 +201,9 @@ struct VstTimeInfo {
   int32_t flags;
 };
 
+// Answers of audioMasterGetCurrentProcessLevel.
+enum : int32_t { kVstProcessLevelRealtime = 2, kVstProcessLevelOffline = 4 };
+
 enum : int32_t {
   kVstTransportChanged = 1 << 0,
   kVstTransportPlaying = 1 << 1,

@@ -162,6 +162,7 @@ intptr_t Vst2Plugin::answer(int32_t opcode, int32_t index, intptr_t value, void*
       auto it = answers_.canDo.find(static_cast<const char*>(ptr));
       return it == answers_.canDo.end() ? 0 : it->second;
     }
+    case Vst2::audioMasterGetCurrentProcessLevel: return answers_.processLevel;
     case Vst2::audioMasterGetSampleRate: return 44100;
     case Vst2::audioMasterGetBlockSize: return 1024;
     case Vst2::audioMasterAutomate:

@@ -31,6 +31,7 @@ struct Vst2HostAnswers {
   bool giveTime = true;   // answer audioMasterGetTime
   Vst2::VstTimeInfo time{};
   std::map<std::string, intptr_t> canDo;  // audioMasterCanDo; missing = 0
+  int32_t processLevel = 2;               // audioMasterGetCurrentProcessLevel (2 real time, 4 offline)
 };
 
 struct Vst2HostEvent {

@@ -143,20 +143,18 @@ tresult SingleComponentEffect::getState(IBStream*) { return kNotImplemented; }
 
 tresult SingleComponentEffect::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns,
                                                   SpeakerArrangement* outputs, int32_t numOuts) {
-  // Accepted only when the counts match the buses and every bus gets one or
-  // two channels; the host then falls back to what getBusArrangement says.
+  // Accepted only when the counts match the buses and every bus gets mono or
+  // stereo (not any other layout of one or two channels); the host then
+  // falls back to what getBusArrangement says.
   if (numIns != static_cast<int32_t>(audioInputs_.size()) || numOuts != static_cast<int32_t>(audioOutputs_.size())) {
     return kResultFalse;
   }
   if ((numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr)) return kInvalidArgument;
-  for (int32_t i = 0; i < numIns; ++i) {
-    const int32_t c = channelCountOf(inputs[i]);
-    if (c < 1 || c > 2) return kResultFalse;
-  }
-  for (int32_t i = 0; i < numOuts; ++i) {
-    const int32_t c = channelCountOf(outputs[i]);
-    if (c < 1 || c > 2) return kResultFalse;
-  }
+  const auto monoOrStereo = [](SpeakerArrangement a) { return a == kSpeakerMono || a == kSpeakerStereo; };
+  for (int32_t i = 0; i < numIns; ++i)
+    if (!monoOrStereo(inputs[i])) return kResultFalse;
+  for (int32_t i = 0; i < numOuts; ++i)
+    if (!monoOrStereo(outputs[i])) return kResultFalse;
   for (int32_t i = 0; i < numIns; ++i) audioInputs_[static_cast<size_t>(i)].arrangement = inputs[i];
   for (int32_t i = 0; i < numOuts; ++i) audioOutputs_[static_cast<size_t>(i)].arrangement = outputs[i];
   return kResultTrue;

@@ -365,6 +365,7 @@ void StubPlugin::process(Doruv::IProcessContext* context) {
     snapshot.playing = context->isPlaying();
     snapshot.samplePosition = context->getSamplePosition();
     snapshot.ppqPosition = context->getPpqPosition();
+    snapshot.offline = context->isOffline();
     snapshot.midiCount = pendingMidiCount;
     std::copy(pendingMidi, pendingMidi + pendingMidiCount, snapshot.midi);
     haveSnapshot = true;

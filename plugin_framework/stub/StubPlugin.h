@@ -79,6 +79,7 @@ struct ProcessSnapshot {
   bool playing = false;
   double samplePosition = 0.0;
   double ppqPosition = 0.0;
+  bool offline = false;
   int32_t midiCount = 0;  // events handed over before this block
   MidiEventRecord midi[kMidiRecordCapacity] = {};
 };

@@ -50,8 +50,9 @@ TEST(ProcessContext, OnlyFinitePositiveTempoIsTaken) {
     float expected;
   };
   // Each host value follows a good 90 bpm: rejected values keep 90.
-  const Case cases[] = {{120.0, 120.0f}, {0.0, 90.0f}, {-5.0, 90.0f},  {inf, 90.0f},
-                        {-inf, 90.0f},   {nan, 90.0f}, {1e300, 90.0f}, {0.5, 0.5f}};
+  const Case cases[] = {{120.0, 120.0f}, {0.0, 90.0f},   {-5.0, 90.0f},      {inf, 90.0f},
+                        {-inf, 90.0f},   {nan, 90.0f},   {1e300, 90.0f},     {0.5, 0.5f},
+                        {1e-300, 90.0f}, {7e-46, 90.0f}, {1.5e-45, 1.4e-45f}};
   for (const Case& c : cases) {
     Doruv::CProcessContext context(nullptr, 0, nullptr, 0, nullptr, 0);
     context.setTempo(90.0);

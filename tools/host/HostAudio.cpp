@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,10 +32,20 @@ Channels makeTestSignal(int channels, int frames, double sampleRate) {
 }
 
 bool readAudioFile(const std::string& path, Channels& audio, double& sampleRate, std::string& error) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) {
+    error = "no such file: " + path;
+    return false;
+  }
+  if (std::filesystem::is_directory(status)) {
+    error = path + " is a directory, not an audio file";
+    return false;
+  }
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   if (f == nullptr) {
-    error = std::string("cannot read ") + path + ": " + sf_strerror(nullptr);
+    error = path + " is not an audio file libsndfile can read (" + sf_strerror(nullptr) + ")";
     return false;
   }
   if (info.channels <= 0 || info.frames < 0 || info.frames > (int64_t{1} << 31) / info.channels) {

@@ -4,18 +4,11 @@
 // and restore, and optionally the editor in a window of its own.
 //
 //   zov-host [options] <module>      module: Name.vst3 bundle (or a VST 2 .so)
-//     --classes            list the module's audio classes and stop
-//     --class N            which audio class to open (default 0)
-//     --input FILE         stream an audio file instead of the test signal
-//     --output FILE        write what the plug-in put out (WAV, float)
-//     --seconds S          length of the test signal (default 2)
-//     --rate HZ            sample rate of the test signal (default 44100)
-//     --blocks N[,N...]    block sizes, cycled (default 512)
-//     --set ID=VALUE       move parameter ID to a normalised value half-way through
-//     --editor MS          open the editor for MS milliseconds (needs X)
-//     --check-passthrough  fail unless the output equals the input bit for bit
-//     --check-state        fail unless the state survives a round trip
-// Exit status: 0 when every check asked for passed.
+//   zov-host --help                  every option with its default
+//   zov-host --check-input FILE      read an audio file, say what it holds
+// Exit status: 0 when every check asked for passed, 1 when the plug-in or a
+// check failed, 2 for a bad command line (an unknown option, a bad value, an
+// input that is no audio file, --set of a parameter the plug-in lacks).
 
 #include <cmath>
 #include <cstdio>
@@ -33,9 +26,11 @@ namespace {
 
 struct Options {
   std::string module;
+  bool help = false;
   bool classesOnly = false;
   int classIndex = 0;
   std::string input;
+  bool checkInputOnly = false;
   std::string output;
   double seconds = 2.0;
   double rate = 44100.0;
@@ -46,77 +41,130 @@ struct Options {
   bool checkState = false;
 };
 
-void usage() {
-  std::fprintf(stderr,
-               "usage: zov-host [--classes] [--class N] [--input FILE] [--output FILE] [--seconds S] [--rate HZ]\n"
-               "                [--blocks N[,N...]] [--set ID=VALUE]... [--editor MS] [--check-passthrough]\n"
-               "                [--check-state] <module.vst3 | module.so>\n");
+// Every option: name, its argument (empty for a switch), what it does and
+// its default.
+struct OptionHelp {
+  const char* name;
+  const char* argument;
+  const char* meaning;
+  const char* fallback;
+};
+constexpr OptionHelp kOptions[] = {
+    {"--help", "", "print this list and stop", "off"},
+    {"--classes", "", "list the module's audio classes and stop", "off"},
+    {"--class", "N", "which audio class to open", "0"},
+    {"--input", "FILE", "stream an audio file (anything libsndfile reads) instead of the test signal",
+     "the test signal"},
+    {"--check-input", "FILE", "read FILE as --input would, print what it holds and stop (no module needed)", "off"},
+    {"--output", "FILE", "write what the plug-in put out (WAV, float)", "not written"},
+    {"--seconds", "S", "length of the test signal, 0 < S <= 3600", "2"},
+    {"--rate", "HZ", "sample rate of the test signal, 1000..768000", "44100"},
+    {"--blocks", "N[,N...]", "host block sizes in frames, cycled, 1..65536 each", "512"},
+    {"--set", "ID=VALUE", "move parameter ID to normalised VALUE half-way through (repeatable)", "none"},
+    {"--editor", "MS", "open the editor for MS milliseconds (needs X)", "not opened"},
+    {"--check-passthrough", "", "fail unless the output equals the input bit for bit", "off"},
+    {"--check-state", "", "fail unless the state survives a round trip", "off"},
+};
+
+void usage(std::FILE* to) {
+  std::fprintf(to, "usage: zov-host [options] <module.vst3 | module.so>\n       zov-host --check-input FILE\n");
 }
 
-bool parseArgs(int argc, char** argv, Options& o) {
+void help() {
+  usage(stdout);
+  std::printf("options:\n");
+  for (const OptionHelp& o : kOptions) {
+    const std::string left = std::string(o.name) + (*o.argument ? std::string(" ") + o.argument : "");
+    std::printf("  %-22s %s (default: %s)\n", left.c_str(), o.meaning, o.fallback);
+  }
+}
+
+// Parses the command line; on a bad one, error names the argument.
+bool parseArgs(int argc, char** argv, Options& o, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    auto value = [&](const char*& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
+    const char* v = nullptr;
+    auto value = [&] {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = argv[++i];
       return true;
     };
-    const char* v = nullptr;
+    auto bad = [&] {
+      error = "bad value for " + a + ": '" + v + "'";
+      return false;
+    };
     double d = 0;
-    if (a == "--classes") {
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--classes") {
       o.classesOnly = true;
     } else if (a == "--check-passthrough") {
       o.checkPassthrough = true;
     } else if (a == "--check-state") {
       o.checkState = true;
     } else if (a == "--class") {
-      if (!value(v) || !parseNumber(v, d) || d < 0) return false;
+      if (!value()) return false;
+      if (!parseNumber(v, d) || d < 0 || d > 1000) return bad();
       o.classIndex = static_cast<int>(d);
-    } else if (a == "--input") {
-      if (!value(v)) return false;
+    } else if (a == "--input" || a == "--check-input") {
+      if (!value()) return false;
       o.input = v;
+      if (a == "--check-input") o.checkInputOnly = true;
     } else if (a == "--output") {
-      if (!value(v)) return false;
+      if (!value()) return false;
       o.output = v;
     } else if (a == "--seconds") {
-      if (!value(v) || !parseNumber(v, d) || d <= 0 || d > 3600) return false;
+      if (!value()) return false;
+      if (!parseNumber(v, d) || d <= 0 || d > 3600) return bad();
       o.seconds = d;
     } else if (a == "--rate") {
-      if (!value(v) || !parseNumber(v, d) || d < 1000 || d > 768000) return false;
+      if (!value()) return false;
+      if (!parseNumber(v, d) || d < 1000 || d > 768000) return bad();
       o.rate = d;
     } else if (a == "--blocks") {
-      if (!value(v)) return false;
+      if (!value()) return false;
       o.blocks.clear();
       std::string list = v;
       size_t start = 0;
       while (start <= list.size()) {
         const size_t comma = list.find(',', start);
         const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (!parseNumber(item.c_str(), d) || d < 1 || d > 65536) return false;
+        if (!parseNumber(item.c_str(), d) || d < 1 || d > 65536) return bad();
         o.blocks.push_back(static_cast<int>(d));
         if (comma == std::string::npos) break;
         start = comma + 1;
       }
     } else if (a == "--set") {
-      if (!value(v)) return false;
+      if (!value()) return false;
       const char* eq = std::strchr(v, '=');
       double id = 0, val = 0;
-      if (eq == nullptr || !parseNumber(std::string(v, eq).c_str(), id) || !parseNumber(eq + 1, val) || id < 0) {
-        return false;
+      if (eq == nullptr || !parseNumber(std::string(v, eq).c_str(), id) || !parseNumber(eq + 1, val) || id < 0 ||
+          id > 4294967295.0 || id != std::floor(id)) {
+        return bad();
       }
       o.sets.emplace_back(static_cast<uint32_t>(id), val);
     } else if (a == "--editor") {
-      if (!value(v) || !parseNumber(v, d) || d < 0) return false;
+      if (!value()) return false;
+      if (!parseNumber(v, d) || d < 0 || d > 3600000) return bad();
       o.editorMs = static_cast<int>(d);
     } else if (!a.empty() && a[0] == '-') {
+      error = "unknown option " + a;
       return false;
     } else if (o.module.empty()) {
       o.module = a;
     } else {
+      error = "one module only; also given: " + a;
       return false;
     }
   }
-  return !o.module.empty();
+  if (!o.help && !o.checkInputOnly && o.module.empty()) {
+    error = "no module given";
+    return false;
+  }
+  return true;
 }
 
 void printNotifications(HostedPlugin& p) {
@@ -127,11 +175,34 @@ void printNotifications(HostedPlugin& p) {
 
 int main(int argc, char** argv) {
   Options o;
-  if (!parseArgs(argc, argv, o)) {
-    usage();
+  std::string error;
+  if (!parseArgs(argc, argv, o, error)) {
+    std::fprintf(stderr, "zov-host: %s (zov-host --help lists the options)\n", error.c_str());
     return 2;
   }
-  std::string error;
+  if (o.help) {
+    help();
+    return 0;
+  }
+  // The input is read first: a file that is no audio stops the run before
+  // anything is listed.
+  Channels input;
+  double rate = o.rate;
+  if (!o.input.empty()) {
+    if (!readAudioFile(o.input, input, rate, error)) {
+      std::fprintf(stderr, "zov-host: %s\n", error.c_str());
+      return 2;
+    }
+    if (input.empty() || input[0].empty()) {
+      std::fprintf(stderr, "zov-host: %s holds no audio\n", o.input.c_str());
+      return 2;
+    }
+    if (o.checkInputOnly) {
+      std::printf("input: %s, %zu channel(s), %zu frames at %.0f Hz\n", o.input.c_str(), input.size(), input[0].size(),
+                  rate);
+      return 0;
+    }
+  }
   if (o.classesOnly) {
     const auto classes = listVst3Classes(o.module, error);
     if (!error.empty()) {
@@ -151,6 +222,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zov-host: %s\n", error.c_str());
     return 1;
   }
+  const auto params = plugin->parameters();
+  for (const auto& set : o.sets) {
+    bool known = false;
+    for (const ParameterInfo& p : params) known = known || p.id == set.first;
+    if (!known) {
+      std::fprintf(stderr, "zov-host: --set %u: the plug-in has no parameter %u\n", set.first, set.first);
+      return 2;
+    }
+  }
   bool ok = true;
   const ClassInfo c = plugin->classInfo();
   std::printf("module: %s\nformat: %s\n", o.module.c_str(), plugin->format().c_str());
@@ -162,7 +242,6 @@ int main(int argc, char** argv) {
     std::printf("  %-3s %-5s %-4s \"%s\" %d channel(s)\n", b.input ? "in" : "out", b.event ? "event" : "audio",
                 b.main ? "main" : "aux", b.name.c_str(), b.channels);
   }
-  const auto params = plugin->parameters();
   std::printf("parameters (%zu):\n", params.size());
   for (const ParameterInfo& p : params) {
     std::printf("  %10u \"%s\" default %.6g = \"%s\"%s%s%s%s now %.6g\n", p.id, p.title.c_str(), p.defaultNormalized,
@@ -172,22 +251,12 @@ int main(int argc, char** argv) {
                 plugin->getParameter(p.id));
   }
 
-  Channels input;
-  double rate = o.rate;
   if (!o.input.empty()) {
-    if (!readAudioFile(o.input, input, rate, error)) {
-      std::fprintf(stderr, "zov-host: %s\n", error.c_str());
-      return 1;
-    }
     std::printf("input: %s, %zu channel(s), %zu frames at %.0f Hz\n", o.input.c_str(), input.size(),
                 input.empty() ? size_t{0} : input[0].size(), rate);
   } else {
     input = makeTestSignal(2, static_cast<int>(o.seconds * rate), rate);
     std::printf("input: test signal, 2 channels, %zu frames at %.0f Hz\n", input[0].size(), rate);
-  }
-  if (input.empty() || input[0].empty()) {
-    std::fprintf(stderr, "zov-host: the input has no audio\n");
-    return 1;
   }
   int maxBlock = 0;
   for (int b : o.blocks) maxBlock = std::max(maxBlock, b);
@@ -220,12 +289,6 @@ int main(int argc, char** argv) {
     if (o.checkPassthrough) ok = false;
   }
   for (const auto& s : o.sets) {
-    bool known = false;
-    for (const ParameterInfo& p : params) known = known || p.id == s.first;
-    if (!known) {
-      std::printf("moved parameter %u: the plug-in has no such parameter\n", s.first);
-      continue;
-    }
     const double now = plugin->getParameter(s.first);
     std::printf("moved parameter %u to %.6g: host reads %.6g = \"%s\"\n", s.first, s.second, now,
                 plugin->parameterText(s.first, now).c_str());

@@ -384,7 +384,7 @@ bool Measure(const ZovHost::Channels& input, double sampleRate, const Settings& 
   session.stream(l, r, frames, [] {});
   session.readSystem(out);
 
-  out.deferredRecords = processor->deferredRecords();
+  out.lostFrames = processor->lostFrames();
   return true;
 }
 
@@ -449,8 +449,8 @@ void PrintMeasurement(const Measurement& m, const std::string& source, std::FILE
   std::fprintf(to, "System page\n");
   std::fprintf(to, "  sample rate %.0f Hz, block size %d, tempo %.1f bpm\n", static_cast<double>(m.systemSampleRate),
                m.systemBlockSize, static_cast<double>(m.systemTempo));
-  if (m.deferredRecords > 0)
-    std::fprintf(to, "  %lld records were not analysed (analysis busy)\n", static_cast<long long>(m.deferredRecords));
+  if (m.lostFrames > 0)
+    std::fprintf(to, "  %lld frames were not analysed (analysis stalled)\n", static_cast<long long>(m.lostFrames));
 }
 
 }  // namespace ZovMeasure

@@ -91,7 +91,7 @@ struct Measurement {
   int32_t systemBlockSize = 0;
   float systemTempo = 0.0f;
 
-  int64_t deferredRecords = 0;  // records the analysis could not take (should be 0)
+  int64_t lostFrames = 0;  // frames the analysis never saw (should be 0)
 };
 
 // The signal to measure: with an empty `path` the test signal of

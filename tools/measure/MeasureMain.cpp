@@ -3,13 +3,9 @@
 // markers, spectrum peaks, correlation, goniometer, system figures.
 //
 //   zov-measure [options] [FILE]    FILE: any audio file libsndfile reads
-//     --seconds S     length of the test signal (default 4); with a file,
-//                     measure at most its first S seconds
-//     --rate HZ       sample rate of the test signal (default 44100)
-//     --tempo BPM     host tempo in the transport (default 120)
-//     --ess male|female   band of the 'Ess' detection (default male)
+//   zov-measure --help              every option with its default
 // Exit status: 0 when the signal was measured, 1 when it could not be read
-// or measured, 2 for a bad command line (--help: the usage line, 0).
+// or measured, 2 for a bad command line.
 
 #include <cmath>
 #include <cstdio>
@@ -27,36 +23,82 @@ namespace {
 using ZovHost::parseNumber;
 
 struct Options {
+  bool help = false;
   std::string input;
   double seconds = -1.0;  // < 0: default (4 s of test signal, the whole file)
   double rate = 44100.0;
   ZovMeasure::Settings settings;
 };
 
-void usage(std::FILE* to) {
-  std::fprintf(to, "usage: zov-measure [--seconds S] [--rate HZ] [--tempo BPM] [--ess male|female] [FILE]\n");
+struct OptionHelp {
+  const char* name;
+  const char* argument;
+  const char* meaning;
+  const char* fallback;
+};
+constexpr OptionHelp kOptions[] = {
+    {"--help", "", "print this list and stop", "off"},
+    {"--seconds", "S", "length of the test signal; with a FILE, measure at most its first S seconds (0 < S <= 3600)",
+     "4 for the test signal, the whole FILE"},
+    {"--rate", "HZ", "sample rate of the test signal, 1000..768000 (a FILE keeps its own)", "44100"},
+    {"--tempo", "BPM", "host tempo in the transport, 0 < BPM <= 999", "120"},
+    {"--ess", "male|female", "band of the 'Ess' detection", "male"},
+};
+
+void usage(std::FILE* to) { std::fprintf(to, "usage: zov-measure [options] [FILE]\n"); }
+
+void help() {
+  usage(stdout);
+  std::printf("  FILE                   an audio file libsndfile reads (default: the test signal)\noptions:\n");
+  for (const OptionHelp& o : kOptions) {
+    const std::string left = std::string(o.name) + (*o.argument ? std::string(" ") + o.argument : "");
+    std::printf("  %-22s %s (default: %s)\n", left.c_str(), o.meaning, o.fallback);
+  }
 }
 
-bool parseArgs(int argc, char** argv, Options& o) {
+// Parses the command line; on a bad one, error names the argument.
+bool parseArgs(int argc, char** argv, Options& o, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    const bool hasValue = i + 1 < argc;
+    const char* v = nullptr;
+    auto value = [&] {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = argv[++i];
+      return true;
+    };
+    auto bad = [&] {
+      error = "bad value for " + a + ": '" + v + "'";
+      return false;
+    };
     double d = 0.0;
-    if (a == "--seconds" && hasValue && parseNumber(argv[i + 1], d) && d > 0.0 && d <= 3600.0) {
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--seconds") {
+      if (!value()) return false;
+      if (!parseNumber(v, d) || d <= 0.0 || d > 3600.0) return bad();
       o.seconds = d;
-      ++i;
-    } else if (a == "--rate" && hasValue && parseNumber(argv[i + 1], d) && d >= 1000.0 && d <= 768000.0) {
+    } else if (a == "--rate") {
+      if (!value()) return false;
+      if (!parseNumber(v, d) || d < 1000.0 || d > 768000.0) return bad();
       o.rate = d;
-      ++i;
-    } else if (a == "--tempo" && hasValue && parseNumber(argv[i + 1], d) && d > 0.0 && d <= 999.0) {
+    } else if (a == "--tempo") {
+      if (!value()) return false;
+      if (!parseNumber(v, d) || d <= 0.0 || d > 999.0) return bad();
       o.settings.tempo = d;
-      ++i;
-    } else if (a == "--ess" && hasValue &&
-               (std::strcmp(argv[i + 1], "male") == 0 || std::strcmp(argv[i + 1], "female") == 0)) {
-      o.settings.femaleEss = std::strcmp(argv[++i], "female") == 0;
-    } else if (!a.empty() && a[0] != '-' && o.input.empty()) {
+    } else if (a == "--ess") {
+      if (!value()) return false;
+      if (std::strcmp(v, "male") != 0 && std::strcmp(v, "female") != 0) return bad();
+      o.settings.femaleEss = std::strcmp(v, "female") == 0;
+    } else if (!a.empty() && a[0] == '-') {
+      error = "unknown option " + a;
+      return false;
+    } else if (o.input.empty()) {
       o.input = a;
     } else {
+      error = "one FILE only; also given: " + a;
       return false;
     }
   }
@@ -87,19 +129,19 @@ class PrivateSettings {
 };
 
 int run(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    usage(stdout);
-    return 0;
-  }
   Options o;
-  if (!parseArgs(argc, argv, o)) {
-    usage(stderr);
+  std::string error;
+  if (!parseArgs(argc, argv, o, error)) {
+    std::fprintf(stderr, "zov-measure: %s (zov-measure --help lists the options)\n", error.c_str());
     return 2;
+  }
+  if (o.help) {
+    help();
+    return 0;
   }
   ZovHost::Channels audio;
   double rate = 0.0;
   std::string source;
-  std::string error;
   if (!ZovMeasure::LoadSignal(o.input, o.seconds, o.rate, audio, rate, source, error)) {
     std::fprintf(stderr, "zov-measure: %s\n", error.c_str());
     return 1;

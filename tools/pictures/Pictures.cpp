@@ -52,7 +52,8 @@ Signal MakeMusicSignal(double seconds, double rate) {
     double pad = 0.0;
     for (int k = 0; k < 3; ++k) pad += 0.08 * std::sin(2.0 * M_PI * chord[k] * t + k);
     // Kick: a falling sine with a fast decay at every beat.
-    const double kick = 0.55 * std::exp(-beat * 28.0) * std::sin(2.0 * M_PI * (50.0 + 90.0 * std::exp(-beat * 40.0)) * beat);
+    const double kick =
+        0.55 * std::exp(-beat * 28.0) * std::sin(2.0 * M_PI * (50.0 + 90.0 * std::exp(-beat * 40.0)) * beat);
     noise = noise * 1664525u + 1013904223u;
     const double white = double(noise >> 8) / 16777216.0 - 0.5;
     hat = 0.6 * white - 0.4 * hat;  // brighter than white
@@ -67,8 +68,8 @@ Signal MakeMusicSignal(double seconds, double rate) {
   return s;
 }
 
-bool RenderPages(const std::string& dir, const Signal& signal, const Options& options,
-                 std::vector<std::string>& paths, std::string& error, const PageProbe& probe) {
+bool RenderPages(const std::string& dir, const Signal& signal, const Options& options, std::vector<std::string>& paths,
+                 std::string& error, const PageProbe& probe) {
   std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc")));
   auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
   auto* editor = processor ? dynamic_cast<CTBXDedazEditor*>(processor->getEditor()) : nullptr;

@@ -49,7 +49,7 @@ using PageProbe = std::function<void(int page, Zazod::CFrame& frame)>;
 
 // Writes one PNG per page into dir (which must exist); paths receives them.
 // False with error set when the analyser, the editor or a file fails.
-bool RenderPages(const std::string& dir, const Signal& signal, const Options& options,
-                 std::vector<std::string>& paths, std::string& error, const PageProbe& probe = {});
+bool RenderPages(const std::string& dir, const Signal& signal, const Options& options, std::vector<std::string>& paths,
+                 std::string& error, const PageProbe& probe = {});
 
 }  // namespace ZovPictures

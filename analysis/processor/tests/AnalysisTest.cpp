@@ -43,6 +43,7 @@ class RawTempoContext final : public Doruv::IProcessContext {
   bool isPlaying() override { return base_.isPlaying(); }
   double getSamplePosition() override { return base_.getSamplePosition(); }
   double getPpqPosition() override { return base_.getPpqPosition(); }
+  bool isOffline() override { return base_.isOffline(); }
 
  private:
   Doruv::CProcessContext& base_;

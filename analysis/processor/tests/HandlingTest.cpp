@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -52,13 +53,14 @@ TEST(ProcessorHandOver, HostBlocksBecomeRecords) {
 
 // While another thread holds the analysis lock (a parameter change, a
 // worker run) a full record cannot be handed over: it grows into its
-// buffer's spare room and goes over, longer, with the next call; only what
-// does not fit the room is lost.
+// buffer's spare room (250 ms) and goes over, longer, with the next call.
+// Only what does not fit the room in real time is lost, and counted.
 TEST(ProcessorHandOver, ABusyAnalysisDelaysTheRecord) {
   Inline inlineAnalysis;
   PluginPtr plugin = MakePlugin(44100.0, 1024);
   auto& p = *dynamic_cast<CTBXDedaz*>(plugin.get());
-  std::vector<float> s(8192, 0.25f);
+  const int32_t room = 11025;  // 250 ms at 44.1 kHz
+  std::vector<float> s(16384, 0.25f);
   auto holdLock = [&](auto&& work) {
     std::atomic<int> stage{0};
     std::thread holder([&] {
@@ -77,16 +79,19 @@ TEST(ProcessorHandOver, ABusyAnalysisDelaysTheRecord) {
     Feed(*plugin, s.data(), s.data(), 512, 512);    // into the spare room
   });
   EXPECT_EQ(Position(p), 0);
-  EXPECT_EQ(p.deferredRecords(), 2);
   Feed(*plugin, s.data(), s.data(), 100, 100);
   EXPECT_EQ(Position(p), 1536);
-  // The room is one more record: 924 + 4000 frames keep 1024 + 1024.
+  EXPECT_EQ(p.lostFrames(), 0);
+  // At real-time pace (the host waited longer than the audio lasts) the
+  // audio thread never waits: what overflows the room is lost.
   holdLock([&] {
     Feed(*plugin, s.data(), s.data(), 924, 924);
-    Feed(*plugin, s.data(), s.data(), 4000, 4000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Feed(*plugin, s.data(), s.data(), room + 1000, room + 1000);
   });
+  EXPECT_EQ(p.lostFrames(), 1000);
   Feed(*plugin, s.data(), s.data(), 1, 1);
-  EXPECT_EQ(Position(p), 1536 + 2048);
+  EXPECT_EQ(Position(p), 1536 + 1024 + room);
 }
 
 // Transport start: 2.5 quarter notes at 120 bpm and 44.1 kHz is sample

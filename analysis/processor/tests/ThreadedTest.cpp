@@ -166,3 +166,124 @@ TEST(ProcessorThreads, DestructionWhileTheWorkerRuns) {
     plugin.reset();
   }
 }
+
+namespace {
+
+void WaitForAnalysis(CTBXDedaz& p) {
+  while (!p.analysisIdle()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+// Hands the record still waiting in the processor to the analysis (a
+// one-frame block after the worker is idle) and waits for it.
+void Flush(Doruv::IPluginBase& plugin) {
+  auto& p = *dynamic_cast<CTBXDedaz*>(&plugin);
+  WaitForAnalysis(p);
+  const float zero = 0.0f;
+  Feed(plugin, &zero, &zero, 1, 1);
+  WaitForAnalysis(p);
+}
+
+struct Delivery {
+  const char* name;
+  int32_t burst;   // host blocks delivered back to back
+  double speed;    // times real time; 0: as fast as possible
+  bool offline;    // the host says it renders offline
+  double seconds;  // audio fed
+};
+
+// Feeds `seconds` of a clipping sine in 512-frame blocks as the delivery
+// says; returns the frames fed.
+int64_t Deliver(Doruv::IPluginBase& plugin, const Delivery& d, int32_t block, double rate) {
+  const int32_t total = static_cast<int32_t>(d.seconds * rate) / block * block;
+  std::vector<float> l(static_cast<std::size_t>(total)), r(static_cast<std::size_t>(total));
+  for (int32_t i = 0; i < total; ++i) {
+    l[i] = 1.5f * std::sin(0.013f * static_cast<float>(i));
+    r[i] = 0.5f * std::sin(0.071f * static_cast<float>(i));
+  }
+  HostBlock b;
+  const auto start = std::chrono::steady_clock::now();
+  for (int32_t at = 0, n = 0; at < total; at += block, ++n) {
+    if (d.speed > 0.0 && n % d.burst == 0)
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(at / rate / d.speed));
+    b.set(l.data() + at, r.data() + at, block);
+    Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, block);
+    context.setTempo(120.0);
+    context.offline = d.offline ? 1 : 0;
+    plugin.process(&context);
+  }
+  return total;
+}
+
+}  // namespace
+
+// Threading on, the hosts' delivery patterns: one block per period, a
+// hardware buffer split in two or four, faster than real time, as fast as
+// the loop goes, an offline bounce. Every frame fed is analysed exactly
+// once and none is lost.
+TEST(ProcessorThreads, EveryFrameIsAnalysedWhateverTheDelivery) {
+  SettingsFolder settings;
+  settings.writeThreading("TRUE");
+  const Delivery deliveries[] = {
+      {"one block per period", 1, 1.0, false, 0.4}, {"pairs", 2, 1.0, false, 0.4},
+      {"bursts of four", 4, 1.0, false, 0.4},       {"ten times real time", 1, 10.0, false, 2.0},
+      {"as fast as possible", 1, 0.0, false, 4.0},  {"offline", 1, 0.0, true, 4.0},
+  };
+  for (const Delivery& d : deliveries) {
+    SCOPED_TRACE(d.name);
+    PluginPtr plugin = MakePlugin(48000.0, 512);
+    auto& p = *dynamic_cast<CTBXDedaz*>(plugin.get());
+    p.setActivePage(kPageSpectrum);
+    const int64_t fed = Deliver(*plugin, d, 512, 48000.0);
+    // Offline, each record is analysed inside the call that completes it.
+    if (d.offline) {
+      EXPECT_EQ(p.analysedFrames(), fed);
+    }
+    Flush(*plugin);
+    EXPECT_EQ(p.analysedFrames(), fed);
+    EXPECT_EQ(p.lostFrames(), 0);
+  }
+}
+
+// A continuously clipping signal: the over count per second is the one of
+// inline analysis (one-ms chunks of each host block), however the threaded
+// records were cut and grown.
+TEST(ProcessorThreads, OverCountsDoNotDependOnTheHandOver) {
+  SettingsFolder settings;
+  const Delivery deliveries[] = {
+      {"one block per period", 1, 1.0, false, 0.5},
+      {"bursts of four", 4, 1.0, false, 0.5},
+      {"as fast as possible", 1, 0.0, false, 0.5},
+  };
+  auto overs = [&](bool threading, const Delivery& d) {
+    settings.writeThreading(threading ? "TRUE" : "FALSE");
+    PluginPtr plugin = MakePlugin(48000.0, 256);
+    auto& p = *dynamic_cast<CTBXDedaz*>(plugin.get());
+    EXPECT_EQ(p.isThreadingEnabled(), threading);
+    std::vector<float> loud(256, 1.5f);
+    HostBlock b;
+    const int32_t blocks = static_cast<int32_t>(d.seconds * 48000.0) / 256;
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t n = 0; n < blocks; ++n) {
+      if (d.speed > 0.0 && n % d.burst == 0)
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(n * 256 / 48000.0 / d.speed));
+      b.set(loud.data(), loud.data(), 256);
+      Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, 256);
+      plugin->process(&context);
+    }
+    // Silence (no overs) until the analysis has seen every loud frame.
+    const std::vector<float> quiet(256, 0.0f);
+    while (p.analysedFrames() < int64_t{blocks} * 256) {
+      Flush(*plugin);
+      Feed(*plugin, quiet.data(), quiet.data(), 256, 256);
+    }
+    Core::ScopedLock lock(p.analysisLock());
+    return p.results().overCounts[kChannelLeft];
+  };
+  // 256 frames at 48 kHz: five chunks of 48 and one of 16 per block.
+  const float expected = 6.0f * static_cast<float>(static_cast<int32_t>(0.5 * 48000.0) / 256);
+  EXPECT_EQ(overs(false, deliveries[2]), expected);
+  for (const Delivery& d : deliveries) {
+    SCOPED_TRACE(d.name);
+    EXPECT_EQ(overs(true, d), expected);
+  }
+}

@@ -639,9 +639,14 @@ TEST_F(AaxAdapter, GetChunkNeedsItsSizeRequestAndARecordThatHoldsTheState) {
   EXPECT_EQ(record->fSize, 99);
   EXPECT_EQ(uint8_t(record->fData[0]), 0x5A);
   EXPECT_EQ(host.parameters()->GetChunk(kStateChunk, nullptr), AAX_ERROR_NULL_OBJECT);
+  // The editor loads a preset between the host's two calls: the record
+  // still gets the state of the size request, not bytes of a freed buffer.
+  const std::vector<uint8_t> preset(3000, 9);
+  ZovStub::LastInstance()->setState(preset.data(), static_cast<int32_t>(preset.size()));
   record->fSize = 100;
   EXPECT_EQ(host.parameters()->GetChunk(kStateChunk, record), AAX_SUCCESS);
   EXPECT_EQ(std::memcmp(record->fName, "DoruvOSChunk\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 32), 0);
+  EXPECT_EQ(std::vector<uint8_t>(record->fData, record->fData + 100), std::vector<uint8_t>(100, 7));
 }
 
 TEST_F(AaxAdapter, HostileStateRecordsAreRefused) {

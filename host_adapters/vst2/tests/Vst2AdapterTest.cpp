@@ -308,6 +308,17 @@ TEST_F(Vst2AdapterTest, HostTimeReachesTheContext) {
     EXPECT_EQ(block.playing, c.wantPlaying);
     EXPECT_EQ(block.samplePosition, std::isfinite(c.samplePos) ? c.samplePos : 0.0);
     EXPECT_EQ(block.ppqPosition, std::isfinite(c.ppq) ? c.ppq : 0.0);
+    EXPECT_FALSE(block.offline);
+  }
+  // The host's process level tells an offline render from real time.
+  for (const int32_t level : {2, 4, 0}) {
+    Vst2HostAnswers answers;
+    answers.processLevel = level;
+    auto plugin = load(answers);
+    HostBuffers in(2, 32);
+    HostBuffers out(2, 32);
+    plugin->processReplacing(in.get(), out.get(), 32);
+    EXPECT_EQ(lastBlock().offline, level == 4) << level;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -375,7 +376,14 @@ TEST_F(Vst3Adapter, TransportReachesThePluginAndTheTempoCache) {
   EXPECT_TRUE(s.playing);
   EXPECT_EQ(s.samplePosition, 4410.0);
   EXPECT_EQ(s.ppqPosition, 2.5);
+  EXPECT_FALSE(s.offline);
   EXPECT_EQ(inst.adapter->getTempo(), 133.0f);
+  // The host's offline process mode reaches the plug-in with the block.
+  block.data.processMode = kOffline;
+  ASSERT_EQ(inst.processor()->process(&block.data), kResultOk);
+  ASSERT_TRUE(inst.stub->lastProcess(s));
+  EXPECT_TRUE(s.offline);
+  block.data.processMode = kRealtime;
   // A tempo that is none keeps the last one; so does a block without context.
   pc.tempo = 0.0;
   pc.state = 0;
@@ -383,6 +391,12 @@ TEST_F(Vst3Adapter, TransportReachesThePluginAndTheTempoCache) {
   ASSERT_TRUE(inst.stub->lastProcess(s));
   EXPECT_FALSE(s.playing);
   EXPECT_EQ(s.tempo, 133.0f) << "the block keeps the last good tempo too";
+  EXPECT_EQ(inst.adapter->getTempo(), 133.0f);
+  // Below the smallest positive f32 a tempo is none as well.
+  pc.tempo = 1e-300;
+  ASSERT_EQ(inst.processor()->process(&block.data), kResultOk);
+  ASSERT_TRUE(inst.stub->lastProcess(s));
+  EXPECT_EQ(s.tempo, 133.0f);
   EXPECT_EQ(inst.adapter->getTempo(), 133.0f);
   block.data.processContext = nullptr;
   ASSERT_EQ(inst.processor()->process(&block.data), kResultOk);
@@ -473,6 +487,14 @@ std::vector<uint8_t> Record(uint32_t announced, const std::vector<uint8_t>& body
   return r;
 }
 
+// The record followed by the bypass trailer ("MByp" little-endian, then 1
+// or 0).
+std::vector<uint8_t> WithBypass(std::vector<uint8_t> record, bool on) {
+  const uint8_t trailer[8] = {'p', 'y', 'B', 'M', static_cast<uint8_t>(on ? 1 : 0), 0, 0, 0};
+  record.insert(record.end(), trailer, trailer + 8);
+  return record;
+}
+
 }  // namespace
 
 TEST_F(Vst3Adapter, StateRoundTripAndTheHostIsTold) {
@@ -483,7 +505,7 @@ TEST_F(Vst3Adapter, StateRoundTripAndTheHostIsTold) {
   EXPECT_EQ(inst.handler.restarts, (std::vector<int32_t>{kParamValuesChanged}));
   MemoryStream out;
   ASSERT_EQ(inst.component()->getState(&out), kResultOk);
-  EXPECT_EQ(out.bytes(), Record(7, blob));
+  EXPECT_EQ(out.bytes(), WithBypass(Record(7, blob), false));
   // The controller side reads and writes the same record.
   MemoryStream out2;
   ASSERT_EQ(inst.controller()->getState(&out2), kResultOk);
@@ -519,14 +541,82 @@ TEST_F(Vst3Adapter, HostileStateStreamsRestoreNothing) {
   }
   MemoryStream out;
   ASSERT_EQ(inst.component()->getState(&out), kResultOk);
-  EXPECT_EQ(out.bytes(), Record(4, good));
+  EXPECT_EQ(out.bytes(), WithBypass(Record(4, good), false));
   EXPECT_EQ(inst.component()->setState(nullptr), kResultOk);
   EXPECT_EQ(inst.component()->getState(nullptr), kResultFalse);
 }
 
+// Our own bypass survives a save and restore in a trailer behind the
+// plug-in's bytes; the size word and the bytes stay as they were, and a
+// stream without the trailer (an older state) restores bypass off.
+TEST_F(Vst3Adapter, BypassTravelsInATrailerOfTheStateStream) {
+  Instance inst;
+  IEditController* e = inst.controller();
+  const std::vector<uint8_t> blob = {5, 4, 3};
+  MemoryStream in(Record(3, blob));
+  ASSERT_EQ(inst.component()->setState(&in), kResultOk);
+  ASSERT_EQ(e->setParamNormalized(Doruv_VST3::kBypassId, 1.0), kResultOk);
+  MemoryStream saved;
+  ASSERT_EQ(inst.component()->getState(&saved), kResultOk);
+  EXPECT_EQ(saved.bytes(), WithBypass(Record(3, blob), true));
+
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    double bypass;
+  } cases[] = {
+      {"with the trailer", WithBypass(Record(3, blob), true), 1.0},
+      {"trailer says off", WithBypass(Record(3, blob), false), 0.0},
+      {"no trailer", Record(3, blob), 0.0},
+      {"other bytes behind",
+       [&] {
+         auto r = WithBypass(Record(3, blob), true);
+         r[11] = 'X';
+         return r;
+       }(),
+       0.0},
+      {"cut trailer",
+       [&] {
+         auto r = WithBypass(Record(3, blob), true);
+         r.resize(r.size() - 1);
+         return r;
+       }(),
+       0.0},
+  };
+  for (const auto& c : cases) {
+    // Bypass on before, so that every restore changes it or keeps it on.
+    ASSERT_EQ(e->setParamNormalized(Doruv_VST3::kBypassId, 0.0), kResultOk);
+    ASSERT_EQ(e->setParamNormalized(Doruv_VST3::kBypassId, 1.0), kResultOk);
+    inst.stub->recorder().clear();
+    MemoryStream s(c.bytes);
+    ASSERT_EQ(inst.component()->setState(&s), kResultOk) << c.what;
+    EXPECT_EQ(e->getParamNormalized(Doruv_VST3::kBypassId), c.bypass) << c.what;
+    EXPECT_EQ(inst.stub->recorder().contains("reset"), c.bypass == 0.0) << c.what << ": off after on resets";
+    EXPECT_TRUE(inst.stub->recorder().contains("setState 3")) << c.what;
+  }
+}
+
+// A silent output channel carries its silence flag; a channel with signal
+// does not, whatever the host's flags held before.
+TEST_F(Vst3Adapter, SilentOutputChannelsAreFlagged) {
+  Instance inst;
+  const struct {
+    bool leftSilent, rightSilent;
+    uint64_t flags;
+  } cases[] = {{true, true, 3}, {true, false, 1}, {false, true, 2}, {false, false, 0}};
+  for (const auto& c : cases) {
+    Block block(32, 1, 1);
+    if (c.leftSilent) std::fill(block.in[0].begin(), block.in[0].end(), 0.0f);
+    if (c.rightSilent) std::fill(block.in[1].begin(), block.in[1].end(), 0.0f);
+    block.outBus[0].silenceFlags = c.flags ^ 3;
+    ASSERT_EQ(inst.processor()->process(&block.data), kResultOk);
+    EXPECT_EQ(block.outBus[0].silenceFlags, c.flags) << c.leftSilent << c.rightSilent;
+  }
+}
+
 TEST_F(Vst3Adapter, GetStateReportsAStreamThatRefusesWrites) {
   Instance inst;
-  for (size_t limit : {size_t{0}, size_t{4}, size_t{9}}) {
+  for (size_t limit : {size_t{0}, size_t{4}, size_t{9}, size_t{13}}) {
     MemoryStream s;
     s.setWriteLimit(limit);
     EXPECT_NE(inst.component()->getState(&s), kResultOk) << limit;
@@ -746,6 +836,12 @@ TEST_F(Vst3Adapter, APluginParameterKeyedBypassBecomesTheHostBypass) {
     e->getParameterInfo(i, &info);
     EXPECT_NE(info.id, Doruv_VST3::kBypassId);
   }
+  // A plug-in parameter that is the bypass travels in the plug-in's own
+  // state: no trailer.
+  MemoryStream plain;
+  ASSERT_EQ(inst.component()->getState(&plain), kResultOk);
+  ASSERT_GE(plain.bytes().size(), 8u);
+  EXPECT_EQ(plain.bytes().size(), 8u + plain.bytes()[0] + 256u * plain.bytes()[1]);
 }
 
 // The host must read what the plug-in holds, also after a state restore,
@@ -767,9 +863,41 @@ TEST_F(Vst3Adapter, HostReadsThePluginParametersCurrentValues) {
   EXPECT_EQ(e->getParamNormalized(2), 0.0);
   EXPECT_EQ(inst.handler.restarts, (std::vector<int32_t>{kParamValuesChanged}));
   EXPECT_EQ(e->getParamNormalized(12345), 0.0);
-  // The controller-side setter changes nothing: values come through process.
-  EXPECT_EQ(e->setParamNormalized(0, 0.1), kResultOk);
-  EXPECT_NEAR(inst.plugin(0)->getNormalized(), 0.5, 1e-6);
+}
+
+// A host that sets a value on the controller reads it back, and a state it
+// saves right away restores that value.
+TEST_F(Vst3Adapter, TheControllerTakesTheHostsValues) {
+  ParameterInstance inst;
+  IEditController* e = inst.controller();
+  const struct {
+    ParamID id;
+    double value;
+    tresult result;
+    double readBack;
+  } cases[] = {
+      {0, 0.1, kResultOk, 0.1},
+      {2, 1.0, kResultOk, 1.0},
+      {0, 1.7, kResultOk, 1.0},
+      {0, NAN, kInvalidArgument, 1.0},
+      {0, -0.5, kResultOk, 0.0},
+      {12345, 0.3, kResultFalse, 0.0},
+      {Doruv_VST3::kBypassId, 1.0, kResultOk, 1.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(e->setParamNormalized(c.id, c.value), c.result) << c.id << " " << c.value;
+    EXPECT_NEAR(e->getParamNormalized(c.id), c.readBack, 1e-6) << c.id << " " << c.value;
+    if (c.id < 3) {
+      EXPECT_NEAR(inst.plugin(static_cast<int>(c.id))->getNormalized(), c.readBack, 1e-6);
+    }
+  }
+  ASSERT_EQ(e->setParamNormalized(0, 0.3), kResultOk);
+  MemoryStream saved;
+  ASSERT_EQ(inst.component()->getState(&saved), kResultOk);
+  ASSERT_EQ(e->setParamNormalized(0, 0.8), kResultOk);
+  saved.rewind();
+  ASSERT_EQ(inst.component()->setState(&saved), kResultOk);
+  EXPECT_NEAR(e->getParamNormalized(0), 0.3, 1e-6);
 }
 
 TEST_F(Vst3Adapter, TextConversionsConvertOnly) {

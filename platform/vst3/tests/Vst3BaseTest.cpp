@@ -106,8 +106,16 @@ TEST(Vst3Effect, BusQueriesAndArrangements) {
   SpeakerArrangement got = 0;
   ASSERT_EQ(effect.getBusArrangement(kInput, 0, &got), kResultOk);
   EXPECT_EQ(got, kSpeakerMono);
-  EXPECT_EQ(effect.setBusArrangements(&stereo, 1, &surround, 1), kResultFalse);
+  // Only mono and stereo: other layouts, of one or two channels too, are
+  // refused and the current arrangement stays.
+  const SpeakerArrangement refused[] = {surround, 0x30 /* Ls Rs */, 0x8 /* LFE */, 0x1 /* L */, kSpeakerEmpty};
+  for (SpeakerArrangement other : refused) {
+    EXPECT_EQ(effect.setBusArrangements(&stereo, 1, &other, 1), kResultFalse) << other;
+    EXPECT_EQ(effect.setBusArrangements(&other, 1, &stereo, 1), kResultFalse) << other;
+  }
   EXPECT_EQ(effect.setBusArrangements(&stereo, 1, &stereo, 0), kResultFalse);
+  ASSERT_EQ(effect.getBusArrangement(kInput, 0, &got), kResultOk);
+  EXPECT_EQ(got, kSpeakerMono);
   EXPECT_EQ(effect.getBusArrangement(kOutput, 0, &got), kResultOk);
   EXPECT_EQ(got, kSpeakerStereo);
 }

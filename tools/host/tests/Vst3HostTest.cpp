@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <filesystem>
 #include <random>
 
+#include "core/tests/support/TempFolder.h"
+#include "testing/RunCommand.h"
 #include "tools/host/HostAudio.h"
 #include "tools/host/HostedPlugin.h"
 
@@ -96,9 +99,12 @@ TEST(Vst3Host, StateRoundTripAndHostileStatesRefused) {
     EXPECT_EQ(again, state);
     p->takeNotifications();
 
-    // Cut records and announced sizes beyond the stream: refused.
+    // Cut records and announced sizes beyond the stream: refused (a cut in
+    // the bypass trailer behind the plug-in's bytes only loses the trailer).
+    const size_t recordEnd = 8 + (state[0] | (state[1] << 8) | (state[2] << 16) | (size_t{state[3]} << 24));
+    ASSERT_LE(recordEnd, state.size());
     std::vector<std::vector<uint8_t>> bad;
-    for (size_t cut : {size_t{0}, size_t{3}, size_t{8}, state.size() - 1}) {
+    for (size_t cut : {size_t{0}, size_t{3}, size_t{8}, recordEnd - 1}) {
       bad.emplace_back(state.begin(), state.begin() + static_cast<long>(std::min(cut, state.size())));
     }
     auto big = Header(0x7FFFFFFFu);
@@ -153,17 +159,21 @@ TEST(Vst3Host, ProgramPrintsWhatTheHostSees) {
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "stub module not built";
   const struct {
     const char* env;
+    const char* set;  // a parameter move, for a plug-in that has parameter 0
     std::vector<const char*> lines;
   } cases[] = {
-      {"env -u ZOV_STUB_PARAMETERS", {"class: \"ZOV Stub\"", "\"Stereo In\"", "\"Bypass\"", "parameters (1)"}},
+      {"env -u ZOV_STUB_PARAMETERS", "", {"class: \"ZOV Stub\"", "\"Stereo In\"", "\"Bypass\"", "parameters (1)"}},
       {"ZOV_STUB_PARAMETERS=1",
+       "--set 0=0.75 ",
        {"parameters (4)", "\"Gain\"", "moved parameter 0 to 0.75: host reads 0.75",
         "0 parameter(s) differ after restore", "restart 0x4"}},
   };
   for (const auto& k : cases) {
     std::string output;
     const int status = RunHost(
-        k.env, "--seconds 0.5 --blocks 256,7 --set 0=0.75 --check-passthrough --check-state \"" + path + "\"", output);
+        k.env,
+        std::string("--seconds 0.5 --blocks 256,7 ") + k.set + "--check-passthrough --check-state \"" + path + "\"",
+        output);
     EXPECT_EQ(status, 0) << output;
     std::vector<const char*> lines = k.lines;
     lines.push_back("pass-through: bit for bit");
@@ -232,4 +242,74 @@ TEST(Vst3Host, AnalyserAsAHostSeesIt) {
   double v = -1;
   ASSERT_TRUE(p->parameterFromText(8, "24", v));
   EXPECT_EQ(p->parameterText(8, v), "24.0 dB/s");
+}
+
+// What a newcomer types: --help lists every option with its default on
+// stdout; a bad command line, an input that is no audio or --set of a
+// parameter the plug-in lacks gets one line naming the culprit and exit 2,
+// before anything is listed.
+TEST(Vst3Host, CommandLinesANewcomerTypes) {
+  const std::string host = ZovTest::Quoted(ZOV_HOST_EXE);
+  const ZovTest::CommandResult help = ZovTest::RunCommand(host + " --help", false);
+  EXPECT_EQ(help.status, 0);
+  for (const char* option :
+       {"--help", "--classes", "--class N", "--input FILE", "--check-input FILE", "--output FILE", "--seconds S",
+        "--rate HZ", "--blocks N[,N...]", "--set ID=VALUE", "--editor MS", "--check-passthrough", "--check-state"}) {
+    const size_t at = help.output.find(std::string("  ") + option + " ");
+    ASSERT_NE(at, std::string::npos) << option << "\n" << help.output;
+    const std::string line = help.output.substr(at, help.output.find('\n', at) - at);
+    EXPECT_NE(line.find("(default: "), std::string::npos) << line;
+  }
+
+  CoreTest::TempFolder folder;
+  CoreTest::TempFolder::Write(folder / "notes.txt", "not audio at all\n");
+  std::string error;
+  ASSERT_TRUE(writeAudioFile(folder / "tone.wav", makeTestSignal(2, 4410, 44100.0), 44100.0, error)) << error;
+  const std::string stub = ZovTest::Quoted(BundlePath("ZOV Stub"));
+  const bool haveStub = std::filesystem::exists(BundlePath("ZOV Stub"));
+  const struct {
+    std::string args;
+    const char* says;
+  } bad[] = {
+      {"--bogus " + stub, "unknown option --bogus"},
+      {"--rate abc " + stub, "bad value for --rate: 'abc'"},
+      {"--blocks 512,x " + stub, "bad value for --blocks"},
+      {"--set 1 " + stub, "bad value for --set: '1'"},
+      {"--seconds", "--seconds needs a value"},
+      {"", "no module given"},
+      {"--check-input " + ZovTest::Quoted(folder.path()), "is a directory, not an audio file"},
+      {"--check-input " + ZovTest::Quoted(folder / "missing.wav"), "no such file"},
+      {"--input " + ZovTest::Quoted(folder / "notes.txt") + " " + stub, "is not an audio file"},
+      {haveStub ? "--set 99=0.5 " + stub : "--bogus", haveStub ? "no parameter 99" : "--bogus"},
+  };
+  for (const auto& k : bad) {
+    const ZovTest::CommandResult r = ZovTest::RunCommand(host + " " + k.args);
+    EXPECT_EQ(r.status, 2) << k.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(k.says), std::string::npos) << k.args << "\n" << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << k.args << "\n" << r.output;
+  }
+  const ZovTest::CommandResult tone =
+      ZovTest::RunCommand(host + " --check-input " + ZovTest::Quoted(folder / "tone.wav"));
+  EXPECT_EQ(tone.status, 0) << tone.output;
+  EXPECT_NE(tone.output.find("2 channel(s), 4410 frames at 44100 Hz"), std::string::npos) << tone.output;
+}
+
+// scripts/demo FILE refuses a missing file or a directory in one line
+// before it installs, builds or lists anything.
+TEST(Vst3Host, DemoChecksItsFileFirst) {
+  CoreTest::TempFolder folder;
+  const std::string demo = ZovTest::Quoted(std::string(ZOV_SOURCE_DIR) + "/scripts/demo");
+  const struct {
+    std::string file;
+    const char* says;
+  } cases[] = {
+      {folder.path(), "is a directory, not an audio file"},
+      {folder / "missing.wav", "no such file"},
+  };
+  for (const auto& k : cases) {
+    const ZovTest::CommandResult r = ZovTest::RunCommand("bash " + demo + " " + ZovTest::Quoted(k.file));
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find(k.says), std::string::npos) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+  }
 }

@@ -3,12 +3,14 @@
 // signal's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "analysis/processor/tests/ProcessorFixture.h"
 #include "core/tests/support/TempFolder.h"
+#include "testing/RunCommand.h"
 #include "tools/measure/Measure.h"
 
 namespace {
@@ -102,7 +104,7 @@ TEST(MeasureTest, SineLevelsSpectraAndCorrelation) {
     EXPECT_GT(m.goniometerPoints, 0);
     EXPECT_NEAR(c.rightFactor > 0 ? m.goniometerSide : m.goniometerMid, 0.0, 1e-6);
     EXPECT_GT(c.rightFactor > 0 ? m.goniometerMid : m.goniometerSide, 0.5);
-    EXPECT_EQ(m.deferredRecords, 0);
+    EXPECT_EQ(m.lostFrames, 0);
   }
 }
 
@@ -191,3 +193,36 @@ TEST(MeasureTest, UnusableInputIsRefused) {
 }
 
 }  // namespace
+
+// The program: --help lists every option with its default on stdout; a bad
+// command line gets one line naming the argument and exit 2.
+TEST(MeasureProgram, HelpAndBadCommandLines) {
+  const std::string measure = ZovTest::Quoted(ZOV_MEASURE_EXE);
+  const ZovTest::CommandResult help = ZovTest::RunCommand(measure + " --help", false);
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--help", "--seconds S", "--rate HZ", "--tempo BPM", "--ess male|female", "FILE"}) {
+    const size_t at = help.output.find(std::string("  ") + option + " ");
+    ASSERT_NE(at, std::string::npos) << option << "\n" << help.output;
+    const std::string line = help.output.substr(at, help.output.find('\n', at) - at);
+    EXPECT_NE(line.find("(default: "), std::string::npos) << line;
+  }
+  CoreTest::TempFolder folder;
+  const struct {
+    std::string args;
+    int status;
+    const char* says;
+  } bad[] = {
+      {"--frob", 2, "unknown option --frob"},
+      {"--ess both", 2, "bad value for --ess: 'both'"},
+      {"--tempo 0", 2, "bad value for --tempo: '0'"},
+      {"--seconds", 2, "--seconds needs a value"},
+      {"a.wav b.wav", 2, "one FILE only"},
+      {ZovTest::Quoted(folder.path()), 1, "is a directory, not an audio file"},
+  };
+  for (const auto& k : bad) {
+    const ZovTest::CommandResult r = ZovTest::RunCommand(measure + " " + k.args);
+    EXPECT_EQ(r.status, k.status) << k.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(k.says), std::string::npos) << k.args << "\n" << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << k.args << "\n" << r.output;
+  }
+}

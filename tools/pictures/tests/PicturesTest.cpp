@@ -42,8 +42,8 @@ TEST(Pictures, EveryPageIsDrawnWithItsButtonLitAndLiveDisplays) {
     seen[page].inputMeter = Brightness(frame, 20, 100, 130, 400);
     seen[page].goniometerCentre = Brightness(frame, 450, 150, 550, 300);
   };
-  ASSERT_TRUE(ZovPictures::RenderPages(folder.path(), ZovPictures::MakeMusicSignal(1.0, 48000.0), options, paths,
-                                       error, probe))
+  ASSERT_TRUE(
+      ZovPictures::RenderPages(folder.path(), ZovPictures::MakeMusicSignal(1.0, 48000.0), options, paths, error, probe))
       << error;
   ASSERT_EQ(paths.size(), 4u);
   for (int page = 0; page < 4; ++page) {
