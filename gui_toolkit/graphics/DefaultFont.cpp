@@ -6,17 +6,29 @@
 
 namespace Zazod {
 
-CFontDesc* DefaultFont() {
-  static CFontDesc* const font = [] {
-    auto* f = new CFontDesc();
-    f->setSize(12.0);
-    f->setFaceSelect(0);
-    f->setGlyphRendering(2);
+namespace {
+
+// The process's default font, released by its exit-time destructor: when a
+// plug-in module is unloaded, or the program ends.
+struct DefaultFontHolder {
+  DefaultFontHolder() : font(new CFontDesc()) {
+    font->setSize(12.0);
+    font->setFaceSelect(0);
+    font->setGlyphRendering(2);
     const ResourcePackData pack = FontPack();
-    f->loadFromPack(pack.data, pack.length, kRegularFontName, kBoldFontName);
-    return f;
-  }();
-  return font;
+    font->loadFromPack(pack.data, pack.length, kRegularFontName, kBoldFontName);
+  }
+  ~DefaultFontHolder() { font->release(); }
+  DefaultFontHolder(const DefaultFontHolder&) = delete;
+  DefaultFontHolder& operator=(const DefaultFontHolder&) = delete;
+  CFontDesc* const font;
+};
+
+}  // namespace
+
+CFontDesc* DefaultFont() {
+  static DefaultFontHolder holder;
+  return holder.font;
 }
 
 }  // namespace Zazod
