@@ -9,24 +9,17 @@
 
 namespace Zazod {
 
-CButtonBar::CButtonBar(const ViewRect& size, CFrame* frame, IButtonBarListener* listener, int32_t tag)
-    : CView(size, frame), fadeClock_(GetTickCountMs()), listener_(listener) {
-  setTag(tag);
-}
+CButtonBar::CButtonBar(const ViewRect& size, CFrame* frame, CControlListener* listener, int32_t tag)
+    : CControl(size, frame, listener, tag, nullptr), fadeClock_(GetTickCountMs()) {}
 
-CButtonBar::CButtonBar(const CButtonBar& other)
-    : CView(other),
-      count_(other.count_),
-      fadeClock_(other.fadeClock_),
-      value_(other.value_),
-      max_(other.max_),
-      listener_(other.listener_) {
+CButtonBar::CButtonBar(const CButtonBar& other) : CControl(other), count_(other.count_), fadeClock_(other.fadeClock_) {
   for (int32_t i = 0; i < kMaxButtons; ++i) entries_[i] = other.entries_[i];
+  CControl::setValue(other.getValue());
+  setTag(other.getTag());
 }
 
 bool CButtonBar::isTypeOf(const char* name) const {
-  return (name && (std::strcmp(name, "CButtonBar") == 0 || std::strcmp(name, "CControl") == 0)) ||
-         CView::isTypeOf(name);
+  return (name && std::strcmp(name, "CButtonBar") == 0) || CControl::isTypeOf(name);
 }
 
 void CButtonBar::addButton(CBitmap* image, int32_t width, int32_t height, int32_t spacing) {
@@ -44,21 +37,21 @@ void CButtonBar::addButton(CBitmap* image, int32_t width, int32_t height, int32_
   const double left = viewSize_.left + x + m;
   const double top = viewSize_.top + m;
   e.hitRect = ViewRect(left, top, left + width, top + height);
-  max_ = float(count_);
+  setMax(float(count_));
   ++count_;
   setDirty(true);
 }
 
 void CButtonBar::setValue(float value) {
   fadeClock_ = GetTickCountMs();
-  value_ = value;
+  CControl::setValue(value);
 }
 
 void CButtonBar::draw(CDrawContext* context) {
   setDirty(false);
   const float share = ElapsedFraction(&fadeClock_, 6.0f);
   const int32_t step = std::max(int32_t(510.0f * share), 10);
-  const int32_t selected = int32_t(value_ + 0.02f);
+  const int32_t selected = int32_t(getValue() + 0.02f);
   double x = 0.0;
   bool fading = false;
   for (int32_t i = 0; i < count_; ++i) {
@@ -79,7 +72,7 @@ int32_t CButtonBar::onMouseDown(ViewPoint& where, MouseButtons&) {
     const ViewRect& r = entries_[i].hitRect;
     if (where.x >= r.left && where.x <= r.right && where.y >= r.top && where.y <= r.bottom) {
       setValue(float(i));
-      if (listener_ != nullptr) listener_->valueChanged(this);
+      if (CControlListener* listener = getListener()) listener->valueChanged(this);
       break;
     }
   }

@@ -15,20 +15,9 @@
 
 #include <cstdint>
 
-#include "gui_toolkit/views/View.h"
+#include "gui_toolkit/views/Control.h"
 
 namespace Zazod {
-
-class CButtonBar;
-
-// Receiver of the bar's clicks.
-class IButtonBarListener {
- public:
-  virtual void valueChanged(CButtonBar* bar) = 0;
-
- protected:
-  ~IButtonBarListener() = default;
-};
 
 struct ButtonBarEntry {
   CBitmap* image = nullptr;  // borrowed
@@ -40,11 +29,11 @@ struct ButtonBarEntry {
   int32_t fadeLevel = 0;
 };
 
-class CButtonBar : public CView {
+class CButtonBar : public CControl {
  public:
   static constexpr int32_t kMaxButtons = 10;
 
-  CButtonBar(const ViewRect& size, CFrame* frame, IButtonBarListener* listener, int32_t tag);
+  CButtonBar(const ViewRect& size, CFrame* frame, CControlListener* listener, int32_t tag);
   CButtonBar(const CButtonBar& other);
 
   void draw(CDrawContext* context) override;
@@ -56,11 +45,7 @@ class CButtonBar : public CView {
   // A bar refuses an eleventh button and a button without a picture.
   void addButton(CBitmap* image, int32_t width, int32_t height, int32_t spacing);
   // Stored as given (not clamped); restarts the fade clock.
-  virtual void setValue(float value);
-  float getValue() const { return value_; }
-  float getMax() const { return max_; }
-  void setListener(IButtonBarListener* listener) { listener_ = listener; }
-  IButtonBarListener* getListener() const { return listener_; }
+  void setValue(float value) override;
 
   int32_t count() const { return count_; }
   const ButtonBarEntry& entry(int32_t i) const { return entries_[i]; }
@@ -71,9 +56,6 @@ class CButtonBar : public CView {
   ButtonBarEntry entries_[kMaxButtons];
   int32_t count_ = 0;
   uint32_t fadeClock_ = 0;
-  float value_ = 0.0f;
-  float max_ = 1.0f;
-  IButtonBarListener* listener_;
 };
 
 }  // namespace Zazod

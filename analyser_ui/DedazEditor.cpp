@@ -228,9 +228,9 @@ CView* CTBXDedazEditor::pageStrip(int32_t page) const {
 
 // ---------------------------------------------------------------- page switch
 
-void CTBXDedazEditor::valueChanged(CButtonBar* bar) {
-  if (bar == nullptr || bar->getTag() != kPageButtonsTag) return;
-  const int32_t page = int32_t(bar->getValue() + 0.02f);
+void CTBXDedazEditor::valueChanged(CControl* control) {
+  if (control == nullptr || control->getTag() != kPageButtonsTag) return;
+  const int32_t page = int32_t(control->getValue() + 0.02f);
   if (page != currentPage_.load() || pageForced_) {
     currentPage_.store(page);
     pageForced_ = false;

@@ -62,7 +62,7 @@ class CVUMeter_Stereo;
 const char* HostInterfaceName(int32_t hostKind);
 
 class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
-                        public Zazod::IButtonBarListener,
+                        public Zazod::CControlListener,
                         public Urlan::IUrlanSessionListener,
                         public Zazod::IDedazSyncTarget {
  public:
@@ -81,8 +81,8 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   int notify(Zazod::CView* sender, const char* message) override;
   void parameterChanged(Doruv::IPluginParameter* parameter, void* sender) override;
 
-  // The page buttons.
-  void valueChanged(Zazod::CButtonBar* bar) override;
+  // Zazod::CControlListener: the page buttons.
+  void valueChanged(Zazod::CControl* control) override;
 
   // Urlan::IUrlanSessionListener
   void* getParentWindow() override;

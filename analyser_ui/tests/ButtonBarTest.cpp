@@ -13,9 +13,9 @@ using namespace Zazod;
 
 namespace {
 
-class Recorder : public IButtonBarListener {
+class Recorder : public CControlListener {
  public:
-  void valueChanged(CButtonBar* bar) override { values.push_back(bar->getValue()); }
+  void valueChanged(CControl* bar) override { values.push_back(bar->getValue()); }
   std::vector<float> values;
 };
 
@@ -46,6 +46,17 @@ TEST(ButtonBar, FacesSitInsideTheirPictures) {
   EXPECT_EQ(first.hitRect.right, 312 + 10.0 + 118);
   EXPECT_EQ(b.bar->entry(1).hitRect.left, 312 + 118 + 10.0);
   EXPECT_EQ(b.bar->entry(2).hitRect.left, 312 + 236 + 10.0);
+  // A clone has the same faces, value, listener and tag.
+  b.bar->setValue(2.0f);
+  auto* copy = static_cast<CButtonBar*>(b.bar->clone());
+  EXPECT_EQ(copy->count(), 3);
+  EXPECT_EQ(copy->getValue(), 2.0f);
+  EXPECT_EQ(copy->getTag(), 0x42544E42);
+  EXPECT_EQ(copy->getListener(), &b.listener);
+  EXPECT_EQ(copy->entry(2).hitRect.left, b.bar->entry(2).hitRect.left);
+  for (const char* name : {"CButtonBar", "CControl", "CView"}) EXPECT_TRUE(copy->isTypeOf(name)) << name;
+  EXPECT_FALSE(copy->isTypeOf("CViewContainer"));
+  copy->release();
   // No picture, or an eleventh button: refused.
   b.bar->addButton(nullptr, 10, 10, 0);
   EXPECT_EQ(b.bar->count(), 3);
