@@ -27,14 +27,15 @@ function(zov_add_library name)
   target_link_libraries(${name} PUBLIC zov_options ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
-# zov_add_test(<name> SOURCES ... [DEPS ...] [THREADED])
+# zov_add_test(<name> SOURCES ... [DEPS ...] [THREADED] [X_INPUT])
 # THREADED marks tests that exercise several threads; the ThreadSanitizer
-# build runs those.
+# build runs those. X_INPUT marks tests that move the X server's one pointer
+# or press its keys: no two of them run at the same time.
 function(zov_add_test name)
   if(NOT ZOV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "THREADED" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "THREADED;X_INPUT" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE zov_options ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   # One label per test: a list would be split into separate properties on
@@ -43,9 +44,13 @@ function(zov_add_test name)
   if(A_THREADED)
     set(labels threaded)
   endif()
+  set(lock "")
+  if(A_X_INPUT)
+    set(lock RESOURCE_LOCK x_input)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS "${labels}"
+    PROPERTIES LABELS "${labels}" ${lock}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

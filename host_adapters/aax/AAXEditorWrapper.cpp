@@ -1,6 +1,7 @@
 // Doruv_AAX_Editor_Wrapper: opens the plug-in's editor inside the host's
 // view container and hands its size to the host. GUI thread only.
 #include "host_adapters/aax/AAXWrapper.h"
+#include "plugin_framework/WindowEvents.h"
 
 Doruv_AAX_Editor_Wrapper::~Doruv_AAX_Editor_Wrapper() {
   closeEditor();
@@ -41,6 +42,7 @@ void Doruv_AAX_Editor_Wrapper::openEditor(void* nativeWindow) {
     Doruv::IdleList::instance().setTickSource(this);
     editor->setParentWindowType(0);
     editor->open(nativeWindow);
+    parentWindow = nativeWindow;
   }
 }
 
@@ -48,6 +50,7 @@ void Doruv_AAX_Editor_Wrapper::closeEditor() {
   if (!editor) return;
   editor->close();
   editor = nullptr;
+  parentWindow = nullptr;
   Doruv::IdleList::instance().clearTickSource(this);
 }
 
@@ -76,8 +79,12 @@ AAX_Result Doruv_AAX_Editor_Wrapper::Draw(AAX_Rect*) const { return AAX_SUCCESS;
 AAX_Result Doruv_AAX_Editor_Wrapper::TimerWakeup() {
   try {
     // Linux AAX hosts (ours) have no window-less timer to give the editors;
-    // this periodic call is the idle list's tick.
-    if (editor) Doruv::IdleList::instance().onTimer();
+    // this periodic call drives the editor window's events and is the idle
+    // list's tick.
+    if (editor) {
+      Doruv::DispatchWindowEvents(parentWindow);
+      Doruv::IdleList::instance().onTimer();
+    }
   } catch (...) {
     return AAX_ERROR_UNKNOWN_EXCEPTION;
   }

@@ -182,6 +182,7 @@ class Doruv_AAX_Editor_Wrapper : public AAX_CEffectGUI, public Doruv::IIdleTickS
 
   Doruv::IPluginBase* plugin = nullptr;
   Doruv::IPluginEditor* editor = nullptr;
+  void* parentWindow = nullptr;  // the host's view the editor is open in
   bool sizePending = true;
   Doruv_AAX_Wrapper* owner = nullptr;
 };

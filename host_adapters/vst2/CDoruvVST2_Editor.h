@@ -1,13 +1,14 @@
 // The VST 2 editor shell: hosts the plug-in's editor in a window of the host.
 //
-// On effEditOpen the host hands the X11 id of its parent window. The shell
-// opens its own X connection, creates one plain child window of the
-// editor's size inside the parent and opens the plug-in's editor
-// (Doruv::IPluginEditor) in that child; the editor builds its own window
-// and views there. effEditClose closes the editor and destroys the child.
+// On effEditOpen the host hands the X11 id of its parent window; the shell
+// opens the plug-in's editor (Doruv::IPluginEditor) in it, and the editor's
+// toolkit frame makes its own window and display connection there.
+// effEditClose closes the editor (and with it that window).
 //
 // The plug-in owns the editor object for its whole life; the adapter owns
-// the shell. The host's effEditIdle ticks the framework's idle list, which
+// the shell. The host's effEditIdle first dispatches the events of the
+// editor's window (the window event source listed under the parent,
+// Doruv::WindowEventSources), then ticks the framework's idle list, which
 // idles every open editor of the process.
 //
 // Threads: every operation runs on the host's editor thread (its GUI thread,
@@ -47,15 +48,14 @@ class CDoruvVST2_Editor final : public IIdleTickSource {
   bool startTicks(int32_t) override { return true; }
   void stopTicks() override {}
 
-  bool isOpen() const { return childWindow != 0; }
-  // The child window's X11 id while open, else 0.
-  unsigned long window() const { return childWindow; }
+  bool isOpen() const { return parentWindow != nullptr; }
+  // The host's window the editor is open in, else null.
+  void* parent() const { return parentWindow; }
 
  private:
   IPluginEditor* editor;
   Vst2::ERect rectangle{};
-  void* display = nullptr;  // the shell's own X connection while open
-  unsigned long childWindow = 0;
+  void* parentWindow = nullptr;
 };
 
 }  // namespace Doruv

@@ -1,7 +1,5 @@
 #include "host_adapters/vst3/Doruv_VST3_EditorView.h"
 
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -9,6 +7,7 @@
 #include "host_adapters/vst3/Doruv_VST3.h"
 #include "platform/vst3/Vst3Effect.h"
 #include "platform/vst3/Vst3Strings.h"
+#include "plugin_framework/WindowEvents.h"
 
 using namespace Vst3;
 
@@ -70,43 +69,30 @@ tresult Doruv_VST3_EditorView::attached(void* parent, const char*) {
   if (editor == nullptr) return kResultFalse;
   if (parent_ != nullptr) removed();
   parent_ = parent;
-  // Our own connection and a child of the host's window. Without a display
-  // (no X server) the editor is opened in the host's window itself.
-  display_ = XOpenDisplay(nullptr);
-  void* editorParent = parent;
-  if (display_ != nullptr) {
-    const int w = rect_.right - rect_.left > 0 ? rect_.right - rect_.left : 1;
-    const int h = rect_.bottom - rect_.top > 0 ? rect_.bottom - rect_.top : 1;
-    XSetWindowAttributes attributes{};
-    attributes.event_mask = ExposureMask | StructureNotifyMask;
-    child_ = XCreateWindow(display_, static_cast<Window>(reinterpret_cast<uintptr_t>(parent)), 0, 0,
-                           static_cast<unsigned>(w), static_cast<unsigned>(h), 0, CopyFromParent, InputOutput,
-                           CopyFromParent, CWEventMask, &attributes);
-    XMapWindow(display_, child_);
-    // The window exists for every client once attached returns.
-    XSync(display_, False);
-    editorParent = reinterpret_cast<void*>(static_cast<uintptr_t>(child_));
-  }
-  registerWithRunLoop();
   // The tick source must be in place when the editor joins the idle list.
   joinTickers();
   try {
-    editor->open(editorParent);
     editor->setParentWindowType(0);
+    editor->open(parent);
   } catch (...) {
     // An editor that could not open leaves nothing with the host.
     leaveTickers();
     unregisterFromRunLoop();
-    closeWindow();
     parent_ = nullptr;
     return kResultFalse;
   }
+  // The editor's window connection, when its frame made one in our parent.
+  Doruv::IWindowEventSource* source = Doruv::WindowEventSources::instance().find(parent);
+  eventDescriptor_ = source != nullptr ? source->eventDescriptor() : -1;
+  registerWithRunLoop();
   return kResultOk;
 }
 
 tresult Doruv_VST3_EditorView::removed() {
   Doruv::IPluginBase* plugin = owner_->plugin();
   Doruv::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
+  // The host must not call into a connection that is about to close.
+  unregisterFromRunLoop();
   if (editor != nullptr && parent_ != nullptr) {
     try {
       editor->close();
@@ -114,17 +100,9 @@ tresult Doruv_VST3_EditorView::removed() {
   }
   leaveTickers();
   unregisterFromRunLoop();
-  closeWindow();
+  eventDescriptor_ = -1;
   parent_ = nullptr;
   return editor != nullptr ? kResultOk : kResultFalse;
-}
-
-void Doruv_VST3_EditorView::closeWindow() {
-  if (display_ == nullptr) return;
-  if (child_ != 0) XDestroyWindow(display_, child_);
-  XCloseDisplay(display_);
-  display_ = nullptr;
-  child_ = 0;
 }
 
 tresult Doruv_VST3_EditorView::setFrame(IPlugFrame* frame) {
@@ -158,8 +136,8 @@ void Doruv_VST3_EditorView::registerWithRunLoop() {
     timerRegistered_ = runLoop_->registerTimer(&timer_, tickIntervalMs_) == kResultOk;
   }
   if (parent_ == nullptr) return;
-  if (!eventsRegistered_ && display_ != nullptr) {
-    eventsRegistered_ = runLoop_->registerEventHandler(&events_, ConnectionNumber(display_)) == kResultOk;
+  if (!eventsRegistered_ && eventDescriptor_ >= 0) {
+    eventsRegistered_ = runLoop_->registerEventHandler(&events_, eventDescriptor_) == kResultOk;
   }
 }
 
@@ -207,18 +185,18 @@ void Doruv_VST3_EditorView::leaveTickers() {
 }
 
 void Doruv_VST3_EditorView::onTimer() {
-  onDisplayReady();
+  // Hosts that poll descriptors poorly still get every editor's events in
+  // time: the ticking view dispatches them all before the idle tick.
+  for (Doruv::IWindowEventSource* source : Doruv::WindowEventSources::instance().all()) source->dispatchEvents();
   Doruv::IdleList::instance().onTimer();
 }
 
 void Doruv_VST3_EditorView::onDisplayReady() {
-  if (display_ == nullptr) return;
-  // Some hosts call us with nothing queued (they poll for writable too):
-  // never block in XNextEvent.
-  while (XPending(display_) > 0) {
-    XEvent event;
-    XNextEvent(display_, &event);
-  }
+  if (parent_ == nullptr || eventDescriptor_ < 0) return;
+  // The source of our descriptor (looked up, never kept: it belongs to the
+  // editor's frame). Never blocks: it handles what is queued.
+  for (Doruv::IWindowEventSource* source : Doruv::WindowEventSources::instance().all())
+    if (source->eventDescriptor() == eventDescriptor_) source->dispatchEvents();
 }
 
 HostKeyRecord Doruv_VST3_EditorView::makeKeyRecord(char16_t key, int16_t keyCode, int16_t modifiers) {

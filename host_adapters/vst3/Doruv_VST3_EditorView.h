@@ -2,15 +2,16 @@
 // Doruv_VST3_EditorView: the VST 3 editor view over the plug-in's editor.
 //
 // On Linux the host gives an X11 window id ("X11EmbedWindowID") in attached.
-// The view opens its own X connection, makes a child window of the host's
-// window and opens the editor in it. Timers and X events come from the
-// host's run loop (IRunLoop, queried on the frame given to setFrame): the
-// connection's descriptor is registered as an event handler and drained
-// without blocking, and the view is the idle list's tick source: while the
-// list wants ticks, a run-loop timer calls its tick. With several attached
+// The view hands it to the editor, whose toolkit frame makes its own window
+// and display connection there; the view only drives them from the host's
+// run loop (IRunLoop, queried on the frame given to setFrame): the window
+// event source the editor listed under that parent (Doruv::WindowEventSources)
+// has its descriptor registered as an event handler, which dispatches its
+// events without blocking, and the view is the idle list's tick source:
+// while the list wants ticks, a run-loop timer dispatches the events of
+// every editor window and calls the list's tick. With several attached
 // views one of them ticks for all; when it goes, another takes over.
-// A host that offers no run loop gets no ticks (the editor then only
-// draws what its own window events cause).
+// A host that offers no run loop gets no ticks and no events.
 //
 // The view holds one reference on its adapter, so the adapter outlives it.
 // Threads: every call arrives on the host's GUI thread.
@@ -23,7 +24,6 @@
 #include "platform/vst3/Vst3View.h"
 
 class Doruv_VST3;
-struct _XDisplay;
 
 class Doruv_VST3_EditorView : public Vst3::CPluginView, public Doruv::IIdleTickSource {
  public:
@@ -41,8 +41,6 @@ class Doruv_VST3_EditorView : public Vst3::CPluginView, public Doruv::IIdleTickS
 
   // The key record the editor receives for a host key event.
   static HostKeyRecord makeKeyRecord(char16_t key, int16_t keyCode, int16_t modifiers);
-
-  unsigned long childWindow() const { return child_; }
 
   // Doruv::IIdleTickSource: the idle list asks for ticks (GUI thread).
   bool startTicks(int32_t intervalMs) override;
@@ -80,7 +78,6 @@ class Doruv_VST3_EditorView : public Vst3::CPluginView, public Doruv::IIdleTickS
 
   void registerWithRunLoop();
   void unregisterFromRunLoop();
-  void closeWindow();
   void joinTickers();
   void leaveTickers();
 
@@ -92,6 +89,5 @@ class Doruv_VST3_EditorView : public Vst3::CPluginView, public Doruv::IIdleTickS
   bool eventsRegistered_ = false;
   bool ticking_ = false;  // the idle list wants ticks from us
   uint64_t tickIntervalMs_ = Doruv::IdleList::kDefaultInterval;
-  _XDisplay* display_ = nullptr;
-  unsigned long child_ = 0;
+  int eventDescriptor_ = -1;  // of the editor's window connection while attached
 };

@@ -10,11 +10,14 @@
 // check failed, 2 for a bad command line (an unknown option, a bad value, an
 // input that is no audio file, --set of a parameter the plug-in lacks).
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/host/HostAudio.h"
@@ -37,6 +40,8 @@ struct Options {
   std::vector<int> blocks{512};
   std::vector<std::pair<uint32_t, double>> sets;
   int editorMs = -1;
+  int editorCycles = 1;
+  std::string screenshot;
   bool checkPassthrough = false;
   bool checkState = false;
 };
@@ -61,7 +66,9 @@ constexpr OptionHelp kOptions[] = {
     {"--rate", "HZ", "sample rate of the test signal, 1000..768000", "44100"},
     {"--blocks", "N[,N...]", "host block sizes in frames, cycled, 1..65536 each", "512"},
     {"--set", "ID=VALUE", "move parameter ID to normalised VALUE half-way through (repeatable)", "none"},
-    {"--editor", "MS", "open the editor for MS milliseconds (needs X)", "not opened"},
+    {"--editor", "MS", "open the editor for MS milliseconds (needs X), audio flowing meanwhile", "not opened"},
+    {"--editor-cycles", "N", "open and close the editor N times, the last time for MS, 1..10000", "1"},
+    {"--screenshot", "FILE", "save the editor's window as PNG while it is open the last time", "not saved"},
     {"--check-passthrough", "", "fail unless the output equals the input bit for bit", "off"},
     {"--check-state", "", "fail unless the state survives a round trip", "off"},
 };
@@ -150,6 +157,13 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error) {
       if (!value()) return false;
       if (!parseNumber(v, d) || d < 0 || d > 3600000) return bad();
       o.editorMs = static_cast<int>(d);
+    } else if (a == "--editor-cycles") {
+      if (!value()) return false;
+      if (!parseNumber(v, d) || d < 1 || d > 10000) return bad();
+      o.editorCycles = static_cast<int>(d);
+    } else if (a == "--screenshot") {
+      if (!value()) return false;
+      o.screenshot = v;
     } else if (!a.empty() && a[0] == '-') {
       error = "unknown option " + a;
       return false;
@@ -337,9 +351,37 @@ int main(int argc, char** argv) {
   }
 
   if (o.editorMs >= 0) {
+    // The audio goes on while the editor is open, on a thread of its own
+    // at about the real-time pace, as in a host.
+    std::atomic<bool> stop{false};
+    std::atomic<long> audioBlocks{0};
+    std::thread audio([&] {
+      const int frames = 256;
+      std::vector<std::vector<float>> inBufs(static_cast<size_t>(plugin->inputChannels()), std::vector<float>(frames));
+      std::vector<std::vector<float>> outBufs(static_cast<size_t>(plugin->outputChannels()),
+                                              std::vector<float>(frames));
+      std::vector<const float*> in;
+      std::vector<float*> out;
+      for (auto& b : inBufs) in.push_back(b.data());
+      for (auto& b : outBufs) out.push_back(b.data());
+      double phase = 0.0;
+      while (!stop.load()) {
+        for (int i = 0; i < frames; ++i, phase += 2.0 * 3.14159265358979 * 440.0 / rate)
+          for (auto& b : inBufs) b[static_cast<size_t>(i)] = 0.5f * static_cast<float>(std::sin(phase));
+        plugin->process(in.data(), out.data(), frames);
+        ++audioBlocks;
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(frames * 1e6 / rate)));
+      }
+    });
+    HostedPlugin::EditorRun run;
+    run.milliseconds = o.editorMs;
+    run.cycles = o.editorCycles;
+    run.screenshot = o.screenshot;
     std::string report;
-    const bool shown = plugin->runEditor(o.editorMs, report);
-    std::printf("editor: %s\n", report.c_str());
+    const bool shown = plugin->runEditor(run, report);
+    stop = true;
+    audio.join();
+    std::printf("editor: %s; %ld audio block(s) meanwhile\n", report.c_str(), audioBlocks.load());
     if (!shown) ok = false;
   }
   plugin->unprepare();

@@ -3,6 +3,8 @@
 // in. Xlib stays out of this header: its macros clash with other names
 // (GoogleTest's among them).
 
+#include <string>
+
 namespace ZovHost {
 
 class HostWindow {
@@ -23,6 +25,8 @@ class HostWindow {
   void drainEvents();
   // Windows the editor made inside ours.
   unsigned childCount() const;
+  // Saves what the window shows as a PNG; false when it cannot.
+  bool savePng(const std::string& path) const;
 
  private:
   void* display_ = nullptr;

@@ -78,11 +78,21 @@ class HostedPlugin {
   // "edit 3 0.5", ...), oldest first.
   virtual std::vector<std::string> takeNotifications() = 0;
 
-  // Opens the editor in a window of our own for about `milliseconds`,
-  // running the host's event loop, then closes it. False when the plug-in
-  // has no editor or no X display is available; `report` says what
-  // happened.
-  virtual bool runEditor(int milliseconds, std::string& report) = 0;
+  // Opens the editor in a window of our own `run.cycles` times (the last
+  // opening lasts `run.milliseconds`, the others a short moment), running
+  // the host's event loop, closing it after each. With `run.screenshot` the
+  // window is saved as PNG while the last opening is shown. process() may
+  // run on another thread meanwhile, as a host's audio thread does. False
+  // when the plug-in has no editor, no X display is available, an opening
+  // was refused or something stayed with the host after a close; `report`
+  // says what happened (the number of windows the editor made in ours
+  // among it).
+  struct EditorRun {
+    int milliseconds = 0;
+    int cycles = 1;
+    std::string screenshot;
+  };
+  virtual bool runEditor(const EditorRun& run, std::string& report) = 0;
 };
 
 // Opens a module: a .vst3 bundle (or the .so inside one) through the VST 3

@@ -1,6 +1,7 @@
 // Our host's VST 2 side: a HostedPlugin over Vst2Plugin, in the call order
 // of Ardour and Qtractor (effOpen, sample rate, block size, resume).
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -167,8 +168,8 @@ class Vst2HostedPlugin final : public HostedPlugin {
   }
 
   // As Ardour: rectangle, open in our window, effEditIdle every 40 ms,
-  // close.
-  bool runEditor(int milliseconds, std::string& report) override {
+  // close; our window stays between openings.
+  bool runEditor(const EditorRun& run, std::string& report) override {
     if (!(plugin_->effect()->flags & Vst2::effFlagsHasEditor)) {
       report = "no editor";
       return false;
@@ -182,23 +183,37 @@ class Vst2HostedPlugin final : public HostedPlugin {
       report = "no X display";
       return false;
     }
-    const intptr_t opened =
-        plugin_->dispatch(Vst2::effEditOpen, 0, reinterpret_cast<intptr_t>(window.display()), window.handle());
-    int idles = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    do {
-      plugin_->dispatch(Vst2::effEditIdle);
-      ++idles;
+    const int cycles = std::max(run.cycles, 1);
+    int refused = 0, idles = 0;
+    unsigned childCount = 0, childrenAfterClose = 0;
+    bool saved = false;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+      const bool last = cycle + 1 == cycles;
+      if (!plugin_->dispatch(Vst2::effEditOpen, 0, reinterpret_cast<intptr_t>(window.display()), window.handle()))
+        ++refused;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(last ? run.milliseconds : 60);
+      do {
+        plugin_->dispatch(Vst2::effEditIdle);
+        ++idles;
+        window.drainEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      } while (std::chrono::steady_clock::now() < end);
+      if (last) {
+        childCount = window.childCount();
+        if (!run.screenshot.empty()) saved = window.savePng(run.screenshot);
+      }
+      plugin_->dispatch(Vst2::effEditClose);
       window.drainEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    } while (std::chrono::steady_clock::now() < end);
-    const unsigned childCount = window.childCount();
-    plugin_->dispatch(Vst2::effEditClose);
-    char text[160];
-    std::snprintf(text, sizeof text, "editor %dx%d, open %s, %u child window(s), %d idle call(s)", w, h,
-                  opened ? "ok" : "refused", childCount, idles);
+      childrenAfterClose += window.childCount();
+    }
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "editor %dx%d, %d opening(s), %d refused, %u child window(s), %d idle call(s), %u window(s) "
+                  "left after close%s",
+                  w, h, cycles, refused, childCount, idles, childrenAfterClose,
+                  run.screenshot.empty() ? "" : (saved ? ", screenshot saved" : ", screenshot FAILED"));
     report = text;
-    return opened && childCount > 0;
+    return refused == 0 && childrenAfterClose == 0 && (run.screenshot.empty() || saved);
   }
 
  private:

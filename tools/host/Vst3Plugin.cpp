@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -395,50 +396,68 @@ class Vst3Plugin final : public HostedPlugin {
     return out;
   }
 
-  bool runEditor(int milliseconds, std::string& report) override {
+  // As Ardour: a new view per opening, setFrame, attached, the run loop,
+  // removed, setFrame(null), release; our window stays.
+  bool runEditor(const EditorRun& run, std::string& report) override {
     if (controller_ == nullptr) {
       report = "no controller";
       return false;
     }
-    IPlugView* view = controller_->createView(kEditorViewType);
-    if (view == nullptr) {
+    IPlugView* first = controller_->createView(kEditorViewType);
+    if (first == nullptr) {
       report = "no editor view";
       return false;
     }
-    if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue) {
-      view->release();
+    if (first->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue) {
+      first->release();
       report = "view refuses X11EmbedWindowID";
       return false;
     }
     ViewRect rect{};
-    view->getSize(&rect);
+    first->getSize(&rect);
+    first->release();
     const int w = rect.right - rect.left > 0 ? rect.right - rect.left : 1;
     const int h = rect.bottom - rect.top > 0 ? rect.bottom - rect.top : 1;
     HostWindow window(w, h);
     if (!window.ok()) {
-      view->release();
       report = "no X display";
       return false;
     }
-    // Host order of Ardour: setFrame, attached, then the run loop.
-    view->setFrame(&frame_);
-    const tresult attachedResult = view->attached(window.handle(), kPlatformTypeX11EmbedWindowID);
-    const int calls = frame_.run(milliseconds);
-    const unsigned childCount = window.childCount();
-    const size_t timers = frame_.timerCount();
-    const size_t handlers = frame_.eventHandlerCount();
-    view->removed();
-    const size_t timersAfter = frame_.timerCount() + frame_.eventHandlerCount();
-    view->setFrame(nullptr);
-    view->release();
-    char buf[256];
+    const int cycles = std::max(run.cycles, 1);
+    int refused = 0, calls = 0, leftOver = 0;
+    unsigned childCount = 0;
+    size_t timers = 0, handlers = 0;
+    bool saved = false;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+      const bool last = cycle + 1 == cycles;
+      IPlugView* view = controller_->createView(kEditorViewType);
+      if (view == nullptr) {
+        ++refused;
+        continue;
+      }
+      view->setFrame(&frame_);
+      if (view->attached(window.handle(), kPlatformTypeX11EmbedWindowID) != kResultOk) ++refused;
+      calls += frame_.run(last ? run.milliseconds : 60);
+      window.drainEvents();
+      if (last) {
+        childCount = window.childCount();
+        timers = frame_.timerCount();
+        handlers = frame_.eventHandlerCount();
+        if (!run.screenshot.empty()) saved = window.savePng(run.screenshot);
+      }
+      view->removed();
+      leftOver += int(frame_.timerCount() + frame_.eventHandlerCount());
+      view->setFrame(nullptr);
+      view->release();
+    }
+    char buf[320];
     std::snprintf(buf, sizeof buf,
-                  "editor %dx%d, attached %s, %u child window(s), %zu timer(s) and %zu event handler(s) registered, "
-                  "%d run-loop callback(s), %zu left after removed",
-                  w, h, attachedResult == kResultOk ? "ok" : "refused", childCount, timers, handlers, calls,
-                  timersAfter);
+                  "editor %dx%d, %d opening(s), %d refused, %u child window(s), %zu timer(s) and %zu event "
+                  "handler(s) registered, %d run-loop callback(s), %d left after removed%s",
+                  w, h, cycles, refused, childCount, timers, handlers, calls, leftOver,
+                  run.screenshot.empty() ? "" : (saved ? ", screenshot saved" : ", screenshot FAILED"));
     report = buf;
-    return attachedResult == kResultOk && childCount > 0 && timersAfter == 0;
+    return refused == 0 && leftOver == 0 && (run.screenshot.empty() || saved);
   }
 
  private:

@@ -13,11 +13,8 @@
 #include "plugin_framework/IdleList.h"
 #include "plugin_framework/stub/StubPlugin.h"
 #include "testing/RandomChannels.h"
-#include "testing/XParentWindow.h"
+#include "testing/FakeWindowEvents.h"
 #include "platform/vst2/Vst2Plugin.h"
-
-// Last: Xlib defines macros (None, Bool, Status) that clash with gtest.
-#include <X11/Xlib.h>
 
 extern "C" Vst2::AEffect* VSTPluginMain(Vst2::HostCallback host);
 
@@ -638,12 +635,12 @@ TEST_F(Vst2AdapterTest, WheelReachesTheEditor) {
   EXPECT_EQ(bare->dispatch(Vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(1)), 0);
 }
 
-// The editor in a real X11 parent (the test's own window under Xvfb).
-TEST_F(Vst2AdapterTest, EditorOpensInAChildOfTheHostWindow) {
-  ZovTest::XParentWindow host(640, 480);
-  if (!host.ok()) GTEST_SKIP() << "no X display";
-  Display* display = host.display();
-  const Window parent = host.window();
+// The editor opens in the host's window itself (its toolkit frame makes its
+// own child there); the host's idle call dispatches the events of that
+// window, then ticks the idle list.
+TEST_F(Vst2AdapterTest, EditorOpensInTheHostWindowAndIdleDrivesIt) {
+  void* parent = reinterpret_cast<void*>(uintptr_t{0x2c00001});
+  Testing::FakeWindowEvents windowEvents(parent);
 
   auto plugin = load();
   Vst2::ERect* rect = nullptr;
@@ -655,33 +652,25 @@ TEST_F(Vst2AdapterTest, EditorOpensInAChildOfTheHostWindow) {
   EXPECT_EQ(rect->bottom, ZovStub::kEditorHeight);
 
   EXPECT_EQ(plugin->dispatch(Vst2::effEditOpen, 0, 0, nullptr), 0);
-  // An id that is no window is refused without taking the host down.
-  EXPECT_EQ(plugin->dispatch(Vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x7ffffff0})), 0);
   plugin->dispatch(Vst2::effEditClose);  // close without open does nothing
+  plugin->dispatch(Vst2::effEditIdle);   // idle without open does nothing
+  EXPECT_EQ(windowEvents.dispatches, 0);
 
   for (int round = 0; round < 2; ++round) {
     stub().recorder().clear();
-    ASSERT_EQ(plugin->dispatch(Vst2::effEditOpen, 0, reinterpret_cast<intptr_t>(display),
-                               reinterpret_cast<void*>(static_cast<uintptr_t>(parent))),
-              1);
-    void* child = stub().editor()->parent();
-    ASSERT_NE(child, nullptr);
-    // The editor sits in a child of the host's window.
-    Window root = 0;
-    Window childParent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    ASSERT_TRUE(XQueryTree(display, static_cast<Window>(reinterpret_cast<uintptr_t>(child)), &root, &childParent,
-                           &children, &count));
-    if (children) XFree(children);
-    EXPECT_EQ(childParent, parent);
+    ASSERT_EQ(plugin->dispatch(Vst2::effEditOpen, 0, 0, parent), 1);
+    EXPECT_EQ(stub().editor()->parent(), parent);
 
-    // The host's idle call ticks the idle list, which idles open editors.
+    // The host's idle call dispatches the window's events and ticks the
+    // idle list, which idles open editors.
     Doruv::IdleList::instance().add(stub().editor());
     const int64_t idles = stub().editor()->idleCount();
+    const int events = windowEvents.events;
+    windowEvents.signal();
     plugin->dispatch(Vst2::effEditIdle);
     plugin->dispatch(Vst2::effEditIdle);
     EXPECT_GT(stub().editor()->idleCount(), idles);
+    EXPECT_EQ(windowEvents.events, events + 1);
     Doruv::IdleList::instance().remove(stub().editor());
 
     EXPECT_EQ(plugin->dispatch(Vst2::effEditKeyDown, 'a', 0, nullptr, 8.0f), 1);

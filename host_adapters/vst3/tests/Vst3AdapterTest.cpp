@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,7 +12,7 @@
 #include "platform/vst3/Vst3Strings.h"
 #include "plugin_framework/ParameterProperty.h"
 #include "plugin_framework/stub/StubPlugin.h"
-#include "testing/XParentWindow.h"
+#include "testing/FakeWindowEvents.h"
 
 using namespace Vst3;
 
@@ -673,34 +671,32 @@ TEST_F(Vst3Adapter, KeyRecords) {
   }
 }
 
-// The editor must live in the host's X11 window and be idled by the host's
-// run loop; after removed() no timer or handler may stay with the host.
+// The editor opens in the host's X11 window itself (its toolkit frame makes
+// its own child there) and the host's run loop drives it: the window event
+// source the editor's frame lists under that parent gets its descriptor
+// registered and dispatched, and a timer ticks the idle list; after
+// removed() no timer or handler stays with the host.
 TEST_F(Vst3Adapter, EditorAttachesToAnX11WindowAndRunsOnTheHostLoop) {
-  ZovTest::XParentWindow host(400, 300);
-  if (!host.ok()) GTEST_SKIP() << "no X display";
-  Display* display = host.display();
-  const Window parent = host.window();
+  void* parent = reinterpret_cast<void*>(uintptr_t{0x2a00001});
+  Testing::FakeWindowEvents windowEvents(parent);
   Instance inst;
   IPlugView* view = inst.controller()->createView("editor");
   ASSERT_NE(view, nullptr);
   PlugFrame frame;
   ASSERT_EQ(view->setFrame(&frame), kResultOk);
   for (int round = 0; round < 2; ++round) {
-    ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), "X11EmbedWindowID"), kResultOk);
+    ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), kResultOk);
     EXPECT_EQ(frame.timerCount(), 1u);
     EXPECT_EQ(frame.eventHandlerCount(), 1u);
     ZovStub::StubEditor* editor = inst.stub->editor();
     ASSERT_TRUE(editor->isOpen());
-    const auto child = static_cast<Doruv_VST3_EditorView*>(view)->childWindow();
-    EXPECT_EQ(editor->parent(), reinterpret_cast<void*>(static_cast<uintptr_t>(child)));
-    Window root = 0, p = 0, *children = nullptr;
-    unsigned n = 0;
-    XQueryTree(display, parent, &root, &p, &children, &n);
-    EXPECT_EQ(n, 1u);
-    if (children != nullptr) XFree(children);
+    EXPECT_EQ(editor->parent(), parent);
     const int64_t idles = editor->idleCount();
+    const int events = windowEvents.events;
+    windowEvents.signal();
     frame.run(120);
     EXPECT_GT(editor->idleCount(), idles);
+    EXPECT_EQ(windowEvents.events, events + 1) << "the descriptor's event was dispatched";
     ASSERT_EQ(view->removed(), kResultOk);
     EXPECT_FALSE(editor->isOpen());
     EXPECT_EQ(frame.timerCount() + frame.eventHandlerCount(), 0u);
@@ -717,13 +713,26 @@ TEST_F(Vst3Adapter, EditorAttachesToAnX11WindowAndRunsOnTheHostLoop) {
   view->release();
 }
 
+// An editor without a window of its own (none listed under the parent) still
+// ticks; no handler is registered.
+TEST_F(Vst3Adapter, EditorWithoutAWindowGetsTicksButNoEventHandler) {
+  Instance inst;
+  IPlugView* view = inst.controller()->createView("editor");
+  ASSERT_NE(view, nullptr);
+  PlugFrame frame;
+  view->setFrame(&frame);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{0x2a00002}), "X11EmbedWindowID"), kResultOk);
+  EXPECT_EQ(frame.timerCount(), 1u);
+  EXPECT_EQ(frame.eventHandlerCount(), 0u);
+  view->removed();
+  view->setFrame(nullptr);
+  view->release();
+}
+
 // One view ticks the idle list for every open editor; when it goes, another
 // attached view must take over, or the remaining editors freeze.
 TEST_F(Vst3Adapter, IdleTicksSurviveTheTickingViewGoingAway) {
-  ZovTest::XParentWindow host(400, 300);
-  if (!host.ok()) GTEST_SKIP() << "no X display";
-  const Window parent = host.window();
-  void* parentId = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
+  void* parentId = reinterpret_cast<void*>(uintptr_t{0x2a00003});
   Instance a, b;
   PlugFrame frameA, frameB;
   IPlugView* viewA = a.controller()->createView("editor");
@@ -1001,9 +1010,8 @@ class BareFrame : public IPlugFrame {
 }  // namespace
 
 TEST_F(Vst3Adapter, RunLoopFromTheHostContextWhenTheFrameHasNone) {
-  ZovTest::XParentWindow host(400, 300);
-  if (!host.ok()) GTEST_SKIP() << "no X display";
-  const Window parent = host.window();
+  void* parent = reinterpret_cast<void*>(uintptr_t{0x2a00004});
+  Testing::FakeWindowEvents windowEvents(parent);
   PlugFrame contextWithLoop;
   auto* adapter = static_cast<Doruv_VST3*>(static_cast<IAudioProcessor*>(Doruv_VST3::create(nullptr)));
   ASSERT_NE(adapter, nullptr);
@@ -1012,7 +1020,7 @@ TEST_F(Vst3Adapter, RunLoopFromTheHostContextWhenTheFrameHasNone) {
   ASSERT_NE(view, nullptr);
   BareFrame frame;
   view->setFrame(&frame);
-  ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), "X11EmbedWindowID"), kResultOk);
+  ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), kResultOk);
   EXPECT_EQ(contextWithLoop.timerCount(), 1u);
   EXPECT_EQ(contextWithLoop.eventHandlerCount(), 1u);
   view->removed();
@@ -1093,13 +1101,11 @@ TEST_F(Vst3Adapter, BadHostArgumentsAnswerErrors) {
 // Hosts differ in order: the frame (and with it the run loop) may come after
 // attached; ticks must start then and stop with removed().
 TEST_F(Vst3Adapter, FrameAfterAttachedStillTicks) {
-  ZovTest::XParentWindow host(400, 300);
-  if (!host.ok()) GTEST_SKIP() << "no X display";
-  const Window parent = host.window();
+  void* parent = reinterpret_cast<void*>(uintptr_t{0x2a00005});
   Instance inst;
   IPlugView* view = inst.controller()->createView("editor");
   ASSERT_NE(view, nullptr);
-  ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), "X11EmbedWindowID"), kResultOk);
+  ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), kResultOk);
   PlugFrame frame;
   view->setFrame(&frame);
   EXPECT_EQ(frame.timerCount(), 1u);

@@ -37,7 +37,7 @@ class FakePlugin : public HostedPlugin {
   bool saveState(std::vector<uint8_t>&) override { return false; }
   bool loadState(const std::vector<uint8_t>&) override { return false; }
   std::vector<std::string> takeNotifications() override { return {}; }
-  bool runEditor(int, std::string&) override { return false; }
+  bool runEditor(const EditorRun&, std::string&) override { return false; }
   std::vector<int> blocks;
 
  private:

@@ -1,0 +1,61 @@
+// The text, caret and selection of an edit field, in UTF-8: what the keys
+// and clicks of the native field do to them, with no window involved.
+//
+// Positions are byte offsets that always sit on character boundaries; the
+// selection runs between the anchor and the caret (empty when they meet).
+// Typing replaces the selection; at most maxChars characters are kept
+// (what does not fit of a typed text is dropped, a whole character at a
+// time). Text handed in from outside (the control's value, the input method)
+// is taken as UTF-8; invalid bytes are dropped rather than stored.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace Zazod::X11 {
+
+class TextFieldModel {
+ public:
+  explicit TextFieldModel(std::size_t maxChars = 255) : maxChars_(maxChars) {}
+
+  // Replaces the text (cut to maxChars characters) and selects all of it.
+  void setText(const std::string& utf8);
+  const std::string& text() const { return text_; }
+  std::size_t caret() const { return caret_; }
+  std::size_t anchor() const { return anchor_; }
+  bool hasSelection() const { return caret_ != anchor_; }
+  std::size_t selectionStart() const { return caret_ < anchor_ ? caret_ : anchor_; }
+  std::size_t selectionEnd() const { return caret_ < anchor_ ? anchor_ : caret_; }
+  std::size_t characterCount() const;
+
+  void selectAll();
+  // Typed text: replaces the selection; characters beyond the limit are
+  // dropped. Control characters are not typed.
+  void type(const std::string& utf8);
+  void backspace();
+  void deleteForward();
+  // extend: keep the anchor (Shift held).
+  void left(bool extend);
+  void right(bool extend);
+  void home(bool extend);
+  void end(bool extend);
+  // Places the caret at a byte offset (moved back onto a character start).
+  void setCaret(std::size_t offset, bool extend);
+
+  // The offset of the character boundary before / after offset.
+  std::size_t previousBoundary(std::size_t offset) const;
+  std::size_t nextBoundary(std::size_t offset) const;
+
+ private:
+  void eraseSelection();
+  std::size_t maxChars_;
+  std::string text_;
+  std::size_t caret_ = 0;
+  std::size_t anchor_ = 0;
+};
+
+// Drops invalid UTF-8 (bad sequences, overlong forms, surrogates, code
+// points above 0x10FFFF) and zero bytes.
+std::string SanitiseUtf8(const std::string& in);
+
+}  // namespace Zazod::X11

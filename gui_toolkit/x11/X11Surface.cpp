@@ -1,0 +1,88 @@
+#include "gui_toolkit/x11/X11Surface.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace Zazod::X11 {
+
+Surface::Surface(Connection& connection, WindowId window, int width, int height)
+    : connection_(connection), window_(window), width_(std::max(width, 1)), height_(std::max(height, 1)) {
+  if (width_ > int(kMaxSurfaceDimension) || height_ > int(kMaxSurfaceDimension)) return;
+  Display* d = connection.display();
+  Visual* visual = DefaultVisual(d, connection.screen());
+  const int depth = DefaultDepth(d, connection.screen());
+  const std::size_t bytes = std::size_t(width_) * std::size_t(height_) * 4;
+  pixels_.reset(new (std::nothrow) std::uint8_t[bytes]);
+  if (!pixels_) return;
+  std::memset(pixels_.get(), 0, bytes);
+  direct_ = visual->c_class == TrueColor && (depth == 24 || depth == 32) && visual->red_mask == 0xFF0000 &&
+            visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF && ImageByteOrder(d) == LSBFirst;
+  XImage* image = nullptr;
+  if (direct_) {
+    image = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, reinterpret_cast<char*>(pixels_.get()),
+                         unsigned(width_), unsigned(height_), 32, width_ * 4);
+  } else {
+    // A server-layout image of its own, filled pixel by pixel in put.
+    image = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(width_), unsigned(height_), 32, 0);
+    if (image != nullptr) {
+      image->data = static_cast<char*>(std::calloc(std::size_t(image->bytes_per_line) * std::size_t(height_), 1));
+      if (image->data == nullptr) {
+        XDestroyImage(image);
+        image = nullptr;
+      }
+    }
+  }
+  if (image == nullptr) return;
+  image_ = image;
+  gc_ = XCreateGC(d, window, 0, nullptr);
+}
+
+Surface::~Surface() {
+  Display* d = connection_.display();
+  if (image_ != nullptr) {
+    auto* image = static_cast<XImage*>(image_);
+    if (direct_) image->data = nullptr;  // ours, freed by the unique_ptr
+    XDestroyImage(image);
+  }
+  if (gc_ != nullptr) XFreeGC(d, static_cast<GC>(gc_));
+}
+
+PixelBuffer Surface::buffer() {
+  if (!ok()) return {};
+  return PixelBuffer::make(pixels_.get(), std::uint32_t(width_), std::uint32_t(height_), width_ * 4);
+}
+
+void Surface::put(int x, int y, int w, int h) {
+  if (!ok()) return;
+  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int x1 = std::min(x + std::max(w, 0), width_), y1 = std::min(y + std::max(h, 0), height_);
+  if (x0 >= x1 || y0 >= y1) return;
+  auto* image = static_cast<XImage*>(image_);
+  if (!direct_) {
+    Visual* visual = DefaultVisual(connection_.display(), connection_.screen());
+    auto scale = [](unsigned v, unsigned long mask) -> unsigned long {
+      if (mask == 0) return 0;
+      int shift = 0;
+      while (((mask >> shift) & 1) == 0) ++shift;
+      const unsigned long top = mask >> shift;
+      return ((unsigned long)(v)*top / 255) << shift;
+    };
+    for (int yy = y0; yy < y1; ++yy) {
+      const std::uint8_t* p = pixels_.get() + (std::size_t(yy) * width_ + x0) * 4;
+      for (int xx = x0; xx < x1; ++xx, p += 4) {
+        const unsigned long v =
+            scale(p[2], visual->red_mask) | scale(p[1], visual->green_mask) | scale(p[0], visual->blue_mask);
+        XPutPixel(image, xx, yy, v);
+      }
+    }
+  }
+  XPutImage(connection_.display(), window_, static_cast<GC>(gc_), image, x0, y0, x0, y0, unsigned(x1 - x0),
+            unsigned(y1 - y0));
+}
+
+}  // namespace Zazod::X11

@@ -1,0 +1,47 @@
+// A window's picture on the client side: a top-down 32-bit buffer (blue,
+// green, red, alpha bytes; the window layer's and Graphics2D's layout) the
+// size of the window, and the copy of a part of it to the window.
+//
+// With the usual TrueColor visual of depth 24 or 32 (red 0xFF0000, green
+// 0xFF00, blue 0xFF) the buffer goes to the server as it is; any other
+// visual gets each pixel converted on its way. Only the rectangle asked
+// for travels.
+//
+// Threads: GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "gui_toolkit/graphics/Graphics2D.h"
+#include "gui_toolkit/x11/X11Connection.h"
+
+namespace Zazod::X11 {
+
+class Surface {
+ public:
+  Surface(Connection& connection, WindowId window, int width, int height);
+  ~Surface();
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
+  bool ok() const { return image_ != nullptr; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // The buffer, row 0 at the top; unusable when !ok().
+  PixelBuffer buffer();
+  // Copies (x, y, w, h) of the buffer to the window, clipped to both.
+  void put(int x, int y, int w, int h);
+
+ private:
+  Connection& connection_;
+  WindowId window_;
+  int width_;
+  int height_;
+  void* gc_ = nullptr;
+  void* image_ = nullptr;  // XImage*
+  bool direct_ = false;    // the buffer is the image's own memory
+  std::unique_ptr<std::uint8_t[]> pixels_;
+};
+
+}  // namespace Zazod::X11

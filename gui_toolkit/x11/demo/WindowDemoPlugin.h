@@ -1,0 +1,58 @@
+// "ZOV Window Demo": a small pass-through plug-in whose editor is built from
+// the toolkit's own views and controls, so that hosts (ours under Xvfb, or a
+// real one) show the window layer at work before the analyser's editor
+// exists: a knob and a text edit on one parameter, an option menu with a
+// submenu on another, a label. Not part of the product.
+#pragma once
+
+#include <cstdint>
+
+#include "gui_toolkit/graphics/Bitmap.h"
+#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "plugin_framework/PluginInterfaces.h"
+#include "plugin_framework/PropertyManager.h"
+
+namespace WindowDemo {
+
+inline constexpr std::int32_t kWidth = 420;
+inline constexpr std::int32_t kHeight = 240;
+
+class DemoEditor final : public Zazod::CZudoduzaEditor {
+ public:
+  explicit DemoEditor(Doruv::IPluginBase* plugin);
+  void createViews(Zazod::CFrame* frame) override;
+  void parameterChanged(Doruv::IPluginParameter* parameter, void* sender) override;
+
+ private:
+  Zazod::CBitmap strip_;  // the knob's film strip
+};
+
+class DemoPlugin final : public Doruv::IPluginBase, public Doruv::ParameterChangeListener {
+ public:
+  explicit DemoPlugin(Doruv::DoruvCallback* host);
+  ~DemoPlugin() override;
+
+  void process(Doruv::IProcessContext* context) override;
+  void onParameterChanged(Doruv::IPluginParameter* parameter, double value, std::uint8_t flags) override;
+  std::int32_t getParameterCount() override;
+  Doruv::IPluginParameter* getParameter(std::int32_t index) override;
+  void setSampleRate(double) override {}
+  void setBlockSize(std::int32_t) override {}
+  std::int32_t getState(void** data) override;
+  void setState(const void* data, std::int32_t size) override;
+  void setBypass(bool) override {}
+  void reset() override {}
+  Doruv::IPluginEditor* getEditor() override { return editor_; }
+  std::int32_t getLatency() override { return 0; }
+  void processMidiEvents(std::vector<MidiEventRecord>*) override {}
+  bool getInputName(std::int32_t, Core::IString&) override { return false; }
+  bool getOutputName(std::int32_t, Core::IString&) override { return false; }
+  // ParameterChangeListener: a change from anywhere reaches the open editor.
+  void parameterChanged(Doruv::IPluginParameter* parameter) override;
+
+ private:
+  Doruv::CPropertyManager properties_;
+  DemoEditor* editor_ = nullptr;
+};
+
+}  // namespace WindowDemo

@@ -1,0 +1,284 @@
+// A toolkit editor in a real window: a harness host window, an editor base
+// with a few views in it, the X11 platform frame installed, events driven
+// the way the adapters drive them (window events of the parent, then the
+// editor's idle).
+#include "gui_toolkit/x11/tests/X11TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui_toolkit/views/Frame.h"
+#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "gui_toolkit/x11/X11Connection.h"
+#include "gui_toolkit/x11/X11PlatformFrame.h"
+#include "platform/ModalWait.h"
+#include "plugin_framework/WindowEvents.h"
+
+namespace Zazod::X11 {
+namespace {
+
+using Testing::TestHost;
+using ZovTest::CFakeHostCallback;
+using ZovTest::CFakeParameter;
+using ZovTest::CFakePlugin;
+using ZovTest::CRecordingView;
+using ZovTest::EventLog;
+
+constexpr int kW = 320, kH = 200;
+
+// A vertical fader that sends the edit bracket as a control does: begin on
+// press, the value (top = 1, bottom = 0) and automate on every move, end on
+// release.
+class DemoFader : public CView {
+ public:
+  DemoFader(const ViewRect& size, Doruv::IPluginParameter* parameter) : CView(size), parameter_(parameter) {}
+  void draw(CDrawContext* context) override {
+    const ViewRect& r = getViewSize();
+    context->setFillColor(ColorRGBA(40, 40, 60, 255));
+    context->drawRect(r, kShapeFill);
+    const double y = r.bottom - (r.bottom - r.top) * parameter_->getNormalized();
+    context->setFillColor(ColorRGBA(230, 160, 40, 255));
+    context->drawRect(ViewRect(r.left, y, r.right, r.bottom), kShapeFill);
+    setDirty(false);
+  }
+  std::int32_t onMouseDown(ViewPoint& where, MouseButtons& buttons) override {
+    if (!(buttons & kLButton)) return kMouseDownNotHandled;
+    getFrame()->beginEdit(parameter_);
+    moveTo(where);
+    return kMouseDownHandled;
+  }
+  std::int32_t onMouseMoved(ViewPoint& where, MouseButtons& buttons) override {
+    if (buttons & kLButton) moveTo(where);
+    return 1;
+  }
+  std::int32_t onMouseUp(ViewPoint&, MouseButtons&) override {
+    getFrame()->endEdit(parameter_);
+    return 1;
+  }
+
+ private:
+  void moveTo(const ViewPoint& where) {
+    const ViewRect& r = getViewSize();
+    const double v = std::clamp((r.bottom - where.y) / (r.bottom - r.top), 0.0, 1.0);
+    parameter_->setNormalized(v, 4);
+    getFrame()->automate(parameter_);
+    setDirty(true);
+  }
+  Doruv::IPluginParameter* parameter_;
+};
+
+// The pad: a recording view that also keeps every key-down record.
+class PadView : public CRecordingView {
+ public:
+  using CRecordingView::CRecordingView;
+  std::int32_t onKeyDown(KeyRecord& key) override {
+    keyDowns.push_back({key.virt, key.modifier});
+    return CRecordingView::onKeyDown(key);
+  }
+  std::vector<std::pair<int, int>> keyDowns;
+};
+
+class DemoEditor : public CZudoduzaEditor {
+ public:
+  DemoEditor(Doruv::IPluginBase* plugin, Doruv::IPluginParameter* parameter, EventLog* log)
+      : CZudoduzaEditor(plugin), parameter_(parameter), log_(log) {
+    setSize(kW, kH);
+  }
+  void createViews(CFrame* frame) override {
+    auto* background = new CRecordingView(ViewRect(0, 0, kW, kH), "bg", nullptr);
+    background->fill = ColorRGBA(70, 90, 110, 255);
+    frame->addView(background);
+    pad = new PadView(ViewRect(20, 20, 120, 120), "pad", log_);
+    pad->fill = ColorRGBA(200, 60, 60, 255);
+    pad->mouseDownResult = kMouseDownHandled;
+    pad->wheelResult = true;
+    pad->keyDownResult = kKeyHandled;
+    pad->keyUpResult = kKeyHandled;
+    frame->addView(pad);
+    frame->addView(new DemoFader(ViewRect(200, 20, 230, 180), parameter_));
+    frame->setFocusView(pad);
+  }
+  PadView* pad = nullptr;
+
+ private:
+  Doruv::IPluginParameter* parameter_;
+  EventLog* log_;
+};
+
+class EditorWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = std::make_unique<TestHost>(kW, kH);
+    if (!host->ok()) GTEST_SKIP() << host->whyNot();
+    InstallX11PlatformFrameFactory();
+    editor = std::make_unique<DemoEditor>(&plugin, &parameter, &log);
+    editor->open(host->parent());
+    ASSERT_NE(editor->getFrame(), nullptr);
+    window = static_cast<Window>(
+        reinterpret_cast<std::uintptr_t>(editor->getFrame()->getPlatformFrame()->getSystemWindow()));
+    ASSERT_NE(window, 0u);
+    host->waitMapped(window);
+    pump();
+    host->moveTo(host->window, kW - 5, kH - 5);
+    pump();
+    log.clear();
+  }
+  void TearDown() override {
+    if (editor) editor->close();
+    editor.reset();
+    SetPlatformFrameFactory(nullptr);
+  }
+  // As the adapters do on each host tick.
+  void tick() {
+    Doruv::DispatchWindowEvents(host->parent());
+    editor->idle();
+  }
+  void pump(int ms = 40) {
+    TestHost::pumpFor([this] { tick(); }, ms);
+  }
+  bool pumpUntil(const std::function<bool()>& done) {
+    return TestHost::pumpUntil([this] { tick(); }, done);
+  }
+
+  std::unique_ptr<TestHost> host;
+  CFakeHostCallback callback;
+  CFakePlugin plugin{&callback};
+  CFakeParameter parameter{7, 0.0f, 1.0f, 0.0f};
+  EventLog log;
+  std::unique_ptr<DemoEditor> editor;
+  Window window = 0;
+};
+
+TEST_F(EditorWindowTest, WindowPixelsEqualTheOffscreenBitmapAfterARenderPass) {
+  int w = 0, h = 0;
+  const std::vector<std::uint8_t> shown = host->capture(window, w, h);
+  ASSERT_EQ(w, kW);
+  ASSERT_EQ(h, kH);
+  CFrame& frame = *editor->getFrame();
+  int differing = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const std::uint32_t want = ZovTest::FramePixel(frame, x, y) & 0xFFFFFFu;
+      const std::uint8_t* p = &shown[(std::size_t(y) * kW + x) * 4];
+      const std::uint32_t got = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+      differing += got != want;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(host->pixel(window, 50, 50), 0xC83C3Cu);  // the pad
+  EXPECT_EQ(host->pixel(window, 10, 10), 0x465A6Eu);  // the background
+  host->savePng(window, std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/editor_window.png");
+}
+
+TEST_F(EditorWindowTest, DraggingTheFaderSendsOneEditBracketAndEndsAtThePointerValue) {
+  host->moveTo(window, 215, 170);
+  host->button(1, true);
+  for (int y = 150; y >= 60; y -= 30) host->moveTo(window, 215, y);
+  host->moveTo(window, 215, 52);  // (180 - 52) / 160 = 0.8
+  host->button(1, false);
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto e = callback.entries();
+    return !e.empty() && e.back() == "end 7";
+  }));
+  const std::vector<std::string> e = callback.entries();
+  ASSERT_GE(e.size(), 3u);
+  EXPECT_EQ(e.front(), "begin 7");
+  EXPECT_EQ(std::count(e.begin(), e.end(), "begin 7"), 1);
+  for (std::size_t i = 1; i + 1 < e.size(); ++i) EXPECT_EQ(e[i].rfind("automate 7 ", 0), 0u) << e[i];
+  EXPECT_NEAR(parameter.getNormalized(), 0.8, 1e-6);
+  pump();
+  // The fader's picture followed: orange down from y = 52.
+  EXPECT_EQ(host->pixel(window, 215, 60), 0xE6A028u);
+  EXPECT_EQ(host->pixel(window, 215, 45), 0x28283Cu);
+}
+
+TEST_F(EditorWindowTest, DoubleClickWheelAndShiftTabReachTheViews) {
+  host->moveTo(window, 60, 70);
+  host->click(1);
+  host->click(1);
+  host->button(4, true);
+  host->button(4, false);
+  host->button(5, true);
+  host->button(5, false);
+  host->key(XK_Shift_L, true);
+  host->tap(XK_Tab);
+  host->key(XK_Shift_L, false);
+  ASSERT_TRUE(pumpUntil([&] { return editor->pad->keyDowns.size() == 2; }));
+  // Shift, then Tab with the shift modifier.
+  EXPECT_EQ(editor->pad->keyDowns, (std::vector<std::pair<int, int>>{{VKEY_SHIFT, 0}, {VKEY_TAB, 1}}));
+  const auto downs = log.matching("down pad");
+  ASSERT_EQ(downs.size(), 2u);
+  EXPECT_EQ(downs[0], "down pad 60,70 b2");  // the frame's coordinates: the pad is its child
+  EXPECT_EQ(downs[1], "down pad 60,70 b" + std::to_string(kLButton | kDoubleClick));
+  EXPECT_EQ(log.matching("wheel pad").size(), 2u);
+  EXPECT_EQ(editor->pad->lastWheelDistance, -1.0f);
+}
+
+TEST_F(EditorWindowTest, ClosingAndReopeningLeavesNoWindowOrConnectionBehind) {
+  for (int i = 0; i < 20; ++i) {
+    editor->close();
+    EXPECT_EQ(OpenConnectionCount(), 0);
+    EXPECT_EQ(Doruv::WindowEventSources::instance().find(host->parent()), nullptr);
+    editor->open(host->parent());
+    ASSERT_EQ(OpenConnectionCount(), 1);
+    tick();
+  }
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  XQueryTree(host->display, host->window, &root, &parent, &children, &count);
+  if (children != nullptr) XFree(children);
+  EXPECT_EQ(count, 1u);
+}
+
+TEST_F(EditorWindowTest, WhileABoxBlocksTheWindowRepaintsAndTicksButTakesNoInput) {
+  ASSERT_TRUE(Platform::HasModalWaitService());
+  host->moveTo(window, 60, 70);
+  host->click(1);
+  editor->pad->fill = ColorRGBA(20, 200, 20, 255);
+  editor->pad->setDirty(true);
+  // What a message box's wait does, every 15 ms, for a while.
+  for (int i = 0; i < 10; ++i) {
+    Platform::ServiceModalWait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+  EXPECT_TRUE(log.matching("down pad").empty()) << "no input during the wait";
+  EXPECT_EQ(host->pixel(window, 60, 70), 0x14C814u) << "the idle tick rendered, the window shows it";
+  editor->close();
+  EXPECT_FALSE(Platform::HasModalWaitService());
+}
+
+TEST_F(EditorWindowTest, DialogsBelongToTheHostsTopLevelWindow) {
+  // The host gives a slot window inside its top-level window.
+  editor->close();
+  const Window slot = XCreateSimpleWindow(host->display, host->window, 0, 0, kW, kH, 0, 0, 0);
+  XMapWindow(host->display, slot);
+  XSync(host->display, 0);
+  void* slotId = reinterpret_cast<void*>(std::uintptr_t(slot));
+  editor->open(slotId);
+  EXPECT_EQ(Platform::ResolveDialogOwner(std::uint64_t(slot)), std::uint64_t(host->window));
+  editor->close();
+  XDestroyWindow(host->display, slot);
+  XSync(host->display, 0);
+}
+
+TEST_F(EditorWindowTest, HostDestroyingItsWindowBeforeCloseIsSurvived) {
+  XDestroyWindow(host->display, host->window);
+  host->window = 0;
+  XSync(host->display, 0);
+  pump(80);
+  editor->getFrame()->setDirty(true);
+  tick();
+  editor->close();
+  EXPECT_EQ(OpenConnectionCount(), 0);
+  EXPECT_FALSE(ErrorHandlerInstalled());
+}
+
+}  // namespace
+}  // namespace Zazod::X11

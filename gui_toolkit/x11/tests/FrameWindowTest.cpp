@@ -1,0 +1,371 @@
+// The frame window under a real X server: painting from the bitmap, mouse,
+// wheel, keys, leave, auto-repeat, keys no view takes, a host that destroys
+// its window first, and the error handler.
+#include "gui_toolkit/x11/tests/X11TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui_toolkit/x11/X11Connection.h"
+#include "gui_toolkit/x11/X11FrameWindow.h"
+
+namespace Zazod::X11 {
+namespace {
+
+using Testing::TestHost;
+
+struct Event {
+  std::string kind;
+  double x = 0, y = 0;
+  MouseButtons buttons = 0;
+  float distance = 0;
+  int virt = 0, modifier = 0;
+};
+
+class RecordingClient : public IFrameWindowClient {
+ public:
+  RecordingClient(int w, int h) { bitmap.create(std::uint32_t(w), std::uint32_t(h)); }
+  std::int32_t windowMouseDown(ViewPoint p, MouseButtons b) override {
+    events.push_back({"down", p.x, p.y, b});
+    return 1;
+  }
+  void windowMouseUp(ViewPoint p, MouseButtons b) override { events.push_back({"up", p.x, p.y, b}); }
+  void windowMouseMoved(ViewPoint p, MouseButtons b) override { events.push_back({"move", p.x, p.y, b}); }
+  void windowMouseExited(ViewPoint p, MouseButtons b) override { events.push_back({"exit", p.x, p.y, b}); }
+  void windowWheel(ViewPoint p, float d, MouseButtons b) override { events.push_back({"wheel", p.x, p.y, b, d}); }
+  bool windowKeyDown(const KeyRecord& k) override {
+    events.push_back({"keydown", 0, 0, 0, 0, k.virt, k.modifier});
+    return takeKeys;
+  }
+  bool windowKeyUp(const KeyRecord& k) override {
+    events.push_back({"keyup", 0, 0, 0, 0, k.virt, k.modifier});
+    return takeKeys;
+  }
+  IOSBitmap* windowBitmap() override { return &bitmap; }
+  bool windowDrag(DragPhase phase, const DropItems* items, ViewPoint p) override {
+    static const char* names[] = {"enter", "drag", "leave", "drop"};
+    events.push_back({names[int(phase)], p.x, p.y});
+    if (items != nullptr) dropped = *items;
+    return true;
+  }
+
+  int count(const std::string& kind) const {
+    int n = 0;
+    for (const Event& e : events) n += e.kind == kind;
+    return n;
+  }
+  std::vector<Event> only(const std::string& kind) const {
+    std::vector<Event> out;
+    for (const Event& e : events)
+      if (e.kind == kind) out.push_back(e);
+    return out;
+  }
+  // Fills the bitmap (rows top-down as drawn) with a colour function.
+  template <class F>
+  void fill(F colour) {
+    PixelBuffer b = bitmap.topDownBuffer();
+    for (std::uint32_t y = 0; y < b.height; ++y)
+      for (std::uint32_t x = 0; x < b.width; ++x) {
+        const std::uint32_t c = colour(int(x), int(y));
+        std::uint8_t* p = b.firstRow + std::int64_t(y) * b.stride + 4 * x;
+        p[0] = std::uint8_t(c);
+        p[1] = std::uint8_t(c >> 8);
+        p[2] = std::uint8_t(c >> 16);
+        p[3] = 255;
+      }
+  }
+
+  CWin32Bitmap bitmap;
+  std::vector<Event> events;
+  bool takeKeys = true;
+  DropItems dropped;
+};
+
+constexpr int kW = 240, kH = 160;
+
+class FrameWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = std::make_unique<TestHost>(kW + 40, kH + 40);
+    if (!host->ok()) GTEST_SKIP() << host->whyNot();
+    window = FrameWindow::create(host->parent(), kW, kH, &client);
+    ASSERT_NE(window, nullptr);
+    host->waitMapped(window->window());
+    pump();
+    // Start every test with the pointer away from the window.
+    host->moveTo(host->window, kW + 20, kH + 20);
+    pump();
+    client.events.clear();
+  }
+  void pump() {
+    TestHost::pumpFor([this] { window->dispatchEvents(); }, 30);
+  }
+  bool pumpUntil(const std::function<bool()>& done) {
+    return TestHost::pumpUntil([this] { window->dispatchEvents(); }, done);
+  }
+
+  std::unique_ptr<TestHost> host;
+  RecordingClient client{kW, kH};
+  std::unique_ptr<FrameWindow> window;
+};
+
+TEST_F(FrameWindowTest, WindowShowsTheBitmapAndAnInvalidationRepaintsOnlyItsRectangle) {
+  client.fill([](int x, int y) { return std::uint32_t((x * 255 / kW) << 16 | (y * 255 / kH) << 8 | 0x40); });
+  window->invalidRect(ViewRect(0, 0, kW, kH));
+  pump();
+  int w = 0, h = 0;
+  const std::vector<std::uint8_t> shown = host->capture(window->window(), w, h);
+  ASSERT_EQ(w, kW);
+  ASSERT_EQ(h, kH);
+  PixelBuffer b = client.bitmap.topDownBuffer();
+  int differing = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      differing +=
+          std::memcmp(&shown[(std::size_t(y) * kW + x) * 4], b.firstRow + std::int64_t(y) * b.stride + 4 * x, 3) != 0;
+  EXPECT_EQ(differing, 0);
+  host->savePng(window->window(), std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/frame_window_gradient.png");
+
+  // A new picture, but only (10.5, 20.2)-(30.2, 40.7) invalidated: the
+  // window shows the new colour in the rounded-out rectangle (10, 20)-(31, 41)
+  // and the old picture everywhere else.
+  client.fill([](int, int) { return 0xFF00FFu; });
+  window->invalidRect(ViewRect(10.5, 20.2, 30.2, 40.7));
+  pump();
+  struct Probe {
+    int x, y;
+    bool inside;
+  } probes[] = {{10, 20, true},  {30, 40, true},  {20, 30, true},  {9, 20, false},
+                {31, 30, false}, {20, 19, false}, {20, 41, false}, {200, 100, false}};
+  for (const Probe& p : probes) {
+    const std::uint32_t old = std::uint32_t((p.x * 255 / kW) << 16 | (p.y * 255 / kH) << 8 | 0x40);
+    EXPECT_EQ(host->pixel(window->window(), p.x, p.y), p.inside ? 0xFF00FFu : old) << p.x << "," << p.y;
+  }
+}
+
+TEST_F(FrameWindowTest, ExposeRepaintsWhatAnotherWindowUncovered) {
+  client.fill([](int, int) { return 0x3366CCu; });
+  window->invalidRect(ViewRect(0, 0, kW, kH));
+  pump();
+  // A window of the host over ours, then gone again: X asks us to repaint.
+  XSetWindowAttributes a{};
+  a.background_pixel = 0xFFFFFF;
+  a.override_redirect = 1;
+  Window cover = XCreateWindow(host->display, host->window, 5, 5, 60, 60, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWBackPixel | CWOverrideRedirect, &a);
+  XMapRaised(host->display, cover);
+  XSync(host->display, 0);
+  host->waitMapped(cover);
+  pumpUntil([&] { return host->screenPixel(window->window(), 20, 20) == 0xFFFFFFu; });
+  ASSERT_EQ(host->screenPixel(window->window(), 20, 20), 0xFFFFFFu);
+  const int before = window->paintCount();
+  XDestroyWindow(host->display, cover);
+  XSync(host->display, 0);
+  EXPECT_TRUE(pumpUntil([&] { return host->screenPixel(window->window(), 20, 20) == 0x3366CCu; }));
+  EXPECT_GT(window->paintCount(), before);
+}
+
+TEST_F(FrameWindowTest, ButtonsDoubleClickAndWheel) {
+  host->moveTo(window->window(), 50, 60);
+  host->click(1);
+  host->click(1);  // within 500 ms and 2 px: a double click
+  host->click(1);  // a third click is a single one again
+  host->click(3);
+  host->button(4, true);
+  host->button(4, false);
+  host->button(5, true);
+  host->button(5, false);
+  ASSERT_TRUE(pumpUntil([&] { return client.count("wheel") == 2; }));
+  const auto downs = client.only("down");
+  ASSERT_EQ(downs.size(), 4u);
+  EXPECT_EQ(downs[0].buttons, kLButton);
+  EXPECT_EQ(downs[1].buttons, kLButton | kDoubleClick);
+  EXPECT_EQ(downs[2].buttons, kLButton);
+  EXPECT_EQ(downs[3].buttons, kRButton);
+  EXPECT_EQ(downs[0].x, 50);
+  EXPECT_EQ(downs[0].y, 60);
+  const auto ups = client.only("up");
+  ASSERT_EQ(ups.size(), 4u);
+  EXPECT_EQ(ups[0].buttons, 0);  // the released button is no longer held
+  const auto wheels = client.only("wheel");
+  EXPECT_EQ(wheels[0].distance, 1.0f);
+  EXPECT_EQ(wheels[1].distance, -1.0f);
+  EXPECT_EQ(wheels[0].buttons, 0);
+  EXPECT_EQ(client.count("down"), 4) << "wheel steps are not clicks";
+}
+
+TEST_F(FrameWindowTest, SecondPressFarAwayOrWithAnotherButtonIsNoDoubleClick) {
+  host->moveTo(window->window(), 50, 60);
+  host->click(1);
+  host->moveTo(window->window(), 53, 60);  // 3 px away
+  host->click(1);
+  host->click(3);  // another button
+  ASSERT_TRUE(pumpUntil([&] { return client.count("down") == 3; }));
+  for (const Event& e : client.only("down")) EXPECT_EQ(e.buttons & kDoubleClick, 0);
+}
+
+TEST_F(FrameWindowTest, DragKeepsReportingOutsideAndLeaveComesAfterRelease) {
+  host->moveTo(window->window(), 20, 20);
+  host->key(XK_Shift_L, true);
+  host->button(1, true);
+  host->moveTo(window->window(), 60, 30);
+  host->moveTo(window->window(), kW + 10, 30);  // outside, button held: still ours
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const Event& e : client.events)
+      if (e.kind == "move" && e.x == kW + 10) return true;
+    return false;
+  }));
+  EXPECT_EQ(client.count("exit"), 0);
+  const auto moves = client.only("move");
+  EXPECT_EQ(moves.back().buttons, kLButton | kShift);
+  host->button(1, false);
+  host->key(XK_Shift_L, false);
+  ASSERT_TRUE(pumpUntil([&] { return client.count("exit") == 1; }));
+  EXPECT_EQ(client.only("up").size(), 1u);
+}
+
+TEST_F(FrameWindowTest, PointerLeavingTheWindowIsReportedOnce) {
+  host->moveTo(window->window(), 20, 20);
+  host->moveTo(window->window(), 30, 20);
+  host->moveTo(host->window, kW + 20, 10);
+  ASSERT_TRUE(pumpUntil([&] { return client.count("exit") == 1; }));
+  host->moveTo(host->window, kW + 30, 10);
+  pump();
+  EXPECT_EQ(client.count("exit"), 1);
+}
+
+TEST_F(FrameWindowTest, KeysReachTheFrameWithLibraryCodesAndModifiers) {
+  host->moveTo(window->window(), 20, 20);
+  host->click(1);  // takes the keyboard focus
+  host->key(XK_Shift_L, true);
+  host->tap(XK_Tab);  // Shift+Tab: ISO_Left_Tab on most keymaps
+  host->key(XK_Shift_L, false);
+  host->key(XK_Control_L, true);
+  host->tap(XK_Left);
+  host->key(XK_Control_L, false);
+  host->tap(XK_F12);
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const Event& e : client.events)
+      if (e.kind == "keyup" && e.virt == VKEY_F1 + 11) return true;
+    return false;
+  }));
+  struct Want {
+    int virt, modifier;
+  } wanted[] = {{VKEY_SHIFT, 0}, {VKEY_TAB, 1}, {VKEY_CONTROL, 0}, {VKEY_LEFT, 8}, {VKEY_F1 + 11, 0}};
+  const auto downs = client.only("keydown");
+  std::vector<std::pair<int, int>> got;
+  for (const Event& e : downs) got.push_back({e.virt, e.modifier});
+  std::vector<std::pair<int, int>> want;
+  for (const Want& w : wanted) want.push_back({w.virt, w.modifier});
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(FrameWindowTest, HeldKeyRepeatsAsKeyDownsWithoutKeyUpsBetween) {
+  host->moveTo(window->window(), 20, 20);
+  host->click(1);
+  pump();
+  client.events.clear();
+  // Held for a second: the server's auto-repeat (660 ms delay) repeats it.
+  host->key(XK_Right, true);
+  TestHost::pumpFor([this] { window->dispatchEvents(); }, 1200);
+  host->key(XK_Right, false);
+  ASSERT_TRUE(pumpUntil([&] { return client.count("keyup") == 1; }));
+  std::string order;
+  for (const Event& e : client.events) order += e.kind == "keydown" ? "d" : e.kind == "keyup" ? "u" : "";
+  ASSERT_GE(order.size(), 3u) << "no auto-repeat on this server";
+  EXPECT_EQ(order, std::string(order.size() - 1, 'd') + "u");
+  EXPECT_TRUE(window->connection().detectableAutoRepeat());
+}
+
+TEST_F(FrameWindowTest, KeyNoViewTakesGoesOnToTheHostWindow) {
+  host->moveTo(window->window(), 20, 20);
+  host->click(1);
+  pump();
+  client.takeKeys = false;
+  host->tap(XK_Escape);  // a library key nobody takes
+  host->tap(XK_a);       // a key without a library code
+  ASSERT_TRUE(pumpUntil([&] { return client.count("keyup") == 1; }));
+  pump();
+  std::vector<KeySym> atHost;
+  while (XPending(host->display)) {
+    XEvent e;
+    XNextEvent(host->display, &e);
+    if (e.type == KeyPress && e.xkey.window == host->window && e.xkey.send_event)
+      atHost.push_back(XLookupKeysym(&e.xkey, 0));
+  }
+  EXPECT_EQ(atHost, (std::vector<KeySym>{XK_Escape, XK_a}));
+}
+
+TEST_F(FrameWindowTest, HostDestroyingItsWindowFirstLeavesAWindowThatDoesNothing) {
+  XDestroyWindow(host->display, host->window);
+  host->window = 0;
+  XSync(host->display, 0);
+  ASSERT_TRUE(pumpUntil([&] { return !window->alive(); }));
+  // Every operation after that is harmless; so is closing.
+  ViewPoint p;
+  EXPECT_FALSE(window->getCurrentMousePosition(p));
+  window->invalidRect(ViewRect(0, 0, 10, 10));
+  window->setCursor(3);
+  EXPECT_FALSE(window->setSize(10, 10));
+  window.reset();
+}
+
+TEST_F(FrameWindowTest, CallsOnAWindowTheHostDestroyedBehindOurBackDoNotEndTheProcess) {
+  // No DestroyNotify read yet: our requests hit a window that is gone.
+  XDestroyWindow(host->display, host->window);
+  host->window = 0;
+  XSync(host->display, 0);
+  const int before = window->connection().errorCount();
+  window->setCursor(2);
+  window->focusWindow(window->window());
+  EXPECT_TRUE(window->connection().syncAndCheck(before));
+  window.reset();  // XDestroyWindow on a gone window: absorbed as well
+}
+
+int gForeignErrors = 0;
+int ForeignHandler(Display*, XErrorEvent*) {
+  ++gForeignErrors;
+  return 0;
+}
+
+TEST(ErrorHandler, ChainsForeignErrorsAndIsRestoredWithTheLastConnection) {
+  Display* foreign = OpenDisplayWithRetry();
+  if (foreign == nullptr) GTEST_SKIP() << "no X display";
+  auto* previous = XSetErrorHandler(&ForeignHandler);
+  {
+    auto first = Connection::open();
+    auto second = Connection::open();
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(ErrorHandlerInstalled());
+    // An error on one of ours: recorded there, nowhere else.
+    XMapWindow(first->display(), 0x7FFFFFF0);
+    EXPECT_TRUE(first->syncAndCheck(0));
+    EXPECT_EQ(first->lastError(), BadWindow);
+    EXPECT_EQ(second->errorCount(), 0);
+    EXPECT_EQ(gForeignErrors, 0);
+    // An error on the host's connection: its own handler hears of it.
+    XMapWindow(foreign, 0x7FFFFFF0);
+    XSync(foreign, 0);
+    EXPECT_EQ(gForeignErrors, 1);
+    first.reset();
+    EXPECT_TRUE(ErrorHandlerInstalled());
+  }
+  EXPECT_FALSE(ErrorHandlerInstalled());
+  EXPECT_EQ(XSetErrorHandler(previous), &ForeignHandler);
+  XCloseDisplay(foreign);
+}
+
+TEST(FrameWindowCreate, RefusesAParentThatIsNoWindow) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  RecordingClient client(10, 10);
+  EXPECT_EQ(FrameWindow::create(nullptr, 10, 10, &client), nullptr);
+  EXPECT_EQ(FrameWindow::create(reinterpret_cast<void*>(std::uintptr_t(0x7FFFFFF0)), 10, 10, &client), nullptr);
+  EXPECT_EQ(OpenConnectionCount(), 0);
+}
+
+}  // namespace
+}  // namespace Zazod::X11

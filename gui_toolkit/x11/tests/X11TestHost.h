@@ -1,0 +1,207 @@
+// Test harness for the window layer: a "host" with its own X connection and
+// a top-level window (the parent an editor opens in), pointer and keyboard
+// input through the XTEST extension, a pump that lets our connection
+// handle what arrived, and window captures (XGetImage) saved as PNG.
+//
+// Tests run under Xvfb (scripts/test starts one when there is no display);
+// without a display they skip.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gui_toolkit/graphics/PngEncoder.h"
+#include "gui_toolkit/x11/X11Connection.h"
+
+// Xlib's macros clash with GoogleTest and our names.
+#undef None
+#undef Bool
+#undef Status
+#undef True
+#undef False
+
+namespace Zazod::X11::Testing {
+
+class TestHost {
+ public:
+  TestHost(int width, int height) {
+    display = OpenDisplayWithRetry();
+    if (display == nullptr) return;
+    int event = 0, error = 0, major = 0, minor = 0;
+    hasXTest = XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
+    XSetWindowAttributes a{};
+    a.background_pixel = 0x202020;
+    a.event_mask = KeyPressMask | KeyReleaseMask | StructureNotifyMask;
+    // Away from the screen's corner, where other tests' windows appear.
+    window = XCreateWindow(display, DefaultRootWindow(display), 400, 300, unsigned(width), unsigned(height), 0,
+                           CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
+    XMapWindow(display, window);
+    XSync(display, 0);
+    waitMapped(window);
+  }
+  ~TestHost() {
+    if (display == nullptr) return;
+    if (remappedCode != 0) {
+      KeySym both[2] = {remappedSym, remappedSym};
+      XChangeKeyboardMapping(display, remappedCode, 2, both, 1);
+    }
+    if (window != 0) XDestroyWindow(display, window);
+    XCloseDisplay(display);
+  }
+  TestHost(const TestHost&) = delete;
+  TestHost& operator=(const TestHost&) = delete;
+
+  bool ok() const { return display != nullptr && hasXTest; }
+  std::string whyNot() const {
+    if (display == nullptr)
+      return std::string("no X display (DISPLAY=") + (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") + ")";
+    return hasXTest ? "" : "the X server has no XTEST";
+  }
+  void* parent() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
+
+  void waitMapped(Window w) {
+    for (int i = 0; i < 200; ++i) {
+      XWindowAttributes attributes{};
+      XGetWindowAttributes(display, w, &attributes);
+      if (attributes.map_state == IsViewable) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  // Pointer to window coordinates of w (absolute on the screen).
+  void moveTo(Window w, int x, int y) {
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, w, DefaultRootWindow(display), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(display, -1, rx, ry, 0);
+    XSync(display, 0);
+  }
+  void button(unsigned b, bool down) {
+    XTestFakeButtonEvent(display, b, down ? 1 : 0, 0);
+    XSync(display, 0);
+  }
+  void click(unsigned b = 1) {
+    button(b, true);
+    button(b, false);
+  }
+  KeyCode keycode(KeySym sym) { return XKeysymToKeycode(display, sym); }
+  void key(KeySym sym, bool down) {
+    XTestFakeKeyEvent(display, keycode(sym), down ? 1 : 0, 0);
+    XSync(display, 0);
+  }
+  void tap(KeySym sym) {
+    key(sym, true);
+    key(sym, false);
+  }
+  // Types a key symbol the keymap may lack: a spare key code is bound to
+  // it until the host goes (clients read the layout when they first need
+  // it, which may be after this stroke).
+  void typeSymbol(KeySym sym) {
+    KeyCode code = keycode(sym);
+    if (code == 0) {
+      int minCode = 0, maxCode = 0;
+      XDisplayKeycodes(display, &minCode, &maxCode);
+      code = KeyCode(maxCode - 1);
+      int per = 0;
+      KeySym* old = XGetKeyboardMapping(display, code, 1, &per);
+      if (remappedCode == 0) {
+        remappedCode = code;
+        remappedSym = old != nullptr ? old[0] : 0;
+      }
+      if (old != nullptr) XFree(old);
+      KeySym both[2] = {sym, sym};
+      XChangeKeyboardMapping(display, code, 2, both, 1);
+      XSync(display, 0);
+    }
+    XTestFakeKeyEvent(display, code, 1, 0);
+    XTestFakeKeyEvent(display, code, 0, 0);
+    XSync(display, 0);
+  }
+  void typeText(const char* ascii) {
+    for (const char* p = ascii; *p; ++p) tap(KeySym(static_cast<unsigned char>(*p)));
+  }
+
+  // Runs pump (our connection's dispatch) until done() or the time is up.
+  static bool pumpUntil(const std::function<void()>& pump, const std::function<bool()>& done, int ms = 2000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      pump();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  // Pumps for a while (to let anything that would come arrive).
+  static void pumpFor(const std::function<void()>& pump, int ms) {
+    pumpUntil(
+        pump, [] { return false; }, ms);
+  }
+
+  // 0xRRGGBB of pixel (x, y) of window w.
+  std::uint32_t pixel(Window w, int x, int y) {
+    XImage* image = XGetImage(display, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0xFFFFFFFFu;
+    const std::uint32_t v = std::uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+    XDestroyImage(image);
+    return v;
+  }
+  // What the screen shows at (x, y) of window w (with whatever covers it).
+  std::uint32_t screenPixel(Window w, int x, int y) {
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, w, DefaultRootWindow(display), x, y, &rx, &ry, &child);
+    return pixel(DefaultRootWindow(display), rx, ry);
+  }
+  // The window's pixels as top-down BGRA (alpha 255).
+  std::vector<std::uint8_t> capture(Window w, int& width, int& height) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, w, &a);
+    width = a.width;
+    height = a.height;
+    std::vector<std::uint8_t> out(std::size_t(width) * height * 4);
+    XImage* image = XGetImage(display, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return {};
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const unsigned long v = XGetPixel(image, x, y);
+        std::uint8_t* o = &out[(std::size_t(y) * width + x) * 4];
+        o[0] = std::uint8_t(v);
+        o[1] = std::uint8_t(v >> 8);
+        o[2] = std::uint8_t(v >> 16);
+        o[3] = 255;
+      }
+    XDestroyImage(image);
+    return out;
+  }
+  bool savePng(Window w, const std::string& path) {
+    int width = 0, height = 0;
+    const std::vector<std::uint8_t> pixels = capture(w, width, height);
+    std::vector<std::uint8_t> png;
+    if (pixels.empty() ||
+        !EncodePngPremultiplied(pixels.data(), std::uint32_t(width), std::uint32_t(height), width * 4, png))
+      return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    std::fclose(f);
+    return written;
+  }
+
+  Display* display = nullptr;
+  Window window = 0;
+  bool hasXTest = false;
+  KeyCode remappedCode = 0;
+  KeySym remappedSym = 0;
+};
+
+}  // namespace Zazod::X11::Testing
