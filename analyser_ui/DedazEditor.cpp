@@ -305,8 +305,10 @@ int CTBXDedazEditor::notify(CView*, const char* message) {
 // ----------------------------------------------------- update-check listener
 
 void* CTBXDedazEditor::getParentWindow() {
+  // The frame's own native window (null when headless).
   CFrame* frame = getFrame();
-  return frame != nullptr ? frame->getSystemWindow() : nullptr;
+  IFrame* platform = frame != nullptr ? frame->getPlatformFrame() : nullptr;
+  return platform != nullptr ? platform->getSystemWindow() : nullptr;
 }
 
 void CTBXDedazEditor::onDownloadProgress(float fraction) {

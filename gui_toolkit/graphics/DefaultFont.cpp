@@ -8,8 +8,9 @@ namespace Zazod {
 
 namespace {
 
-// The process's default font, released by its exit-time destructor: when a
-// plug-in module is unloaded, or the program ends.
+// The font lives until the program ends or the module that holds it is
+// unloaded (a host may load and unload a plug-in module many times): the
+// holder's static destructor drops the reference made here.
 struct DefaultFontHolder {
   DefaultFontHolder() : font(new CFontDesc()) {
     font->setSize(12.0);

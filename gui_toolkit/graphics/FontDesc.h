@@ -7,11 +7,11 @@
 //
 // The default font (DefaultFont()) is the one descriptor of the process: size
 // 12, LCD sub-pixel rendering, Liberation Sans Regular and Bold from the font
-// pack. It is built on first use, so it exists before the first draw context
-// or bitmap (whichever static initialiser asks first), and released by an
-// exit-time destructor, so an unloaded plug-in module leaves nothing behind.
-// Objects torn down after it (bitmaps of other exit-time caches) only close
-// their glyph engines' faces, which reads nothing of the face bytes.
+// pack. Start-up and shut-down order is explicit: it is built on first use, so
+// it exists before the first draw context or bitmap (whichever static
+// initialiser asks first), and it is never destroyed, so no bitmap, draw
+// context or glyph engine torn down at exit can outlive the face bytes it
+// reads (the glyph engines read them in place).
 //
 // Threads: built once (first use, guarded by the C++ static-initialisation
 // rule), then used by the GUI thread only; no lock.
