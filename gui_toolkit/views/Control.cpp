@@ -86,7 +86,9 @@ void CControl::onParameterChanged(Doruv::IPluginParameter* parameter) {
 bool CControl::attached(CView* parent) {
   if (parameter_) onParameterChanged(parameter_);
   const bool result = CView::attached(parent);
-  if (reRegisterOnAttach_ && parameter_ && !registeredEditor_) {
+  // A bound control joins the editor's list once it is under one, also when
+  // it was bound before it had a frame; else it would never follow the host.
+  if (parameter_ && !registeredEditor_) {
     if (CZudoduzaEditor* editor = getEditor()) registerWith(editor);
   }
   reRegisterOnAttach_ = false;

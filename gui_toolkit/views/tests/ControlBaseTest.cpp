@@ -123,13 +123,19 @@ TEST_F(ControlBase, SquareMappingBothWaysAndForeignParameters) {
 
 TEST_F(ControlBase, RegistrationFollowsBinding) {
   CFakeParameter a(1), b(2);
-  // Bound before it has a frame: not registered; attached: shows the value.
+  // Bound before it has a frame: not registered yet; attached under the
+  // editor: shows the value and is listed, so it follows later changes.
   a.setNormalized(0.6, Doruv::kSourceHost);
   auto* early = new CTestControl(ViewRect(0, 0, 10, 10), nullptr, nullptr);
   early->setParameter(&a);
   EXPECT_EQ(editor.registeredControlCount(&a), 0);
   frame->addView(early);
   EXPECT_FLOAT_EQ(early->getValue(), 0.6f);
+  EXPECT_EQ(editor.registeredControlCount(&a), 1);
+  early->parameterCalls = 0;
+  editor.parameterChanged(&a, nullptr);
+  EXPECT_EQ(early->parameterCalls, 1);
+  frame->removeView(early, true);
   EXPECT_EQ(editor.registeredControlCount(&a), 0);
 
   CTestControl* c = add(&a);
