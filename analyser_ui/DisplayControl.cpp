@@ -92,6 +92,14 @@ void CCorrelationMeter::setValue(float v) {
   setDirty(true);
 }
 
+bool CCorrelationMeter::offerValue(float v) {
+  if (!std::isfinite(v)) v = 0.0f;
+  if (!valueLock_.tryEnter()) return false;
+  value_ = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+  valueLock_.leave();
+  return true;
+}
+
 float CCorrelationMeter::value() {
   valueLock_.enter();
   const float v = value_;

@@ -86,6 +86,9 @@ class CCorrelationMeter : public IDisplayControl {
 
   // The analysis's hand-over: v already limited to -1..+1. Any thread.
   void setValue(float v);
+  // The same without waiting: false (value unchanged) while a draw copies.
+  // Does not mark the meter dirty.
+  bool offerValue(float v);
   float value();
   // Set by the page builder from innerRect after the first layout.
   void setBarRect(const ViewRect& r) { barRect_ = r; }

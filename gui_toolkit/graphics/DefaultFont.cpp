@@ -6,17 +6,30 @@
 
 namespace Zazod {
 
-CFontDesc* DefaultFont() {
-  static CFontDesc* const font = [] {
-    auto* f = new CFontDesc();
-    f->setSize(12.0);
-    f->setFaceSelect(0);
-    f->setGlyphRendering(2);
+namespace {
+
+// The font lives until the program ends or the module that holds it is
+// unloaded (a host may load and unload a plug-in module many times): the
+// holder's static destructor drops the reference made here.
+struct DefaultFontHolder {
+  DefaultFontHolder() : font(new CFontDesc()) {
+    font->setSize(12.0);
+    font->setFaceSelect(0);
+    font->setGlyphRendering(2);
     const ResourcePackData pack = FontPack();
-    f->loadFromPack(pack.data, pack.length, kRegularFontName, kBoldFontName);
-    return f;
-  }();
-  return font;
+    font->loadFromPack(pack.data, pack.length, kRegularFontName, kBoldFontName);
+  }
+  ~DefaultFontHolder() { font->release(); }
+  DefaultFontHolder(const DefaultFontHolder&) = delete;
+  DefaultFontHolder& operator=(const DefaultFontHolder&) = delete;
+  CFontDesc* const font;
+};
+
+}  // namespace
+
+CFontDesc* DefaultFont() {
+  static DefaultFontHolder holder;
+  return holder.font;
 }
 
 }  // namespace Zazod

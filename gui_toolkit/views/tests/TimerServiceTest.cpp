@@ -203,6 +203,22 @@ TEST_F(TimerFixture, DestroyingATimerObjectUnregistersIt) {
   EXPECT_EQ(service.getCount(), 1);
 }
 
+// An object destroyed before any tick purged its entry: the service's own
+// end must not reach it (the address sanitizer build sees it).
+TEST(TimerServiceEnd, ObjectsGoneBeforeTheServiceAreNotTouched) {
+  CManualClock clock;
+  CManualTimerSource source;
+  Recorder keeper;
+  {
+    TimerService service(&source, &clock);
+    service.registerTimer(&keeper, 25, false);
+    auto* shortLived = new Recorder;
+    service.registerTimer(shortLived, 25, false);
+    delete shortLived;
+  }
+  EXPECT_TRUE(keeper.calls.empty());
+}
+
 TEST(TimerServicePolled, PollTicksOncePerIntervalOnTheClock) {
   CManualClock clock;
   TimerService service(nullptr, &clock);

@@ -1,0 +1,530 @@
+#include "analyser_ui/DedazEditor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "analyser_ui/DisplayControl.h"
+#include "analyser_ui/Goniometer.h"
+#include "analyser_ui/LevelMeter.h"
+#include "analyser_ui/Spectrum.h"
+#include "analysis/processor/Dedaz.h"
+#include "core/Shell.h"
+#include "gui_toolkit/views/Frame.h"
+#include "gui_toolkit/views/ViewContainer.h"
+#include "plugin_framework/IdleList.h"
+
+using namespace Zazod;
+
+namespace {
+
+constexpr ViewRect kPageButtonsRect(312, 1, 756, 46);
+constexpr ViewRect kInputMeterRect(10, 56, 135, 431);
+constexpr ViewRect kPageRect(145, 56, 990, 431);
+constexpr ViewRect kSystemPageRect(10, 56, 990, 431);
+constexpr ViewRect kPageViewRect(0, 0, 845, 375);
+constexpr uint32_t kParameterBits = (1u << kDedazParameterCount) - 1u;
+
+struct PageButton {
+  const char* image;
+  int32_t width;
+};
+constexpr PageButton kPageButtons[kEditorPageCount] = {
+    {"ButtonDedaz.png", 118}, {"ButtonSpectrum.png", 118}, {"ButtonStereofield.png", 118}, {"ButtonSystem.png", 48}};
+
+int32_t IndexValue(double plain) { return int32_t(plain + 0.02); }
+
+}  // namespace
+
+bool (*gDownloadDoneBox)(void* owner) = nullptr;
+
+const char* HostInterfaceName(int32_t kind) {
+  static const char* const kNames[] = {"-", "VST2", "VST3", "RTAS", "AU", "AAX", "Doruv"};
+  return kind >= 0 && kind <= 6 ? kNames[kind] : "";
+}
+
+CTBXDedazEditor::CTBXDedazEditor(CTBXDedaz& owner) : CZudoduzaEditor(&owner), processor_(owner) {
+  viewLock_.init();
+  updateSession_.init("ZOV Azido", "DEDAZ", 0x10004);
+  Doruv::DoruvCallback* host = processor_.hostCallback;
+  updateSession_.setInterfaceName(HostInterfaceName(host != nullptr ? host->getHostKind() : 0));
+  colorScheme_ = new ColorScheme(ColorSchemeAt(0));
+  Doruv::IdleList::instance().setInterval(1);
+  setSize(kDefaultWidth, kDefaultHeight);
+  if (CBitmap* background = GetBitmap("Background.png"))
+    setSize(int32_t(background->getWidth()), int32_t(background->getHeight()));
+  for (int32_t i = 0; i < kDedazParameterCount; ++i) parameters_[i] = processor_.getParameter(i);
+}
+
+CTBXDedazEditor::~CTBXDedazEditor() {
+  if (isOpen()) close();
+  updateSession_.stopThreads();
+  delete colorScheme_;
+  viewLock_.destroy();
+}
+
+bool CTBXDedazEditor::onGuiThread() const { return std::this_thread::get_id() == guiThread_.load(); }
+
+void CTBXDedazEditor::record(uint32_t bits) {
+  if (viewsReady_.load(std::memory_order_acquire)) pending_.fetch_or(bits, std::memory_order_acq_rel);
+}
+
+// ------------------------------------------------------------------ lifecycle
+
+void CTBXDedazEditor::open(void* parentWindow) {
+  if (isOpen()) return;
+  guiThread_.store(std::this_thread::get_id());
+  CZudoduzaEditor::open(parentWindow);
+}
+
+void CTBXDedazEditor::close() {
+  {
+    // Waits for a hand-over running now; none acts after this.
+    Core::ScopedLock guard(viewLock_);
+    viewsReady_.store(false, std::memory_order_release);
+    pending_.store(0, std::memory_order_release);
+    pagePending_ = false;
+    progressPending_ = false;
+    finishPending_ = false;
+  }
+  CZudoduzaEditor::close();
+  forgetViews();
+  pageForced_ = true;
+}
+
+void CTBXDedazEditor::forgetViews() {
+  pageButtons_ = nullptr;
+  for (int32_t p = 0; p < kEditorPageCount; ++p) {
+    pageContainers_[p] = nullptr;
+    pageStrips_[p] = nullptr;
+  }
+  inputMeter_ = nullptr;
+  dedazView_ = nullptr;
+  spectrumView_ = nullptr;
+  midSideMeter_ = nullptr;
+  goniometer_ = nullptr;
+  correlationMeter_ = nullptr;
+  midSpectrumView_ = nullptr;
+  sideSpectrumView_ = nullptr;
+}
+
+void CTBXDedazEditor::createViews(CFrame* frame) {
+  if (frame == nullptr) return;
+  pending_.store(0, std::memory_order_release);
+  // 1. Background.
+  frame->setBackgroundColor(ColorRGBA{48, 47, 56, 255});
+  setBackground(GetBitmap("Background.png"));
+
+  // 4. Page buttons.
+  pageButtons_ = new CButtonBar(kPageButtonsRect, frame, this, kPageButtonsTag);
+  for (const PageButton& b : kPageButtons) pageButtons_->addButton(GetBitmap(b.image), b.width, 25, 1);
+  pageButtons_->setValue(float(currentPage_.load()));
+  frame->addView(pageButtons_);
+
+  // 6. Input meter.
+  inputMeter_ = new CVUMeter_Stereo(kInputMeterRect, frame, &processor_, &colorScheme_);
+  inputMeter_->setTitles("Left", "Right");
+  frame->addView(inputMeter_);
+
+  // 7. Ruriz, Spectrum and Stereofield pages.
+  auto makePage = [frame](const ViewRect& r) {
+    auto* page = new CViewContainer(r, frame, nullptr);
+    page->setTransparency(true);
+    return page;
+  };
+  pageContainers_[kPageRuriz] = makePage(kPageRect);
+  {
+    // Showing a scope layer clears it in the provider too: the analysis' side.
+    Core::ScopedLock analysis(processor_.analysisLock());
+    dedazView_ = new CDedaz(kPageViewRect, &processor_, frame, &colorScheme_, &processor_.scopeData(), this);
+  }
+  dedazView_->setZoomParameter(parameters_[kParamVisibleTimeMs]);
+  pageContainers_[kPageRuriz]->addView(dedazView_);
+  frame->addView(pageContainers_[kPageRuriz]);
+
+  pageContainers_[kPageSpectrum] = makePage(kPageRect);
+  spectrumView_ = new CSpectrum(kPageViewRect, &processor_, frame, &colorScheme_);
+  pageContainers_[kPageSpectrum]->addView(spectrumView_);
+  frame->addView(pageContainers_[kPageSpectrum]);
+
+  pageContainers_[kPageStereofield] = buildStereofieldPage(kPageRect, frame);
+
+  // 8. System page (its views belong to the System page's own work).
+  pageContainers_[kPageSystem] = makePage(kSystemPageRect);
+  frame->addView(pageContainers_[kPageSystem]);
+
+  // 10. Parameter replay.
+  for (int32_t i = 0; i < kDedazParameterCount; ++i) parameterChanged(processor_.getParameter(i), nullptr);
+
+  // 11. Host values.
+  const DedazResults now = processor_.snapshotResults();
+  applySampleRate(processor_.currentSampleRate(), now.fftSize);
+  applyTempo(now.tempo);
+  dedazView_->setVisibleTime(float(now.syncPeriodMs));
+
+  // 12. Page.
+  valueChanged(pageButtons_);
+
+  // 13. Ready for the other threads.
+  Core::ScopedLock guard(viewLock_);
+  viewsReady_.store(true, std::memory_order_release);
+}
+
+CViewContainer* CTBXDedazEditor::buildStereofieldPage(const ViewRect& pageRect, CFrame* frame) {
+  if (frame == nullptr) return nullptr;
+  auto* page = new CViewContainer(pageRect, frame, nullptr);
+  page->setTransparency(true);
+
+  midSideMeter_ = new CVUMeter_Stereo(ViewRect(0, 0, 125, 375), frame, &processor_, &colorScheme_);
+  midSideMeter_->setTitles("Mid", "Side");
+  midSideMeter_->setMidSideReadout(true);
+  midSideMeter_->setDirty(true);
+  page->addView(midSideMeter_);
+
+  midSpectrumView_ = new CSpectrum(ViewRect(585, 0, 845, 182), &processor_, frame, &colorScheme_);
+  sideSpectrumView_ = new CSpectrum(ViewRect(585, 193, 845, 375), &processor_, frame, &colorScheme_);
+  midSpectrumView_->setTitle("Mid");
+  sideSpectrumView_->setTitle("Side");
+  for (CSpectrum* s : {midSpectrumView_, sideSpectrumView_}) {
+    s->setShowTitle(true);
+    s->updateLayout();
+    s->setDrawLine(false);
+    s->clearDisplay();
+    s->setDirty(true);
+    s->data().setBandCount(32);
+    s->setShowProjector(false);
+    s->setDirty(true);
+    s->setWaterfallLineWidth(float(0.2 * kDisplayLineWidth));
+    s->setDisplayOption(false);
+    page->addView(s);
+  }
+
+  const double left = 125 + 10, right = 585 - 10, bottom = 375, top = bottom - 30;
+  correlationMeter_ = new CCorrelationMeter(ViewRect(left, top, right, bottom), &processor_, frame, &colorScheme_);
+  {
+    const ViewRect& in = correlationMeter_->innerRect();
+    correlationMeter_->setValue(0.5f);
+    correlationMeter_->setBarRect(ViewRect(in.left, in.top + 1, in.right, in.bottom - 11));
+    correlationMeter_->setLabelRect(ViewRect(in.left + 1, in.bottom - 11, in.right - 1, in.bottom + 1));
+  }
+  page->addView(correlationMeter_);
+
+  goniometer_ = new CGoniometer(ViewRect(left, 0, right, top - 10), &processor_, frame, &colorScheme_);
+  goniometer_->layoutPlot();
+  goniometer_->setSampleRate(44100.0f);
+  page->addView(goniometer_);
+
+  frame->addView(page);
+  return page;
+}
+
+CViewContainer* CTBXDedazEditor::pageContainer(int32_t page) const {
+  return page >= 0 && page < kEditorPageCount ? pageContainers_[page] : nullptr;
+}
+
+CView* CTBXDedazEditor::pageStrip(int32_t page) const {
+  return page >= 0 && page < kEditorPageCount ? pageStrips_[page] : nullptr;
+}
+
+// ---------------------------------------------------------------- page switch
+
+void CTBXDedazEditor::valueChanged(CControl* control) {
+  if (control == nullptr || control->getTag() != kPageButtonsTag) return;
+  const int32_t page = int32_t(control->getValue() + 0.02f);
+  if (page != currentPage_.load() || pageForced_) {
+    currentPage_.store(page);
+    pageForced_ = false;
+    processor_.setActivePage(page);
+    for (int32_t p = 0; p < kEditorPageCount; ++p) {
+      if (pageContainers_[p] != nullptr) pageContainers_[p]->setVisible(p == page);
+      if (pageStrips_[p] != nullptr) pageStrips_[p]->setVisible(p == page);
+    }
+    for (CSpectrum* s : {spectrumView_, midSpectrumView_, sideSpectrumView_})
+      if (s != nullptr) s->clearDisplay();
+  }
+  if (inputMeter_ != nullptr) inputMeter_->setVisible(currentPage_.load() != kPageSystem);
+}
+
+void CTBXDedazEditor::requestPage(int32_t page) {
+  Core::ScopedLock guard(viewLock_);
+  currentPage_.store(page);
+  pageForced_ = true;
+  if (viewsReady_.load(std::memory_order_relaxed)) pagePending_ = true;
+}
+
+// ---------------------------------------------------------------- idle tick
+
+void CTBXDedazEditor::onIdle() {
+  uint32_t bits;
+  bool page, progress, finish;
+  float fraction;
+  {
+    Core::ScopedLock guard(viewLock_);
+    if (!viewsReady_.load(std::memory_order_relaxed)) return;
+    bits = pending_.exchange(0, std::memory_order_acq_rel);
+    page = pagePending_;
+    progress = progressPending_;
+    fraction = pendingProgress_;
+    finish = finishPending_;
+    pagePending_ = progressPending_ = finishPending_ = false;
+  }
+  if (doneBox_) doneBox_->poll();
+  if (bits & kPendingSampleRate) applySampleRate(pendingRate_.load(), pendingFftSize_.load());
+  if (bits & kPendingTempo) applyTempo(pendingTempo_.load());
+  if ((bits & kPendingSyncPeriod) && dedazView_ != nullptr) dedazView_->setVisibleTime(pendingSyncPeriod_.load());
+  for (int32_t i = 0; i < kDedazParameterCount; ++i)
+    if (bits & (1u << i)) applyParameter(i);
+  if (page && pageButtons_ != nullptr) {
+    pageButtons_->setValue(float(currentPage_.load()));
+    valueChanged(pageButtons_);
+  }
+  if (progress) {
+    downloadGauge_ = fraction;
+    downloadActive_ = true;
+  }
+  if (finish) {
+    downloadActive_ = false;
+    ++downloadsAnnounced_;
+    if (gDownloadDoneBox != nullptr) {
+      gDownloadDoneBox(getParentWindow());
+    } else {
+      if (!doneBox_) doneBox_ = std::make_unique<Core::CAsyncMessageBox>();
+      doneBox_->cancel();
+      doneBox_->start(getParentWindow(), Core::kMessageBoxStop, "Download Done",
+                      "Download is Done. \nClose the host application and install the update.");
+    }
+  }
+  updateSession_.idle(this);
+}
+
+int CTBXDedazEditor::notify(CView*, const char* message) {
+  if (message == kNotifyResetInputVU) processor_.resetOverCounts();
+  return 0;
+}
+
+// ----------------------------------------------------- update-check listener
+
+void* CTBXDedazEditor::getParentWindow() {
+  // The frame's own native window (null when headless).
+  CFrame* frame = getFrame();
+  IFrame* platform = frame != nullptr ? frame->getPlatformFrame() : nullptr;
+  return platform != nullptr ? platform->getSystemWindow() : nullptr;
+}
+
+void CTBXDedazEditor::onDownloadProgress(float fraction) {
+  Core::ScopedLock guard(viewLock_);
+  if (!viewsReady_.load(std::memory_order_relaxed)) return;
+  pendingProgress_ = fraction > 0.0f ? std::min(fraction, 1.0f) : 0.0f;
+  progressPending_ = true;
+}
+
+void CTBXDedazEditor::onDownloadFinished() {
+  Core::ScopedLock guard(viewLock_);
+  if (viewsReady_.load(std::memory_order_relaxed)) finishPending_ = true;
+}
+
+// ----------------------------------------------------------- scope sync
+
+void CTBXDedazEditor::commitSyncLine(float dMs, float visibleMs) {
+  CDedazDataProvider_Sync& provider = processor_.scopeData();
+  const DedazResults now = processor_.snapshotResults();
+  float offset = now.syncOffsetMs;
+  float phase = provider.displayPhase();
+  DedazSyncCommit(dMs, visibleMs, offset, phase, now.sampleRate, provider.samplesPerPoint(), provider.pointCount());
+  // The analysis lock (inside setSyncOffsetMs) comes before the provider's.
+  processor_.setSyncOffsetMs(offset);
+  if (provider.tryLock()) {
+    provider.setDisplayPhase(phase);
+    provider.unlock();
+  }
+}
+
+// ---------------------------------------------------------- host values
+
+void CTBXDedazEditor::setSampleRate(float hz) {
+  if (onGuiThread()) return applySampleRate(hz, processor_.snapshotResults().fftSize);
+  // The processor calls this with its analysis lock held: its results are
+  // stable here.
+  pendingRate_.store(hz);
+  pendingFftSize_.store(processor_.results().fftSize);
+  record(kPendingSampleRate);
+}
+
+void CTBXDedazEditor::setBlockSize(int32_t) {
+  // Shown by the System page's information panel, which reads the
+  // processor's block size when it opens.
+}
+
+void CTBXDedazEditor::setTempo(float bpm) {
+  if (onGuiThread()) return applyTempo(bpm);
+  pendingTempo_.store(bpm);
+  record(kPendingTempo);
+}
+
+void CTBXDedazEditor::setSyncPeriod(float ms) {
+  if (onGuiThread()) {
+    if (dedazView_ != nullptr) dedazView_->setVisibleTime(ms);
+    return;
+  }
+  pendingSyncPeriod_.store(ms);
+  record(kPendingSyncPeriod);
+}
+
+void CTBXDedazEditor::applySpectrumRate(CSpectrum* view, float hz, int32_t fftSize) {
+  if (view == nullptr) return;
+  if (fftSize > 0) view->data().setFFTSize(fftSize);
+  view->data().setSampleRate(hz);
+  view->setDirty(true);
+}
+
+void CTBXDedazEditor::applySampleRate(float hz, int32_t fftSize) {
+  if (inputMeter_ != nullptr) inputMeter_->setSampleRate(hz);
+  applySpectrumRate(spectrumView_, hz, fftSize);
+  if (midSideMeter_ != nullptr) midSideMeter_->setSampleRate(hz);
+  applySpectrumRate(midSpectrumView_, hz, fftSize);
+  applySpectrumRate(sideSpectrumView_, hz, fftSize);
+  if (goniometer_ != nullptr) goniometer_->setSampleRate(hz);
+  viewFftSize_.store(fftSize, std::memory_order_release);
+}
+
+void CTBXDedazEditor::applyTempo(float bpm) {
+  if (dedazView_ != nullptr) dedazView_->setTempo(std::max(1.0f, bpm));
+}
+
+// ------------------------------------------------------------- parameters
+
+void CTBXDedazEditor::parameterChanged(Doruv::IPluginParameter* parameter, void* sender) {
+  int32_t index = -1;
+  for (int32_t i = 0; i < kDedazParameterCount; ++i)
+    if (parameters_[i] == parameter && parameter != nullptr) index = i;
+  if (index < 0) return;
+  if (onGuiThread()) {
+    const double plain = parameter->normalizedToPlain(parameter->getNormalized());
+    if (ScopeLayerParameter(index)) {
+      Core::ScopedLock analysis(processor_.analysisLock());
+      reflectParameter(index, plain);
+    } else {
+      reflectParameter(index, plain);
+    }
+    CZudoduzaEditor::parameterChanged(parameter, sender);
+  } else {
+    record(1u << index);
+  }
+}
+
+bool CTBXDedazEditor::ScopeLayerParameter(int32_t index) {
+  return index == kParamChannelMode || index == kParamShowTransients || index == kParamEssMale ||
+         index == kParamEssFemale;
+}
+
+void CTBXDedazEditor::applyParameter(int32_t index) {
+  Doruv::IPluginParameter* p = parameters_[index];
+  if (p == nullptr) return;
+  const double plain = p->normalizedToPlain(p->getNormalized());
+  if (ScopeLayerParameter(index)) {
+    // The scope's layers are cleared in the provider under the analysis
+    // lock; the idle tick does not wait for it: busy, the next tick retries.
+    if (!processor_.analysisLock().tryEnter()) {
+      record(1u << index);
+      return;
+    }
+    reflectParameter(index, plain);
+    processor_.analysisLock().leave();
+  } else {
+    reflectParameter(index, plain);
+  }
+  CZudoduzaEditor::parameterChanged(p, nullptr);
+}
+
+// What the displays built so far take from the parameters; the controls
+// bound to a parameter follow it through the editor's control map.
+void CTBXDedazEditor::reflectParameter(int32_t index, double plain) {
+  const int32_t k = DedazClampToRow(index, IndexValue(plain));
+  const bool on = plain > 0.5;
+  switch (index) {
+    case kParamMeteringMode:
+      for (CVUMeter_Stereo* m : {inputMeter_, midSideMeter_})
+        if (m != nullptr) m->setMeteringMode(k);
+      break;
+    case kParamChannelMode:
+      if (dedazView_ != nullptr && k != dedazView_->lastChannelMode()) {
+        CStereoDedazRenderer& r = dedazView_->renderer();
+        r.setLayerVisible(0, k != 0);
+        r.setLayerVisible(1, k == 0);
+        r.setLayerVisible(2, k == 0);
+        dedazView_->setLastChannelMode(k);
+        dedazView_->setDirty(true);
+      }
+      break;
+    case kParamShowTransients:
+    case kParamEssMale:
+    case kParamEssFemale:
+      if (dedazView_ != nullptr) {
+        dedazView_->renderer().setLayerVisible(index == kParamShowTransients ? 3 : 4, on);
+        dedazView_->setDirty(true);
+      }
+      break;
+    case kParamDrawLine:
+      drawLineOn_ = on;
+      if (spectrumView_ != nullptr) spectrumView_->setDrawLine(on);
+      break;
+    case kParamDrawWaterfall:
+      waterfallOn_ = on;
+      if (spectrumView_ != nullptr) spectrumView_->setWaterfall(on);
+      break;
+    default: break;
+  }
+}
+
+// ------------------------------------------------------------ hand-overs
+
+void CTBXDedazEditor::meterHandOver(CVUMeter_Stereo* meter, const DedazResults& r, int32_t a, int32_t b,
+                                    int32_t frames) {
+  if (meter == nullptr || !meter->isEffectivelyVisible()) return;
+  meter->setLevels(r.peakLevels[a], r.peakLevels[b], r.rmsLevels[a], r.rmsLevels[b], int32_t(r.overCounts[a]),
+                   int32_t(r.overCounts[b]), frames);
+  meter->setHistograms(r.histogramBins[a], r.histogramBins[b], r.histogramMaximumCounts[a],
+                       r.histogramMaximumCounts[b]);
+}
+
+void CTBXDedazEditor::updateMeterViews(int32_t frames) {
+  if (!viewLock_.tryEnter()) return;
+  if (viewsReady_.load(std::memory_order_acquire)) {
+    const DedazResults& r = processor_.results();
+    meterHandOver(inputMeter_, r, kChannelLeft, kChannelRight, frames);
+    if (dedazView_ != nullptr && dedazView_->isEffectivelyVisible()) dedazView_->setDirty(true);
+    meterHandOver(midSideMeter_, r, kChannelMid, kChannelSide, frames);
+    if (goniometer_ != nullptr && goniometer_->isEffectivelyVisible() &&
+        goniometer_->handOver(r.chunkLeft, r.chunkRight, std::min(frames, r.chunkFrames), r.peakLevels[kChannelLeft],
+                              r.peakLevels[kChannelRight]))
+      goniometer_->setDirty(true);
+    if (correlationMeter_ != nullptr && correlationMeter_->isEffectivelyVisible()) {
+      const float c = r.correlation <= -1.0f ? -1.0f : std::min(r.correlation, 1.0f);
+      if (correlationMeter_->offerValue(c)) correlationMeter_->setDirty(true);
+    }
+  }
+  viewLock_.leave();
+}
+
+void CTBXDedazEditor::spectrumHandOver(CSpectrum* view, const float* source, int32_t count) {
+  if (view == nullptr || source == nullptr || !view->isEffectivelyVisible()) return;
+  view->data().handOver(source, count);
+}
+
+void CTBXDedazEditor::updateSpectrumViews() {
+  if (!viewLock_.tryEnter()) return;
+  if (viewsReady_.load(std::memory_order_acquire)) {
+    const DedazResults& r = processor_.results();
+    if (r.fftSize != viewFftSize_.load(std::memory_order_acquire)) {
+      // The views take the new size on the next idle tick.
+      pendingRate_.store(r.sampleRate);
+      pendingFftSize_.store(r.fftSize);
+      pending_.fetch_or(kPendingSampleRate, std::memory_order_acq_rel);
+    } else {
+      spectrumHandOver(spectrumView_, r.spectrumMagnitudes[kChannelMid], r.fftSize);
+      spectrumHandOver(midSpectrumView_, r.spectrumMagnitudes[kChannelMid], r.fftSize);
+      spectrumHandOver(sideSpectrumView_, r.spectrumMagnitudes[kChannelSide], r.fftSize);
+    }
+  }
+  viewLock_.leave();
+}

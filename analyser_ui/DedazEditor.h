@@ -1,0 +1,199 @@
+#pragma once
+// CTBXDedazEditor: the analyser's editor. The processor creates it in its
+// constructor and deletes it in its destructor; the host opens and closes
+// its window any number of times in between. Each open builds the view tree
+// (createViews): the page buttons, the input level meter and the four page
+// containers (Ruriz with the scope, Spectrum with the spectrum, Stereofield
+// with the mid/side meter, Mid and Side spectra, correlation meter and
+// goniometer, System), brings the views to the processor's state and shows
+// the remembered page. Close drops the tree and forgets every view pointer.
+//
+// Threads:
+//   GUI thread     open/createViews, close, the idle tick (onIdle), the
+//                  page buttons (valueChanged), notify, the scope's sync
+//                  commit.
+//   host threads   setSampleRate, parameterChanged, requestPage: they only
+//                  record pending work; the next idle tick applies it in
+//                  the order sample rate, tempo, sync period, parameters by
+//                  index, page, download state. On the GUI thread they
+//                  apply at once.
+//   analysis       (the audio thread or the processor's worker, with the
+//                  processor's analysis lock held) updateMeterViews,
+//                  updateSpectrumViews, setTempo, setSyncPeriod. The
+//                  hand-overs try-lock viewLock and then each display's own
+//                  lock, skip whatever is busy, never wait and never
+//                  allocate; setTempo and setSyncPeriod only set atomics.
+//   download       onDownloadProgress, onDownloadFinished: recorded.
+// Pending work from other threads is flags and values in atomics (the
+// audio thread may be the caller, so recording never waits); it is recorded
+// only while the views are ready and dropped by close.
+//
+// viewsReady: set under viewLock as the last step of createViews, cleared
+// under viewLock as the first step of close, so close waits for a running
+// hand-over and no hand-over touches a view after it. Lock order, outer to
+// inner: the idle list, the editor lock, viewLock, the frame's list lock,
+// a display's own lock; a hand-over leaves a display's lock before it marks
+// the display dirty.
+
+#include <atomic>
+#include <memory>
+#include <cstdint>
+#include <thread>
+
+#include "analyser_ui/ButtonBar.h"
+#include "analyser_ui/ColorScheme.h"
+#include "analyser_ui/DedazView.h"
+#include "analysis/processor/DedazEditorSeam.h"
+#include "analysis/processor/DedazParameters.h"
+#include "core/CriticalSectionLock.h"
+#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "update_check/UrlanSession.h"
+
+namespace Zazod {
+class CCorrelationMeter;
+class CGoniometer;
+class CSpectrum;
+class CViewContainer;
+class CVUMeter_Stereo;
+}  // namespace Zazod
+
+// The interface text of a host kind ("VST2", "VST3", "AAX", ...; "" for an
+// unknown kind).
+const char* HostInterfaceName(int32_t hostKind);
+
+class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
+                        public Zazod::CControlListener,
+                        public Urlan::IUrlanSessionListener,
+                        public Zazod::IDedazSyncTarget {
+ public:
+  static constexpr int32_t kPageButtonsTag = 0x42544E42;  // 'BTNB'
+  static constexpr int32_t kDefaultWidth = 1100;
+  static constexpr int32_t kDefaultHeight = 730;
+
+  explicit CTBXDedazEditor(CTBXDedaz& processor);
+  ~CTBXDedazEditor() override;
+
+  // Zazod::CZudoduzaEditor
+  void open(void* parentWindow) override;
+  void close() override;
+  void createViews(Zazod::CFrame* frame) override;
+  void onIdle() override;
+  int notify(Zazod::CView* sender, const char* message) override;
+  void parameterChanged(Doruv::IPluginParameter* parameter, void* sender) override;
+
+  // Zazod::CControlListener: the page buttons.
+  void valueChanged(Zazod::CControl* control) override;
+
+  // Urlan::IUrlanSessionListener
+  void* getParentWindow() override;
+  void onDownloadProgress(float fraction) override;
+  void onDownloadFinished() override;
+
+  // Zazod::IDedazSyncTarget (the scope's Sync commit, GUI thread).
+  void commitSyncLine(float dMs, float visibleMs) override;
+
+  // Processor side (DedazEditorSeam.h).
+  void requestPage(int32_t page);
+  void setSampleRate(float hz);
+  void setBlockSize(int32_t frames);
+  void setTempo(float bpm);
+  void setSyncPeriod(float ms);
+  void updateMeterViews(int32_t frames);
+  void updateSpectrumViews();
+
+  // The Stereofield page's container and views, added to the frame; null
+  // without a frame.
+  Zazod::CViewContainer* buildStereofieldPage(const ViewRect& pageRect, Zazod::CFrame* frame);
+
+  // State, for the tests and the picture tool.
+  CTBXDedaz& processor() const { return processor_; }
+  int32_t currentPage() const { return currentPage_.load(std::memory_order_relaxed); }
+  bool pageForced() const { return pageForced_.load(); }
+  bool viewsReady() const { return viewsReady_.load(std::memory_order_acquire); }
+  Zazod::CButtonBar* pageButtons() const { return pageButtons_; }
+  Zazod::CViewContainer* pageContainer(int32_t page) const;
+  Zazod::CView* pageStrip(int32_t page) const;
+  Zazod::CVUMeter_Stereo* inputMeter() const { return inputMeter_; }
+  Zazod::CVUMeter_Stereo* midSideMeter() const { return midSideMeter_; }
+  Zazod::CDedaz* dedazView() const { return dedazView_; }
+  Zazod::CSpectrum* spectrumView() const { return spectrumView_; }
+  Zazod::CSpectrum* midSpectrumView() const { return midSpectrumView_; }
+  Zazod::CSpectrum* sideSpectrumView() const { return sideSpectrumView_; }
+  Zazod::CGoniometer* goniometer() const { return goniometer_; }
+  Zazod::CCorrelationMeter* correlationMeter() const { return correlationMeter_; }
+  ColorScheme* colorScheme() const { return colorScheme_; }
+  // Held while the views are built or dropped (tests hold it to stand for a
+  // busy GUI).
+  Core::CriticalSectionLock& viewLock() { return viewLock_; }
+  // The last download progress applied on the GUI thread (-1 before any),
+  // and the finishes announced (the message box of the System page's
+  // panel belongs to that page's work).
+  float downloadGauge() const { return downloadGauge_; }
+  bool downloadActive() const { return downloadActive_; }
+  int32_t downloadsAnnounced() const { return downloadsAnnounced_; }
+
+ private:
+  enum PendingBit : uint32_t {
+    kPendingSampleRate = 1u << 26,
+    kPendingTempo = 1u << 27,
+    kPendingSyncPeriod = 1u << 28,
+  };
+  bool onGuiThread() const;
+  void record(uint32_t bits);
+  void applySampleRate(float hz, int32_t fftSize);
+  void applyTempo(float bpm);
+  static bool ScopeLayerParameter(int32_t index);
+  void applyParameter(int32_t index);
+  void reflectParameter(int32_t index, double plain);
+  void applySpectrumRate(Zazod::CSpectrum* view, float hz, int32_t fftSize);
+  void meterHandOver(Zazod::CVUMeter_Stereo* meter, const DedazResults& r, int32_t a, int32_t b, int32_t frames);
+  void spectrumHandOver(Zazod::CSpectrum* view, const float* source, int32_t count);
+  void forgetViews();
+
+  Urlan::CUrlanSession updateSession_;
+  CTBXDedaz& processor_;
+  Zazod::CButtonBar* pageButtons_ = nullptr;
+  Zazod::CViewContainer* pageContainers_[kEditorPageCount] = {};
+  Zazod::CView* pageStrips_[kEditorPageCount] = {};
+  Doruv::IPluginParameter* parameters_[kDedazParameterCount] = {};
+  Zazod::CVUMeter_Stereo* inputMeter_ = nullptr;
+  ColorScheme* colorScheme_ = nullptr;
+  std::atomic<int32_t> currentPage_{-1};
+  std::atomic<bool> pageForced_{true};
+  int32_t syncMode_ = 0;
+  Zazod::CDedaz* dedazView_ = nullptr;
+  Zazod::CSpectrum* spectrumView_ = nullptr;
+  bool waterfallOn_ = false;
+  bool drawLineOn_ = false;
+  Zazod::CVUMeter_Stereo* midSideMeter_ = nullptr;
+  Zazod::CGoniometer* goniometer_ = nullptr;
+  Zazod::CCorrelationMeter* correlationMeter_ = nullptr;
+  Zazod::CSpectrum* midSpectrumView_ = nullptr;
+  Zazod::CSpectrum* sideSpectrumView_ = nullptr;
+  Core::CriticalSectionLock viewLock_;
+  std::atomic<bool> viewsReady_{false};
+
+  // Pending work: parameter indices in bits 0-25 and the PendingBit values.
+  std::atomic<uint32_t> pending_{0};
+  std::atomic<float> pendingRate_{44100.0f};
+  std::atomic<int32_t> pendingFftSize_{0};
+  std::atomic<float> pendingTempo_{120.0f};
+  std::atomic<float> pendingSyncPeriod_{5000.0f};
+  // The FFT size the spectrum views were last given.
+  std::atomic<int32_t> viewFftSize_{0};
+  // Under viewLock_: the page request and the download state.
+  bool pagePending_ = false;
+  bool progressPending_ = false;
+  float pendingProgress_ = 0.0f;
+  bool finishPending_ = false;
+
+  float downloadGauge_ = -1.0f;
+  bool downloadActive_ = false;
+  int32_t downloadsAnnounced_ = 0;
+  std::atomic<std::thread::id> guiThread_{};
+  // The "Download Done" box: it does not block the GUI thread.
+  std::unique_ptr<Core::CAsyncMessageBox> doneBox_;
+};
+
+// Tests replace the "Download Done" box (null: the real one).
+extern bool (*gDownloadDoneBox)(void* owner);

@@ -1,0 +1,61 @@
+#pragma once
+// The analyser with its editor, headless: an instance from the plug-in
+// factory (threading as the test asks), its editor, and helpers that feed
+// signals and run the editor's idle ticks.
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "analyser_ui/DedazEditor.h"
+#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/tests/ProcessorFixture.h"
+#include "gui_toolkit/views/Frame.h"
+
+namespace EditorTest {
+
+inline std::vector<float> Sine(double hz, double amplitude, int32_t frames, double rate = 48000.0) {
+  std::vector<float> s(static_cast<std::size_t>(frames));
+  for (int32_t i = 0; i < frames; ++i)
+    s[static_cast<std::size_t>(i)] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * i / rate));
+  return s;
+}
+
+class EditorFixture : public ::testing::Test {
+ protected:
+  void make(bool threading, double rate = 48000.0) {
+    setenv("ZOV_NO_UPDATE_CHECK", "1", 1);  // no update check reaches the network
+    settings.writeThreading(threading ? "TRUE" : "FALSE");
+    plugin = ProcessorTest::MakePlugin(rate, 512);
+    processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+    editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
+    ASSERT_NE(processor, nullptr);
+    ASSERT_NE(editor, nullptr);
+  }
+  void SetUp() override { make(false); }
+  void TearDown() override {
+    if (editor && editor->isOpen()) editor->close();
+  }
+
+  void feed(const std::vector<float>& l, const std::vector<float>& r, int32_t block = 512) {
+    ProcessorTest::Feed(*plugin, l.data(), r.data(), static_cast<int32_t>(l.size()), block);
+  }
+  void set(int32_t index, float plain) { plugin->getParameter(index)->setPlain(plain); }
+  void idle(int times = 1) {
+    for (int i = 0; i < times; ++i) editor->idle();
+  }
+  // Clicks the page's button.
+  void click(int32_t page) {
+    const ViewRect& r = editor->pageButtons()->entry(page).hitRect;
+    ViewPoint p((r.left + r.right) * 0.5, (r.top + r.bottom) * 0.5);
+    MouseButtons buttons = kLButton;
+    editor->getFrame()->onMouseDown(p, buttons);
+    editor->getFrame()->onMouseUp(p, buttons);
+  }
+
+  ProcessorTest::SettingsFolder settings;
+  ProcessorTest::PluginPtr plugin;
+  CTBXDedaz* processor = nullptr;
+  CTBXDedazEditor* editor = nullptr;
+};
+
+}  // namespace EditorTest

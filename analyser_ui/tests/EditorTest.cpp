@@ -1,0 +1,375 @@
+// The analyser's editor: open and close, the page switch and its requests,
+// host-thread calls applied on the next idle tick, notifications, the
+// update-check listener, and the analysis reaching the displays.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "analyser_ui/DisplayControl.h"
+#include "analyser_ui/Goniometer.h"
+#include "analyser_ui/LevelMeter.h"
+#include "analyser_ui/Spectrum.h"
+#include "analyser_ui/tests/EditorSupport.h"
+#include "gui_toolkit/views/ViewContainer.h"
+#include "gui_toolkit/views/tests/ViewFixtures.h"
+
+using namespace EditorTest;
+using Zazod::CView;
+
+namespace {
+
+std::string Text(const ViewRect& r) {
+  char b[96];
+  std::snprintf(b, sizeof b, "(%g, %g, %g, %g)", r.left, r.top, r.right, r.bottom);
+  return b;
+}
+
+struct PageShown {
+  bool containers[kEditorPageCount];
+  bool inputMeter;
+};
+
+PageShown Shown(CTBXDedazEditor& e) {
+  PageShown s{};
+  for (int32_t p = 0; p < kEditorPageCount; ++p) s.containers[p] = e.pageContainer(p)->isVisible();
+  s.inputMeter = e.inputMeter()->isVisible();
+  return s;
+}
+
+void ExpectPage(CTBXDedazEditor& e, int32_t page, const char* what) {
+  const PageShown s = Shown(e);
+  for (int32_t p = 0; p < kEditorPageCount; ++p) EXPECT_EQ(s.containers[p], p == page) << what << " container " << p;
+  EXPECT_EQ(s.inputMeter, page != kPageSystem) << what;
+}
+
+}  // namespace
+
+TEST_F(EditorFixture, FirstOpenShowsRurizAndBuildsEveryDisplay) {
+  EXPECT_FALSE(editor->viewsReady());
+  EXPECT_EQ(editor->currentPage(), -1);
+  int32_t w = 0, h = 0;
+  editor->getSize(w, h);
+  EXPECT_EQ(w, 1100);
+  EXPECT_EQ(h, 730);
+
+  editor->open(nullptr);
+  ASSERT_TRUE(editor->isOpen());
+  EXPECT_TRUE(editor->viewsReady());
+  ExpectPage(*editor, kPageRuriz, "first open");
+  EXPECT_EQ(editor->currentPage(), 0);
+  EXPECT_EQ(processor->getActivePage(), 0);
+  EXPECT_FALSE(editor->pageForced());
+
+  // The places of the frame and the pages.
+  EXPECT_EQ(Text(editor->inputMeter()->getViewSize()), Text(ViewRect(10, 56, 135, 431)));
+  EXPECT_EQ(Text(editor->pageButtons()->getViewSize()), Text(ViewRect(312, 1, 756, 46)));
+  EXPECT_EQ(editor->pageButtons()->count(), 4);
+  EXPECT_EQ(editor->pageButtons()->getMax(), 3.0f);
+  EXPECT_EQ(Text(editor->pageContainer(kPageSystem)->getViewSize()), Text(ViewRect(10, 56, 990, 431)));
+  for (int32_t p = 0; p < 3; ++p)
+    EXPECT_EQ(Text(editor->pageContainer(p)->getViewSize()), Text(ViewRect(145, 56, 990, 431)));
+  // The scope binds one provider point per plot column.
+  EXPECT_EQ(Text(editor->dedazView()->plotRect()), Text(ViewRect(1, 13, 844, 362)));
+  EXPECT_EQ(processor->scopeData().pointCount(), 843);
+  // Stereofield construction values.
+  EXPECT_EQ(Text(editor->correlationMeter()->barRect()), Text(ViewRect(136, 347, 574, 363)));
+  EXPECT_FLOAT_EQ(editor->correlationMeter()->value(), 0.5f);
+  const ViewRect& square = editor->goniometer()->plotSquare();
+  EXPECT_NEAR(square.right - square.left, 326.34, 0.01);
+  EXPECT_NEAR(square.left, 191.83, 0.01);
+  EXPECT_NEAR(square.top, 4.33, 0.01);
+  // The host's rate (48 kHz here) already reached the goniometer.
+  EXPECT_EQ(editor->goniometer()->capacity(), Zazod::CGoniometer::CapacityFor(48000.0f));
+
+  editor->close();
+  EXPECT_FALSE(editor->viewsReady());
+  EXPECT_EQ(editor->inputMeter(), nullptr);
+  EXPECT_EQ(editor->goniometer(), nullptr);
+  EXPECT_EQ(editor->pageContainer(0), nullptr);
+  EXPECT_EQ(editor->pageButtons(), nullptr);
+  EXPECT_TRUE(editor->pageForced());
+  EXPECT_EQ(editor->currentPage(), 0);
+}
+
+TEST_F(EditorFixture, PageButtonsSwitchPagesAndTheInputMeter) {
+  editor->open(nullptr);
+  for (int32_t page : {2, 3, 1, 0, 3}) {
+    click(page);
+    ExpectPage(*editor, page, "click");
+    EXPECT_EQ(processor->getActivePage(), page);
+    EXPECT_EQ(editor->pageButtons()->getValue(), float(page));
+  }
+  // Clicking the lit button again changes nothing but the input meter's
+  // visibility being set again.
+  editor->inputMeter()->setVisible(true);
+  click(kPageSystem);
+  EXPECT_FALSE(editor->inputMeter()->isVisible());
+  // Reopening shows the remembered page again.
+  editor->close();
+  editor->open(nullptr);
+  ExpectPage(*editor, kPageSystem, "reopen");
+}
+
+// A restored page reaches the views on the GUI thread only: at the next
+// open while closed, at the next idle tick while open.
+TEST_F(EditorFixture, RequestedPagesApplyAtOpenOrOnTheNextIdleTick) {
+  editor->requestPage(2);
+  EXPECT_EQ(editor->currentPage(), 2);
+  editor->open(nullptr);
+  ExpectPage(*editor, kPageStereofield, "restored while closed");
+  EXPECT_EQ(processor->getActivePage(), 2);
+
+  std::thread([&] { editor->requestPage(1); }).join();
+  ExpectPage(*editor, kPageStereofield, "before the tick");
+  idle();
+  ExpectPage(*editor, kPageSpectrum, "after the tick");
+  EXPECT_EQ(editor->pageButtons()->getValue(), 1.0f);
+
+  // Page 7: no container, the input meter stays; the processor keeps its
+  // last valid page.
+  std::thread([&] { editor->requestPage(7); }).join();
+  idle();
+  const PageShown s = Shown(*editor);
+  for (bool c : s.containers) EXPECT_FALSE(c);
+  EXPECT_TRUE(s.inputMeter);
+  EXPECT_EQ(editor->currentPage(), 7);
+  EXPECT_EQ(processor->getActivePage(), 1);
+}
+
+// Host threads only record; the tick applies sample rate, tempo and
+// parameters with their values at that moment.
+TEST_F(EditorFixture, HostThreadCallsWaitForTheIdleTick) {
+  editor->open(nullptr);
+  idle();
+  Zazod::CVUMeter_Stereo* meter = editor->inputMeter();
+  ASSERT_EQ(meter->left().meteringMode(), 0);
+  std::thread host([&] {
+    set(kParamMeteringMode, 3);      // K14
+    set(kParamMeteringMode, 2.99f);  // replaces it: still K14 (2.99 + 0.02)
+    set(kParamChannelMode, 3);
+    plugin->setSampleRate(96000.0);
+  });
+  host.join();
+  EXPECT_EQ(meter->left().meteringMode(), 0);
+  EXPECT_EQ(editor->goniometer()->capacity(), Zazod::CGoniometer::CapacityFor(48000.0f));
+  EXPECT_EQ(editor->dedazView()->lastChannelMode(), 0);
+  idle();
+  EXPECT_EQ(meter->left().meteringMode(), 3);
+  EXPECT_EQ(editor->midSideMeter()->left().meteringMode(), 3);
+  EXPECT_EQ(editor->goniometer()->capacity(), 8916);
+  EXPECT_FLOAT_EQ(editor->goniometer()->sampleRate(), 96000.0f);
+  // Channel mode 3: the single trace instead of left and right.
+  const Zazod::CStereoDedazRenderer& r = editor->dedazView()->renderer();
+  EXPECT_EQ(editor->dedazView()->lastChannelMode(), 3);
+  EXPECT_TRUE(r.layer(0)->visible);
+  EXPECT_FALSE(r.layer(1)->visible);
+  EXPECT_TRUE(r.layer(5)->visible);
+
+  // Recorded while closed: nothing; the next open reads the state itself.
+  editor->close();
+  std::thread([&] { set(kParamMeteringMode, 4); }).join();
+  editor->open(nullptr);
+  EXPECT_EQ(editor->inputMeter()->left().meteringMode(), 4);
+}
+
+// The editor's notifications: the meter's reset message zeroes the over
+// counts; anything else changes nothing and the answer is 0.
+TEST_F(EditorFixture, ResetMessageClearsTheOverCounts) {
+  editor->open(nullptr);
+  const std::vector<float> loud = Sine(1000.0, 1.5, 9600);
+  feed(loud, loud);
+  ASSERT_GT(processor->snapshotResults().overCounts[kChannelLeft], 0.0f);
+  // A text equal to the message but not the message itself is another one.
+  const std::string copy = Zazod::kNotifyResetInputVU;
+  EXPECT_EQ(editor->notify(nullptr, copy.c_str()), 0);
+  EXPECT_GT(processor->snapshotResults().overCounts[kChannelLeft], 0.0f);
+  EXPECT_EQ(editor->notify(nullptr, "kPresetChanged"), 0);
+  EXPECT_EQ(editor->notify(nullptr, Zazod::kNotifyResetInputVU), 0);
+  for (float c : processor->snapshotResults().overCounts) EXPECT_EQ(c, 0.0f);
+}
+
+TEST_F(EditorFixture, DownloadProgressAndFinishReachTheTick) {
+  static int boxes = 0;
+  boxes = 0;
+  gDownloadDoneBox = [](void*) {
+    ++boxes;
+    return true;
+  };
+  editor->onDownloadFinished();  // closed: never announced
+  editor->open(nullptr);
+  idle();
+  EXPECT_EQ(editor->downloadsAnnounced(), 0);
+  struct Case {
+    float fraction, shown;
+  };
+  for (const Case& c : {Case{-0.5f, 0.0f}, Case{0.25f, 0.25f}, Case{1.7f, 1.0f}}) {
+    std::thread([&] { editor->onDownloadProgress(c.fraction); }).join();
+    idle();
+    EXPECT_EQ(editor->downloadGauge(), c.shown) << c.fraction;
+    EXPECT_TRUE(editor->downloadActive());
+  }
+  std::thread([&] { editor->onDownloadFinished(); }).join();
+  EXPECT_EQ(boxes, 0);
+  idle();
+  EXPECT_EQ(boxes, 1);
+  EXPECT_FALSE(editor->downloadActive());
+  EXPECT_EQ(editor->getParentWindow(), nullptr);  // headless
+  gDownloadDoneBox = nullptr;
+}
+
+TEST(HostInterfaceNames, ByHostKind) {
+  struct Case {
+    int32_t kind;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{0, "-"}, Case{1, "VST2"}, Case{2, "VST3"}, Case{5, "AAX"}, Case{6, "Doruv"}, Case{7, ""}, Case{-1, ""}})
+    EXPECT_STREQ(HostInterfaceName(c.kind), c.text) << c.kind;
+}
+
+// ------------------------------------------------------------ hand-overs
+
+// Full-scale and -6 dBFS sines: the input meters show their peaks, the
+// Left/Right meter gets Left and Right, the mid/side meter Mid and Side.
+TEST_F(EditorFixture, MetersReadTheSinesLevels) {
+  editor->open(nullptr);
+  click(kPageStereofield);
+  struct Case {
+    double amplitude;
+    float peakDb;
+  };
+  for (const Case& c : {Case{0.99999, 0.0f}, Case{0.5, -6.02f}}) {
+    const std::vector<float> s = Sine(997.0, c.amplitude, 96000);
+    const std::vector<float> silence(4800, 0.0f);
+    // Drawn ten times a second: each picture shows the largest value since
+    // the one before.
+    for (std::size_t at = 0; at < s.size(); at += 4800) {
+      feed(std::vector<float>(s.begin() + long(at), s.begin() + long(at) + 4800), silence);
+      idle();
+    }
+    const auto l = editor->inputMeter()->left().shown();
+    const auto r = editor->inputMeter()->right().shown();
+    EXPECT_NEAR(20.0f * std::log10(l.peak), c.peakDb, 0.05f) << c.amplitude;
+    EXPECT_LT(r.hold, 1e-3f);
+    // Mid and Side are each half the left channel here.
+    const auto m = editor->midSideMeter()->left().shown();
+    const auto side = editor->midSideMeter()->right().shown();
+    EXPECT_NEAR(20.0f * std::log10(m.peak), c.peakDb - 6.02f, 0.05f);
+    EXPECT_NEAR(20.0f * std::log10(side.peak), c.peakDb - 6.02f, 0.05f);
+  }
+}
+
+TEST_F(EditorFixture, CorrelationMeterFollowsInPhaseAntiPhaseAndUnrelatedInput) {
+  editor->open(nullptr);
+  click(kPageStereofield);
+  std::mt19937 random(3);
+  std::normal_distribution<float> noise(0.0f, 0.3f);
+  std::vector<float> a(96000), b(96000), minus(96000);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    a[i] = noise(random);
+    b[i] = noise(random);
+    minus[i] = -a[i];
+  }
+  struct Case {
+    const std::vector<float>* right;
+    float expected, tolerance;
+  };
+  for (const Case& c : {Case{&a, 1.0f, 0.01f}, Case{&minus, -1.0f, 0.01f}, Case{&b, 0.0f, 0.1f}}) {
+    feed(a, *c.right);
+    EXPECT_NEAR(editor->correlationMeter()->value(), c.expected, c.tolerance);
+  }
+}
+
+// What is hidden with its page gets nothing; a display whose lock a draw
+// holds skips the chunk without the analysis waiting.
+TEST_F(EditorFixture, HiddenAndBusyDisplaysSkipTheChunk) {
+  editor->open(nullptr);  // Ruriz
+  const std::vector<float> s = Sine(500.0, 0.5, 4800);
+  feed(s, s);
+  EXPECT_FLOAT_EQ(editor->correlationMeter()->value(), 0.5f);
+  for (const auto& p : editor->goniometer()->points()) ASSERT_EQ(p.y, 0.0);
+  EXPECT_GT(editor->inputMeter()->left().shown().hold, 0.4f);
+
+  click(kPageStereofield);
+  Zazod::CGoniometer& g = *editor->goniometer();
+  std::atomic<bool> held{false}, release{false};
+  std::thread draw([&] {
+    g.valueLock().enter();
+    held = true;
+    while (!release) std::this_thread::yield();
+    g.valueLock().leave();
+  });
+  while (!held) std::this_thread::yield();
+  feed(Sine(500.0, 0.5, 48000), Sine(500.0, 0.5, 48000));
+  release = true;
+  draw.join();
+  for (const auto& p : g.points()) ASSERT_EQ(p.y, 0.0);
+  EXPECT_NEAR(editor->correlationMeter()->value(), 1.0f, 0.01f);
+  feed(s, s);
+  EXPECT_NE(g.points().back().y, 0.0);
+
+  // The views lock held (the GUI building or closing): the chunk reaches
+  // no display and the analysis does not wait.
+  const float before = editor->inputMeter()->left().shown().hold;
+  std::atomic<bool> inside{false}, leave{false};
+  std::thread gui([&] {
+    Core::ScopedLock guard(editor->viewLock());
+    inside = true;
+    while (!leave) std::this_thread::yield();
+  });
+  while (!inside) std::this_thread::yield();
+  const std::vector<float> loud = Sine(500.0, 0.9, 4800);
+  feed(loud, loud);
+  EXPECT_EQ(editor->inputMeter()->left().shown().hold, before);
+  leave = true;
+  gui.join();
+  feed(loud, loud);
+  EXPECT_GT(editor->inputMeter()->left().shown().hold, 0.85f);
+}
+
+// A mono signal is a vertical line through the goniometer's centre: the
+// centre column brightens against silence, columns beside it do not.
+TEST_F(EditorFixture, MonoSignalDrawsAVerticalLineOnTheGoniometer) {
+  editor->open(nullptr);
+  click(kPageStereofield);
+  Zazod::CFrame& frame = *editor->getFrame();
+  const ViewRect& sq = editor->goniometer()->plotSquare();
+  const int32_t cx = int32_t(145 + (sq.left + sq.right) * 0.5);
+  const int32_t top = int32_t(56 + sq.top), bottom = int32_t(56 + sq.bottom);
+  auto brightness = [&](int32_t x) {
+    long sum = 0;
+    for (int32_t y = top + 20; y < bottom - 20; ++y)
+      for (int32_t dx = -1; dx <= 1; ++dx) {
+        const uint32_t p = ZovTest::FramePixel(frame, x + dx, y);
+        sum += long(p & 0xFF) + long(p >> 8 & 0xFF) + long(p >> 16 & 0xFF);
+      }
+    return sum;
+  };
+  feed(std::vector<float>(9600, 0.0f), std::vector<float>(9600, 0.0f));
+  idle(2);
+  const long silentCentre = brightness(cx), silentSide = brightness(cx + 60);
+  const std::vector<float> s = Sine(220.0, 0.8, 9600);
+  feed(s, s);
+  idle(2);
+  EXPECT_GT(brightness(cx), silentCentre + 2000);
+  EXPECT_EQ(brightness(cx + 60), silentSide);
+  EXPECT_EQ(brightness(cx - 60), brightness(cx - 60));
+  for (const auto& p : editor->goniometer()->points()) ASSERT_NEAR(p.x, (sq.right - sq.left) * 0.5, 1e-3);
+}
+
+// Close waits for a running hand-over; after it no chunk reaches a view of
+// the old window, and a reopened window gets fresh views.
+TEST_F(EditorFixture, ReopenedWindowGetsNewDisplays) {
+  editor->open(nullptr);
+  const std::vector<float> s = Sine(500.0, 0.5, 4800);
+  feed(s, s);
+  editor->close();
+  feed(s, s);  // no view: nothing to reach, nothing crashes
+  editor->open(nullptr);
+  EXPECT_LT(editor->inputMeter()->left().shown().hold, 1e-6f);
+  feed(s, s);
+  EXPECT_GT(editor->inputMeter()->left().shown().hold, 0.4f);
+}

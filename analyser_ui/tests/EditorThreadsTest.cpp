@@ -1,0 +1,106 @@
+// The editor under the audio and host threads: audio runs with threading on
+// and off while the GUI thread opens, draws and closes the editor in a loop
+// and a host thread moves parameters and restores pages. The output stays
+// bit for bit the input, nothing races (run under ThreadSanitizer), and the
+// hand-overs allocate nothing on the audio thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "analyser_ui/Goniometer.h"
+#include "analyser_ui/tests/EditorSupport.h"
+#include "testing/AllocationCounter.h"
+
+using namespace EditorTest;
+using ProcessorTest::HostBlock;
+
+namespace {
+
+bool AudioLoop(Doruv::IPluginBase& plugin, std::atomic<bool>& stop, std::atomic<long>& blocks, int32_t block) {
+  std::vector<float> l(static_cast<std::size_t>(block)), r(static_cast<std::size_t>(block));
+  HostBlock b;
+  double phase = 0.0;
+  while (!stop.load()) {
+    for (int32_t i = 0; i < block; ++i, phase += 1.0) {
+      l[i] = static_cast<float>(1.1 * std::sin(phase * 0.031) * (std::fmod(phase, 9000.0) < 400.0 ? 1.0 : 0.2));
+      r[i] = static_cast<float>(0.7 * std::sin(phase * 0.27));
+    }
+    b.set(l.data(), r.data(), block);
+    Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, block);
+    context.setTempo(90.0 + static_cast<double>(blocks.load() % 50));
+    plugin.process(&context);
+    if (std::memcmp(b.outL.data(), l.data(), sizeof(float) * block) != 0 ||
+        std::memcmp(b.outR.data(), r.data(), sizeof(float) * block) != 0)
+      return false;
+    blocks.fetch_add(1);
+  }
+  return true;
+}
+
+class EditorThreads : public EditorFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { make(GetParam()); }
+};
+
+}  // namespace
+
+TEST_P(EditorThreads, AudioStaysExactWhileTheEditorOpensDrawsAndCloses) {
+  std::atomic<bool> stop{false};
+  std::atomic<long> blocks{0};
+  bool exact = true;
+  std::thread audio([&] { exact = AudioLoop(*plugin, stop, blocks, 256); });
+  std::thread host([&] {
+    int32_t n = 0;
+    while (!stop.load()) {
+      set(kParamMeteringMode, float(n % 5));
+      set(kParamChannelMode, float(n % 5));
+      set(kParamDrawWaterfall, float(n % 2));
+      set(kParamFftSize, float(n % 4));
+      editor->requestPage(n % 4);
+      ++n;
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  });
+  for (int round = 0; round < 5; ++round) {
+    editor->open(nullptr);
+    for (int tick = 0; tick < 12; ++tick) {
+      idle();
+      if (tick % 5 == 0) click(tick / 5 % 3);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    editor->close();
+  }
+  stop = true;
+  host.join();
+  audio.join();
+  EXPECT_TRUE(exact);
+  EXPECT_GT(blocks.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threading, EditorThreads, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WorkerOn" : "WorkerOff"; });
+
+// Inline analysis: the hand-overs to every display run inside process on
+// the audio thread, and allocate nothing there.
+TEST_F(EditorFixture, HandOversAllocateNothingOnTheAudioThread) {
+  editor->open(nullptr);
+  const std::vector<float> s = Sine(440.0, 0.7, 48000);
+  for (int32_t page : {kPageStereofield, kPageSpectrum, kPageRuriz}) {
+    click(page);
+    feed(s, s);  // warm-up: first spectrum frames, FFT size to the views
+    idle(2);
+    HostBlock b;
+    long allocations = 0;
+    for (int32_t at = 0; at + 512 <= 48000; at += 512) {
+      b.set(s.data() + at, s.data() + at, 512);
+      Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, 512);
+      ZovTest::ThreadAllocationCounter counter;
+      plugin->process(&context);
+      allocations += counter.count();
+    }
+    EXPECT_EQ(allocations, 0) << "page " << page;
+  }
+  EXPECT_GT(editor->goniometer()->capacity(), 0);
+}

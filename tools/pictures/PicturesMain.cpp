@@ -1,0 +1,81 @@
+// zov-pictures: one PNG per page of the analyser's editor, drawn without a
+// screen while a signal plays through the analyser.
+//   zov-pictures [--rate HZ] [--seconds S] DIR [FILE]
+//     DIR            folder for editor-ruriz.png, editor-spectrum.png,
+//                    editor-stereofield.png and editor-system.png (created)
+//     FILE           an audio file (anything libsndfile reads; the first two
+//                    channels); default a built-in music-like signal
+//     --rate HZ      sample rate of the built-in signal (default 48000)
+//     --seconds S    audio per page before its picture (default 1.5)
+// Prints the path of each picture. Exit code 0, 1 when something failed, 2
+// for a bad command line.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "tools/host/HostAudio.h"
+#include "tools/pictures/Pictures.h"
+
+namespace {
+
+void Usage(FILE* to) { std::fprintf(to, "usage: zov-pictures [--rate HZ] [--seconds S] DIR [FILE]\n"); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double rate = 48000.0;
+  ZovPictures::Options options;
+  std::string dir, file;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    double d = 0.0;
+    if (a == "--help" || a == "-h") {
+      Usage(stdout);
+      return 0;
+    } else if (a == "--rate" && hasValue && ZovHost::parseNumber(argv[i + 1], d) && d >= 8000.0 && d <= 384000.0) {
+      rate = d;
+      ++i;
+    } else if (a == "--seconds" && hasValue && ZovHost::parseNumber(argv[i + 1], d) && d > 0.0 && d <= 60.0) {
+      options.secondsPerPage = d;
+      ++i;
+    } else if (!a.empty() && a[0] != '-' && dir.empty()) {
+      dir = a;
+    } else if (!a.empty() && a[0] != '-' && file.empty()) {
+      file = a;
+    } else {
+      std::fprintf(stderr, "zov-pictures: bad argument: %s\n", a.c_str());
+      Usage(stderr);
+      return 2;
+    }
+  }
+  if (dir.empty()) {
+    Usage(stderr);
+    return 2;
+  }
+  ZovPictures::Signal signal;
+  if (!file.empty()) {
+    ZovHost::Channels audio;
+    std::string error;
+    if (!ZovHost::readAudioFile(file, audio, signal.sampleRate, error) || audio.empty()) {
+      std::fprintf(stderr, "zov-pictures: %s\n", error.empty() ? "no audio" : error.c_str());
+      return 1;
+    }
+    signal.left = audio[0];
+    signal.right = audio.size() > 1 ? audio[1] : audio[0];
+  } else {
+    signal = ZovPictures::MakeMusicSignal(4.0, rate);
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::vector<std::string> paths;
+  std::string error;
+  const bool ok = ZovPictures::RenderPages(dir, signal, options, paths, error);
+  for (const std::string& p : paths) std::printf("%s\n", p.c_str());
+  if (!ok) {
+    std::fprintf(stderr, "zov-pictures: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
