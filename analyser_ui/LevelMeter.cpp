@@ -51,32 +51,22 @@ void SetupEnvelope(PeakHoldEnvelope& e, float attack, float release, float hold)
   e.updateCoefficients();
 }
 
-void AddLabels(MeterScale& s, std::initializer_list<float> values) {
+// "%+0.f" of each value ("+12", "-6"), "0" for 0.
+void SetLabels(MeterScale& s, const std::vector<float>& values) {
   s.labelCount = 0;
   for (float v : values) {
     MeterScaleLabel& l = s.labels[s.labelCount++];
     l.value = v;
-    if (v == 0.0f)
-      std::snprintf(l.text, sizeof(l.text), "%0.f", double(v));
-    else
-      std::snprintf(l.text, sizeof(l.text), "%+0.f", double(v));
+    std::snprintf(l.text, sizeof(l.text), v == 0.0f ? "%0.f" : "%+0.f", double(v));
   }
 }
 
-void AddKLabels(MeterScale& s, float top) {
-  s.labelCount = 0;
-  std::vector<float> values;
-  values.push_back(top);
+// The K scales: the top, then every multiple of 4 below it down to -36.
+std::vector<float> KLabels(float top) {
+  std::vector<float> values{top};
   for (float v = std::floor(top / 4.0f) * 4.0f; v >= -36.0f; v -= 4.0f)
     if (v != top) values.push_back(v);
-  for (float v : values) {
-    MeterScaleLabel& l = s.labels[s.labelCount++];
-    l.value = v;
-    if (v == 0.0f)
-      std::snprintf(l.text, sizeof(l.text), "%0.f", double(v));
-    else
-      std::snprintf(l.text, sizeof(l.text), "%+0.f", double(v));
-  }
+  return values;
 }
 
 }  // namespace
@@ -113,7 +103,7 @@ void CVUMeter_Mono::buildScales() {
     s.minimum = -96.0f;
     s.maximum = 12.0f;
     s.skew = 1.5f;
-    AddLabels(s, {12, 6, 0, -6, -12, -24, -48, -96});
+    SetLabels(s, {12, 6, 0, -6, -12, -24, -48, -96});
     s.zones[0] = {-192.0f, 0.0f, low};
     s.zones[1] = {0.0f, 192.0f, high};
     s.zoneCount = 2;
@@ -124,7 +114,7 @@ void CVUMeter_Mono::buildScales() {
     s.minimum = -36.0f;
     s.maximum = tops[i];
     s.skew = 0.0f;
-    AddKLabels(s, tops[i]);
+    SetLabels(s, KLabels(tops[i]));
     s.zones[0] = {-192.0f, 0.0f, low};
     s.zones[1] = {0.0f, 4.0f, mid};
     s.zones[2] = {4.0f, 192.0f, high};

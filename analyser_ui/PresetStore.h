@@ -98,6 +98,12 @@ class IPresetBrowserInterface {
   virtual void notify(void* sender, const char* message) = 0;
   virtual uint32_t getMenuOptions() = 0;
   virtual void restoreFactoryPresets(void* owner) = 0;
+  // The one path a save under name uses (question, write and selection):
+  // folder + name when addFolder, the extension appended unless the path
+  // already ends in it (with case).
+  virtual std::string presetPathFor(const char* name, bool addFolder) = 0;
+  // The extension of the store's preset files, without the dot.
+  virtual const char* presetExtension() = 0;
 };
 
 // The message the preset folder view broadcasts when the folder changed.
@@ -136,13 +142,8 @@ class CPresetInterface : public IPresetBrowserInterface {
   virtual void clearPresetList();
   // Appends the file when it qualifies; false when refused.
   virtual bool addPresetEntry(const char* folder, const char* fileName, bool inSubfolder);
-  // The extension of the store's preset files, without the dot.
-  virtual const char* presetExtension();
-
-  // The one path a save under name uses, for the question, the write and the
-  // selection afterwards: folder + name when addFolder, the extension
-  // appended unless the path already ends in it (with case).
-  std::string presetPathFor(const char* name, bool addFolder);
+  const char* presetExtension() override;
+  std::string presetPathFor(const char* name, bool addFolder) override;
   // The current preset's path, empty when none is current.
   const std::string& currentPath() const { return currentPath_; }
 

@@ -470,10 +470,24 @@ void CIIRFilterDesign::getCoefficients(double* b0, double* b1, double* b2, doubl
   const double c1 = 2.0 * std::cos(omega);
   const double c2 = 2.0 * std::cos(2.0 * omega);
   for (int s = 0; s < sections; ++s) {
-    const double num = ((b0[s] + b2[s]) * c1 + b1[s]) * b1[s] + (c2 * b2[s] + b0[s]) * b0[s] + b2[s] * b2[s];
-    const double den = (c2 + a2[s]) * a2[s] + a1[s] * a1[s] + 1.0 + (a1[s] + a2[s] * a1[s]) * c1;
-    if (!(num > 0.0)) continue;  // a zero on the reference frequency: leave unscaled
-    const double g = target / std::sqrt(num / den);
+    // |N| / |D| of the section at the reference frequency.
+    double magnitude;
+    if (omega == 0.0 || omega == kPi) {
+      // At DC and Nyquist the magnitudes are plain sums: |N| = |b0 +- b1 + b2|,
+      // |D| = |1 +- a1 + a2|. The expanded squares below cancel when the
+      // poles sit next to z = 1 (a low cutoff at a high rate) and would
+      // give a wrong, zero or undefined gain.
+      const double sign = omega == 0.0 ? 1.0 : -1.0;
+      const double num = std::fabs(b0[s] + sign * b1[s] + b2[s]);
+      if (!(num > 0.0)) continue;  // a zero on the reference frequency: leave unscaled
+      magnitude = num / std::fabs(1.0 + sign * a1[s] + a2[s]);
+    } else {
+      const double num = ((b0[s] + b2[s]) * c1 + b1[s]) * b1[s] + (c2 * b2[s] + b0[s]) * b0[s] + b2[s] * b2[s];
+      const double den = (c2 + a2[s]) * a2[s] + a1[s] * a1[s] + 1.0 + (a1[s] + a2[s] * a1[s]) * c1;
+      if (!(num > 0.0)) continue;
+      magnitude = std::sqrt(num / den);
+    }
+    const double g = target / magnitude;
     b0[s] *= g;
     b1[s] *= g;
     b2[s] *= g;

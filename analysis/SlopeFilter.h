@@ -2,9 +2,12 @@
 // Cascades of second-order sections in double precision, and the one-channel
 // Linkwitz-Riley low-pass / complementary high-pass built from them.
 //
-// No locks: each object is used by one thread at a time (its owner
-// serialises configuration and processing).
+// No locks: each filter is used by one thread at a time (its owner
+// serialises configuration and processing); the design tables they share
+// are safe on any thread.
 
+#include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 
@@ -100,24 +103,53 @@ class CIIRSectionBank {
   double* y2_ = nullptr;
 };
 
+// Finished Butterworth low-pass designs of one sample rate and order, by
+// cache slot, shared by every slope filter of the process. A slot is
+// designed on its first use, at its own cutoff (SlotCutoff), by whichever
+// thread asks first, and never changes afterwards; lookups and that first
+// design take no lock and never wait.
+class CSlopeDesignTable {
+ public:
+  static constexpr int kSlots = 2800;
+  static constexpr int kMaxOrder = 12;
+
+  // The process-wide table of (sample rate, order), created on first use
+  // (allocates; takes a lock: call it from set-up, not while processing).
+  // Null when the order is outside 1..kMaxOrder or the process holds
+  // kMaxTables tables already (the filter then designs without a cache).
+  static const CSlopeDesignTable* Acquire(double sampleRate, int32_t order);
+  static constexpr int kMaxTables = 64;
+
+  double sampleRate() const { return sampleRate_; }
+  int32_t order() const { return order_; }
+  int32_t sections() const { return sections_; }
+  // Copies the design of the slot into the bank's first sections()
+  // entries, designing it first if nobody has yet.
+  void load(int32_t slot, CIIRSectionBank& bank) const;
+  bool isDesigned(int32_t slot) const;
+
+ private:
+  CSlopeDesignTable(double sampleRate, int32_t order);
+  enum SlotState : uint8_t { kEmpty = 0, kDesigning = 1, kDesigned = 2 };
+
+  double sampleRate_;
+  int32_t order_;
+  int32_t sections_;
+  // Per slot its state, and its coefficients (written once, before the
+  // state becomes kDesigned; read only after that).
+  std::unique_ptr<std::atomic<uint8_t>[]> states_;
+  std::unique_ptr<double[]> coefficients_;
+};
+
 // Low-pass (Linkwitz-Riley: one Butterworth cascade of order N applied twice)
 // or its complementary high-pass (the all-pass with the Butterworth poles
-// minus that low-pass), N = slope / 12. Large: it carries a cache of
-// finished designs and must live inside its owner, never on the stack.
+// minus that low-pass), N = slope / 12. The designs come from the shared
+// CSlopeDesignTable of its sample rate and order.
 class CSlopeFilter {
  public:
-  static constexpr int kCacheSlots = 2800;
+  static constexpr int kCacheSlots = CSlopeDesignTable::kSlots;
   static constexpr int kMaxSections = 12;
   enum Mode { kLowPassMode = 0, kHighPassMode = 1 };
-
-  struct DesignCacheEntry {
-    uint8_t valid = 0;
-    double a1[kMaxSections];
-    double a2[kMaxSections];
-    double b0[kMaxSections];
-    double b1[kMaxSections];
-    double b2[kMaxSections];
-  };
 
   explicit CSlopeFilter(int32_t maxOrder);
   CSlopeFilter(const CSlopeFilter&) = delete;
@@ -134,21 +166,33 @@ class CSlopeFilter {
 
   // Cache slot of a cutoff in whole Hz (10..22000 gives 26..2755).
   static int32_t CacheSlot(double cutoffHz);
+  // The cutoff a slot is designed at: of the whole-Hz cutoffs that fall
+  // into it, the roundest (most trailing decimal zeros; the lowest of
+  // equals), so that 1000, 5000 or 8000 Hz are designed exactly. 0 for a
+  // slot no cutoff reaches.
+  static int32_t SlotCutoff(int32_t slot);
 
   double sampleRate() const { return sampleRate_; }
   double cutoff() const { return cutoff_; }
   int32_t order() const { return order_; }
   int32_t maxOrder() const { return maxOrder_; }
   int32_t mode() const { return mode_; }
-  bool isSlotValid(int32_t slot) const { return slot >= 0 && slot < kCacheSlots && designCache_[slot].valid != 0; }
+  // The slots this filter has taken designs from since the last change of
+  // sample rate, slope or mode.
+  bool isSlotValid(int32_t slot) const { return slot >= 0 && slot < kCacheSlots && used_.test(slot); }
+  // The design is not finite (an absurd sample rate): the filter passes
+  // its input through unchanged, and its banks hold identity sections.
+  bool isPassThrough() const { return passThrough_; }
   const CIIRSectionBank& firstPass() const { return firstPass_; }
   const CIIRSectionBank& secondPass() const { return secondPass_; }
   const CIIRSectionBank& allPass() const { return allPass_; }
 
  private:
   void invalidateCache();
+  void acquireTable();
 
-  std::unique_ptr<DesignCacheEntry[]> designCache_;
+  const CSlopeDesignTable* table_ = nullptr;
+  std::bitset<kCacheSlots> used_;
   CIIRSectionBank firstPass_;
   CIIRSectionBank secondPass_;
   CIIRSectionBank allPass_;
@@ -157,4 +201,5 @@ class CSlopeFilter {
   int32_t order_ = 2;
   int32_t maxOrder_ = 8;
   int32_t mode_ = kLowPassMode;
+  bool passThrough_ = false;
 };

@@ -68,31 +68,62 @@ void CSpectrumFrames::FillHannWindow(float* window, int32_t n) {
   for (int32_t i = 0; i < n; ++i) window[i] = static_cast<float>((1.0 - std::cos(i * step)) * 0.5);
 }
 
-void CSpectrumFrames::setup(int32_t n, float speed) {
+int32_t CSpectrumFrames::RoundSize(int32_t n) {
   int32_t size = kMinSize;
   while (size < kMaxSize && size < n) size *= 2;
+  return size;
+}
+
+void CSpectrumFrames::reserve(int32_t n) {
+  const int32_t capacity = RoundSize(n);
+  if (capacity <= capacity_) return;
+  const size_t count = static_cast<size_t>(capacity);
+  std::unique_ptr<float[]> rings[kChannels], mags[kChannels];
+  for (int32_t c = 0; c < kChannels; ++c) {
+    rings[c].reset(new float[count]());
+    mags[c].reset(new float[count]);
+    std::fill(mags[c].get(), mags[c].get() + count, kFloorDb);
+  }
+  std::unique_ptr<float[]> window(new float[count]());
+  std::unique_ptr<float[]> frame(new float[count]());
+  float* output = Core::VecAlloc(2 * capacity);
+  if (output == nullptr) throw std::bad_alloc();
+  Core::VecClear(output, 2 * capacity);
+  fft.reserve(capacity);
+  // Nothing can fail from here on: the current size keeps its contents.
+  if (fftSize > 0) {
+    const size_t keep = static_cast<size_t>(fftSize);
+    for (int32_t c = 0; c < kChannels; ++c) {
+      std::copy(rings_[c].get(), rings_[c].get() + keep, rings[c].get());
+      std::copy(magnitudes_[c].get(), magnitudes_[c].get() + keep, mags[c].get());
+    }
+    std::copy(window_.get(), window_.get() + keep, window.get());
+    std::copy(output_, output_ + 2 * keep, output);
+  }
+  CFFTWrapper::freeComplex(output_);
+  output_ = output;
+  for (int32_t c = 0; c < kChannels; ++c) {
+    rings_[c] = std::move(rings[c]);
+    magnitudes_[c] = std::move(mags[c]);
+  }
+  window_ = std::move(window);
+  frame_ = std::move(frame);
+  capacity_ = capacity;
+}
+
+void CSpectrumFrames::setup(int32_t n, float speed) {
+  const int32_t size = RoundSize(n);
   if (size != fftSize) {
+    reserve(size);
     const size_t count = static_cast<size_t>(size);
-    std::unique_ptr<float[]> rings[kChannels], mags[kChannels];
     for (int32_t c = 0; c < kChannels; ++c) {
-      rings[c].reset(new float[count]());
-      mags[c].reset(new float[count]);
-      std::fill(mags[c].get(), mags[c].get() + count, kFloorDb);
+      std::fill(rings_[c].get(), rings_[c].get() + count, 0.0f);
+      std::fill(magnitudes_[c].get(), magnitudes_[c].get() + count, kFloorDb);
     }
-    std::unique_ptr<float[]> window(new float[count]());
-    std::unique_ptr<float[]> frame(new float[count]());
-    FillHannWindow(window.get(), size);
+    std::fill(frame_.get(), frame_.get() + count, 0.0f);
+    Core::VecClear(output_, 2 * size);
+    FillHannWindow(window_.get(), size);
     fft.init(size);
-    float* output = fft.allocComplex();
-    if (output == nullptr) throw std::bad_alloc();
-    CFFTWrapper::freeComplex(output_);
-    output_ = output;
-    for (int32_t c = 0; c < kChannels; ++c) {
-      rings_[c] = std::move(rings[c]);
-      magnitudes_[c] = std::move(mags[c]);
-    }
-    window_ = std::move(window);
-    frame_ = std::move(frame);
     fftSize = size;
     fftFill = 0;
   }
@@ -110,7 +141,7 @@ void CSpectrumFrames::reset() {
   fftFill = 0;
 }
 
-void CSpectrumFrames::transform(int32_t c) {
+void CSpectrumFrames::transformChannel(int32_t c) {
   const int32_t n = fftSize;
   const float* ring = rings_[c].get();
   float* frame = frame_.get();
@@ -121,17 +152,14 @@ void CSpectrumFrames::transform(int32_t c) {
   Core::VecMul(ring, w + tail, frame + tail, fftFill);
   fft.forward(frame, output_);
   float* mag = magnitudes_[c].get();
-  // Bins above N/2 carry no transform result; they keep -192 from setup.
-  for (int32_t k = 0; k <= n / 2; ++k) {
-    const float re = output_[2 * k];
-    const float im = output_[2 * k + 1];
-    const float m = std::sqrt(re * re + im * im);
-    mag[k] = std::max(kFloorDb, 20.0f * std::log10(m) + 24.0f);
-  }
+  // 20 log10 |X| + 24 as 10 log10 |X|^2 + 24, one vector pass. Bins above
+  // N/2 carry no transform result; they keep -192 from setup.
+  Platform::PowerToDb(output_, n / 2 + 1, 24.0f, kFloorDb, mag);
   mag[0] = kDcDb;
 }
 
-int32_t CSpectrumFrames::processChunk(const float* const* channels, int32_t n, ISpectrumFrameListener* listener) {
+int32_t CSpectrumFrames::processChunk(const float* const* channels, int32_t n, ISpectrumFrameListener* listener,
+                                      bool transform) {
   if (fftSize <= 0 || fftHop <= 0) return 0;
   int32_t remaining = n;
   int32_t offset = 0;
@@ -148,12 +176,14 @@ int32_t CSpectrumFrames::processChunk(const float* const* channels, int32_t n, I
     }
     if (fftFill >= fftSize) fftFill = 0;
     if (framesSinceFrame >= fftHop) {
-      for (int32_t c = 0; c < kChannels; ++c) {
-        if (channelEnabled[c]) transform(c);
-      }
       framesSinceFrame = 0;
-      ++completed;
-      if (listener != nullptr) listener->onSpectrumFrame();
+      if (transform) {
+        for (int32_t c = 0; c < kChannels; ++c) {
+          if (channelEnabled[c]) transformChannel(c);
+        }
+        ++completed;
+        if (listener != nullptr) listener->onSpectrumFrame();
+      }
     }
     if (k <= 0) break;  // cannot happen while hop and size are at least 1
     remaining -= k;

@@ -4,8 +4,12 @@
 // FFT divided by N) and turned into decibels.
 //
 // Thread contract: processChunk runs on the analysis thread with the
-// analysis lock held; setup and reset run with the same lock held. Only
-// setup allocates.
+// analysis lock held; reserve, setup and reset run with the same lock held.
+// Only reserve allocates (and setup, for a size beyond what was reserved):
+// a size change within the reserved capacity reuses the buffers, so the
+// FFT size and update speed can change on any thread. The transform tables
+// of a size are shared process-wide; prepare them before taking the lock
+// (Platform::RealFft::PrepareTables), so that setup only finds them.
 
 #include "platform/fft/RealFft.h"
 
@@ -21,8 +25,10 @@ class CFFTWrapper {
   CFFTWrapper& operator=(const CFFTWrapper&) = delete;
 
   // Releases what exists and prepares n points. A size that is no power
-  // of two (or out of range) leaves the wrapper without a transform.
+  // of two (or out of range) leaves the wrapper without a transform. The
+  // work buffer stays when it is large enough (see reserve).
   void init(int32_t n);
+  void reserve(int32_t n) { fft_.reserve(n); }
   void release();
   // in: N samples; out: N/2 + 1 complex pairs (N + 2 floats). Without a
   // transform the output is zeroed.
@@ -68,17 +74,28 @@ class CSpectrumFrames {
   // Hann window: w[i] = (1 - cos(i * step)) / 2, step = (1/(N-1)) * 2 pi.
   static void FillHannWindow(float* window, int32_t n);
 
-  // Rebuilds the buffers when n differs from the current size (rounded up
-  // to a power of two within kMinSize..kMaxSize); in every case
-  // hop = max(1, trunc(N / updateSpeed)) and framesSinceFrame = 0.
-  // Throws std::bad_alloc.
+  // Rounded up to a power of two within kMinSize..kMaxSize.
+  static int32_t RoundSize(int32_t n);
+  // Buffers for every size up to n (rounded): later set-ups within it
+  // allocate nothing. Keeps the current size and its contents. Throws
+  // std::bad_alloc.
+  void reserve(int32_t n);
+  // When n (rounded) differs from the current size: rings and magnitudes
+  // cleared, window rebuilt, fill position 0 (allocating only beyond the
+  // reserved capacity); in every case hop = max(1, trunc(N / updateSpeed))
+  // and framesSinceFrame = 0. Throws std::bad_alloc.
   void setup(int32_t n, float updateSpeed);
+  int32_t capacity() const { return capacity_; }
   // Magnitudes to -192, rings to 0, fill position to 0.
   void reset();
   // Consumes n frames of the five analysis channels (enabled channels must
   // not be null). Calls the listener after each completed frame; returns
-  // the number of frames completed.
-  int32_t processChunk(const float* const* channels, int32_t n, ISpectrumFrameListener* listener);
+  // the number of frames completed. With transform false (nobody looks at
+  // the spectra) the rings still fill and the hops still count, but no
+  // frame is transformed and the listener is not called: the first hop
+  // after transforms resume shows a whole ring of audio at once.
+  int32_t processChunk(const float* const* channels, int32_t n, ISpectrumFrameListener* listener,
+                       bool transform = true);
 
   const float* magnitudes(int32_t channel) const { return magnitudes_[channel].get(); }
   const float* window() const { return window_.get(); }
@@ -93,11 +110,12 @@ class CSpectrumFrames {
   CFFTWrapper fft;
 
  private:
-  void transform(int32_t channel);
+  void transformChannel(int32_t channel);
 
   std::unique_ptr<float[]> rings_[kChannels];
   std::unique_ptr<float[]> magnitudes_[kChannels];
   std::unique_ptr<float[]> window_;
   std::unique_ptr<float[]> frame_;
-  float* output_ = nullptr;  // 2N floats from CFFTWrapper::allocComplex
+  float* output_ = nullptr;  // 2 x capacity floats, vector-library allocation
+  int32_t capacity_ = 0;
 };

@@ -184,6 +184,95 @@ const bool kProcessCallCases = [] {
   return true;
 }();
 
+// A host's pace: one block every block / rate seconds (sleeping between
+// calls, no waiting for the worker). BM_PacedProcessCall64: the wall time of
+// one 64-frame call at 48 kHz, Ruriz page (median, p99, max).
+// BM_PacedSecond/page/threading/editor: one second of 48 kHz audio in
+// 512-frame blocks at that pace; its time is the CPU time of the whole
+// process spent on it (this thread inside process, plus every other thread:
+// the worker), editor closed (0) or its model open (1).
+void BM_PacedProcessCall64(benchmark::State& state, bool threading) {
+  auto p = MakeProcessor(threading, 48000.0, 64, kPageRuriz);
+  Signal s(48000);
+  std::vector<float> outL(64), outR(64);
+  std::vector<double> times;
+  times.reserve(1 << 16);
+  int32_t at = 0;
+  int64_t calls = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    std::this_thread::sleep_until(start + std::chrono::microseconds(calls * 64000000LL / 48000));
+    ++calls;
+    float* in[2] = {s.l.data() + at, s.r.data() + at};
+    float* out[2] = {outL.data(), outR.data()};
+    Doruv::CProcessContext context(in, 2, out, 2, nullptr, 64);
+    context.setTempo(120.0);
+    const auto t0 = std::chrono::steady_clock::now();
+    p->process(&context);
+    const auto t1 = std::chrono::steady_clock::now();
+    const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+    state.SetIterationTime(us * 1e-6);
+    if (times.size() < times.capacity()) times.push_back(us);
+    at = at + 128 <= 48000 ? at + 64 : 0;
+  }
+  if (times.empty()) return;
+  std::sort(times.begin(), times.end());
+  state.counters["median_us"] = times[times.size() / 2];
+  state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+  state.counters["max_us"] = times.back();
+  state.counters["lost_frames"] = static_cast<double>(p->lostFrames());
+  state.counters["wake_calls"] = static_cast<double>(p->workerWakeCalls());
+}
+const bool kPacedCallCases = [] {
+  for (bool threading : {true, false})
+    benchmark::RegisterBenchmark(
+        threading ? "BM_PacedProcessCall64/threading:on" : "BM_PacedProcessCall64/threading:off", BM_PacedProcessCall64,
+        threading)
+        ->UseManualTime()
+        ->Iterations(7500)
+        ->Unit(benchmark::kMicrosecond);
+  return true;
+}();
+
+void BM_PacedSecond(benchmark::State& state) {
+  const int32_t page = static_cast<int32_t>(state.range(0));
+  const bool threading = state.range(1) != 0;
+  const bool editorOpen = state.range(2) != 0;
+  const int32_t block = 512;
+  const double rate = 48000.0;
+  auto p = MakeProcessor(threading, rate, block, page);
+  if (editorOpen) p->getEditor()->open(nullptr);
+  const int32_t frames = static_cast<int32_t>(rate);
+  Signal s(frames);
+  std::vector<float> outL(block), outR(block);
+  for (auto _ : state) {
+    const double processStart = ProcessCpuSeconds();
+    const double threadStart = ThreadCpuSeconds();
+    double inProcess = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t at = 0; at + block <= frames; at += block) {
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(at / rate));
+      float* in[2] = {s.l.data() + at, s.r.data() + at};
+      float* out[2] = {outL.data(), outR.data()};
+      Doruv::CProcessContext context(in, 2, out, 2, nullptr, block);
+      context.setTempo(120.0);
+      const double t0 = ThreadCpuSeconds();
+      p->process(&context);
+      inProcess += ThreadCpuSeconds() - t0;
+    }
+    const double others = (ProcessCpuSeconds() - processStart) - (ThreadCpuSeconds() - threadStart);
+    state.SetIterationTime(std::max(0.0, others) + inProcess);
+  }
+  if (editorOpen) p->getEditor()->close();
+  state.counters["lost_frames"] = static_cast<double>(p->lostFrames());
+}
+BENCHMARK(BM_PacedSecond)
+    ->ArgNames({"page", "threading", "editor"})
+    ->ArgsProduct({{kPageRuriz, kPageSpectrum, kPageStereofield, kPageSystem}, {0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 // Bursts of host blocks (a hardware buffer split into `burst` 512-frame
 // blocks, delivered back to back at real-time pace), threading on, Spectrum
 // page, 48 kHz. One iteration is a quarter second of audio; counters: the

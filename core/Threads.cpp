@@ -24,19 +24,19 @@ void SleepMs(uint32_t milliseconds) { Platform::SleepMilliseconds(milliseconds);
 namespace Threads {
 
 void ThreadEvent::wait() {
-  if (!signalled_.load(std::memory_order_acquire)) {
-    for (;;) {
-      const Platform::Event::WaitResult r = event_.wait(50);
-      if (r != Platform::Event::kTimedOut) break;  // set, or the wait failed
-      Platform::YieldThread();
-    }
-  }
+  // One sleep until the event is set: an idle waiter costs no wake-ups.
+  if (!signalled_.load(std::memory_order_acquire)) event_.wait(Platform::Event::kInfinite);
   if (autoReset_.load(std::memory_order_relaxed)) signalled_.store(false, std::memory_order_release);
 }
 
-bool ThreadEvent::set() {
+bool ThreadEvent::set(bool urgent) {
   signalled_.exchange(true, std::memory_order_acq_rel);
-  return event_.set();
+  return event_.set(urgent);
+}
+
+bool ThreadEvent::nap(uint32_t microseconds) {
+  if (signalled_.load(std::memory_order_acquire)) return true;
+  return event_.nap(microseconds) == Platform::Event::kSignalled;
 }
 
 bool ThreadEvent::reset() {
@@ -54,16 +54,29 @@ CPersistentThread::~CPersistentThread() {
   lock_.destroy();
 }
 
-void CPersistentThread::trigger(uint32_t argument) {
+void CPersistentThread::trigger(uint32_t argument, bool urgent) {
   // The argument is stored before the event announces it.
   argument_.store(argument, std::memory_order_release);
-  event_.set();
+  event_.set(urgent);
+}
+
+bool CPersistentThread::nap(uint32_t microseconds) {
+  if (stopRequested_.load(std::memory_order_acquire)) return false;
+  if (!event_.nap(microseconds)) return false;
+  // A stop leaves the event set, so that the main loop sees it.
+  if (stopRequested_.load(std::memory_order_acquire)) return false;
+  event_.reset();
+  if (stopRequested_.load(std::memory_order_acquire)) {
+    event_.set(true);  // the stop's wake-up, reset just now
+    return false;
+  }
+  return true;
 }
 
 void CPersistentThread::stop() {
   if (!thread_) return;
   stopRequested_.store(true, std::memory_order_release);
-  event_.set();
+  event_.set(true);  // wakes a napping worker as well
   WaitForThread(thread_);
   CloseThreadHandle(thread_);
   thread_ = nullptr;

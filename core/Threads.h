@@ -43,8 +43,8 @@ void SleepMs(uint32_t milliseconds);
 namespace Threads {
 
 // A manual-reset event with a signalled flag. wait() returns at once while
-// the flag is set; otherwise it waits on the event in 50 ms steps, yielding
-// after each step that times out, until the event is set.
+// the flag is set; otherwise it sleeps on the event until the event is set
+// (no periodic wake-ups while nothing sets it).
 class ThreadEvent {
  public:
   ThreadEvent() = default;
@@ -53,11 +53,18 @@ class ThreadEvent {
   ThreadEvent& operator=(const ThreadEvent&) = delete;
 
   void wait();
-  bool set();
+  // urgent: also wake a thread that naps on the event.
+  bool set(bool urgent = false);
+  // Sleeps for the given time unless the event is set; a plain set() does
+  // not end the nap early (see Platform::Event). True when the event is set.
+  bool nap(uint32_t microseconds);
   bool reset();
   void markSignalled() { signalled_.store(true, std::memory_order_release); }
   void setAutoReset(bool on) { autoReset_.store(on, std::memory_order_relaxed); }
   bool isSignalled() const { return signalled_.load(std::memory_order_acquire); }
+  // Wake-up system calls made by set(), and returns of waiters from sleep.
+  uint64_t wakeCalls() const { return event_.wakeCalls(); }
+  uint64_t wakeUps() const { return event_.wakeUps(); }
 
  private:
   Platform::Event event_;
@@ -78,13 +85,24 @@ class CPersistentThread {
   CPersistentThread(const CPersistentThread&) = delete;
   CPersistentThread& operator=(const CPersistentThread&) = delete;
 
-  void trigger(uint32_t argument);
+  // urgent: wake the worker even from a nap (a system call when it naps).
+  void trigger(uint32_t argument, bool urgent = false);
+  // Worker thread, inside onThreadWork: sleeps for the given time, for a
+  // worker that expects its next trigger within it. True when a trigger came
+  // (before or during the nap; it is taken, as if a new call had started),
+  // false when the time passed without one or a stop is under way. A plain
+  // trigger does not end the nap early, so it makes no system call.
+  bool nap(uint32_t microseconds);
   // Lets a running call end, then ends the worker; no call starts after it.
   // A second stop does nothing.
   void stop();
   // False when the worker could not be started (the owner then does the
   // work inline) and after stop.
   bool isRunning() const { return thread_ != nullptr; }
+  // Wake-up system calls trigger() has made (none while the worker is
+  // awake), and the times the worker came back from sleeping.
+  uint64_t wakeCalls() const { return event_.wakeCalls(); }
+  uint64_t wakeUps() const { return event_.wakeUps(); }
 
  private:
   static uint32_t threadMain(void* context);

@@ -23,6 +23,18 @@ const char* const kThreadingSetting = "THREADING";
 
 bool IsSwitchOn(double v) { return v > 0.5; }
 
+// The transform tables of every size the FFT-size parameter can ask for at
+// this rate, built (once per process and size) before the analysis lock is
+// taken, so that no set-up under the lock, nor one on the audio thread,
+// builds tables.
+void PrepareSpectrumTables(float rate) {
+  for (int32_t base : kFftBaseSizes) Platform::RealFft::PrepareTables(CSpectrumFrames::SizeForRate(base, rate));
+}
+
+// The largest of those sizes: the spectrum's buffers are reserved for it,
+// so a change of FFT size allocates nothing.
+int32_t LargestSpectrumSize(float rate) { return CSpectrumFrames::SizeForRate(kFftBaseSizes[3], rate); }
+
 int32_t ParameterIndex(Doruv::IPluginParameter* parameter) {
   if (auto* property = dynamic_cast<Doruv::ParameterProperty*>(parameter)) return property->id;
   return -1;
@@ -73,6 +85,8 @@ CTBXDedaz::CTBXDedaz(Doruv::DoruvCallback* host) {
   inputFilters.jumpToTargets();
   SetUpEssEnvelope(essEnvelope, results_.sampleRate);
   correlationState.setSampleRate(results_.sampleRate);
+  PrepareSpectrumTables(results_.sampleRate);
+  spectrum.reserve(LargestSpectrumSize(results_.sampleRate));
 
   createParameters();
 
@@ -161,6 +175,7 @@ void CTBXDedaz::setSampleRate(double hz) {
   // Below 1 Hz (and NaN) counts as 1 Hz; absurd rates are capped so that
   // no window grows without bound.
   float rate = hz >= 1.0 ? static_cast<float>(std::min(hz, static_cast<double>(kMaxSampleRate))) : 1.0f;
+  PrepareSpectrumTables(rate);
   Core::ScopedLock lock(analysisLock_);
   results_.sampleRate = rate;
   sampleRateShared.store(rate, std::memory_order_relaxed);
@@ -179,6 +194,7 @@ void CTBXDedaz::setSampleRate(double hz) {
   dedazDataProvider.setSampleRate(results_.sampleRate);
   samplesPerBeat = 60.0 / static_cast<double>(results_.tempo) * static_cast<double>(results_.sampleRate);
   beatsPerSample = 1.0 / samplesPerBeat;
+  spectrum.reserve(LargestSpectrumSize(results_.sampleRate));
   setupFFT();
   correlationState.setSampleRate(results_.sampleRate);
   const int32_t recordFrames = recordLengthFor(hostBlockLength);
@@ -362,8 +378,11 @@ bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
   }
   if (readyPending) {
     if (threaded && !offline && !roomFull) {
-      // The worker has not taken the ready record yet.
+      // The worker has not taken the ready record yet: it naps longer than
+      // this host's pace needs, so wake it now (one system call; later
+      // calls find the trigger still set and make none).
       analysisLock_.leave();
+      worker->trigger(0, true);
       return false;
     }
     // The worker is behind and the room is full, or this is an offline
@@ -383,10 +402,18 @@ bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
   framesToFill = blockLength;
   if (analyseHere && !shuttingDown.load()) analyseReady();
   analysisLock_.leave();
-  if (threaded) handOverTime_ = std::chrono::steady_clock::now();
-  // A polling worker finds the record by itself; only a sleeping one needs
-  // the wake-up (a system call, the one costly step of this path).
-  if (threaded && !analyseHere && !workerPolling.load()) worker->trigger(0);
+  if (threaded) {
+    handOverTime_ = std::chrono::steady_clock::now();
+    // When the next record should be complete, for the worker's nap.
+    const double seconds = static_cast<double>(blockLength) / static_cast<double>(currentSampleRate());
+    const int64_t period = static_cast<int64_t>(std::min(seconds, 10.0) * 1e9);
+    nextRecordPeriod_.store(period, std::memory_order_relaxed);
+    nextRecordDue_.store(handOverTime_.time_since_epoch().count() + period, std::memory_order_relaxed);
+  }
+  // One wake-up per record (records hold at least kMinRecordMs): a system
+  // call only when the worker sleeps without expecting the record; none
+  // while it naps towards it or is still at work.
+  if (threaded && !analyseHere) worker->trigger(0);
 
   const double ppq = context->getPpqPosition();
   if (std::isfinite(ppq)) recordPpq = ppq;
@@ -405,22 +432,23 @@ bool CTBXDedaz::analyseReadyLocked() {
   return !shuttingDown.load() && analyseReady();
 }
 
-// Woken by a trigger, the worker analyses and then keeps looking for new
-// records every kWorkerPollMs while audio arrives, so that the audio thread
-// need not wake it for every record. After kWorkerIdlePolls empty looks it
-// goes back to sleep on its event.
+// Woken once per completed record: analyses it and sleeps again. A record
+// handed over meanwhile has triggered once more, so nothing waits unseen,
+// and without audio the worker never wakes.
 void CTBXDedaz::onThreadWork(uint32_t) {
-  workerPolling.store(true);
-  int32_t idle = 0;
-  while (!shuttingDown.load() && threadingEnabled.load()) {
-    idle = analyseReadyLocked() ? 0 : idle + 1;
-    if (idle > kWorkerIdlePolls) break;
-    Core::SleepMs(kWorkerPollMs);
+  while (threadingEnabled.load() && !shuttingDown.load()) {
+    analyseReadyLocked();
+    // Nap until the next record should be complete, and a margin for the
+    // host's jitter: its hand-over then costs the audio thread no system
+    // call. A record that is late, or the end of the audio, ends the nap
+    // without a trigger, and the worker sleeps until the next one wakes it.
+    const int64_t due = nextRecordDue_.load(std::memory_order_relaxed);
+    const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const int64_t period = nextRecordPeriod_.load(std::memory_order_relaxed);
+    const int64_t napNs = due - now + std::max<int64_t>(kNapMarginMinNs, period / 2);
+    if (period <= 0 || napNs <= 0 || napNs > kNapMaxNs) return;
+    if (!worker->nap(static_cast<uint32_t>(napNs / 1000))) return;
   }
-  workerPolling.store(false);
-  // A record handed over while the loop was ending saw the flag still set
-  // and sent no trigger: it is analysed here.
-  analyseReadyLocked();
 }
 
 bool CTBXDedaz::analysisIdle() {
@@ -549,8 +577,11 @@ void CTBXDedaz::analyseChunk(const float* left, const float* right, int32_t n) {
     dedazDataProvider.process(layerInputPointers, n);
   }
 
+  // With the editor closed nobody reads the spectra: the rings keep
+  // filling, the transforms rest, and an editor that opens shows a whole
+  // window of audio at the next hop.
   if ((page == kPageSpectrum || page == kPageStereofield) && !spectrumFrozen && spectrum.fftSize > 0)
-    spectrum.processChunk(ch, n, this);
+    spectrum.processChunk(ch, n, this, editorOpen());
 
   if (page == kPageStereofield && n > 1)
     results_.correlation =

@@ -7,12 +7,14 @@
 //
 // Threads:
 //   audio thread   process (copies, one record swap per completed record;
-//                  with threading on it only wakes a sleeping worker,
-//                  otherwise it analyses inline)
-//   worker thread  onThreadWork: analyses the ready record, then looks for
-//                  the next one every few ms while audio arrives (so the
-//                  audio thread makes no system call per record), and
-//                  sleeps on its event after a while without records
+//                  with threading on it triggers the worker once per record,
+//                  a system call only when the worker sleeps without
+//                  expecting it; a call that completes no record makes
+//                  none; otherwise it analyses inline)
+//   worker thread  onThreadWork: analyses the ready record, then naps until
+//                  the next one is due (and half a record more); a record
+//                  that is late ends the nap without it, and the worker
+//                  sleeps until a trigger wakes it (no wake-up without audio)
 //   host threads   construction, destruction, setSampleRate, setBlockSize,
 //                  reset, setBypass, parameter changes, state calls
 //   GUI thread     the editor (page, threading switch, over reset, reading
@@ -85,10 +87,10 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // Spare room behind a record, in ms of audio (at least one record): what
   // the audio thread can keep while the worker is behind.
   static constexpr double kSpareRoomMs = 250.0;
-  // The worker looks for records this often while audio arrives, and
-  // sleeps on its event after this many empty looks.
-  static constexpr uint32_t kWorkerPollMs = 3;
-  static constexpr int32_t kWorkerIdlePolls = 100;
+  // The worker naps past the time its next record is due by half a record,
+  // at least this much (the host's jitter), and never longer than kNapMaxNs.
+  static constexpr int64_t kNapMarginMinNs = 2000000;
+  static constexpr int64_t kNapMaxNs = 1000000000;
 
   explicit CTBXDedaz(Doruv::DoruvCallback* host);
   ~CTBXDedaz() override;
@@ -137,6 +139,10 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // for longer than kSpareRoomMs in real time).
   int64_t analysedFrames() const { return analysedFrames_.load(std::memory_order_relaxed); }
   int64_t lostFrames() const { return lostFrames_.load(std::memory_order_relaxed); }
+  // The worker's wake-ups from sleep, and the wake-up system calls the
+  // hand-over made (for tests and benchmarks).
+  uint64_t workerWakeUps() const { return worker ? worker->wakeUps() : 0; }
+  uint64_t workerWakeCalls() const { return worker ? worker->wakeCalls() : 0; }
 
   // What the analysis hands over (DedazEditorSeam.h). results() only with
   // the analysis lock held (the hand-over calls run with it);
@@ -248,7 +254,6 @@ class CTBXDedaz : public Doruv::IPluginBase,
 
   Core::Threads::CPersistentThread* worker = nullptr;
   bool workerRunning = false;
-  std::atomic<bool> workerPolling{false};
   int32_t hostBlockLength = kDefaultBlockLength;
   // Record length when the worker analyses; the buffers hold twice this.
   int32_t longRecordLength = kDefaultBlockLength;
@@ -275,6 +280,10 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // of the last hand-over.
   std::atomic<bool> offline_{false};
   std::chrono::steady_clock::time_point handOverTime_{};
+  // Audio thread to worker: when the next record should be complete (steady
+  // clock, ns) and its length in ns; the worker naps until then.
+  std::atomic<int64_t> nextRecordDue_{0};
+  std::atomic<int64_t> nextRecordPeriod_{0};
   std::atomic<bool> restoring{false};
   char currentPresetName[kPresetNameLength + 1] = "Default";
   std::atomic<bool> shuttingDown{false};

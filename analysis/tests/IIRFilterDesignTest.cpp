@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -100,6 +101,60 @@ TEST(IIRFilterDesign, SectionsHaveUnitGainAtTheirReference) {
         EXPECT_NEAR(std::abs(Section(h.b0[s], h.b1[s], h.b2[s], h.a1[s], h.a2[s], kPi)), 1.0, 1e-6);
       }
       EXPECT_NEAR(Db(std::abs(h.response(W(f)))), -3.0103, 0.01) << order << " " << f;
+    }
+  }
+}
+
+// Butterworth low-pass sections by the textbook route, independent of the
+// pole placement above: bilinear transform with the cutoff pre-warped,
+// K = tan(pi f / fs), pair k at theta = (2k + 1) pi / (2N):
+//   a0 = 1 + 2 sin(theta) K + K^2, b0 = K^2 / a0, a1 = (2K^2 - 2) / a0,
+//   a2 = (1 - 2 sin(theta) K + K^2) / a0; first order b0 = K / (1 + K),
+//   a1 = (K - 1) / (K + 1).
+Sections ReferenceButterworth(int order, double f, double fs) {
+  Sections s;
+  const double k = std::tan(kPi * std::min(f, 0.4995 * fs) / fs);
+  for (int i = 0; i < order / 2; ++i) {
+    const double t = (2.0 * i + 1.0) * kPi / (2.0 * order);
+    const double a0 = 1.0 + 2.0 * std::sin(t) * k + k * k;
+    s.b0.push_back(k * k / a0);
+    s.b1.push_back(2.0 * k * k / a0);
+    s.b2.push_back(k * k / a0);
+    s.a1.push_back((2.0 * k * k - 2.0) / a0);
+    s.a2.push_back((1.0 - 2.0 * std::sin(t) * k + k * k) / a0);
+  }
+  if (order % 2) {
+    s.b0.push_back(k / (1.0 + k));
+    s.b1.push_back(k / (1.0 + k));
+    s.b2.push_back(0.0);
+    s.a1.push_back((k - 1.0) / (k + 1.0));
+    s.a2.push_back(0.0);
+  }
+  s.count = static_cast<int>(s.b0.size());
+  return s;
+}
+
+// Low cutoffs at high rates put the poles next to z = 1, where the gain of
+// a section must come from (1 + a1 + a2) itself, not from an expanded
+// |D|^2 that cancels.
+TEST(IIRFilterDesign, ButterworthLowPassMatchesAnIndependentDesignFrom8kHzTo768kHz) {
+  for (double fs : {8000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0, 768000.0}) {
+    for (double f : {10.0, 20.0, 100.0, 1000.0, 3999.0, 22000.0}) {
+      for (int order : {1, 2, 3, 4, 8}) {
+        CIIRFilterDesign d = Make(1, CIIRFilterDesign::kLowPass, order, f, fs);
+        const Sections got = Design(d);
+        const Sections ref = ReferenceButterworth(order, f, fs);
+        ASSERT_EQ(got.count, ref.count);
+        for (int i = 0; i < got.count; ++i) {
+          const double scale = std::fabs(ref.b0[i]);
+          EXPECT_NEAR(got.b0[i], ref.b0[i], 1e-6 * scale) << fs << " Hz, " << f << " Hz, order " << order << " #" << i;
+          EXPECT_NEAR(got.b1[i], ref.b1[i], 1e-6 * 2 * scale) << fs << " " << f << " " << order;
+          EXPECT_NEAR(got.b2[i], ref.b2[i], 1e-6 * scale) << fs << " " << f << " " << order;
+          EXPECT_NEAR(got.a1[i], ref.a1[i], 1e-9) << fs << " " << f << " " << order;
+          EXPECT_NEAR(got.a2[i], ref.a2[i], 1e-9) << fs << " " << f << " " << order;
+        }
+        EXPECT_NEAR(Db(std::abs(got.response(0.0))), 0.0, 1e-6) << fs << " " << f << " " << order;
+      }
     }
   }
 }

@@ -214,4 +214,81 @@ TEST(IIRSectionBank, OrderCopyAndAllPass) {
   }
 }
 
+// Low cutoffs at high rates: the low-pass passes DC at unit gain and the
+// complementary high-pass removes it, with finite output (the designs used
+// to drift by several dB from 192 kHz on and turn NaN at 768 kHz). The
+// high-pass signal is checked at slope 12, the slope the input filters use:
+// at steeper slopes its single-precision all-pass branch amplifies its own
+// rounding at DC by 1 / (1 + a1 + a2), which no design can mend.
+TEST(SlopeFilter, LowCutoffsAtHighRatesKeepUnitGainAtDc) {
+  for (double rate : {44100.0, 192000.0, 384000.0, 768000.0}) {
+    for (int slope : {12, 24, 48, 96}) {
+      for (int mode : {0, 1}) {
+        if (mode == 1 && slope > 12) continue;
+        auto f = Make(mode, slope, 10.0, rate);
+        EXPECT_FALSE(f->isPassThrough());
+        const double w = 0.0;
+        EXPECT_NEAR(std::abs(BankResponse(f->firstPass(), w)), 1.0, 1e-9) << rate << " " << slope;
+        EXPECT_NEAR(std::abs(BankResponse(f->allPass(), w)), 1.0, 1e-9) << rate << " " << slope;
+        // One second of DC: the 10 Hz filters have long settled.
+        std::vector<float> x(static_cast<size_t>(rate), 0.5f);
+        f->process(x.data(), x.data(), static_cast<int>(x.size()));
+        ASSERT_TRUE(std::isfinite(x.back())) << rate << " " << slope << " " << mode;
+        EXPECT_NEAR(x.back(), mode == 0 ? 0.5f : 0.0f, 1e-3f) << rate << " " << slope << " " << mode;
+      }
+    }
+  }
+}
+
+// A sample rate at which the design is not finite passes the signal through
+// unchanged in both modes, and every bank holds identity sections; a sane
+// rate afterwards filters again.
+TEST(SlopeFilter, ADesignThatIsNotFinitePassesTheSignalThrough) {
+  for (int mode : {0, 1}) {
+    auto f = Make(mode, 48, 1000.0, 1.7e308);
+    EXPECT_TRUE(f->isPassThrough()) << mode;
+    for (const CIIRSectionBank* bank : {&f->firstPass(), &f->secondPass(), &f->allPass()}) {
+      for (int s = 0; s < bank->count(); ++s) {
+        EXPECT_EQ(bank->b0()[s], 1.0);
+        EXPECT_EQ(bank->a1()[s], 0.0);
+        EXPECT_EQ(bank->a2()[s], 0.0);
+      }
+    }
+    const std::vector<float> x = Noise(500, 3);
+    std::vector<float> y(x.size());
+    f->process(x.data(), y.data(), static_cast<int>(x.size()));
+    EXPECT_EQ(y, x) << mode;
+    f->setSampleRate(44100.0);
+    EXPECT_FALSE(f->isPassThrough());
+    f->process(x.data(), y.data(), static_cast<int>(x.size()));
+    EXPECT_NE(y, x);
+    EXPECT_TRUE(std::isfinite(y.back()));
+  }
+}
+
+// Every filter of a rate and order takes its designs from one process-wide
+// table: a slot is designed once, at the roundest cutoff that falls into it.
+TEST(SlopeFilter, DesignsAreSharedAndMadeAtTheSlotsRoundestCutoff) {
+  EXPECT_EQ(CSlopeDesignTable::Acquire(44100.0, 4), CSlopeDesignTable::Acquire(44100.0, 4));
+  EXPECT_NE(CSlopeDesignTable::Acquire(44100.0, 4), CSlopeDesignTable::Acquire(44100.0, 2));
+  EXPECT_NE(CSlopeDesignTable::Acquire(44100.0, 4), CSlopeDesignTable::Acquire(48000.0, 4));
+  EXPECT_EQ(CSlopeDesignTable::Acquire(44100.0, 0), nullptr);
+  EXPECT_EQ(CSlopeDesignTable::Acquire(44100.0, 13), nullptr);
+
+  const std::pair<int, int> cutoffs[] = {{1500, 1500}, {1499, 1500},  {2001, 2000},   {7019, 7000},
+                                         {8018, 8000}, {9984, 10000}, {21884, 22000}, {725, 725}};
+  for (const auto& [hz, designed] : cutoffs) EXPECT_EQ(CSlopeFilter::SlotCutoff(CSlopeFilter::CacheSlot(hz)), designed);
+
+  auto a = Make(0, 48, 8010.0, 44100.0);
+  auto b = Make(1, 48, 8000.0, 44100.0);
+  auto direct = Make(0, 48, 8000.0, 44100.0);
+  for (int s = 0; s < a->firstPass().count(); ++s) {
+    EXPECT_EQ(a->firstPass().a1()[s], b->firstPass().a1()[s]);
+    EXPECT_EQ(a->firstPass().b0()[s], direct->firstPass().b0()[s]);
+  }
+  const CSlopeDesignTable* table = CSlopeDesignTable::Acquire(44100.0, 4);
+  EXPECT_TRUE(table->isDesigned(CSlopeFilter::CacheSlot(8000.0)));
+  EXPECT_EQ(table->sections(), 2);
+}
+
 }  // namespace

@@ -123,4 +123,59 @@ TEST(SpectrumFrames, ResetAndResize) {
   EXPECT_EQ(s.fft.order(), 7);
 }
 
+// Sizes change inside the reserved buffers: what a larger size left behind
+// never shows in a smaller one, and reserving keeps the current spectrum.
+TEST(SpectrumFrames, SizeChangesWithinTheReservedCapacity) {
+  CSpectrumFrames s;
+  s.setup(4096, 1);
+  Channels ch(16384);
+  for (int i = 0; i < 16384; ++i)
+    ch.data[2][static_cast<size_t>(i)] = static_cast<float>(std::sin(2 * M_PI * 64 * i / 4096.0));
+  ASSERT_EQ(s.processChunk(ch.ptr, 4096, nullptr), 1);
+  const float peak = s.magnitudes(2)[64];
+  EXPECT_NEAR(peak, 11.96f, 0.02f);
+  s.reserve(16384);
+  EXPECT_EQ(s.capacity(), 16384);
+  EXPECT_EQ(s.fftSize, 4096);
+  EXPECT_EQ(s.magnitudes(2)[64], peak);
+  s.setup(16384, 1);
+  ASSERT_EQ(s.processChunk(ch.ptr, 16384, nullptr), 1);
+  EXPECT_NEAR(s.magnitudes(2)[256], 11.96f, 0.02f);
+  s.setup(1024, 1);  // within the capacity: the rings start silent
+  EXPECT_EQ(s.capacity(), 16384);
+  EXPECT_EQ(s.fftFill, 0);
+  Channels silent(1024);
+  ASSERT_EQ(s.processChunk(silent.ptr, 1024, nullptr), 1);
+  for (int k = 1; k < 1024; ++k) ASSERT_EQ(s.magnitudes(2)[k], -192.0f) << k;
+  EXPECT_EQ(s.fft.size(), 1024);
+}
+
+// Without transforms (the editor closed) the rings keep filling: the first
+// frame after transforms resume shows a whole ring of audio, as if they had
+// never stopped.
+TEST(SpectrumFrames, RingsFillWhileTransformsRest) {
+  const int n = 4096;
+  Channels ch(4 * n);
+  for (int i = 0; i < 4 * n; ++i)
+    ch.data[2][static_cast<size_t>(i)] = static_cast<float>(std::sin(2 * M_PI * 64 * i / 4096.0));
+  CSpectrumFrames resting, running;
+  resting.setup(n, 16);  // hop 256
+  running.setup(n, 16);
+  Counter counter;
+  const int before = n + 100;  // the ring full, and part of a hop
+  EXPECT_EQ(resting.processChunk(ch.ptr, before, &counter, false), 0);
+  EXPECT_EQ(counter.frames, 0);
+  EXPECT_EQ(resting.magnitudes(2)[64], -192.0f);
+  running.processChunk(ch.ptr, before, nullptr);
+  EXPECT_EQ(resting.fftFill, running.fftFill);
+  EXPECT_EQ(resting.framesSinceFrame, running.framesSinceFrame);
+  // Transforms resume: the next hop's frame equals the one that never rested.
+  const float* rest[5] = {ch.ptr[0], ch.ptr[1], ch.ptr[2] + before, ch.ptr[3], ch.ptr[4]};
+  EXPECT_EQ(resting.processChunk(rest, 156, &counter), 1);
+  EXPECT_EQ(running.processChunk(rest, 156, nullptr), 1);
+  EXPECT_EQ(counter.frames, 1);
+  for (int k = 0; k <= n / 2; ++k) ASSERT_EQ(resting.magnitudes(2)[k], running.magnitudes(2)[k]) << k;
+  EXPECT_NEAR(resting.magnitudes(2)[64], 11.96f, 0.02f);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -221,6 +222,93 @@ TEST(ThreadPrimitives, JoinOrDetachExactlyOnce) {
   EXPECT_FALSE(Core::KillThread(nullptr));
   Core::CloseThreadHandle(nullptr);
   EXPECT_EQ(Core::StartThread(nullptr, nullptr, 0), nullptr);
+}
+
+// An idle worker sleeps without waking; a trigger wakes a sleeping worker
+// with one system call, and triggers that find it awake make none.
+TEST(PersistentThread, WakesOnlyWhenTriggeredAndOnlyCallsTheKernelForASleeper) {
+  Recorder r;
+  Core::Threads::CPersistentThread worker(&r);
+  std::this_thread::sleep_for(200ms);  // settles into its wait
+  EXPECT_EQ(worker.wakeUps(), 0u);
+  EXPECT_EQ(worker.wakeCalls(), 0u);
+
+  r.hold();
+  worker.trigger(1);
+  ASSERT_TRUE(r.waitForCalls(1));
+  EXPECT_EQ(worker.wakeCalls(), 1u);
+  EXPECT_EQ(worker.wakeUps(), 1u);
+  for (uint32_t i = 2; i <= 5; ++i) worker.trigger(i);  // the worker is running
+  EXPECT_EQ(worker.wakeCalls(), 1u);
+  r.release();
+  ASSERT_TRUE(r.waitFinished(2));  // one folded call for the four
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(worker.wakeUps(), 1u);  // the folded call needed no sleep in between
+  EXPECT_EQ(r.args().size(), 2u);
+}
+
+// A callback that naps after each call, the way a worker that expects its
+// next trigger soon does: what each nap returned, and how long it took.
+class Napper : public Core::Threads::IPersistentThreadCallback {
+ public:
+  Core::Threads::CPersistentThread* worker = nullptr;
+  void onThreadWork(uint32_t) override {
+    for (;;) {
+      const auto start = std::chrono::steady_clock::now();
+      const bool triggered = worker->nap(150000);  // 150 ms
+      const auto took = std::chrono::steady_clock::now() - start;
+      std::lock_guard<std::mutex> l(m);
+      naps.push_back({triggered, std::chrono::duration_cast<std::chrono::milliseconds>(took).count()});
+      cv.notify_all();
+      if (!triggered) return;
+    }
+  }
+  bool waitForNaps(std::size_t n) {
+    std::unique_lock<std::mutex> l(m);
+    return cv.wait_for(l, 5s, [&] { return naps.size() >= n; });
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::pair<bool, long>> naps;
+};
+
+// A plain trigger during a nap makes no system call and lets the nap run its
+// time; an urgent one ends it at once (one call); a nap without a trigger
+// ends the callback, and the worker then sleeps until the next trigger.
+TEST(PersistentThread, NapsEndOnTimeOrOnAnUrgentTrigger) {
+  Napper n;
+  Core::Threads::CPersistentThread worker(&n);
+  n.worker = &worker;
+  worker.trigger(1);  // starts the call, which naps
+  std::this_thread::sleep_for(30ms);
+  const uint64_t calls = worker.wakeCalls();
+  worker.trigger(2);  // plain, during the first nap
+  EXPECT_EQ(worker.wakeCalls(), calls);
+  ASSERT_TRUE(n.waitForNaps(1));
+  std::this_thread::sleep_for(30ms);
+  worker.trigger(3, true);        // urgent, during the second nap
+  ASSERT_TRUE(n.waitForNaps(3));  // the second nap ends early, the third times out
+  std::lock_guard<std::mutex> l(n.m);
+  EXPECT_TRUE(n.naps[0].first);
+  EXPECT_GE(n.naps[0].second, 140);  // ran its time although triggered
+  EXPECT_TRUE(n.naps[1].first);
+  EXPECT_LT(n.naps[1].second, 120);  // cut short
+  EXPECT_EQ(worker.wakeCalls(), calls + 1);
+  EXPECT_FALSE(n.naps[2].first);
+  EXPECT_GE(n.naps[2].second, 140);
+}
+
+// A stop while the callback naps ends the nap and the worker.
+TEST(PersistentThread, StopEndsANap) {
+  Napper n;
+  auto worker = std::make_unique<Core::Threads::CPersistentThread>(&n);
+  n.worker = worker.get();
+  worker->trigger(1);
+  std::this_thread::sleep_for(20ms);
+  const auto start = std::chrono::steady_clock::now();
+  worker->stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);  // the 150 ms nap did not run out
+  EXPECT_FALSE(worker->isRunning());
 }
 
 }  // namespace

@@ -1,56 +1,186 @@
 #include "platform/fft/RealFft.h"
 
-#include <kiss_fftr.h>
-
-#include <cstdlib>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <mutex>
 #include <new>
+
+#include "platform/fft/FftPlan.h"
 
 namespace Platform {
 
+namespace {
+
+constexpr int kMaxOrder = 20;  // log2 of RealFft::kMaxSize
+constexpr std::align_val_t kAlign{64};
+
+int Log2(int n) {
+  int k = 0;
+  while ((1 << k) < n) ++k;
+  return k;
+}
+
+int WorkStride(int m) {
+  // Room for the appended Z[m], and a stride that is no power of two, so
+  // the four arrays do not fall on the same cache sets.
+  return m + 32;
+}
+
+bool ValidSize(int n) { return n >= 2 && n <= RealFft::kMaxSize && IsPowerOfTwo(n); }
+
+// Every transform object of a size points at the same plan, which is never
+// changed once published; the plans go when the module is unloaded (a host
+// that loads and unloads the plug-in keeps nothing of it).
+std::atomic<const FftPlan*> gPlans[kMaxOrder + 1];
+std::mutex gPlanBuildLock;
+
+struct PlanReaper {
+  ~PlanReaper() {
+    for (auto& slot : gPlans) {
+      const FftPlan* plan = slot.exchange(nullptr);
+      if (plan == nullptr) continue;
+      ::operator delete(plan->storage, kAlign);
+      delete plan;
+    }
+  }
+} gPlanReaper;
+
+const FftPlan* BuildPlan(int n) {
+  const int m = n / 2;
+  const int order = Log2(m);
+  auto plan = std::make_unique<FftPlan>();
+  plan->n = n;
+  plan->m = m;
+  plan->radix4Stages = order / 2;
+  plan->radix2Stage = (order % 2) != 0;
+  plan->workStride = WorkStride(m);
+  plan->scale = 0.5f / static_cast<float>(n);
+
+  std::size_t floats = static_cast<std::size_t>(m);  // post-processing: m/2 re + m/2 im
+  for (int stage = 0, len = m; stage < plan->radix4Stages; ++stage, len /= 4)
+    floats += 6 * static_cast<std::size_t>(len / 4);
+  float* block = static_cast<float*>(::operator new(floats * sizeof(float), kAlign));
+  plan->storage = block;
+  float* p = block;
+  constexpr double kTwoPi = 6.283185307179586476925286766559;
+  for (int stage = 0, len = m; stage < plan->radix4Stages; ++stage, len /= 4) {
+    const int quarter = len / 4;
+    plan->stageTwiddles[stage] = p;
+    for (int k = 1; k <= 3; ++k) {
+      for (int j = 0; j < quarter; ++j) {
+        const double a = -kTwoPi * static_cast<double>(k) * static_cast<double>(j) / static_cast<double>(len);
+        p[(2 * (k - 1)) * quarter + j] = static_cast<float>(std::cos(a));
+        p[(2 * (k - 1) + 1) * quarter + j] = static_cast<float>(std::sin(a));
+      }
+    }
+    p += 6 * quarter;
+  }
+  float* postRe = p;
+  float* postIm = p + m / 2;
+  for (int k = 0; k < m / 2; ++k) {
+    const double a = -kTwoPi * static_cast<double>(k) / static_cast<double>(n);
+    postRe[k] = static_cast<float>(std::cos(a));
+    postIm[k] = static_cast<float>(std::sin(a));
+  }
+  plan->postRe = postRe;
+  plan->postIm = postIm;
+  return plan.release();
+}
+
+const FftPlan* AcquirePlan(int n) {
+  std::atomic<const FftPlan*>& slot = gPlans[Log2(n)];
+  if (const FftPlan* plan = slot.load(std::memory_order_acquire)) return plan;
+  std::lock_guard<std::mutex> guard(gPlanBuildLock);
+  if (const FftPlan* plan = slot.load(std::memory_order_acquire)) return plan;
+  const FftPlan* plan = BuildPlan(n);
+  slot.store(plan, std::memory_order_release);
+  return plan;
+}
+
+SimdLevel DetectLevel() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return SimdLevel::kAvx2;
+  return SimdLevel::kSse2;
+#else
+  return SimdLevel::kScalar;
+#endif
+}
+
+SimdLevel Usable(SimdLevel wanted) {
+  const SimdLevel best = BestSimdLevel();
+  return static_cast<int>(wanted) < static_cast<int>(best) ? wanted : best;
+}
+
+}  // namespace
+
 bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
-RealFft::~RealFft() { release(); }
+SimdLevel BestSimdLevel() {
+  static const SimdLevel level = DetectLevel();
+  return level;
+}
+
+bool RealFft::PrepareTables(int n) {
+  if (!ValidSize(n)) return false;
+  AcquirePlan(n);
+  return true;
+}
+
+bool RealFft::TablesReady(int n) { return ValidSize(n) && gPlans[Log2(n)].load(std::memory_order_acquire) != nullptr; }
+
+RealFft::~RealFft() {
+  release();
+  if (work_ != nullptr) ::operator delete(work_, kAlign);
+}
 
 void RealFft::release() {
-  if (cfg_ != nullptr) {
-    kiss_fftr_free(cfg_);
-    cfg_ = nullptr;
-  }
-  std::free(scratch_);
-  scratch_ = nullptr;
+  plan_ = nullptr;
+  forward_ = nullptr;
   size_ = 0;
 }
 
-bool RealFft::init(int n) {
+void RealFft::reserve(int n) {
+  if (!ValidSize(n)) return;
+  const std::size_t floats = 4 * static_cast<std::size_t>(WorkStride(n / 2));
+  if (floats <= workFloats_) return;
+  float* fresh = static_cast<float*>(::operator new(floats * sizeof(float), kAlign));
+  if (work_ != nullptr) ::operator delete(work_, kAlign);
+  work_ = fresh;
+  workFloats_ = floats;
+}
+
+bool RealFft::init(int n, SimdLevel level) {
   release();
-  if (n < 2 || n > kMaxSize || !IsPowerOfTwo(n)) return false;
-  void* scratch = std::calloc(static_cast<std::size_t>(n / 2 + 1), sizeof(kiss_fft_cpx));
-  if (scratch == nullptr) throw std::bad_alloc();
-  kiss_fftr_cfg cfg = kiss_fftr_alloc(n, 0, nullptr, nullptr);
-  if (cfg == nullptr) {
-    std::free(scratch);
-    throw std::bad_alloc();
+  if (!ValidSize(n)) return false;
+  const FftPlan* plan = AcquirePlan(n);
+  reserve(n);
+  SimdLevel use = Usable(level);
+  if (plan->m < FftKernels::kMinVectorComplexSize) use = SimdLevel::kScalar;
+  switch (use) {
+    case SimdLevel::kAvx2: forward_ = &FftKernels::ForwardAvx2; break;
+    case SimdLevel::kSse2: forward_ = &FftKernels::ForwardSse2; break;
+    default: forward_ = &FftKernels::ForwardScalar; break;
   }
-  cfg_ = cfg;
-  scratch_ = scratch;
+  level_ = use;
+  plan_ = plan;
   size_ = n;
   return true;
 }
 
 void RealFft::forward(const float* in, float* out) const {
-  if (cfg_ == nullptr) return;
-  auto* bins = static_cast<kiss_fft_cpx*>(scratch_);
-  kiss_fftr(static_cast<kiss_fftr_cfg>(cfg_), in, bins);
-  const float scale = 1.0f / static_cast<float>(size_);
-  const int half = size_ / 2;
-  for (int k = 0; k <= half; ++k) {
-    out[2 * k] = bins[k].r * scale;
-    out[2 * k + 1] = bins[k].i * scale;
+  if (plan_ == nullptr) return;
+  forward_(*plan_, in, out, work_);
+}
+
+void PowerToDb(const float* ccs, int bins, float offsetDb, float floorDb, float* out, SimdLevel level) {
+  if (bins <= 0 || ccs == nullptr || out == nullptr) return;
+  switch (Usable(level)) {
+    case SimdLevel::kAvx2: FftKernels::PowerToDbAvx2(ccs, bins, offsetDb, floorDb, out); break;
+    case SimdLevel::kSse2: FftKernels::PowerToDbSse2(ccs, bins, offsetDb, floorDb, out); break;
+    default: FftKernels::PowerToDbScalar(ccs, bins, offsetDb, floorDb, out); break;
   }
-  // kissfft leaves rounding noise in the two purely real bins' imaginary
-  // parts on some sizes; the packing defines them as 0.
-  out[1] = 0.0f;
-  out[2 * half + 1] = 0.0f;
 }
 
 }  // namespace Platform

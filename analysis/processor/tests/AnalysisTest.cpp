@@ -163,6 +163,30 @@ TEST_F(AnalysisFixture, SpectrumPeakLandsInTheSinesBin) {
   }
 }
 
+// While the editor is closed the spectrum is not transformed, but its rings
+// fill: the first hop after the editor opens shows the sine at full level,
+// from audio that arrived while it was closed.
+TEST_F(AnalysisFixture, ClosedEditorRestsTheSpectrumAndOpensOnAFullWindow) {
+  page(kPageSpectrum);
+  set(kParamFftSize, 0);       // 2048 points at 48 kHz
+  set(kParamUpdateSpeed, 16);  // hop 128
+  editor->close();
+  const std::vector<float> s = Sine(100 * kRate / 2048.0, 1.0, 8192 + 1024);
+  const std::vector<float> before(s.begin(), s.begin() + 8192), after(s.begin() + 8192, s.end());
+  feed(before, before);
+  {
+    const DedazResults r = processor->snapshotResults();
+    ASSERT_EQ(r.fftSize, 2048);
+    for (int32_t k = 1; k <= 1024; ++k) ASSERT_EQ(r.spectrumMagnitudes[kChannelMid][k], -192.0f) << k;
+  }
+  editor->open(nullptr);
+  // One record (1024 frames): the window's first half arrived while the
+  // editor was closed.
+  feed(after, after);
+  const DedazResults r = processor->snapshotResults();
+  EXPECT_NEAR(r.spectrumMagnitudes[kChannelMid][100], 11.96f, 0.1f);
+}
+
 TEST_F(AnalysisFixture, CorrelationOfInPhaseAntiPhaseAndUnrelatedChannels) {
   page(kPageStereofield);
   std::mt19937 random(3);

@@ -73,3 +73,34 @@ TEST(ProcessAllocation, NoAllocationOnTheAudioThread) {
     if (c.editorOpen) editor->close();
   }
 }
+
+// A host that delivers parameter changes on its audio thread (VST 3) may
+// change the FFT size and update speed there: the buffers are reserved for
+// the largest size at the rate and the transform tables exist already.
+TEST(ProcessAllocation, FftSizeAndSpeedChangesOnTheAudioThreadAllocateNothing) {
+  for (double rate : {44100.0, 48000.0, 192000.0}) {
+    SettingsFolder settings;
+    settings.writeThreading("FALSE");
+    PluginPtr plugin = MakePlugin(rate, 512);
+    auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+    ASSERT_NE(processor, nullptr);
+    processor->setActivePage(kPageSpectrum);
+    std::vector<float> l(512), r(512);
+    for (int32_t i = 0; i < 512; ++i) l[i] = r[i] = 0.5f * std::sin(0.05f * i);
+    HostBlock b;
+    b.set(l.data(), r.data(), 512);
+    long allocations = 0;
+    for (int32_t step = 0; step < 12; ++step) {
+      Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, 512);
+      const ZovTest::ThreadAllocationCounter counter;
+      plugin->getParameter(kParamFftSize)->setPlain(static_cast<float>((step * 3) % 4));
+      plugin->getParameter(kParamUpdateSpeed)->setPlain(static_cast<float>(1 + step));
+      plugin->process(&context);
+      allocations += counter.count();
+    }
+    EXPECT_EQ(allocations, 0) << rate;
+    // The last index, 1.
+    EXPECT_EQ(processor->snapshotResults().fftSize, CSpectrumFrames::SizeForRate(4096, static_cast<float>(rate)))
+        << rate;
+  }
+}

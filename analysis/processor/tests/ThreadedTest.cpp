@@ -8,7 +8,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "analysis/editor_model/DedazEditor.h"
@@ -165,6 +169,105 @@ TEST(ProcessorThreads, DestructionWhileTheWorkerRuns) {
     Feed(*plugin, l.data(), r.data(), static_cast<int32_t>(l.size()), 16384);
     plugin.reset();
   }
+}
+
+// The threads of this process, and how often each has gone to sleep
+// (voluntary context switches: every sleep ends in one wake-up).
+std::map<int, long> ThreadSleeps() {
+  std::map<int, long> sleeps;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        sleeps[std::stoi(task.path().filename().string())] = std::stol(line.substr(24));
+  }
+  return sleeps;
+}
+
+// Sleeps of the threads in now that were not in before (the plug-in's own).
+long NewThreadSleeps(const std::map<int, long>& before, const std::map<int, long>& now) {
+  long total = 0;
+  for (const auto& [tid, count] : now)
+    if (before.find(tid) == before.end()) total += count;
+  return total;
+}
+
+// With threading on, the worker wakes at most once per record (10 ms of
+// audio at least) and never while no audio comes; a process call that
+// completes no record makes no wake-up system call, one that completes a
+// record at most one (none at all while the host keeps its pace: the
+// worker naps towards the next record).
+TEST(ProcessorThreads, WorkerWakesOncePerRecordAndNeverWithoutAudio) {
+  SettingsFolder settings;
+  settings.writeThreading("TRUE");
+  // A first thread of the process makes the sanitizers start their own
+  // helper threads; those must count as outside.
+  std::thread([] {}).join();
+  const std::map<int, long> outside = ThreadSleeps();
+  PluginPtr plugin = MakePlugin(48000.0, 64);
+  auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+  ASSERT_NE(processor, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the worker settles into its wait
+  const long idleStart = NewThreadSleeps(outside, ThreadSleeps());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(NewThreadSleeps(outside, ThreadSleeps()), idleStart);  // no audio, no wake-up
+  EXPECT_EQ(processor->workerWakeUps(), 0u);
+
+  const int32_t record = 480;  // 10 ms at 48 kHz, longer than the 64-frame blocks
+  std::vector<float> l(64), r(64);
+  for (int32_t i = 0; i < 64; ++i) l[i] = r[i] = 0.25f * std::sin(0.1f * i);
+  HostBlock b;
+  int64_t fed = 0;
+  auto call = [&] {
+    b.set(l.data(), r.data(), 64);
+    Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, 64);
+    const uint64_t before = processor->workerWakeCalls();
+    plugin->process(&context);
+    fed += 64;
+    return processor->workerWakeCalls() - before;
+  };
+  auto waitForAnalysis = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (processor->analysedFrames() < fed / record * record && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+
+  // The worker sleeps: seven calls complete no record and make no system
+  // call; the eighth completes one and wakes the worker with one.
+  for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(call(), 0u) << i;
+  EXPECT_EQ(processor->workerWakeUps(), 0u);
+  EXPECT_EQ(call(), 1u);
+  waitForAnalysis();
+  EXPECT_EQ(processor->analysedFrames(), record);
+
+  // Paced as a real host for a second: one 64-frame block every 4/3 ms.
+  const long audioStart = NewThreadSleeps(outside, ThreadSleeps());
+  const uint64_t callsAtStart = processor->workerWakeCalls();
+  const int64_t fedAtStart = fed;
+  const auto start = std::chrono::steady_clock::now();
+  for (int32_t i = 0; i < 750; ++i) {
+    std::this_thread::sleep_until(start + std::chrono::microseconds(i * 64000000LL / 48000));
+    EXPECT_LE(call(), 1u) << i;
+  }
+  const int64_t records = fed / record - fedAtStart / record;
+  const uint64_t calls = processor->workerWakeCalls() - callsAtStart;
+  // At most one system call per record, and hardly any while the host keeps
+  // its pace (those of records a loaded machine delayed).
+  EXPECT_LE(calls, static_cast<uint64_t>(records / 4)) << calls;
+  // One sleep per record, and a few for the moments the worker finds the
+  // lock taken by a record swap.
+  const long audioEnd = NewThreadSleeps(outside, ThreadSleeps());
+  EXPECT_LE(audioEnd - audioStart, records + 10);
+  EXPECT_EQ(processor->lostFrames(), 0);
+
+  // No audio again: the worker's nap towards a record that does not come
+  // ends, and from then on it sleeps without a wake-up.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const long napEnd = NewThreadSleeps(outside, ThreadSleeps());
+  EXPECT_LE(napEnd - audioEnd, 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(NewThreadSleeps(outside, ThreadSleeps()), napEnd);
 }
 
 namespace {

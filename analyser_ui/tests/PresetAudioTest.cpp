@@ -1,0 +1,86 @@
+// Presets and default settings loaded while the audio runs: the output stays
+// the input, bit for bit, and nothing races (run under the thread sanitizer).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "analyser_ui/PresetStore.h"
+#include "analyser_ui/ProcessorPresetHost.h"
+#include "analyser_ui/tests/PresetTestSupport.h"
+#include "analysis/processor/Dedaz.h"
+#include "plugin_framework/PluginDescription.h"
+#include "plugin_framework/PluginInterfaces.h"
+
+namespace {
+
+using namespace PresetTest;
+
+TEST(PresetsWhileAudioRuns, OutputStaysTheInput) {
+  TempFolder settings;
+  setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
+  std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc")));
+  ASSERT_NE(plugin, nullptr);
+  plugin->setSampleRate(48000.0);
+  plugin->setBlockSize(128);
+  auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+  ASSERT_NE(processor, nullptr);
+
+  TempFolder folder;
+  Zazod::CProcessorPresetHost host(*processor);
+  Zazod::CSingleFXPresetInterface store(host, "Default Preset");
+  store.setPresetFolder(folder.path().c_str());
+  // Two presets that differ: defaults, and every parameter moved.
+  ASSERT_TRUE(store.writePresetFile("Plain", true));
+  for (int32_t i = 0; i < plugin->getParameterCount(); ++i)
+    plugin->getParameter(i)->setNormalized(0.7, Doruv::kSourceHost);
+  ASSERT_TRUE(store.writePresetFile("Moved", true));
+  store.scanPresetFolder();
+  ASSERT_EQ(store.getPresetCount(), 2);
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> blocks{0};
+  bool exact = true;
+  std::thread audio([&] {
+    const int32_t n = 128;
+    std::vector<float> l(n), r(n), ol(n), orr(n);
+    double phase = 0.0;
+    while (!stop.load()) {
+      for (int32_t i = 0; i < n; ++i, phase += 1.0) {
+        l[std::size_t(i)] = float(0.9 * std::sin(phase * 0.013));
+        r[std::size_t(i)] = float(1.2 * std::sin(phase * 0.041));
+      }
+      float* in[2] = {l.data(), r.data()};
+      float* out[2] = {ol.data(), orr.data()};
+      Doruv::CProcessContext context(in, 2, out, 2, nullptr, n);
+      context.setTempo(120.0);
+      plugin->process(&context);
+      if (std::memcmp(ol.data(), l.data(), sizeof(float) * n) != 0 ||
+          std::memcmp(orr.data(), r.data(), sizeof(float) * n) != 0)
+        exact = false;
+      blocks.fetch_add(1);
+    }
+  });
+  Doruv::IPluginParameter* probe = plugin->getParameter(2);
+  const double moved = probe->getNormalized();
+  ASSERT_TRUE(store.loadPresetByIndex(1));  // "Plain" (listed after "Moved")
+  const double plain = probe->getNormalized();
+  ASSERT_NE(moved, plain);
+  for (int round = 0; round < 60; ++round) {
+    EXPECT_TRUE(store.loadPresetByIndex(round % 2));
+    EXPECT_EQ(probe->getNormalized(), round % 2 ? plain : moved) << round;
+    if (round % 5 == 0) store.loadDefaultSettings();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  while (blocks.load() < 200) std::this_thread::yield();
+  stop.store(true);
+  audio.join();
+  EXPECT_TRUE(exact);
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace

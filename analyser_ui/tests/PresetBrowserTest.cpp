@@ -1,0 +1,292 @@
+#include "analyser_ui/PresetBrowser.h"
+
+#include <functional>
+
+#include "analyser_ui/tests/PresetTestSupport.h"
+#include "gui_toolkit/views/FileSelector.h"
+#include "gui_toolkit/views/NativeControls.h"
+#include "gui_toolkit/views/NullPlatformFrame.h"
+#include "gui_toolkit/views/PlatformFrame.h"
+#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "gui_toolkit/views/tests/ViewFixtures.h"
+
+namespace {
+
+using namespace PresetTest;
+using namespace Zazod;
+
+// A platform frame whose pop-up answers from a script.
+struct PopupScript {
+  static std::function<OptionMenuResult(COptionMenu*)>& script() {
+    static std::function<OptionMenuResult(COptionMenu*)> s;
+    return s;
+  }
+};
+class ScriptedPopup : public IOSOptionMenu {
+ public:
+  void popup(OptionMenuResult& result, COptionMenu* menu) override {
+    result = PopupScript::script() ? PopupScript::script()(menu) : OptionMenuResult{};
+  }
+};
+class PopupPlatformFrame : public CNullPlatformFrame {
+ public:
+  using CNullPlatformFrame::CNullPlatformFrame;
+  IOSOptionMenu* createOptionMenu(CFrame*) override { return new ScriptedPopup; }
+};
+class PopupFactory : public IPlatformFrameFactory {
+ public:
+  IFrame* createPlatformFrame(CFrame* frame, const ViewRect& size, void* window) override {
+    return new PopupPlatformFrame(frame, size, window);
+  }
+};
+
+class Host : public IPresetHost {
+ public:
+  explicit Host(Doruv::IPluginBase& p) : plugin(p) {}
+  Doruv::IPluginBase* presetPlugin() override { return &plugin; }
+  void storeCurrentPresetName(const char* name) override { storedName = name; }
+  void resetParametersToDefaults() override { ++resets; }
+  Doruv::IPluginBase& plugin;
+  std::string storedName;
+  int resets = 0;
+};
+
+class NameField : public IPresetNameField {
+ public:
+  const char* presetNameText() override { return text.c_str(); }
+  void setPresetNameText(const char* t) override { text = t; }
+  std::string text;
+};
+
+// A stand-in rename field that records the double click that opens it.
+class FieldView : public CView {
+ public:
+  FieldView() : CView(ViewRect(300, 13, 500, 34)) {}
+  int32_t onMouseDown(ViewPoint& where, MouseButtons& buttons) override {
+    clicks.push_back({where, int32_t(buttons)});
+    return 1;
+  }
+  std::vector<std::pair<ViewPoint, int32_t>> clicks;
+};
+
+struct BrowserEditor : CZudoduzaEditor {
+  BrowserEditor(Doruv::IPluginBase* p, IPresetBrowserInterface* s, CView* rename)
+      : CZudoduzaEditor(p), store(s), renameField(rename) {}
+  void createViews(CFrame* frame) override {
+    CPresetBrowser::CInfo info;
+    info.size = ViewRect(63, 13, 298, 34);
+    info.container = frame;
+    info.presetStore = store;
+    info.renameField = renameField;
+    browser = new CPresetBrowser(info);
+    frame->addView(browser);
+  }
+  IPresetBrowserInterface* store;
+  CView* renameField;
+  CPresetBrowser* browser = nullptr;
+};
+
+class PresetBrowserTest : public ::testing::Test {
+ protected:
+  PresetBrowserTest()
+      : plugin(nullptr, ZovStub::kDefaultCode, ZovStub::Config{}),
+        host(plugin),
+        store(host, "Default Preset"),
+        editor(&fake, &store, nullptr) {
+    SetPlatformFrameFactory(&factory);
+    store.setPresetFolder(folder.path().c_str());
+    store.setNameField(&field);
+    editor.setSize(600, 100);
+    editor.open(nullptr);
+  }
+  ~PresetBrowserTest() override {
+    editor.close();
+    PopupScript::script() = nullptr;
+    SetFileDialogRunner(nullptr);
+    SetPlatformFrameFactory(nullptr);
+  }
+  void preset(const std::string& relative, const std::string& state = "s") {
+    WriteFile(folder.path() + relative, CSinglePresetFile::Compose("stored", state.data(), uint32_t(state.size())));
+  }
+  std::vector<std::string> titles(COptionMenu* menu) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < menu->getEntryCount(); ++i) {
+      CMenuItem* item = menu->getEntry(i);
+      out.push_back(item->isSeparator() ? "-" : item->getTitle() ? item->getTitle() : "?");
+    }
+    return out;
+  }
+  int indexOf(const std::string& title) {
+    for (int i = 0; i < store.getPresetCount(); ++i)
+      if (store.getPresetName(i) == title) return i;
+    return -1;
+  }
+  CPresetBrowser& browser() { return *editor.browser; }
+
+  PopupFactory factory;
+  ZovStub::StubPlugin plugin;
+  ZovTest::CFakeHostCallback hostCallback;
+  ZovTest::CFakePlugin fake{&hostCallback};
+  Host host;
+  TempFolder folder;
+  CSingleFXPresetInterface store;
+  NameField field;
+  BrowserEditor editor;
+  ScriptedBoxes boxes;
+};
+
+TEST_F(PresetBrowserTest, MenuWithACurrentPresetAndWithout) {
+  browser().buildPresetMenu();
+  EXPECT_EQ(titles(browser().presetMenu()),
+            (std::vector<std::string>{"Save Preset", "Save Preset as..", "-", "Delete Preset", "Rename Preset", "-",
+                                      "Restore Factory Presets", "-", "Default Settings", "-"}));
+  EXPECT_FALSE(browser().presetMenu()->getEntry(3)->isEnabled());
+  EXPECT_TRUE(browser().presetMenu()->getEntry(8)->isChecked());
+  preset("Bass.fxPreset");
+  preset("Pads/Warm.fxPreset");
+  preset("Keys/Piano.fxPreset");
+  preset("Pads/Air.fxPreset");
+  store.scanPresetFolder();
+  ASSERT_TRUE(store.loadPresetByIndex(indexOf("Warm")));
+  browser().buildPresetMenu();
+  const std::vector<std::string> t = titles(browser().presetMenu());
+  ASSERT_EQ(t.size(), 13u);
+  EXPECT_EQ(t[10], "Keys");  // listing order: Bass, /Keys, /Pads
+  EXPECT_EQ(t[11], "Pads");
+  EXPECT_EQ(t[12], "1 - Bass");
+  EXPECT_TRUE(browser().presetMenu()->getEntry(3)->isEnabled());
+  EXPECT_FALSE(browser().presetMenu()->getEntry(8)->isChecked());
+  EXPECT_TRUE(browser().presetMenu()->getEntry(11)->isChecked());
+  COptionMenu* pads = browser().presetMenu()->getEntry(11)->getSubmenu();
+  ASSERT_NE(pads, nullptr);
+  EXPECT_EQ(titles(pads), (std::vector<std::string>{"1 - Air", "2 - Warm"}));
+  EXPECT_TRUE(pads->getEntry(1)->isChecked());
+  EXPECT_FALSE(pads->getEntry(0)->isChecked());
+}
+
+TEST_F(PresetBrowserTest, ChoosingAPresetLoadsItUnderItsFileTitle) {
+  preset("Bass.fxPreset", "bass state");
+  preset("Pads/Warm.fxPreset", "warm state");
+  browser().buildPresetMenu();
+  // Through the pop-up: the top-level preset (5 actions, 1 submenu before it).
+  PopupScript::script() = [](COptionMenu* menu) { return OptionMenuResult{menu, menu->getEntryCount() - 1}; };
+  browser().showPresetMenu(ViewPoint());
+  EXPECT_EQ(StateOf(plugin), Bytes("bass state"));
+  EXPECT_EQ(field.text, "Bass");  // the file title, not the stored name
+  COptionMenu* pads = browser().presetMenu()->getEntry(10)->getSubmenu();
+  browser().handleMenuChoice(0, pads);
+  EXPECT_EQ(StateOf(plugin), Bytes("warm state"));
+  EXPECT_EQ(store.getPresetName(store.getCurrentIndex()), std::string("Warm"));
+}
+
+// Subfolder presets first, then the folder's own, wrapping.
+TEST_F(PresetBrowserTest, BrowseOrderWraps) {
+  preset("C.fxPreset");
+  preset("Sub/A.fxPreset");
+  preset("D.fxPreset");
+  preset("Sub/B.fxPreset");
+  store.scanPresetFolder();
+  std::vector<std::string> visited;
+  for (int i = 0; i < 5; ++i) {
+    browser().step(+1);
+    visited.push_back(store.getPresetName(store.getCurrentIndex()));
+  }
+  EXPECT_EQ(visited, (std::vector<std::string>{"A", "B", "C", "D", "A"}));
+  browser().step(-1);
+  EXPECT_EQ(std::string(store.getPresetName(store.getCurrentIndex())), "D");
+  store.loadDefaultSettings();
+  browser().step(-1);  // no current preset: the last in browsing order
+  EXPECT_EQ(std::string(store.getPresetName(store.getCurrentIndex())), "D");
+}
+
+TEST_F(PresetBrowserTest, SavePresetUsesTheNameField) {
+  plugin.setState("mine", 4);
+  field.text = "My Sound";
+  browser().buildPresetMenu();
+  browser().handleMenuChoice(0, browser().presetMenu());  // Save Preset, nothing current
+  EXPECT_EQ(ReadFile(folder.path() + "My Sound.fxPreset"), CSinglePresetFile::Compose("My Sound", "mine", 4));
+  EXPECT_EQ(std::string(store.getPresetName(store.getCurrentIndex())), "My Sound");
+  // With a current preset and another name: beside it.
+  preset("Sub/Lead.fxPreset");
+  store.scanPresetFolder();
+  store.loadPresetByIndex(indexOf("Lead"));
+  field.text = "Lead 2";
+  browser().buildPresetMenu();
+  browser().handleMenuChoice(0, browser().presetMenu());
+  EXPECT_TRUE(std::filesystem::exists(folder.path() + "Sub/Lead 2.fxPreset"));
+  // An unusable name: the error box, nothing written.
+  field.text = "../out";
+  browser().handleMenuChoice(0, browser().presetMenu());
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown.back().title, "Error!");
+  EXPECT_FALSE(std::filesystem::exists(folder.path() + "../out.fxPreset"));
+}
+
+TEST_F(PresetBrowserTest, SaveAsAppendsTheExtensionAndAsksBeforeReplacing) {
+  FileDialogRequest seen;
+  std::string answer = folder.path() + "Typed";
+  SetFileDialogRunner([&](const FileDialogRequest& r) {
+    seen = r;
+    return FileDialogAnswer{true, 0, answer + "\n"};
+  });
+  plugin.setState("as", 2);
+  browser().savePresetAs();
+  EXPECT_TRUE(std::filesystem::exists(folder.path() + "Typed.fxPreset"));
+  EXPECT_EQ(field.text, "Typed");
+  answer = folder.path() + "Typed.fxPreset";
+  boxes.answers = {1};  // No to the overwrite question
+  plugin.setState("changed", 7);
+  browser().savePresetAs();
+  EXPECT_EQ(boxes.shown.back().title, "Preset Exists");
+  EXPECT_EQ(ReadFile(folder.path() + "Typed.fxPreset"), CSinglePresetFile::Compose("Typed", "as", 2));
+  answer = folder.path() + "X.FXPRESET";  // ends in the extension ignoring case: written with ".fxPreset"
+  browser().savePresetAs();
+  EXPECT_TRUE(std::filesystem::exists(folder.path() + "X.FXPRESET.fxPreset"));
+}
+
+TEST_F(PresetBrowserTest, FailedSaveShowsTheErrorBox) {
+  // A preset "folder" that is a file: every write fails, also for root.
+  WriteFile(folder.path() + "blocker", Bytes("x"));
+  store.setPresetFolder((folder.path() + "blocker/").c_str());
+  field.text = "Fine";
+  plugin.setState("s", 1);
+  browser().buildPresetMenu();
+  browser().handleMenuChoice(0, browser().presetMenu());
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown.back().title, "Error!");
+  EXPECT_EQ(boxes.shown.back().text,
+            "Some error occurred while saving Preset!\n" + folder.path() + "blocker/Fine.fxPreset");
+}
+
+TEST(PresetBrowserRename, ThroughTheNameField) {
+  SetPlatformFrameFactory(nullptr);
+  ZovStub::StubPlugin plugin(nullptr, ZovStub::kDefaultCode, ZovStub::Config{});
+  Host host(plugin);
+  TempFolder folder;
+  CSingleFXPresetInterface store(host, "Default Preset");
+  store.setPresetFolder(folder.path().c_str());
+  WriteFile(folder.path() + "Old.fxPreset", CSinglePresetFile::Compose("Old", "s", 1));
+  store.scanPresetFolder();
+  store.loadPresetByIndex(0);
+  ZovTest::CFakeHostCallback callback;
+  ZovTest::CFakePlugin fake{&callback};
+  auto* field = new FieldView;
+  BrowserEditor editor(&fake, &store, field);
+  editor.open(nullptr);
+  editor.getFrame()->addView(field);
+  CPresetBrowser& browser = *editor.browser;
+  browser.buildPresetMenu();
+  EXPECT_TRUE(browser.presetMenu()->getEntry(4)->isEnabled());
+  browser.handleMenuChoice(3, browser.presetMenu());  // Rename Preset
+  ASSERT_EQ(field->clicks.size(), 1u);
+  EXPECT_EQ(field->clicks[0].first.x, 302);
+  EXPECT_EQ(field->clicks[0].second, 2 | 0x400);
+  EXPECT_TRUE(browser.renamePending());
+  browser.nameFieldCommitted("New");
+  EXPECT_FALSE(browser.renamePending());
+  EXPECT_TRUE(std::filesystem::exists(folder.path() + "New.fxPreset"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() + "Old.fxPreset"));
+  editor.close();
+}
+
+}  // namespace

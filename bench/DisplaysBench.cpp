@@ -1,0 +1,166 @@
+// The analyser's displays drawn alone at their page sizes: the spectrum's
+// 25 ms tick at the largest FFT size and its line, band and waterfall
+// pictures (rotate 0, 0.65 and 1), the scope in Left & Right and in mono, the
+// goniometer at 44.1, 96 and 192 kHz and the level meters in each mode, with
+// the analysis hand-overs that feed them.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "analyser_ui/DedazView.h"
+#include "analyser_ui/Goniometer.h"
+#include "analyser_ui/LevelMeter.h"
+#include "analyser_ui/Spectrum.h"
+#include "analysis/DedazDataProvider.h"
+#include "gui_toolkit/graphics/Bitmap.h"
+#include "gui_toolkit/views/TimerService.h"
+#include "plugin_framework/ParameterProperty.h"
+
+namespace {
+
+using namespace Zazod;
+
+class ManualTicks : public ITimerTickSource {
+ public:
+  bool startTimer(int32_t) override { return true; }
+  void stopTimer() override {}
+};
+
+std::vector<float> SpectrumFrame(int n, int t) {
+  std::vector<float> v(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    v[std::size_t(i)] = -50.0f - 8.0f * std::log10(1.0f + float(i)) + 6.0f * std::sin(float(i) * 0.02f + float(t));
+  v[0] = -72.0f;
+  return v;
+}
+
+struct SpectrumSetup {
+  explicit SpectrumSetup(int fftSize) : timers(&ticks) {
+    view = new CSpectrum(ViewRect(0, 0, 845, 375), nullptr, nullptr, nullptr, &timers);
+    view->data().setFFTSize(fftSize);
+    view->data().setSampleRate(48000.0f);
+    frame = SpectrumFrame(fftSize, 0);
+    surface.create(845, 375);
+  }
+  ~SpectrumSetup() { view->release(); }
+  ManualTicks ticks;
+  TimerService timers;
+  CSpectrum* view;
+  std::vector<float> frame;
+  CBitmap surface;
+};
+
+void BM_SpectrumTick(benchmark::State& state) {
+  SpectrumSetup s(int(state.range(0)));
+  const auto mode = static_cast<SpectrumBandData::Mode>(state.range(1));
+  s.view->data().markDrawn();
+  for (auto _ : state) {
+    s.view->data().handOver(s.frame.data(), int(s.frame.size()));
+    s.view->data().tick(25, mode, 843.0f, false);
+  }
+}
+BENCHMARK(BM_SpectrumTick)
+    ->ArgNames({"fft", "mode"})
+    ->Args({65536, 0})
+    ->Args({65536, 1})
+    ->Args({65536, 2})
+    ->Args({4096, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_SpectrumDraw(benchmark::State& state) {
+  SpectrumSetup s(8192);
+  Doruv::ParameterProperty rotate;
+  rotate.setMin(0.0f);
+  rotate.setMax(1.0f);
+  rotate.setPlain(float(state.range(1)) / 100.0f);
+  s.view->setRotateParameter(&rotate);
+  const int mode = int(state.range(0));
+  s.view->setDrawLine(mode == 0);
+  s.view->setWaterfall(mode == 2);
+  for (int t = 0; t < 80; ++t) {
+    s.frame = SpectrumFrame(8192, t);
+    s.view->data().handOver(s.frame.data(), 8192);
+    s.view->data().tick(25, mode == 2 ? SpectrumBandData::Mode::kWaterfall
+                                      : mode == 0 ? SpectrumBandData::Mode::kLine : SpectrumBandData::Mode::kBands,
+                        843.0f, false);
+  }
+  for (auto _ : state) s.view->draw(s.surface.getDrawContext());
+}
+BENCHMARK(BM_SpectrumDraw)
+    ->ArgNames({"mode", "rotate%"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({2, 65})
+    ->Args({2, 100})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ScopeDraw(benchmark::State& state) {
+  CMultiLayerDedazDataProvider provider;
+  provider.setLayerCount(6);
+  auto* scope = new CDedaz(ViewRect(0, 0, 845, 375), nullptr, nullptr, nullptr, &provider);
+  scope->setVisibleTime(2000.0f);
+  const bool stereo = state.range(0) == 1;
+  scope->renderer().setLayerVisible(0, !stereo);
+  scope->renderer().setLayerVisible(1, stereo);
+  scope->renderer().setLayerVisible(2, stereo);
+  scope->renderer().setLayerVisible(3, true);
+  scope->renderer().setLayerVisible(4, true);
+  CBitmap surface;
+  surface.create(845, 375);
+  for (auto _ : state) scope->draw(surface.getDrawContext());
+  scope->release();
+}
+BENCHMARK(BM_ScopeDraw)->ArgName("leftRight")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_GoniometerDraw(benchmark::State& state) {
+  auto* g = new CGoniometer(ViewRect(135, 0, 575, 335), nullptr, nullptr, nullptr);
+  g->setSampleRate(float(state.range(0)));
+  std::vector<float> l(4800), r(4800);
+  for (int i = 0; i < 4800; ++i) {
+    l[std::size_t(i)] = 0.7f * std::sin(float(i) * 0.031f);
+    r[std::size_t(i)] = 0.7f * std::sin(float(i) * 0.031f + 0.6f);
+  }
+  for (int k = 0; k < 8; ++k) g->handOver(l.data(), r.data(), 4800, 0.7f, 0.7f);
+  CBitmap surface;
+  surface.create(600, 340);
+  for (auto _ : state) g->draw(surface.getDrawContext());
+  g->release();
+}
+BENCHMARK(BM_GoniometerDraw)->ArgName("rate")->Arg(44100)->Arg(96000)->Arg(192000)->Unit(benchmark::kMillisecond);
+
+// One chunk's hand-over (10 ms at 48 kHz) into the goniometer and a meter.
+void BM_HandOvers(benchmark::State& state) {
+  auto* g = new CGoniometer(ViewRect(135, 0, 575, 335), nullptr, nullptr, nullptr);
+  g->setSampleRate(48000.0f);
+  auto* m = new CVUMeter_Stereo(ViewRect(10, 56, 135, 431), nullptr, nullptr, nullptr);
+  m->setSampleRate(48000.0f);
+  std::vector<float> l(480, 0.5f), r(480, -0.25f);
+  for (auto _ : state) {
+    g->handOver(l.data(), r.data(), 480, 0.5f, 0.25f);
+    m->setLevels(0.5f, 0.25f, 0.35f, 0.18f, 0, 0, 480);
+  }
+  g->release();
+  m->release();
+}
+BENCHMARK(BM_HandOvers)->Unit(benchmark::kMicrosecond);
+
+void BM_MeterDraw(benchmark::State& state) {
+  auto* m = new CVUMeter_Stereo(ViewRect(10, 56, 135, 431), nullptr, nullptr, nullptr);
+  m->setTitles("Left", "Right");
+  m->setMeteringMode(int32_t(state.range(0)));
+  HistogramBin bins[kMeterHistogramBins];
+  for (int i = 0; i < kMeterHistogramBins; ++i) bins[i] = {float(i - 96), float(i - 95), i * 3 % 50};
+  m->setHistograms(bins, bins, 50, 50);
+  CBitmap surface;
+  surface.create(150, 450);
+  for (auto _ : state) {
+    m->setLevels(0.8f, 0.4f, 0.3f, 0.2f, 2, 0, 480);
+    m->draw(surface.getDrawContext());
+  }
+  m->release();
+}
+BENCHMARK(BM_MeterDraw)->ArgName("mode")->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

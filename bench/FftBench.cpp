@@ -1,0 +1,81 @@
+// The real FFT alone, side by side with the references: our transform on
+// each code path, FFTW's single-precision real transform (measured plan)
+// and kissfft (the transform the analysis used before). FFTW is GPL: it is
+// linked into this benchmark only, never into the plug-in.
+//
+// BM_RealFft/<N>/<path: 0 scalar, 1 SSE2, 2 AVX2>, BM_Fftw/<N>,
+// BM_KissFft/<N>: one forward transform of N points (the 1/N scale
+// included for ours, as the analysis uses it).
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+#include <kiss_fftr.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/fft/RealFft.h"
+
+namespace {
+
+std::vector<float> Input(int n) {
+  std::vector<float> x(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) x[i] = std::sin(0.01f * static_cast<float>(i)) + 0.3f * std::cos(1.7f * i);
+  return x;
+}
+
+void SizeArgs(benchmark::internal::Benchmark* b) {
+  for (int n = 2048; n <= 65536; n *= 2) b->Arg(n);
+}
+
+void BM_RealFft(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto level = static_cast<Platform::SimdLevel>(state.range(1));
+  if (level > Platform::BestSimdLevel()) {
+    state.SkipWithError("path not available on this processor");
+    return;
+  }
+  Platform::RealFft fft;
+  fft.init(n, level);
+  const std::vector<float> x = Input(n);
+  std::vector<float> out(static_cast<std::size_t>(n + 2));
+  for (auto _ : state) {
+    fft.forward(x.data(), out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_RealFft)->ArgsProduct({{2048, 4096, 8192, 16384, 32768, 65536}, {0, 1, 2}});
+
+void BM_Fftw(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  float* in = fftwf_alloc_real(static_cast<std::size_t>(n));
+  fftwf_complex* out = fftwf_alloc_complex(static_cast<std::size_t>(n / 2 + 1));
+  fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE);
+  const std::vector<float> x = Input(n);
+  for (int i = 0; i < n; ++i) in[i] = x[i];
+  for (auto _ : state) {
+    fftwf_execute(plan);
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+  fftwf_destroy_plan(plan);
+  fftwf_free(out);
+  fftwf_free(in);
+}
+BENCHMARK(BM_Fftw)->Apply(SizeArgs);
+
+void BM_KissFft(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  kiss_fftr_cfg cfg = kiss_fftr_alloc(n, 0, nullptr, nullptr);
+  const std::vector<float> x = Input(n);
+  std::vector<kiss_fft_cpx> out(static_cast<std::size_t>(n / 2 + 1));
+  for (auto _ : state) {
+    kiss_fftr(cfg, x.data(), out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  kiss_fftr_free(cfg);
+}
+BENCHMARK(BM_KissFft)->Apply(SizeArgs);
+
+}  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// The immutable tables of one real transform size, shared by every
+// transform object of that size in the process (freed when the module is
+// unloaded), and the per-instruction-set entry points that use them.
+
+namespace Platform {
+
+struct FftPlan {
+  static constexpr int kMaxStages = 10;  // radix-4 stages of 2^19 complex points
+
+  int n = 0;             // real points
+  int m = 0;             // complex points, n / 2
+  int radix4Stages = 0;  // floor(log2(m) / 2)
+  bool radix2Stage = false;
+  int workStride = 0;  // floats per work array (four arrays: two buffers, re and im)
+  float scale = 0.0f;  // 1 / (2n): the post-processing's halving and the 1/N scale
+  // Stage i (length m / 4^i, quarter q = length / 4): w1 re, w1 im, w2 re,
+  // w2 im, w3 re, w3 im, q floats each, w_k = exp(-2 pi j k p / length).
+  const float* stageTwiddles[kMaxStages] = {};
+  // exp(-2 pi j k / n), k = 0 .. m/2 - 1.
+  const float* postRe = nullptr;
+  const float* postIm = nullptr;
+  float* storage = nullptr;  // the one block every table above lies in
+};
+
+namespace FftKernels {
+
+// Smallest complex size the vector paths take (smaller sizes run scalar).
+inline constexpr int kMinVectorComplexSize = 64;
+
+void ForwardScalar(const FftPlan& plan, const float* in, float* out, float* work);
+void ForwardSse2(const FftPlan& plan, const float* in, float* out, float* work);
+void ForwardAvx2(const FftPlan& plan, const float* in, float* out, float* work);
+
+void PowerToDbScalar(const float* ccs, int bins, float offset, float floorDb, float* out);
+void PowerToDbSse2(const float* ccs, int bins, float offset, float floorDb, float* out);
+void PowerToDbAvx2(const float* ccs, int bins, float offset, float floorDb, float* out);
+
+}  // namespace FftKernels
+}  // namespace Platform

@@ -1,0 +1,47 @@
+// The scalar path: every size below the vector paths' minimum, and the
+// reference the vector paths are tested against.
+#include "platform/fft/FftKernels.h"
+
+namespace Platform::FftKernels {
+
+void ForwardScalar(const FftPlan& plan, const float* in, float* out, float* work) {
+  const int m = plan.m;
+  if (m == 1) {
+    out[0] = (in[0] + in[1]) * (2.0f * plan.scale);
+    out[1] = 0.0f;
+    out[2] = (in[0] - in[1]) * (2.0f * plan.scale);
+    out[3] = 0.0f;
+    return;
+  }
+  const int stride = plan.workStride;
+  float* bufs[2][2] = {{work, work + stride}, {work + 2 * stride, work + 3 * stride}};
+  for (int j = 0; j < m; ++j) {
+    bufs[0][0][j] = in[2 * j];
+    bufs[0][1][j] = in[2 * j + 1];
+  }
+  int cur = 0;
+  int len = m;
+  int s = 1;
+  for (int stage = 0; stage < plan.radix4Stages; ++stage) {
+    Radix4Stage<VScalar>(bufs[cur][0], bufs[cur][1], bufs[cur ^ 1][0], bufs[cur ^ 1][1], len, s,
+                         plan.stageTwiddles[stage]);
+    cur ^= 1;
+    len /= 4;
+    s *= 4;
+  }
+  if (plan.radix2Stage) {
+    Radix2Stage<VScalar>(bufs[cur][0], bufs[cur][1], bufs[cur ^ 1][0], bufs[cur ^ 1][1], m / 2);
+    cur ^= 1;
+  }
+  float* zr = bufs[cur][0];
+  float* zi = bufs[cur][1];
+  zr[m] = zr[0];
+  zi[m] = zi[0];
+  PostProcess<VScalar>(zr, zi, out, m, plan.postRe, plan.postIm, plan.scale);
+}
+
+void PowerToDbScalar(const float* ccs, int bins, float offset, float floorDb, float* out) {
+  PowerToDbLoop<VScalar, VScalar>(ccs, bins, offset, floorDb, out);
+}
+
+}  // namespace Platform::FftKernels
