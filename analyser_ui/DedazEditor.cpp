@@ -1,5 +1,7 @@
 #include "analyser_ui/DedazEditor.h"
 
+#include "analyser_ui/SystemPage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -54,6 +56,7 @@ CTBXDedazEditor::CTBXDedazEditor(CTBXDedaz& owner) : CZudoduzaEditor(&owner), pr
   if (CBitmap* background = GetBitmap("Background.png"))
     setSize(int32_t(background->getWidth()), int32_t(background->getHeight()));
   for (int32_t i = 0; i < kDedazParameterCount; ++i) parameters_[i] = processor_.getParameter(i);
+  presetInterface_.refreshPresetFolder();
 }
 
 CTBXDedazEditor::~CTBXDedazEditor() {
@@ -89,6 +92,7 @@ void CTBXDedazEditor::close() {
   }
   CZudoduzaEditor::close();
   forgetViews();
+  forgetLayoutViews();
   pageForced_ = true;
 }
 
@@ -115,11 +119,17 @@ void CTBXDedazEditor::createViews(CFrame* frame) {
   frame->setBackgroundColor(ColorRGBA{48, 47, 56, 255});
   setBackground(GetBitmap("Background.png"));
 
+  // 2 and 3. Preset name field and browser.
+  buildHeader(frame);
+
   // 4. Page buttons.
   pageButtons_ = new CButtonBar(kPageButtonsRect, frame, this, kPageButtonsTag);
   for (const PageButton& b : kPageButtons) pageButtons_->addButton(GetBitmap(b.image), b.width, 25, 1);
   pageButtons_->setValue(float(currentPage_.load()));
   frame->addView(pageButtons_);
+
+  // 5. System information panel.
+  buildSystemInfo(frame);
 
   // 6. Input meter.
   inputMeter_ = new CVUMeter_Stereo(kInputMeterRect, frame, &processor_, &colorScheme_);
@@ -151,6 +161,8 @@ void CTBXDedazEditor::createViews(CFrame* frame) {
 
   // 8. System page (its views belong to the System page's own work).
   pageContainers_[kPageSystem] = makePage(kSystemPageRect);
+  // 8 and 9. The System page's views, then the strips.
+  buildSystemPageAndStrips(frame);
   frame->addView(pageContainers_[kPageSystem]);
 
   // 10. Parameter replay.
@@ -229,6 +241,7 @@ CView* CTBXDedazEditor::pageStrip(int32_t page) const {
 // ---------------------------------------------------------------- page switch
 
 void CTBXDedazEditor::valueChanged(CControl* control) {
+  if (presetFieldChanged(control)) return;
   if (control == nullptr || control->getTag() != kPageButtonsTag) return;
   const int32_t page = int32_t(control->getValue() + 0.02f);
   if (page != currentPage_.load() || pageForced_) {
@@ -384,11 +397,16 @@ void CTBXDedazEditor::applySampleRate(float hz, int32_t fftSize) {
   applySpectrumRate(midSpectrumView_, hz, fftSize);
   applySpectrumRate(sideSpectrumView_, hz, fftSize);
   if (goniometer_ != nullptr) goniometer_->setSampleRate(hz);
+  if (systemInfo_ != nullptr) {
+    systemInfo_->setSampleRate(hz);
+    systemInfo_->setBlockSize(processor_.currentHostBlockSize());
+  }
   viewFftSize_.store(fftSize, std::memory_order_release);
 }
 
 void CTBXDedazEditor::applyTempo(float bpm) {
   if (dedazView_ != nullptr) dedazView_->setTempo(std::max(1.0f, bpm));
+  if (systemInfo_ != nullptr) systemInfo_->setTempo(bpm);
 }
 
 // ------------------------------------------------------------- parameters
@@ -474,6 +492,13 @@ void CTBXDedazEditor::reflectParameter(int32_t index, double plain) {
       break;
     default: break;
   }
+  // The strips: the sync dials follow the sync mode, the spectrum strips'
+  // controls are enabled by the drawing modes.
+  if (index == kParamSyncMode) {
+    syncMode_ = k < 0 ? 0 : (k > 5 ? 5 : k);
+    setupSyncDials();
+  }
+  if (index == kParamDrawLine || index == kParamDrawWaterfall) updateStripStates();
 }
 
 // ------------------------------------------------------------ hand-overs

@@ -42,6 +42,9 @@
 
 #include "analyser_ui/ButtonBar.h"
 #include "analyser_ui/ColorScheme.h"
+#include "analyser_ui/ControlStrips.h"
+#include "analyser_ui/PresetStore.h"
+#include "analyser_ui/ProcessorPresetHost.h"
 #include "analyser_ui/DedazView.h"
 #include "analysis/processor/DedazEditorSeam.h"
 #include "analysis/processor/DedazParameters.h"
@@ -50,6 +53,9 @@
 #include "update_check/UrlanSession.h"
 
 namespace Zazod {
+class CPresetBrowser;
+class CSystemInfo;
+class Zazod_TextEdit;
 class CCorrelationMeter;
 class CGoniometer;
 class CSpectrum;
@@ -121,6 +127,11 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   Zazod::CSpectrum* sideSpectrumView() const { return sideSpectrumView_; }
   Zazod::CGoniometer* goniometer() const { return goniometer_; }
   Zazod::CCorrelationMeter* correlationMeter() const { return correlationMeter_; }
+  Zazod::CSystemInfo* systemInfo() const { return systemInfo_; }
+  Zazod::CPresetBrowser* presetBrowser() const { return presetBrowser_; }
+  Zazod::Zazod_TextEdit* presetNameField() const { return presetNameField_; }
+  Zazod::CSingleFXPresetInterface& presetInterface() { return presetInterface_; }
+  const Zazod::StripControls& strips() const { return strips_; }
   ColorScheme* colorScheme() const { return colorScheme_; }
   // Held while the views are built or dropped (tests hold it to stand for a
   // busy GUI).
@@ -149,9 +160,35 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   void meterHandOver(Zazod::CVUMeter_Stereo* meter, const DedazResults& r, int32_t a, int32_t b, int32_t frames);
   void spectrumHandOver(Zazod::CSpectrum* view, const float* source, int32_t count);
   void forgetViews();
+  // The header, the information panel, the System page and the strips
+  // (DedazEditorLayout.cpp).
+  // The preset name field as the preset store sees it.
+  class NameField final : public Zazod::IPresetNameField {
+   public:
+    explicit NameField(Zazod::Zazod_TextEdit* field) : field_(field) {}
+    const char* presetNameText() override;
+    void setPresetNameText(const char* text) override;
+
+   private:
+    Zazod::Zazod_TextEdit* field_;
+  };
+  void buildHeader(Zazod::CFrame* frame);
+  void buildSystemInfo(Zazod::CFrame* frame);
+  void buildSystemPageAndStrips(Zazod::CFrame* frame);
+  void forgetLayoutViews();
+  bool presetFieldChanged(Zazod::CControl* control);
+  void setupSyncDials();
+  void updateStripStates();
 
   Urlan::CUrlanSession updateSession_;
   CTBXDedaz& processor_;
+  Zazod::CProcessorPresetHost presetHost_{processor_};
+  Zazod::CSingleFXPresetInterface presetInterface_{presetHost_, "Default Preset"};
+  Zazod::Zazod_TextEdit* presetNameField_ = nullptr;
+  Zazod::CPresetBrowser* presetBrowser_ = nullptr;
+  std::unique_ptr<NameField> nameField_;
+  Zazod::CSystemInfo* systemInfo_ = nullptr;
+  Zazod::StripControls strips_;
   Zazod::CButtonBar* pageButtons_ = nullptr;
   Zazod::CViewContainer* pageContainers_[kEditorPageCount] = {};
   Zazod::CView* pageStrips_[kEditorPageCount] = {};
