@@ -393,14 +393,19 @@ void CSpectrum::drawWaterfallRibbon(CDrawContext* context, const float* a, float
     path.lineToPoint(landscapePoint(0, 1, sB));
   }
   path.lineToPoint(start);
-  if (Graphics2D* g = context->getGraphics()) {
+  Graphics2D* g = context->getGraphics();
+  if (g) {
     const GradientAxis& axis = axes_[step];
     g->fillLinearGradient3(axis.start.x + context->offset.x, axis.start.y + context->offset.y,
                            axis.end.x + context->offset.x, axis.end.y + context->offset.y,
                            Opaque(color(kSchemeLevelMid)), Opaque(color(kSchemeLevelHigh)),
                            Opaque(color(kSchemeFrame)));
   }
+  // The thin ribbon outlines are most of the picture's cost as filled stroke
+  // outlines; drawn as hairlines they look the same.
+  if (g) g->setHairlineStrokes(true);
   path.draw(kShapeFillAndStroke);
+  if (g) g->setHairlineStrokes(false);
   if (showProjector_) drawProjectorCurtain(context, sA, sB, step);
 }
 
