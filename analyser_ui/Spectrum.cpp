@@ -345,6 +345,11 @@ void CSpectrum::updateWaterfallGeometry() {
 
 void CSpectrum::drawWaterfall(CDrawContext* context) {
   drawWaterfallFloor(context);
+  // The ribbon outlines and curtain levels cost most of the picture's time
+  // as filled stroke outlines; drawn as hairlines they look the same (the
+  // floor grid, few lines on a bare background, keeps the exact strokes).
+  Graphics2D* g = context->getGraphics();
+  if (g) g->setHairlineStrokes(true);
   const float* history = copy_.history.data();
   for (int i = 0; i < kWaterfallRows; ++i) {
     const float* a = history + std::size_t((copy_.waterfallRow + i) % kWaterfallRows) * kWaterfallColumns;
@@ -353,6 +358,7 @@ void CSpectrum::drawWaterfall(CDrawContext* context) {
                          : nullptr;
     drawWaterfallRibbon(context, a, Depth(i), b, b ? Depth(i + 1) : 0.0f, i);
   }
+  if (g) g->setHairlineStrokes(false);
 }
 
 void CSpectrum::drawWaterfallFloor(CDrawContext* context) {
@@ -393,7 +399,8 @@ void CSpectrum::drawWaterfallRibbon(CDrawContext* context, const float* a, float
     path.lineToPoint(landscapePoint(0, 1, sB));
   }
   path.lineToPoint(start);
-  if (Graphics2D* g = context->getGraphics()) {
+  Graphics2D* g = context->getGraphics();
+  if (g) {
     const GradientAxis& axis = axes_[step];
     g->fillLinearGradient3(axis.start.x + context->offset.x, axis.start.y + context->offset.y,
                            axis.end.x + context->offset.x, axis.end.y + context->offset.y,

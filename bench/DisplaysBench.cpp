@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "analyser_ui/DedazView.h"
@@ -14,6 +16,7 @@
 #include "analyser_ui/Spectrum.h"
 #include "analysis/DedazDataProvider.h"
 #include "gui_toolkit/graphics/Bitmap.h"
+#include "gui_toolkit/graphics/PngEncoder.h"
 #include "gui_toolkit/views/TimerService.h"
 #include "plugin_framework/ParameterProperty.h"
 
@@ -81,11 +84,23 @@ void BM_SpectrumDraw(benchmark::State& state) {
   for (int t = 0; t < 80; ++t) {
     s.frame = SpectrumFrame(8192, t);
     s.view->data().handOver(s.frame.data(), 8192);
-    s.view->data().tick(25, mode == 2 ? SpectrumBandData::Mode::kWaterfall
-                                      : mode == 0 ? SpectrumBandData::Mode::kLine : SpectrumBandData::Mode::kBands,
+    s.view->data().tick(25,
+                        mode == 2   ? SpectrumBandData::Mode::kWaterfall
+                        : mode == 0 ? SpectrumBandData::Mode::kLine
+                                    : SpectrumBandData::Mode::kBands,
                         843.0f, false);
   }
   for (auto _ : state) s.view->draw(s.surface.getDrawContext());
+  // ZOV_BENCH_PNG=<folder> keeps the last picture, to compare drawings
+  // before and after a change to the drawing code.
+  if (const char* folder = std::getenv("ZOV_BENCH_PNG")) {
+    const PixelBuffer& p = s.surface.getPixelBuffer();
+    std::vector<uint8_t> png;
+    if (EncodePngPremultiplied(p.firstRow, p.width, p.height, p.stride, png))
+      WriteFileBytes(
+          std::string(folder) + "/spectrum-" + std::to_string(mode) + "-" + std::to_string(state.range(1)) + ".png",
+          png);
+  }
 }
 BENCHMARK(BM_SpectrumDraw)
     ->ArgNames({"mode", "rotate%"})

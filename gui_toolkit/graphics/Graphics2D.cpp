@@ -2,6 +2,7 @@
 #include "gui_toolkit/graphics/Graphics2D.h"
 
 #include <agg_gamma_functions.h>
+#include <agg_rasterizer_outline_aa.h>
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +86,7 @@ void Graphics2D::attach(std::uint8_t* pixels, std::uint32_t width, std::uint32_t
   m_masterAlpha = 1.0;
   m_ras.gamma(agg::gamma_none());
   m_blendMode = kBlendAlpha;
+  m_hairlines = false;
 }
 
 void Graphics2D::attachImage(const PixelBuffer& buffer) {
@@ -309,7 +311,33 @@ void Graphics2D::fillPath(Paint paint) { renderPipeline(m_fillPipe, paint); }
 
 void Graphics2D::strokePath() {
   if (m_lineColor.alpha == 0 || !(m_lineWidth > 0.0) || !std::isfinite(m_lineWidth)) return;
+  if (m_hairlines && m_blendMode == kBlendAlpha) {
+    const double w = toDeviceLength(std::min(m_lineWidth, kMaxLineWidth));
+    if (w <= 1.0) {
+      strokeHairlines(w);
+      return;
+    }
+  }
   renderPipeline(m_strokePipe, Paint::Line);
+}
+
+void Graphics2D::strokeHairlines(double deviceWidth) {
+  if (deviceWidth != m_hairWidth) {
+    m_hairProfile.width(deviceWidth);
+    m_hairWidth = deviceWidth;
+  }
+  using Renderer = agg::renderer_outline_aa<BasePlain>;
+  Renderer renderer(m_basePlain, m_hairProfile);
+  renderer.color(agg::rgba8(m_lineColor.red, m_lineColor.green, m_lineColor.blue, m_lineColor.alpha));
+  // Segments are cut to the clip box (with a margin for the profile) before
+  // they are walked, so a far-away vertex costs nothing.
+  const agg::rect_i& box = m_basePlain.clip_box();
+  if (box.x1 > box.x2 || box.y1 > box.y2) return;
+  renderer.clip_box(double(box.x1) - 2.0, double(box.y1) - 2.0, double(box.x2) + 3.0, double(box.y2) + 3.0);
+  agg::rasterizer_outline_aa<Renderer> lines(renderer);
+  lines.line_join(agg::outline_no_join);
+  lines.round_cap(false);
+  lines.add_path(m_fillPipe);
 }
 
 void Graphics2D::drawPath(PathDrawMode mode) {

@@ -38,6 +38,8 @@
 #include <agg_conv_stroke.h>
 #include <agg_conv_transform.h>
 #include <agg_image_filters.h>
+#include <agg_line_aa_basics.h>
+#include <agg_renderer_outline_aa.h>
 #include <agg_path_storage.h>
 #include <agg_pixfmt_rgba.h>
 #include <agg_rasterizer_scanline_aa.h>
@@ -287,6 +289,14 @@ class Graphics2D {
   double getLineWidth() const { return m_lineWidth; }
   void setEvenOddFill(bool evenOdd);
   bool isEvenOddFill() const { return m_evenOdd; }
+  // With hairline strokes on, a stroke at most one device pixel wide in the
+  // plain alpha blend mode is drawn as an anti-aliased hairline (a line
+  // profile swept along each segment, no join shapes) instead of filling
+  // the stroke's outline. It is far cheaper for long polylines and within a
+  // shade of the filled outline; caps are flat, and the few pixels where
+  // two segments meet are blended twice. Off after attach.
+  void setHairlineStrokes(bool on) { m_hairlines = on; }
+  bool hairlineStrokes() const { return m_hairlines; }
 
   // The world transform is the identity after attach; nothing in the
   // toolkit changes it. Tests and special surfaces may set one: a transform
@@ -369,6 +379,7 @@ class Graphics2D {
   void renderPipeline(VertexSource& vs, Paint paint);
   void fillPath(Paint paint);
   void strokePath();
+  void strokeHairlines(double deviceWidth);
   bool pathIsDrawable() const;
   void buildTwoColourRamp(ColorRGBA c1, ColorRGBA c2, double profile);
   void setGradientGeometry(double x1, double y1, double x2, double y2);
@@ -411,6 +422,9 @@ class Graphics2D {
   agg::gradient_x m_gradFunc;
   double m_lineWidth = 1.0;
   bool m_evenOdd = false;
+  bool m_hairlines = false;
+  agg::line_profile_aa m_hairProfile;
+  double m_hairWidth = -1.0;
   agg::path_storage m_path;
   agg::trans_affine m_world;
   ClampedPath m_clampedPath;

@@ -192,6 +192,73 @@ TEST(Strokes, RoundCapsAndRoundJoins) {
   EXPECT_EQ(s.pixel(20, 20).a, 0);
 }
 
+// A polyline of shallow, steep and diagonal segments stroked once as the
+// filled outline and once as a hairline: each column (or, for the steep
+// segment, each row) holds the same amount of ink within a small margin.
+TEST(Strokes, HairlinesCarryTheInkOfTheFilledOutline) {
+  const double points[][2] = {{4.3, 30.2}, {40.7, 24.6}, {43.1, 4.4}, {70.2, 31.8}, {96.5, 30.9}};
+  auto draw = [&](Surface& s, bool hairlines, double width) {
+    s.g.setHairlineStrokes(hairlines);
+    s.g.setLineColor(rgba(255, 255, 255, 135));
+    s.g.setLineWidth(width);
+    s.g.noFill();
+    s.g.resetPath();
+    s.g.moveTo(points[0][0], points[0][1]);
+    for (int i = 1; i < 5; ++i) s.g.lineTo(points[i][0], points[i][1]);
+    s.g.drawPath(kPathStroke);
+  };
+  for (double width : {0.5, 1.0}) {
+    Surface exact(100, 40), fast(100, 40);
+    draw(exact, false, width);
+    draw(fast, true, width);
+    auto columnInk = [](Surface& s, int x, int y0, int y1) {
+      int sum = 0;
+      for (int y = y0; y < y1; ++y) sum += s.pixel(x, y).a;
+      return sum;
+    };
+    // Columns along the shallow segments, away from the joins.
+    for (int x : {10, 20, 30, 76, 85, 92}) {
+      const int a = columnInk(exact, x, 0, 40), b = columnInk(fast, x, 0, 40);
+      EXPECT_GT(a, 0) << x;
+      EXPECT_NEAR(b, a, a / 5 + 8) << "width " << width << " column " << x;
+    }
+    // Rows across the steep segment.
+    for (int y : {8, 14, 20}) {
+      int a = 0, b = 0;
+      for (int x = 38; x < 48; ++x) a += exact.pixel(x, y).a, b += fast.pixel(x, y).a;
+      EXPECT_NEAR(b, a, a / 5 + 8) << "width " << width << " row " << y;
+    }
+    // Nothing strays far from the line.
+    EXPECT_EQ(fast.pixel(20, 35).a, 0);
+    EXPECT_EQ(fast.pixel(60, 5).a, 0);
+  }
+}
+
+TEST(Strokes, HairlinesLeaveWideLinesClipsAndNewSurfacesAlone) {
+  // A 2 px line is stroked as before with hairlines on.
+  Surface a(60, 40), b(60, 40);
+  for (Surface* s : {&a, &b}) {
+    s->g.setHairlineStrokes(s == &b);
+    s->g.setLineColor(kColorWhite);
+    s->g.setLineWidth(2.0);
+    s->g.line(5.3, 7.1, 50.2, 33.6);
+  }
+  EXPECT_EQ(a.mem, b.mem);
+  // The clip box holds, also for a vertex far outside the surface.
+  Surface c(60, 40);
+  c.g.setHairlineStrokes(true);
+  c.g.setClipBox(10, 10, 30, 30);
+  c.g.setLineColor(kColorWhite);
+  c.g.setLineWidth(0.5);
+  c.g.line(-1.0e6, 20.5, 1.0e6, 20.5);
+  EXPECT_GT(c.pixel(20, 20).a, 0);
+  EXPECT_EQ(c.pixel(5, 20).a, 0);
+  EXPECT_EQ(c.pixel(40, 20).a, 0);
+  // Attaching a surface turns hairlines off again.
+  c.g.attach(c.mem.data(), 60, 40, 60 * 4);
+  EXPECT_FALSE(c.g.hairlineStrokes());
+}
+
 TEST(Shapes, RectangleOutlineHalfPixelsUnlessAligned) {
   Surface s(30, 30);
   s.g.noFill();
