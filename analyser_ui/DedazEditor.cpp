@@ -482,13 +482,60 @@ void CTBXDedazEditor::reflectParameter(int32_t index, double plain) {
         dedazView_->setDirty(true);
       }
       break;
+    case kParamColorScheme: {
+      *colorScheme_ = ColorSchemeAt(k);
+      setBackground(colorScheme_->background);
+      for (CVUMeter_Stereo* m : {inputMeter_, midSideMeter_})
+        if (m != nullptr) m->buildScales();
+      if (dedazView_ != nullptr) dedazView_->applyColorScheme(colorScheme_);
+      if (CFrame* frame = getFrame()) frame->setDirty(true);
+      break;
+    }
     case kParamDrawLine:
       drawLineOn_ = on;
-      if (spectrumView_ != nullptr) spectrumView_->setDrawLine(on);
+      for (CSpectrum* s : {spectrumView_, midSpectrumView_, sideSpectrumView_})
+        if (s != nullptr) {
+          s->setDrawLine(on);
+          s->clearDisplay();
+          s->setDirty(true);
+        }
       break;
     case kParamDrawWaterfall:
       waterfallOn_ = on;
-      if (spectrumView_ != nullptr) spectrumView_->setWaterfall(on);
+      for (CSpectrum* s : {spectrumView_, midSpectrumView_, sideSpectrumView_})
+        if (s != nullptr) s->setWaterfall(on);
+      break;
+    case kParamFftSize: {
+      // The processor has applied the size already; the views follow it
+      // (an unchanged size clears nothing).
+      const int32_t size = processor_.snapshotResults().fftSize;
+      for (CSpectrum* s : {spectrumView_, midSpectrumView_, sideSpectrumView_})
+        if (s != nullptr && size > 0) s->data().setFFTSize(size);
+      if (size > 0) viewFftSize_.store(size, std::memory_order_release);
+      break;
+    }
+    case kParamSpectrumFreeze:
+    case kParamLinearFrequencyScale:
+    case kParamPeakReset:
+    case kParamAnalyzeMode:
+      for (CSpectrum* s : {spectrumView_, midSpectrumView_, sideSpectrumView_}) {
+        if (s == nullptr) continue;
+        if (index == kParamSpectrumFreeze) s->setFrozen(on);
+        if (index == kParamLinearFrequencyScale) s->setLinearFrequencyScale(on);
+        if (index == kParamPeakReset) s->data().setPeakReset(float(plain));
+        if (index == kParamAnalyzeMode) s->data().setBandValueFunction(k == 1 ? SpectrumBandEnergy : SpectrumBandPeak);
+        s->setDirty(true);
+      }
+      break;
+    case kParamNumBands:
+      if (spectrumView_ != nullptr) spectrumView_->data().setBandCount(8 << (k < 0 ? 0 : (k > 4 ? 4 : k)));
+      break;
+    case kParamProjectorFrequency:
+      if (spectrumView_ != nullptr) {
+        const float nyquist = 0.5f * processor_.currentSampleRate();
+        const float f = (nyquist - 20.0f) * float(plain) + 20.0f;
+        spectrumView_->setProjectorFrequency(f <= 20.0f ? 20.0f : std::min(f, spectrumView_->data().nyquist()));
+      }
       break;
     default: break;
   }

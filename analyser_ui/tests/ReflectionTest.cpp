@@ -1,0 +1,92 @@
+// Parameters reflected in the views: the spectrum options, the sync dials
+// per sync mode, the strip controls enabled by the drawing modes, and the
+// header, panel and strips the editor builds.
+#include <gtest/gtest.h>
+
+#include "analyser_ui/ControlStrips.h"
+#include "analyser_ui/Dial.h"
+#include "analyser_ui/PresetBrowser.h"
+#include "analyser_ui/Spectrum.h"
+#include "analyser_ui/Switch.h"
+#include "analyser_ui/SystemPage.h"
+#include "analyser_ui/tests/EditorSupport.h"
+#include "gui_toolkit/views/TextEdit.h"
+
+using namespace EditorTest;
+
+namespace {
+
+TEST_F(EditorFixture, BuildsTheHeaderPanelAndStrips) {
+  editor->open(nullptr);
+  ASSERT_NE(editor->presetNameField(), nullptr);
+  EXPECT_STREQ(editor->presetNameField()->getTextPointer(), processor->presetName());
+  ASSERT_NE(editor->presetBrowser(), nullptr);
+  EXPECT_NE(editor->systemInfo(), nullptr);
+  for (int32_t p = 0; p < 3; ++p) EXPECT_NE(editor->pageStrip(p), nullptr) << p;
+  EXPECT_EQ(editor->pageStrip(kPageSystem), nullptr);
+  // Exactly one strip shows on pages 0..2, none on the System page.
+  for (int32_t page : {0, 2, 3}) {
+    click(page);
+    for (int32_t p = 0; p < 3; ++p) EXPECT_EQ(editor->pageStrip(p)->isVisible(), p == page) << page << " " << p;
+  }
+  editor->close();
+  EXPECT_EQ(editor->presetNameField(), nullptr);
+  EXPECT_EQ(editor->strips().syncDurationDial, nullptr);
+}
+
+TEST_F(EditorFixture, SpectrumOptionsReachAllThreeViews) {
+  editor->open(nullptr);
+  set(kParamNumBands, 0);
+  EXPECT_EQ(editor->spectrumView()->data().bandCount(), 8);
+  EXPECT_EQ(editor->midSpectrumView()->data().bandCount(), 32);  // fixed on the Stereofield page
+  set(kParamAnalyzeMode, 1);
+  for (Zazod::CSpectrum* s : {editor->spectrumView(), editor->midSpectrumView(), editor->sideSpectrumView()})
+    EXPECT_EQ(s->data().bandValueFunction(), &Zazod::SpectrumBandEnergy);
+  set(kParamPeakReset, 0);
+  EXPECT_FALSE(editor->sideSpectrumView()->data().peakDecay());
+  set(kParamPeakReset, 48);
+  EXPECT_FLOAT_EQ(editor->spectrumView()->data().peakHoldTime(), 500.0f);
+  plugin->getParameter(kParamProjectorFrequency)->setNormalized(0.0, Doruv::kSourceHost);
+  set(kParamFftSize, 1);  // another size: the views follow the processor's
+  EXPECT_EQ(editor->spectrumView()->data().binCount(), processor->snapshotResults().fftSize);
+  EXPECT_EQ(editor->midSpectrumView()->data().binCount(), processor->snapshotResults().fftSize);
+}
+
+// The sync dials follow the sync mode (5.127's table).
+TEST_F(EditorFixture, SyncDialsPerSyncMode) {
+  editor->open(nullptr);
+  const Zazod::StripControls& s = editor->strips();
+  ASSERT_NE(s.syncDurationDial, nullptr);
+  ASSERT_NE(s.visibleTimeDial, nullptr);
+  set(kParamSyncMode, 3);  // Pitch
+  EXPECT_EQ(s.syncDurationDial->getParameter(), plugin->getParameter(kParamSyncPitch));
+  EXPECT_TRUE(s.syncDurationDial->getEnabled());
+  EXPECT_EQ(s.visibleTimeDial->getParameter(), plugin->getParameter(kParamVisibleTimeMultiplier));
+  set(kParamSyncMode, 2);  // Beat Time
+  EXPECT_EQ(s.syncDurationDial->getParameter(), plugin->getParameter(kParamSyncBeatTime));
+  set(kParamSyncMode, 0);  // Free: disabled, the wheel on the visible time in ms
+  EXPECT_FALSE(s.syncDurationDial->getEnabled());
+  EXPECT_EQ(s.visibleTimeDial->getParameter(), plugin->getParameter(kParamVisibleTimeMs));
+}
+
+TEST_F(EditorFixture, DrawingModesEnableTheStripControls) {
+  editor->open(nullptr);
+  const Zazod::StripControls& s = editor->strips();
+  ASSERT_NE(s.numBandsDial, nullptr);
+  set(kParamDrawWaterfall, 1);
+  EXPECT_TRUE(s.rotateDial[0]->getEnabled());
+  EXPECT_TRUE(s.projectorDial->getEnabled());
+  EXPECT_FALSE(s.numBandsDial->getEnabled());
+  EXPECT_FALSE(s.peakResetDial[0]->getEnabled());
+  EXPECT_FALSE(s.drawLineSwitch[0]->getEnabled());
+  EXPECT_TRUE(s.rotateDial[1]->getEnabled());
+  set(kParamDrawWaterfall, 0);
+  set(kParamDrawLine, 1);
+  EXPECT_FALSE(s.numBandsDial->getEnabled());
+  EXPECT_TRUE(s.peakResetDial[0]->getEnabled());
+  EXPECT_FALSE(s.rotateDial[0]->getEnabled());
+  set(kParamDrawLine, 0);
+  EXPECT_TRUE(s.numBandsDial->getEnabled());
+}
+
+}  // namespace
