@@ -58,7 +58,10 @@ class SubpixelTextRenderer {
     const int32_t k[3] = {c_.red, c_.green, c_.blue};
     const int byteOf[3] = {2, 1, 0};  // memory order blue, green, red, alpha
     auto span = sl.begin();
-    for (unsigned n = sl.num_spans(); n > 0; --n, ++span) {
+    // The serialized scanline's iterator reads the next span's header when
+    // it is advanced, so it is never advanced past the last span.
+    for (unsigned n = sl.num_spans(); n > 0; --n) {
+      if (n != sl.num_spans()) ++span;
       const int len = span->len < 0 ? -span->len : span->len;
       // The part of the span inside the clip box, found once per span.
       const int first = std::max(0, clip_.x1 - span->x);
