@@ -44,7 +44,11 @@ void CSwitch::parameterChanged(Doruv::IPluginParameter* parameter) {
   pendingValue_.store(parameter->getValue(), std::memory_order_relaxed);
   pendingClock_.store(clock_(), std::memory_order_relaxed);
   pending_.store(true, std::memory_order_release);
-  CView::setDirty(true);
+  // Only the flag: this may be a host thread while the GUI thread builds or
+  // drops the tree, so the frame is not asked here. The GUI thread lists the
+  // rectangle when it applies the value (the dial's timer, the editor's idle
+  // pass through its control map).
+  dirty_.store(true, std::memory_order_release);
 }
 
 void CSwitch::applyPending() {
