@@ -46,11 +46,14 @@ void FillHeader(PresetFileHeader& header, const char* title, uint32_t size) {
 bool CopyPluginState(Doruv::IPluginBase* plugin, std::vector<uint8_t>& out) {
   out.clear();
   if (!plugin) return false;
-  void* data = nullptr;
-  const int32_t size = plugin->getState(&data);
-  if (!data || size <= 0) return false;
-  out.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-  return true;
+  // The copy is made while the plug-in holds its state lock, so no other
+  // thread's state call can free the blob under us.
+  try {
+    return plugin->copyState(out) > 0 && !out.empty();
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return false;
+  }
 }
 
 CSinglePresetFile::CSinglePresetFile() {

@@ -83,7 +83,8 @@ class CSinglePresetFile : public Doruv::CFileFormat {
   PresetLoadResult lastLoad_ = PresetLoadResult::kOk;
 };
 
-// Copies the plug-in's current state into out; false when it has none.
+// Copies the plug-in's current state into out (through its copy-out call,
+// under its state lock); false when it has none.
 bool CopyPluginState(Doruv::IPluginBase* plugin, std::vector<uint8_t>& out);
 
 }  // namespace Zazod
