@@ -23,30 +23,6 @@ using namespace ProcessorTest;
 
 namespace {
 
-// Runs the audio loop until stop is set; returns false at the first block
-// whose output differs from its input.
-bool AudioLoop(Doruv::IPluginBase& plugin, std::atomic<bool>& stop, std::atomic<long>& blocks, int32_t block) {
-  std::vector<float> l(static_cast<std::size_t>(block)), r(static_cast<std::size_t>(block));
-  HostBlock b;
-  double phase = 0.0;
-  while (!stop.load()) {
-    for (int32_t i = 0; i < block; ++i, phase += 1.0) {
-      l[i] = static_cast<float>(1.1 * std::sin(phase * 0.031) * (std::fmod(phase, 9000.0) < 400.0 ? 1.0 : 0.2));
-      r[i] = static_cast<float>(0.7 * std::sin(phase * 0.27));
-    }
-    b.set(l.data(), r.data(), block);
-    Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, block);
-    context.setTempo(90.0 + static_cast<double>(blocks.load() % 50));
-    context.ppqPosition = phase / 48000.0 * 2.0;
-    plugin.process(&context);
-    if (std::memcmp(b.outL.data(), l.data(), sizeof(float) * block) != 0 ||
-        std::memcmp(b.outR.data(), r.data(), sizeof(float) * block) != 0)
-      return false;
-    blocks.fetch_add(1);
-  }
-  return true;
-}
-
 void ReadDisplays(CTBXDedazEditor& editor) {
   Core::ScopedLock views(editor.viewsLock);
   if (!editor.inputMeter) return;
