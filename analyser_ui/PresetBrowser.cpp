@@ -18,17 +18,6 @@ bool InsideExclusive(const ViewRect& r, const ViewPoint& p) {
   return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
-std::string TitleOf(const std::string& path) {
-  char title[256];
-  Core::GetPathFileTitle(path.c_str(), title);
-  return title;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t at = path.rfind('/');
-  return at == std::string::npos ? std::string() : path.substr(0, at + 1);
-}
-
 }  // namespace
 
 CPresetBrowser::CPresetBrowser(const CInfo& info)
@@ -360,7 +349,7 @@ void CPresetBrowser::savePreset() {
   } else if (entry->displayName == name) {
     saveTo(entry->path, false, entry->displayName);
   } else {
-    saveTo(FolderOf(entry->path) + name + "." + store_->presetExtension(), false, name);
+    saveTo(PresetFolderPart(entry->path) + name + "." + store_->presetExtension(), false, name);
   }
 }
 
@@ -379,7 +368,7 @@ void CPresetBrowser::savePresetAs() {
   std::string path = chosen.front();
   const std::string dotted = "." + extension;
   if (!Core::PathHasExtension(path.c_str(), dotted.c_str())) path += dotted;
-  saveTo(path, false, TitleOf(path));
+  saveTo(path, false, PresetFileTitle(path));
 }
 
 void CPresetBrowser::onPresetSelected(int32_t listIndex) {

@@ -23,21 +23,10 @@ namespace {
 
 constexpr std::size_t kMaxPresetNameSlot = 254;
 
-std::string FileTitle(const std::string& path) {
-  char title[256];
-  Core::GetPathFileTitle(path.c_str(), title);
-  return title;
-}
-
 // The part of path after its last '/', the whole text without one.
 std::string AfterLastSlash(const std::string& text) {
   const std::size_t at = text.rfind('/');
   return at == std::string::npos ? text : text.substr(at + 1);
-}
-
-std::string FolderPart(const std::string& path) {
-  const std::size_t at = path.rfind('/');
-  return at == std::string::npos ? std::string() : path.substr(0, at + 1);
 }
 
 // Moves from to to without replacing an existing file.
@@ -74,6 +63,17 @@ bool IsSafeRelativePath(const char* name) {
 }
 
 }  // namespace
+
+std::string PresetFileTitle(const std::string& path) {
+  char title[256];
+  Core::GetPathFileTitle(path.c_str(), title);
+  return title;
+}
+
+std::string PresetFolderPart(const std::string& path) {
+  const std::size_t at = path.rfind('/');
+  return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
 
 bool IsValidPresetName(const char* name) {
   if (!name || !*name || name[0] == '.') return false;
@@ -137,7 +137,8 @@ bool CPresetInterface::confirmOverwrite(const char* name, bool addFolder, void* 
   const std::string path = presetPathFor(name, addFolder);
   if (!Core::FileExists(path.c_str())) return true;
   return Core::ShowMessageBox(owner, Core::kMessageBoxYesNo, "Preset Exists",
-                              "File \"%s\" alread Exists, overwrite ?\n(%s)", FileTitle(path).c_str(), path.c_str());
+                              "File \"%s\" alread Exists, overwrite ?\n(%s)", PresetFileTitle(path).c_str(),
+                              path.c_str());
 }
 
 void CPresetInterface::deletePreset(int index, void* owner) {
@@ -145,7 +146,7 @@ void CPresetInterface::deletePreset(int index, void* owner) {
   if (!entry) return;
   const std::string path = entry->path;
   if (Core::ShowMessageBox(owner, Core::kMessageBoxYesNo, "Warning!", "Do you really want to delete \"%s\" ?\n(%s)",
-                           FileTitle(path).c_str(), path.c_str()))
+                           PresetFileTitle(path).c_str(), path.c_str()))
     unlink(path.c_str());
   scanPresetFolder();
   makeCurrent(-1);
@@ -157,7 +158,7 @@ bool CPresetInterface::renamePreset(const char* newName) {
   const std::string oldPath = entry->path;
   char extension[260];
   Core::GetPathExtension(oldPath.c_str(), extension);
-  const std::string newPath = FolderPart(oldPath) + newName + extension;
+  const std::string newPath = PresetFolderPart(oldPath) + newName + extension;
   if (newPath == oldPath) return true;
   const bool moved = RenameNoReplace(oldPath.c_str(), newPath.c_str());
   scanPresetFolder();
@@ -191,7 +192,7 @@ bool CPresetInterface::addPresetEntry(const char* folder, const char* fileName, 
   if (first == std::string::npos || first + extension.size() != name.size()) return false;
   auto entry = std::make_unique<PresetEntry>();
   entry->path = std::string(folder) + (inSubfolder ? "/" : "") + name;
-  entry->displayName = FileTitle(entry->path);
+  entry->displayName = PresetFileTitle(entry->path);
   if (inSubfolder) entry->subfolder = AfterLastSlash(folder);
   entries_.push_back(std::move(entry));
   return true;
@@ -294,7 +295,7 @@ uint32_t CSingleFXPresetInterface::getMenuOptions() {
 }
 
 bool CSingleFXPresetInterface::addPresetEntry(const char* folder, const char* fileName, bool inSubfolder) {
-  if (!inSubfolder && fileName && strcasecmp(FileTitle(fileName).c_str(), "Default") == 0) return false;
+  if (!inSubfolder && fileName && strcasecmp(PresetFileTitle(fileName).c_str(), "Default") == 0) return false;
   return CPresetInterface::addPresetEntry(folder, fileName, inSubfolder);
 }
 

@@ -113,6 +113,10 @@ extern const char* const kNotifyPresetFolderChanged;
 // starting with '.', no '/', '\' or control characters, and short enough for
 // a file name with the extension.
 bool IsValidPresetName(const char* name);
+// A preset path's file title (its name without folder and last extension)
+// and its folder part up to the last '/' (empty without one).
+std::string PresetFileTitle(const std::string& path);
+std::string PresetFolderPart(const std::string& path);
 
 class CPresetInterface : public IPresetBrowserInterface {
  public:
