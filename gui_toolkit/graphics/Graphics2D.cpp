@@ -87,6 +87,7 @@ void Graphics2D::attach(std::uint8_t* pixels, std::uint32_t width, std::uint32_t
   m_ras.gamma(agg::gamma_none());
   m_blendMode = kBlendAlpha;
   m_hairlines = false;
+  m_columnCoverage = false;
 }
 
 void Graphics2D::attachImage(const PixelBuffer& buffer) {
@@ -284,8 +285,66 @@ class GradientSpan {
 };
 
 template <class VertexSource>
+bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
+  const agg::rect_i& box = m_basePlain.clip_box();
+  if (box.x1 > box.x2 || box.y1 > box.y2) return true;
+  // The clip box as the scanline rasteriser gets it, cut to the pixels the
+  // renderer lets through.
+  double x1 = clipToRaster(m_clip[0]), y1 = clipToRaster(m_clip[1]);
+  double x2 = clipToRaster(m_clip[2]), y2 = clipToRaster(m_clip[3]);
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  x1 = std::max(x1, double(box.x1));
+  y1 = std::max(y1, double(box.y1));
+  x2 = std::min(x2, double(box.x2) + 1.0);
+  y2 = std::min(y2, double(box.y2) + 1.0);
+  if (!(x1 < x2 && y1 < y2)) return true;
+  m_columns.reset(x1, y1, x2, y2);
+  m_columns.addPath(vs);
+  if (!m_columns.rasterize()) return false;
+  const bool evenOdd = m_evenOdd;
+  const bool plain = m_blendMode == kBlendAlpha;
+  if (paint == Paint::Gradient) {
+    // The ramp index of each pixel as the gradient span computes it: the
+    // pixel centre in gradient space, in 1/16 pixel.
+    const agg::trans_affine& m = m_gradMatrix;
+    const int d1 = agg::iround(m_gradD1 * double(agg::gradient_subpixel_scale));
+    const int d2 = agg::iround(m_gradD2 * double(agg::gradient_subpixel_scale));
+    const int dd = std::max(1, d2 - d1);
+    constexpr double kScale = double(GradientInterpolator::subpixel_scale);
+    constexpr int kShift = int(GradientInterpolator::subpixel_shift) - int(agg::gradient_subpixel_shift);
+    m_columns.sweep(evenOdd, [&](int x, int y, int len, const agg::int8u* covers) {
+      if (m_columnColours.size() < std::size_t(len)) m_columnColours.resize(std::size_t(len));
+      agg::rgba8* colours = m_columnColours.data();
+      const double gx = m.sx * (x + 0.5) + m.tx;
+      for (int i = 0; i < len; ++i) {
+        const double t = gx + m.shx * (y + i + 0.5);
+        int d = ClampedGradientX::calculate(agg::iround(t * kScale) >> kShift, 0, d2);
+        d = std::clamp(((d - d1) * int(GradientRamp::size())) / dd, 0, int(GradientRamp::size()) - 1);
+        colours[i] = m_ramp[unsigned(d)];
+      }
+      if (plain)
+        m_basePlain.blend_color_vspan(x, y, len, colours, covers, agg::cover_full);
+      else
+        m_baseComp.blend_color_vspan(x, y, len, colours, covers, agg::cover_full);
+    });
+    return true;
+  }
+  const ColorRGBA c = paint == Paint::Fill ? m_fillColor : m_lineColor;
+  const agg::rgba8 colour(c.red, c.green, c.blue, c.alpha);
+  m_columns.sweep(evenOdd, [&](int x, int y, int len, const agg::int8u* covers) {
+    if (plain)
+      m_basePlain.blend_solid_vspan(x, y, len, colour, covers);
+    else
+      m_baseComp.blend_solid_vspan(x, y, len, colour, covers);
+  });
+  return true;
+}
+
+template <class VertexSource>
 void Graphics2D::renderPipeline(VertexSource& vs, Paint paint) {
   m_ras.reset();
+  if (m_columnCoverage && renderColumns(vs, paint)) return;
   m_ras.add_path(vs);
   const bool plain = m_blendMode == kBlendAlpha;
   if (paint == Paint::Gradient) {

@@ -32,6 +32,7 @@
 #pragma once
 
 #include "gui_toolkit/graphics/Blenders.h"
+#include "gui_toolkit/graphics/ColumnRasterizer.h"
 #include "gui_toolkit/graphics/Geometry.h"
 
 #include <agg_conv_curve.h>
@@ -57,6 +58,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class GlyphEngine;
 
@@ -297,6 +299,15 @@ class Graphics2D {
   // two segments meet are blended twice. Off after attach.
   void setHairlineStrokes(bool on) { m_hairlines = on; }
   bool hairlineStrokes() const { return m_hairlines; }
+  // With column coverage on, filled paths and stroke outlines are
+  // rasterised by ColumnRasterizer (exact area coverage gathered per pixel
+  // column, drawn as vertical spans) instead of the scanline rasteriser,
+  // which sorts one cell per crossed pixel. Same blending, clipping and
+  // winding rules; covers within a step or two of the scanline rasteriser's.
+  // Much cheaper for long jagged bands and polylines; an outline too large
+  // for its buffer still takes the scanline rasteriser. Off after attach.
+  void setColumnCoverage(bool on) { m_columnCoverage = on; }
+  bool columnCoverage() const { return m_columnCoverage; }
 
   // The world transform is the identity after attach; nothing in the
   // toolkit changes it. Tests and special surfaces may set one: a transform
@@ -377,6 +388,8 @@ class Graphics2D {
 
   template <class VertexSource>
   void renderPipeline(VertexSource& vs, Paint paint);
+  template <class VertexSource>
+  bool renderColumns(VertexSource& vs, Paint paint);
   void fillPath(Paint paint);
   void strokePath();
   void strokeHairlines(double deviceWidth);
@@ -423,6 +436,9 @@ class Graphics2D {
   double m_lineWidth = 1.0;
   bool m_evenOdd = false;
   bool m_hairlines = false;
+  bool m_columnCoverage = false;
+  ColumnRasterizer m_columns;
+  std::vector<agg::rgba8> m_columnColours;
   agg::line_profile_aa m_hairProfile;
   double m_hairWidth = -1.0;
   agg::path_storage m_path;

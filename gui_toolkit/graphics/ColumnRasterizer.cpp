@@ -1,0 +1,189 @@
+#include "gui_toolkit/graphics/ColumnRasterizer.h"
+
+#include <utility>
+
+void ColumnRasterizer::reset(double x1, double y1, double x2, double y2) {
+  clipX1_ = std::min(x1, x2);
+  clipX2_ = std::max(x1, x2);
+  clipY1_ = std::min(y1, y2);
+  clipY2_ = std::max(y1, y2);
+  vertices_.clear();
+  ready_ = false;
+}
+
+void ColumnRasterizer::moveTo(double x, double y) {
+  if (vertices_.empty()) {
+    minX_ = maxX_ = x;
+    minY_ = maxY_ = y;
+  }
+  vertices_.push_back({x, y, true});
+  minX_ = std::min(minX_, x);
+  maxX_ = std::max(maxX_, x);
+  minY_ = std::min(minY_, y);
+  maxY_ = std::max(maxY_, y);
+}
+
+void ColumnRasterizer::lineTo(double x, double y) {
+  if (vertices_.empty()) {
+    moveTo(x, y);
+    return;
+  }
+  vertices_.push_back({x, y, false});
+  minX_ = std::min(minX_, x);
+  maxX_ = std::max(maxX_, x);
+  minY_ = std::min(minY_, y);
+  maxY_ = std::max(maxY_, y);
+}
+
+bool ColumnRasterizer::rasterize() {
+  ready_ = false;
+  if (vertices_.size() < 3) {
+    vertices_.clear();
+    return true;
+  }
+  const double xl = std::max(minX_, clipX1_), xr = std::min(maxX_, clipX2_);
+  const double yl = std::max(minY_, clipY1_), yr = std::min(maxY_, clipY2_);
+  // Not a number anywhere makes these comparisons false as well.
+  if (!(xl < xr && yl < yr)) {
+    vertices_.clear();
+    return true;
+  }
+  x0_ = int(std::floor(xl));
+  y0_ = int(std::floor(yl));
+  width_ = int(std::ceil(xr)) - x0_;
+  height_ = int(std::floor(yr)) + 2 - y0_;  // one row more for the last rows' totals
+  const std::size_t cells = std::size_t(width_) * std::size_t(height_);
+  if (width_ <= 0 || height_ <= 0) {
+    vertices_.clear();
+    return true;
+  }
+  if (cells > kMaxCells) {
+    vertices_.clear();
+    return false;
+  }
+  if (cells_.size() < cells) cells_.resize(cells, 0.0f);
+  if (covers_.size() < std::size_t(height_)) covers_.resize(std::size_t(height_));
+  rowMin_.assign(std::size_t(width_), height_);
+  rowMax_.assign(std::size_t(width_), -1);
+  yLow_ = yl;
+  yHigh_ = yr;
+
+  std::size_t start = 0;
+  const std::size_t n = vertices_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool last = i + 1 == n || vertices_[i + 1].move;
+    const Vertex& a = vertices_[i];
+    const Vertex& b = last ? vertices_[start] : vertices_[i + 1];
+    addEdge(a.x, a.y, b.x, b.y);
+    if (last) start = i + 1;
+  }
+  vertices_.clear();
+  ready_ = true;
+  return true;
+}
+
+void ColumnRasterizer::addEdge(double x0, double y0, double x1, double y1) {
+  // A vertical edge covers no width of any column.
+  if (!(x0 != x1)) return;
+  const float sign = x1 > x0 ? 1.0f : -1.0f;
+  if (x0 > x1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  if (x1 <= clipX1_ || x0 >= clipX2_) return;
+  const double slope = (y1 - y0) / (x1 - x0);
+  double xa = x0, ya = y0, xb = x1, yb = y1;
+  if (xa < clipX1_) {
+    ya = y0 + (clipX1_ - x0) * slope;
+    xa = clipX1_;
+  }
+  if (xb > clipX2_) {
+    yb = y0 + (clipX2_ - x0) * slope;
+    xb = clipX2_;
+  }
+  if (!(xa < xb)) return;
+  // Above the clip box an edge still covers the rows below it in full and
+  // below the box it covers nothing that shows: both are the edge with its
+  // y held at the box, which is exact for the rows inside. The edge is cut
+  // where it crosses the box's top and bottom, so each piece is straight.
+  double cuts[4] = {xa, xa, xa, xb};
+  int count = 1;
+  const double bounds[2] = {clipY1_, clipY2_};
+  for (double yc : bounds) {
+    if ((ya < yc && yb > yc) || (ya > yc && yb < yc)) {
+      const double xc = xa + (yc - ya) / (yb - ya) * (xb - xa);
+      if (xc > xa && xc < xb) cuts[count++] = xc;
+    }
+  }
+  if (count == 3 && cuts[1] > cuts[2]) std::swap(cuts[1], cuts[2]);
+  cuts[count] = xb;
+  const double s = (yb - ya) / (xb - xa);
+  for (int k = 0; k < count; ++k) {
+    const double pa = cuts[k], pb = cuts[k + 1];
+    if (!(pa < pb)) continue;
+    const double qa = k == 0 ? ya : ya + (pa - xa) * s;
+    const double qb = k + 1 == count ? yb : ya + (pb - xa) * s;
+    addPiece(pa, std::clamp(qa, clipY1_, clipY2_), pb, std::clamp(qb, clipY1_, clipY2_), sign);
+  }
+}
+
+void ColumnRasterizer::addPiece(double xa, double ya, double xb, double yb, float sign) {
+  const int c0 = int(std::floor(xa));
+  const int c1 = int(std::ceil(xb)) - 1;
+  if (c0 >= c1) {
+    addCell(c0, xb - xa, ya, yb, sign);
+    return;
+  }
+  const double slope = (yb - ya) / (xb - xa);
+  double xr = double(c0 + 1);
+  double yr = ya + (xr - xa) * slope;
+  addCell(c0, xr - xa, ya, yr, sign);
+  for (int c = c0 + 1; c < c1; ++c) {
+    const double yLeft = yr;
+    yr = ya + (double(c + 1) - xa) * slope;
+    addCell(c, 1.0, yLeft, yr, sign);
+  }
+  addCell(c1, xb - double(c1), yr, yb, sign);
+}
+
+void ColumnRasterizer::addCell(int column, double w, double y0, double y1, float sign) {
+  const int c = column - x0_;
+  if (!(w > 0.0) || c < 0 || c >= width_) return;
+  // Interpolated values may stray a rounding step outside the box.
+  y0 = std::clamp(y0, yLow_, yHigh_);
+  y1 = std::clamp(y1, yLow_, yHigh_);
+  const double lo = std::min(y0, y1), hi = std::max(y0, y1);
+  const double rowLo = std::floor(lo);
+  const int r0 = int(rowLo) - y0_;
+  const int r1 = int(std::floor(hi)) - y0_;
+  float* cell = &cells_[std::size_t(c) * std::size_t(height_)];
+  // e(r), the part of width w the edge leaves uncovered above in row r,
+  // is stored as e(r) - e(r - 1); below the edge every row gets all of w.
+  double prev = 0.0;
+  if (hi - lo < 1e-9) {
+    prev = w * (rowLo + 1.0 - lo);
+    cell[r0] += sign * float(prev);
+  } else {
+    // G(v): the integral over the piece of max(0, v - y(x)) / w.
+    const double span = hi - lo, mid = 0.5 * (lo + hi), half = 0.5 / span;
+    auto G = [&](double v) {
+      if (v <= lo) return 0.0;
+      if (v >= hi) return v - mid;
+      const double d = v - lo;
+      return d * d * half;
+    };
+    double gPrev = 0.0, top = rowLo;
+    for (int r = r0; r <= r1; ++r) {
+      top += 1.0;
+      const double g = G(top);
+      const double e = w * (g - gPrev);
+      cell[r] += sign * float(e - prev);
+      prev = e;
+      gPrev = g;
+    }
+  }
+  const int below = (hi - lo < 1e-9 ? r0 : r1) + 1;
+  cell[below] += sign * float(w - prev);
+  rowMin_[std::size_t(c)] = std::min(rowMin_[std::size_t(c)], r0);
+  rowMax_[std::size_t(c)] = std::max(rowMax_[std::size_t(c)], below);
+}

@@ -1,0 +1,125 @@
+// ColumnRasterizer: anti-aliased polygon coverage gathered per pixel column.
+//
+// Every edge of the outline adds its exact area coverage into a buffer laid
+// out column by column over the outline's clipped bounding box: inside one
+// pixel column an edge piece adds, for each row it passes through, the
+// covered part of that row's pixel, and its full width to every row below
+// (stored as differences, so one running sum down the column gives the
+// signed coverage of each pixel). Sweeping a column top to bottom then
+// yields vertical spans of covers. There is no cell list and no sorting:
+// the cost is the pixels the edges pass through plus the pixels between a
+// column's first and last edge, which makes long jagged bands (an envelope,
+// a spectrum ribbon, the outline of a long polyline) far cheaper than a
+// scanline rasteriser that sorts one cell per crossed pixel.
+//
+// Coverage is the exact covered area of each pixel (the general rasteriser
+// quantises coordinates to 1/256 pixel first, so the two differ by a cover
+// step or so); covers are the area times 256, rounded, limited to 255,
+// after the winding rule (non-zero: absolute value limited to one; even-odd:
+// folded by two). The clip box is geometric like the general rasteriser's:
+// nothing of the outline outside it adds coverage.
+//
+// Memory: the vertex list, the coverage buffer and the per-column row ranges
+// keep their capacity between outlines; the buffer is left all zero after a
+// sweep. An outline whose clipped box needs more than kMaxCells cells is
+// refused (rasterize returns false) so that the caller takes the general
+// rasteriser.
+//
+// Thread contract: one thread at a time; no locks.
+#pragma once
+
+#include <agg_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class ColumnRasterizer {
+ public:
+  static constexpr std::size_t kMaxCells = std::size_t(4) << 20;
+
+  // Starts an empty outline clipped to x1..x2, y1..y2 (pixels; any order).
+  void reset(double x1, double y1, double x2, double y2);
+  void moveTo(double x, double y);
+  void lineTo(double x, double y);
+  // Adds the contours of an AGG vertex source (each one closed).
+  template <class VertexSource>
+  void addPath(VertexSource& vs) {
+    vs.rewind(0);
+    double x, y;
+    unsigned cmd;
+    while (!agg::is_stop(cmd = vs.vertex(&x, &y))) {
+      if (agg::is_move_to(cmd))
+        moveTo(x, y);
+      else if (agg::is_vertex(cmd))
+        lineTo(x, y);
+    }
+  }
+
+  // Accumulates the outline's coverage. False only when the outline needs
+  // too large a buffer (nothing is accumulated then); an outline of which
+  // nothing can show is done at once and its sweep emits nothing.
+  bool rasterize();
+
+  // Emits every run of non-zero covers, column by column from the left and
+  // top to bottom inside a column: sink(x, y, length, covers). The buffer is
+  // cleared on the way.
+  template <class Sink>
+  void sweep(bool evenOdd, Sink&& sink) {
+    if (!ready_) return;
+    ready_ = false;
+    for (int c = 0; c < width_; ++c) {
+      const int r0 = rowMin_[std::size_t(c)];
+      const int r1 = rowMax_[std::size_t(c)];
+      if (r0 > r1) continue;
+      float* cell = &cells_[std::size_t(c) * std::size_t(height_)];
+      float sum = 0.0f;
+      int runStart = -1;
+      for (int r = r0; r <= r1; ++r) {
+        sum += cell[r];
+        cell[r] = 0.0f;
+        float a = std::fabs(sum);
+        if (a > 1.0f) {
+          if (evenOdd) {
+            a = std::fmod(a, 2.0f);
+            if (a > 1.0f) a = 2.0f - a;
+          } else {
+            a = 1.0f;
+          }
+        }
+        const int cover = std::min(255, int(a * 256.0f + 0.5f));
+        covers_[std::size_t(r)] = agg::int8u(cover);
+        if (cover != 0) {
+          if (runStart < 0) runStart = r;
+        } else if (runStart >= 0) {
+          sink(x0_ + c, y0_ + runStart, r - runStart, &covers_[std::size_t(runStart)]);
+          runStart = -1;
+        }
+      }
+      if (runStart >= 0) sink(x0_ + c, y0_ + runStart, r1 + 1 - runStart, &covers_[std::size_t(runStart)]);
+    }
+  }
+
+ private:
+  struct Vertex {
+    double x, y;
+    bool move;
+  };
+  void addEdge(double x0, double y0, double x1, double y1);
+  void addPiece(double xa, double ya, double xb, double yb, float sign);
+  void addCell(int column, double w, double y0, double y1, float sign);
+
+  std::vector<Vertex> vertices_;
+  std::vector<float> cells_;  // width_ columns of height_ rows, all zero between outlines
+  std::vector<int> rowMin_;
+  std::vector<int> rowMax_;
+  std::vector<agg::int8u> covers_;
+  double clipX1_ = 0.0, clipY1_ = 0.0, clipX2_ = 0.0, clipY2_ = 0.0;
+  double minX_ = 0.0, minY_ = 0.0, maxX_ = 0.0, maxY_ = 0.0;
+  double yLow_ = 0.0, yHigh_ = 0.0;  // the rows the buffer holds, in pixels
+  int x0_ = 0, y0_ = 0;              // pixel of buffer column 0, row 0
+  int width_ = 0, height_ = 0;
+  bool ready_ = false;
+};
