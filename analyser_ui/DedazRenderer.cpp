@@ -94,6 +94,9 @@ void CNewDedazRenderer::drawLayer(CDrawContext* context, const ViewRect& rect, i
   const float half = float((rect.bottom - rect.top) * 0.5);
   const float* pairs = record->buffer.data();
 
+  // An envelope is a band of 2 x pointCount jagged edges: the column
+  // rasteriser fills and outlines it without sorting a cell per pixel.
+  const ScopedColumnCoverage columns(context->getGraphics());
   PathPainter path(*context);
   path.setLineWidth(style.lineWidth);
   path.setLineColor(style.colors[0]);

@@ -348,7 +348,10 @@ void CSpectrum::drawWaterfall(CDrawContext* context) {
   // The ribbon outlines and curtain levels cost most of the picture's time
   // as filled stroke outlines; drawn as hairlines they look the same (the
   // floor grid, few lines on a bare background, keeps the exact strokes).
+  // The ribbons, 80 long jagged bands, are filled by the column rasteriser
+  // (no cell sorting).
   Graphics2D* g = context->getGraphics();
+  const ScopedColumnCoverage columns(g);
   if (g) g->setHairlineStrokes(true);
   const float* history = copy_.history.data();
   for (int i = 0; i < kWaterfallRows; ++i) {

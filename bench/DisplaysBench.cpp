@@ -90,7 +90,14 @@ void BM_SpectrumDraw(benchmark::State& state) {
                                     : SpectrumBandData::Mode::kBands,
                         843.0f, false);
   }
-  for (auto _ : state) s.view->draw(s.surface.getDrawContext());
+  Graphics2D* g = s.surface.getDrawContext()->getGraphics();
+  for (auto _ : state) {
+    // A frame paints the background first; here it is cleared untimed.
+    state.PauseTiming();
+    if (g) g->clearAll(12, 12, 16, 255);
+    state.ResumeTiming();
+    s.view->draw(s.surface.getDrawContext());
+  }
   // ZOV_BENCH_PNG=<folder> keeps the last picture, to compare drawings
   // before and after a change to the drawing code.
   if (const char* folder = std::getenv("ZOV_BENCH_PNG")) {
@@ -111,6 +118,40 @@ BENCHMARK(BM_SpectrumDraw)
     ->Args({2, 100})
     ->Unit(benchmark::kMillisecond);
 
+// Two seconds of a music-like signal folded into the scope's layers: a
+// 100 Hz tone with a beat's decaying bursts and noise for the traces,
+// transient spikes on the beats, an 'Ess' burst and an empty layer 5.
+void FeedScope(CMultiLayerDedazDataProvider& provider) {
+  constexpr int kRate = 48000, kFrames = 2 * kRate, kChunk = 480;
+  provider.setSampleRate(float(kRate));
+  provider.setTimeMs(2000.0f);
+  std::vector<float> left(kChunk), right(kChunk), transient(kChunk), ess(kChunk), none(kChunk, 0.0f);
+  std::uint32_t noise = 1;
+  DedazLayerInput inputs[6];
+  DedazLayerInput* pointers[6];
+  for (int i = 0; i < 6; ++i) pointers[i] = &inputs[i];
+  for (int start = 0; start < kFrames; start += kChunk) {
+    for (int i = 0; i < kChunk; ++i) {
+      const int n = start + i;
+      const float t = float(n) / float(kRate);
+      const float beat = std::exp(-float(n % (kRate / 2)) / float(kRate / 20));
+      noise = noise * 1664525u + 1013904223u;
+      const float hiss = float(int32_t(noise >> 8) - (1 << 23)) / float(1 << 23);
+      left[std::size_t(i)] = 0.35f * std::sin(6.2831853f * 100.0f * t) + 0.5f * beat * hiss + 0.05f * hiss;
+      right[std::size_t(i)] = 0.3f * std::sin(6.2831853f * 100.0f * t + 0.7f) + 0.45f * beat * hiss;
+      transient[std::size_t(i)] = n % (kRate / 2) < 48 ? 1.0f : 0.0f;
+      ess[std::size_t(i)] = t > 0.9f && t < 1.25f ? 0.8f * std::sin(3.14159265f * (t - 0.9f) / 0.35f) : 0.0f;
+    }
+    inputs[0] = {2, 0, left.data(), right.data()};
+    inputs[1] = {1, 0, left.data(), nullptr};
+    inputs[2] = {1, 0, right.data(), nullptr};
+    inputs[3] = {1, 0, transient.data(), nullptr};
+    inputs[4] = {1, 0, ess.data(), nullptr};
+    inputs[5] = {1, 0, none.data(), nullptr};
+    provider.process(pointers, kChunk);
+  }
+}
+
 void BM_ScopeDraw(benchmark::State& state) {
   CMultiLayerDedazDataProvider provider;
   provider.setLayerCount(6);
@@ -122,9 +163,23 @@ void BM_ScopeDraw(benchmark::State& state) {
   scope->renderer().setLayerVisible(2, stereo);
   scope->renderer().setLayerVisible(3, true);
   scope->renderer().setLayerVisible(4, true);
+  FeedScope(provider);
   CBitmap surface;
   surface.create(845, 375);
-  for (auto _ : state) scope->draw(surface.getDrawContext());
+  Graphics2D* g = surface.getDrawContext()->getGraphics();
+  for (auto _ : state) {
+    // A frame paints the background first; here it is cleared untimed.
+    state.PauseTiming();
+    if (g) g->clearAll(12, 12, 16, 255);
+    state.ResumeTiming();
+    scope->draw(surface.getDrawContext());
+  }
+  if (const char* folder = std::getenv("ZOV_BENCH_PNG")) {
+    const PixelBuffer& p = surface.getPixelBuffer();
+    std::vector<uint8_t> png;
+    if (EncodePngPremultiplied(p.firstRow, p.width, p.height, p.stride, png))
+      WriteFileBytes(std::string(folder) + "/scope-" + std::to_string(state.range(0)) + ".png", png);
+  }
   scope->release();
 }
 BENCHMARK(BM_ScopeDraw)->ArgName("leftRight")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,8 @@
 // BM_FullFrame/<page>/<rate>: one render pass of the whole 1100 x 730 frame
 //   (every view drawn), after a 512-frame host block was analysed and handed
 //   over; counters median_ms, p99_ms.
+// BM_WaterfallFrame/<rotate %>: the same on the Spectrum page with the
+//   waterfall on, at rotate 0, 0.65 and 1.
 // BM_Display/<display>/<rate>: one render pass of one display's rectangle
 //   (what the frame redraws when only that display is dirty): 0-4 the input
 //   meter in the metering modes Peak, Histogram, K12, K14, K20, 5 the
@@ -38,6 +40,7 @@
 #include "analyser_ui/LevelMeter.h"
 #include "analyser_ui/Spectrum.h"
 #include "analysis/processor/Dedaz.h"
+#include "gui_toolkit/graphics/PngEncoder.h"
 #include "gui_toolkit/views/Frame.h"
 #include "plugin_framework/PluginDescription.h"
 #include "tools/pictures/Pictures.h"
@@ -140,6 +143,50 @@ void BM_FullFrame(benchmark::State& state) {
 BENCHMARK(BM_FullFrame)
     ->ArgsProduct({{0, 1, 2, 3}, {48000}})
     ->Args({2, 96000})
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+
+// BM_WaterfallFrame/<rotate %>: the whole frame on the Spectrum page with
+// the waterfall drawn (projector curtain shown) at a rotation, as
+// BM_FullFrame measures it.
+void BM_WaterfallFrame(benchmark::State& state) {
+  Rig rig(48000.0, kPageSpectrum);
+  rig.plugin->getParameter(kParamDrawWaterfall)->setPlain(1.0f);
+  rig.plugin->getParameter(kParamRotate)->setPlain(float(state.range(0)) / 100.0f);
+  // Long enough for the waterfall's 80 rows to fill.
+  for (int i = 0; i < 300; ++i) {
+    rig.feed();
+    if (i % 2 == 0) rig.editor->idle();
+  }
+  rig.frame().idle();
+  std::vector<double> times;
+  for (auto _ : state) {
+    rig.feed();
+    rig.frame().setDirty(true);
+    const auto t0 = Clock::now();
+    rig.frame().idle();
+    const double us = Micros(t0, Clock::now());
+    state.SetIterationTime(us * 1e-6);
+    times.push_back(us);
+  }
+  Report(state, times, 1e-3, "median_ms", "p99_ms");
+  // ZOV_BENCH_PNG=<folder> keeps the last frame, to compare drawings before
+  // and after a change to the drawing code.
+  if (const char* folder = std::getenv("ZOV_BENCH_PNG")) {
+    PixelBuffer b = rig.frame().getOffscreenBitmap()->topDownBuffer();
+    std::vector<uint8_t> png;
+    if (Zazod::EncodePngPremultiplied(b.firstRow, b.width, b.height, b.stride, png))
+      std::ofstream(std::string(folder) + "/waterfall-frame-" + std::to_string(state.range(0)) + ".png",
+                    std::ios::binary)
+          .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  }
+}
+BENCHMARK(BM_WaterfallFrame)
+    ->ArgName("rotate%")
+    ->Arg(0)
+    ->Arg(65)
+    ->Arg(100)
     ->UseManualTime()
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);

@@ -2,6 +2,16 @@
 
 #include <utility>
 
+namespace {
+
+// floor for the clamped coordinates here (well inside int), without a call.
+inline double Floor(double v) {
+  const double t = double(int(v));
+  return t > v ? t - 1.0 : t;
+}
+
+}  // namespace
+
 void ColumnRasterizer::reset(double x1, double y1, double x2, double y2) {
   clipX1_ = std::min(x1, x2);
   clipX2_ = std::max(x1, x2);
@@ -128,8 +138,8 @@ void ColumnRasterizer::addEdge(double x0, double y0, double x1, double y1) {
 }
 
 void ColumnRasterizer::addPiece(double xa, double ya, double xb, double yb, float sign) {
-  const int c0 = int(std::floor(xa));
-  const int c1 = int(std::ceil(xb)) - 1;
+  const int c0 = int(Floor(xa));
+  const int c1 = int(-Floor(-xb)) - 1;
   if (c0 >= c1) {
     addCell(c0, xb - xa, ya, yb, sign);
     return;
@@ -153,37 +163,39 @@ void ColumnRasterizer::addCell(int column, double w, double y0, double y1, float
   y0 = std::clamp(y0, yLow_, yHigh_);
   y1 = std::clamp(y1, yLow_, yHigh_);
   const double lo = std::min(y0, y1), hi = std::max(y0, y1);
-  const double rowLo = std::floor(lo);
+  const double rowLo = Floor(lo), rowHi = Floor(hi);
   const int r0 = int(rowLo) - y0_;
-  const int r1 = int(std::floor(hi)) - y0_;
+  const int r1 = int(rowHi) - y0_;
   float* cell = &cells_[std::size_t(c) * std::size_t(height_)];
-  // e(r), the part of width w the edge leaves uncovered above in row r,
-  // is stored as e(r) - e(r - 1); below the edge every row gets all of w.
-  double prev = 0.0;
-  if (hi - lo < 1e-9) {
-    prev = w * (rowLo + 1.0 - lo);
-    cell[r0] += sign * float(prev);
+  // e(r), the part of width w that row r's pixel keeps uncovered above the
+  // edge, is stored as e(r) - e(r - 1); every row below the edge gets all
+  // of w. With the edge's rows lo..hi: e(r) = w * integral of
+  // clamp(r + 1 - y, 0, 1) over the piece, which is, with k = w / (hi - lo),
+  // k (r + 1 - lo)^2 / 2 in the first row, k (r - lo + 1/2) in the rows the
+  // edge crosses from top to bottom (a constant step k apart), and
+  // w (r + 1 - (lo + hi) / 2) - k (r - lo)^2 / 2 in the last row.
+  double last;
+  if (r0 == r1) {
+    last = w * (rowLo + 1.0 - 0.5 * (lo + hi));
+    cell[r0] += sign * float(last);
   } else {
-    // G(v): the integral over the piece of max(0, v - y(x)) / w.
-    const double span = hi - lo, mid = 0.5 * (lo + hi), half = 0.5 / span;
-    auto G = [&](double v) {
-      if (v <= lo) return 0.0;
-      if (v >= hi) return v - mid;
-      const double d = v - lo;
-      return d * d * half;
-    };
-    double gPrev = 0.0, top = rowLo;
-    for (int r = r0; r <= r1; ++r) {
-      top += 1.0;
-      const double g = G(top);
-      const double e = w * (g - gPrev);
-      cell[r] += sign * float(e - prev);
-      prev = e;
-      gPrev = g;
+    const double k = w / (hi - lo);
+    const double d = rowLo + 1.0 - lo;
+    const double first = 0.5 * k * d * d;
+    cell[r0] += sign * float(first);
+    double prev = first;
+    if (r1 > r0 + 1) {
+      const double second = k * (d + 0.5);
+      cell[r0 + 1] += sign * float(second - first);
+      const float step = sign * float(k);
+      for (int r = r0 + 2; r < r1; ++r) cell[r] += step;
+      prev = k * (d + double(r1 - r0) - 1.5);
     }
+    const double t = rowHi - lo;
+    last = w * (rowHi + 1.0 - 0.5 * (lo + hi)) - 0.5 * k * t * t;
+    cell[r1] += sign * float(last - prev);
   }
-  const int below = (hi - lo < 1e-9 ? r0 : r1) + 1;
-  cell[below] += sign * float(w - prev);
+  cell[r1 + 1] += sign * float(w - last);
   rowMin_[std::size_t(c)] = std::min(rowMin_[std::size_t(c)], r0);
-  rowMax_[std::size_t(c)] = std::max(rowMax_[std::size_t(c)], below);
+  rowMax_[std::size_t(c)] = std::max(rowMax_[std::size_t(c)], r1 + 1);
 }

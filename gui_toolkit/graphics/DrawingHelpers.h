@@ -34,6 +34,26 @@ float ApplySkew(float x, float k);
 // The opaque colour a translucent colour shows over black.
 ColorRGBA* PremultiplyToOpaque(ColorRGBA* out, const ColorRGBA* in);
 
+// Column coverage (Graphics2D::setColumnCoverage) switched on for the
+// scope's lifetime and put back as it was; a null Graphics2D is ignored.
+class ScopedColumnCoverage {
+ public:
+  explicit ScopedColumnCoverage(Graphics2D* graphics) : m_graphics(graphics) {
+    if (!m_graphics) return;
+    m_was = m_graphics->columnCoverage();
+    m_graphics->setColumnCoverage(true);
+  }
+  ~ScopedColumnCoverage() {
+    if (m_graphics) m_graphics->setColumnCoverage(m_was);
+  }
+  ScopedColumnCoverage(const ScopedColumnCoverage&) = delete;
+  ScopedColumnCoverage& operator=(const ScopedColumnCoverage&) = delete;
+
+ private:
+  Graphics2D* m_graphics;
+  bool m_was = false;
+};
+
 // Draws outlines into the path of a Graphics2D, adding a coordinate offset.
 // It keeps no path of its own: making a painter resets the Graphics2D's
 // path, and two painters over one Graphics2D share it.

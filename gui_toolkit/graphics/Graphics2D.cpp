@@ -313,15 +313,25 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
     const int dd = std::max(1, d2 - d1);
     constexpr double kScale = double(GradientInterpolator::subpixel_scale);
     constexpr int kShift = int(GradientInterpolator::subpixel_shift) - int(agg::gradient_subpixel_shift);
+    const double inverse = 1.0 / double(dd);
     m_columns.sweep(evenOdd, [&](int x, int y, int len, const agg::int8u* covers) {
       if (m_columnColours.size() < std::size_t(len)) m_columnColours.resize(std::size_t(len));
       agg::rgba8* colours = m_columnColours.data();
       const double gx = m.sx * (x + 0.5) + m.tx;
       for (int i = 0; i < len; ++i) {
         const double t = gx + m.shx * (y + i + 0.5);
-        int d = ClampedGradientX::calculate(agg::iround(t * kScale) >> kShift, 0, d2);
-        d = std::clamp(((d - d1) * int(GradientRamp::size())) / dd, 0, int(GradientRamp::size()) - 1);
-        colours[i] = m_ramp[unsigned(d)];
+        const int d = ClampedGradientX::calculate(agg::iround(t * kScale) >> kShift, 0, d2);
+        // (d - d1) * 256 / dd truncated, as the span computes it, with the
+        // division made a multiplication and its last step corrected.
+        const int n = (d - d1) * int(GradientRamp::size());
+        int q = 0;
+        if (n > 0) {
+          q = int(double(n) * inverse);
+          if (q * dd > n) --q;
+          if ((q + 1) * dd <= n) ++q;
+          q = std::min(q, int(GradientRamp::size()) - 1);
+        }
+        colours[i] = m_ramp[unsigned(q)];
       }
       if (plain)
         m_basePlain.blend_color_vspan(x, y, len, colours, covers, agg::cover_full);
