@@ -154,10 +154,12 @@ void BM_WaterfallFrame(benchmark::State& state) {
   Rig rig(48000.0, kPageSpectrum);
   rig.plugin->getParameter(kParamDrawWaterfall)->setPlain(1.0f);
   rig.plugin->getParameter(kParamRotate)->setPlain(float(state.range(0)) / 100.0f);
-  // Long enough for the waterfall's 80 rows to fill.
-  for (int i = 0; i < 300; ++i) {
+  // The waterfall moves one row per 25 ms tick of the GUI clock: three
+  // seconds of audio, paced, fill its 80 rows.
+  for (int i = 0; i < 280; ++i) {
     rig.feed();
-    if (i % 2 == 0) rig.editor->idle();
+    rig.editor->idle();
+    std::this_thread::sleep_for(std::chrono::microseconds(10667));
   }
   rig.frame().idle();
   std::vector<double> times;

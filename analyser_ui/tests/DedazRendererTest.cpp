@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "analysis/DedazDataProvider.h"
+#include "gui_toolkit/graphics/DrawingHelpers.h"
 
 namespace {
 
@@ -104,6 +109,84 @@ TEST_F(RendererTest, BusyProviderDrawsThePreviousPicture) {
       ASSERT_TRUE(before[k].a == now.a && before[k].b == now.b && before[k].g == now.g && before[k].r == now.r)
           << x << "," << y;
     }
+}
+
+// The envelope, drawn with the scope's own trace style (gradient fill with
+// a translucent middle and a 0.4 px outline) from jagged data with values
+// beyond +-1, NaN and infinities, inside a clip smaller than the plot: the
+// same picture, column by column, as the envelope path drawn through the
+// general scanline rasteriser (with the zero line), and nothing outside the
+// clip.
+TEST_F(RendererTest, EnvelopeMatchesTheGeneralRasteriser) {
+  DedazLayerStyle trace;
+  trace.colors[0] = {150, 160, 220, 255};
+  trace.colors[2] = {150, 160, 220, 255};
+  trace.colors[3] = {150, 160, 220, 30};
+  trace.colors[4] = {150, 160, 220, 255};
+  trace.lineWidth = 0.4f;
+  trace.fillMode = 2;
+  renderer.setLayerStyle(0, trace);
+  renderer.setLayerVisible(0, true);
+  std::vector<float>& d = provider.data[0];
+  for (int i = 0; i < kW; ++i) {
+    const float v = 0.6f * std::sin(float(i) * 0.37f) + 0.3f * std::sin(float(i) * 2.1f);
+    d[std::size_t(2 * i)] = v - 0.25f - 0.2f * float(i % 3);
+    d[std::size_t(2 * i + 1)] = v + 0.2f + 0.15f * float(i % 4);
+  }
+  d[2 * 40 + 1] = 3.0f;
+  d[2 * 41] = -5.0f;
+  d[2 * 90] = std::numeric_limits<float>::quiet_NaN();
+  d[2 * 91 + 1] = std::numeric_limits<float>::infinity();
+  d[2 * 92] = -std::numeric_limits<float>::infinity();
+  const ViewRect clip(15, 8, 180, 93);
+  CDrawContext* context = surface.getDrawContext();
+  context->clear();
+  context->setClipRect(clip);
+  renderer.draw(context, ViewRect(0, 0, kW, kH));
+
+  // The reference: the same polygon, mapped as the renderer maps a column.
+  CBitmap reference;
+  reference.create(kW, kH);
+  CDrawContext* rc = reference.getDrawContext();
+  rc->clear();
+  rc->setClipRect(clip);
+  auto y = [](float v) {
+    if (!std::isfinite(v)) v = 0.0f;
+    return std::trunc(50.0f - std::clamp(v, -1.0f, 1.0f) * 50.0f) + 0.5f;
+  };
+  ASSERT_FALSE(rc->getGraphics()->columnCoverage());
+  PathPainter path(*rc);
+  path.setLineWidth(trace.lineWidth);
+  path.setLineColor(trace.colors[0]);
+  path.moveTo(0, y(d[1]));
+  for (int i = 0; i < kW; ++i) path.lineTo(float(i), y(d[std::size_t(2 * i + 1)]));
+  rc->getGraphics()->fillLinearGradient3(0, 0, 0, kH, trace.colors[2], trace.colors[3], trace.colors[4]);
+  for (int i = kW - 1; i >= 0; --i) path.lineTo(float(i), y(d[std::size_t(2 * i)]));
+  path.closePath();
+  path.draw(kShapeFillAndStroke);
+  rc->setLineWidth(trace.lineWidth);  // and the zero line
+  rc->setFrameColor(ColorRGBA(150, 160, 220, 65));
+  rc->drawLine(0, 50, kW, 50);
+
+  const PixelBuffer& p = reference.getPixelBuffer();
+  int inkTotal = 0;
+  for (int x = 0; x < kW; ++x) {
+    int ink = 0, inkReference = 0;
+    for (int yy = 0; yy < kH; ++yy) {
+      const Pixel a = at(x, yy);
+      const uint8_t* b = p.firstRow + std::ptrdiff_t(yy) * p.stride + 4 * x;
+      ASSERT_LE(std::abs(int(a.a) - int(b[3])), 3) << x << "," << yy;
+      ASSERT_LE(std::abs(int(a.b) - int(b[0])), 3) << x << "," << yy;
+      if (!clip.pointInside(ViewPoint(x + 0.5, yy + 0.5))) {
+        ASSERT_EQ(a.a, 0) << x << "," << yy;
+      }
+      ink += a.a;
+      inkReference += b[3];
+    }
+    EXPECT_NEAR(ink, inkReference, 8 + inkReference / 50) << "column " << x;
+    inkTotal += ink;
+  }
+  EXPECT_GT(inkTotal, 100 * 255);
 }
 
 // Left & Right: layer 1 in the upper half, layer 2 in the lower half,
