@@ -349,7 +349,8 @@ void CSpectrum::drawWaterfall(CDrawContext* context) {
   // as filled stroke outlines; drawn as hairlines they look the same (the
   // floor grid, few lines on a bare background, keeps the exact strokes).
   // The ribbons, 80 long jagged bands, are filled by the column rasteriser
-  // (no cell sorting).
+  // (no cell sorting), which also has the hairlines drawn as exact thin
+  // bands, one per segment.
   Graphics2D* g = context->getGraphics();
   const ScopedColumnCoverage columns(g);
   if (g) g->setHairlineStrokes(true);

@@ -305,7 +305,13 @@ class Graphics2D {
   // which sorts one cell per crossed pixel. Same blending, clipping and
   // winding rules; covers within a step or two of the scanline rasteriser's.
   // Much cheaper for long jagged bands and polylines; an outline too large
-  // for its buffer still takes the scanline rasteriser. Off after attach.
+  // for its buffer still takes the scanline rasteriser. With hairline
+  // strokes on as well, each segment of a hairline is drawn as its exact
+  // thin band instead of the line profile: per pixel column (or row, for a
+  // steep segment) the area of the strip between the segment's two offset
+  // lines, the vertical (horizontal) width being the line width over the
+  // cosine of the slope; flat ends, no join shapes, two segments meeting
+  // in a pixel blend it twice. Off after attach.
   void setColumnCoverage(bool on) { m_columnCoverage = on; }
   bool columnCoverage() const { return m_columnCoverage; }
 
@@ -393,6 +399,7 @@ class Graphics2D {
   void fillPath(Paint paint);
   void strokePath();
   void strokeHairlines(double deviceWidth);
+  void thinLine(double ax, double ay, double bx, double by, double halfWidth, const agg::rgba8& colour);
   bool pathIsDrawable() const;
   void buildTwoColourRamp(ColorRGBA c1, ColorRGBA c2, double profile);
   void setGradientGeometry(double x1, double y1, double x2, double y2);

@@ -207,31 +207,56 @@ TEST(Strokes, HairlinesCarryTheInkOfTheFilledOutline) {
     for (int i = 1; i < 5; ++i) s.g.lineTo(points[i][0], points[i][1]);
     s.g.drawPath(kPathStroke);
   };
-  for (double width : {0.5, 1.0}) {
-    Surface exact(100, 40), fast(100, 40);
-    draw(exact, false, width);
-    draw(fast, true, width);
-    auto columnInk = [](Surface& s, int x, int y0, int y1) {
-      int sum = 0;
-      for (int y = y0; y < y1; ++y) sum += s.pixel(x, y).a;
-      return sum;
-    };
-    // Columns along the shallow segments, away from the joins.
-    for (int x : {10, 20, 30, 76, 85, 92}) {
-      const int a = columnInk(exact, x, 0, 40), b = columnInk(fast, x, 0, 40);
-      EXPECT_GT(a, 0) << x;
-      EXPECT_NEAR(b, a, a / 5 + 8) << "width " << width << " column " << x;
+  for (double width : {0.5, 1.0})
+    for (bool columns : {false, true}) {
+      SCOPED_TRACE(columns ? "thin bands through column coverage" : "line profile");
+      Surface exact(100, 40), fast(100, 40);
+      draw(exact, false, width);
+      fast.g.setColumnCoverage(columns);
+      draw(fast, true, width);
+      auto columnInk = [](Surface& s, int x, int y0, int y1) {
+        int sum = 0;
+        for (int y = y0; y < y1; ++y) sum += s.pixel(x, y).a;
+        return sum;
+      };
+      // Columns along the shallow segments, away from the joins.
+      for (int x : {10, 20, 30, 76, 85, 92}) {
+        const int a = columnInk(exact, x, 0, 40), b = columnInk(fast, x, 0, 40);
+        EXPECT_GT(a, 0) << x;
+        // The thin bands are the exact coverage away from the joins.
+        EXPECT_NEAR(b, a, columns ? a / 30 + 4 : a / 5 + 8) << "width " << width << " column " << x;
+      }
+      // Rows across the steep segment.
+      for (int y : {8, 14, 20}) {
+        int a = 0, b = 0;
+        for (int x = 38; x < 48; ++x) a += exact.pixel(x, y).a, b += fast.pixel(x, y).a;
+        EXPECT_NEAR(b, a, columns ? a / 30 + 4 : a / 5 + 8) << "width " << width << " row " << y;
+      }
+      // Nothing strays far from the line.
+      EXPECT_EQ(fast.pixel(20, 35).a, 0);
+      EXPECT_EQ(fast.pixel(60, 5).a, 0);
     }
-    // Rows across the steep segment.
-    for (int y : {8, 14, 20}) {
-      int a = 0, b = 0;
-      for (int x = 38; x < 48; ++x) a += exact.pixel(x, y).a, b += fast.pixel(x, y).a;
-      EXPECT_NEAR(b, a, a / 5 + 8) << "width " << width << " row " << y;
-    }
-    // Nothing strays far from the line.
-    EXPECT_EQ(fast.pixel(20, 35).a, 0);
-    EXPECT_EQ(fast.pixel(60, 5).a, 0);
-  }
+}
+
+// Hairlines as thin bands keep to the clip box, also for vertices far
+// outside the surface, and a zero-length segment draws nothing.
+TEST(Strokes, ThinBandHairlinesHoldTheClip) {
+  Surface c(60, 40);
+  c.g.setHairlineStrokes(true);
+  c.g.setColumnCoverage(true);
+  c.g.setClipBox(10, 10, 30, 30);
+  c.g.setLineColor(kColorWhite);
+  c.g.setLineWidth(0.5);
+  c.g.line(-1.0e6, 20.5, 1.0e6, 20.5);
+  c.g.line(20.5, -1.0e6, 20.5, 1.0e6);
+  c.g.line(45.5, 5.5, 45.5, 5.5);
+  EXPECT_NEAR(c.pixel(15, 20).a, 128, 2);
+  EXPECT_NEAR(c.pixel(20, 25).a, 128, 2);
+  for (int x = 0; x < 60; ++x)
+    for (int y = 0; y < 40; ++y)
+      if (x < 10 || x > 30 || y < 10 || y > 30) {
+        ASSERT_EQ(c.pixel(x, y).a, 0) << x << "," << y;
+      }
 }
 
 TEST(Strokes, HairlinesLeaveWideLinesClipsAndNewSurfacesAlone) {
