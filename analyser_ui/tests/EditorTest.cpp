@@ -3,6 +3,7 @@
 // update-check listener, and the analysis reaching the displays.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -137,6 +138,24 @@ TEST_F(EditorFixture, RequestedPagesApplyAtOpenOrOnTheNextIdleTick) {
   EXPECT_TRUE(s.inputMeter);
   EXPECT_EQ(editor->currentPage(), 7);
   EXPECT_EQ(processor->getActivePage(), 1);
+}
+
+// A page restored by a host thread while the GUI thread builds the window
+// (here: held at the scope, which waits for the analysis lock, after the
+// page buttons took the page) is shown by the first tick, not lost.
+TEST_F(EditorFixture, PageRequestedWhileTheWindowIsBuiltIsShown) {
+  std::thread gui;
+  {
+    Core::ScopedLock analysis(processor->analysisLock());
+    gui = std::thread([&] { editor->open(nullptr); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    editor->requestPage(kPageStereofield);
+  }
+  gui.join();
+  idle();
+  ExpectPage(*editor, kPageStereofield, "after the first tick");
+  EXPECT_EQ(editor->pageButtons()->getValue(), float(kPageStereofield));
+  EXPECT_EQ(processor->getActivePage(), kPageStereofield);
 }
 
 // Host threads only record; the tick applies sample rate, tempo and
