@@ -90,9 +90,12 @@ void CTBXDedazEditor::close() {
     progressPending_ = false;
     finishPending_ = false;
   }
-  CZudoduzaEditor::close();
+  // Forgotten before the frame drops them: what runs while it does, and the
+  // host hearing the end of a gesture a held control left open (it may set
+  // the parameter at once), finds no view of this window.
   forgetViews();
   forgetLayoutViews();
+  CZudoduzaEditor::close();
   pageForced_ = true;
 }
 

@@ -158,6 +158,45 @@ TEST_F(EditorFixture, PageRequestedWhileTheWindowIsBuiltIsShown) {
   EXPECT_EQ(processor->getActivePage(), kPageStereofield);
 }
 
+// A host that answers the end of a gesture by setting the parameter (as
+// automation in touch mode writes its last value), on the GUI thread: when
+// close ends the gesture a held control left open, the editor holds no
+// view of the closed window any more, so the change reaches none.
+TEST(EditorClose, HostAnsweringAGesturesEndFindsNoViewOfTheClosedWindow) {
+  struct Host : Doruv::DoruvCallback {
+    CTBXDedazEditor* editor = nullptr;
+    Doruv::IPluginBase* plugin = nullptr;
+    int ends = 0;
+    bool viewsHeld = false;
+    bool endEdit(int32_t id) override {
+      ++ends;
+      viewsHeld = viewsHeld || editor->spectrumView() != nullptr || editor->dedazView() != nullptr ||
+                  editor->strips().rotateDial[0] != nullptr || editor->presetNameField() != nullptr;
+      Doruv::IPluginParameter* p = plugin->getParameter(id);
+      p->setNormalized(p->getNormalized() < 0.5 ? 1.0 : 0.0, Doruv::kSourceHost);
+      return true;
+    }
+  } host;
+  setenv("ZOV_NO_UPDATE_CHECK", "1", 1);
+  ProcessorTest::SettingsFolder settings;
+  settings.writeThreading("FALSE");
+  std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(&host, MakeFourCharCode("Tbsc")));
+  plugin->setSampleRate(48000.0);
+  auto* editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
+  ASSERT_NE(editor, nullptr);
+  host.editor = editor;
+  host.plugin = plugin.get();
+  editor->open(nullptr);
+  // A control held: the waterfall switch's gesture is open.
+  editor->getFrame()->beginEdit(plugin->getParameter(kParamDrawWaterfall));
+  editor->close();
+  EXPECT_EQ(host.ends, 1);
+  EXPECT_FALSE(host.viewsHeld);
+  editor->open(nullptr);
+  EXPECT_EQ(editor->spectrumView()->waterfall(), plugin->getParameter(kParamDrawWaterfall)->getNormalized() > 0.5);
+  editor->close();
+}
+
 // Host threads only record; the tick applies sample rate, tempo and
 // parameters with their values at that moment.
 TEST_F(EditorFixture, HostThreadCallsWaitForTheIdleTick) {
