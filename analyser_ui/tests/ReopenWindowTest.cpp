@@ -48,14 +48,17 @@ XUse ProcessXUse(Display* d) {
   XResClientIdSpec all{0, XRES_CLIENT_ID_PID_MASK};
   long count = 0;
   XResClientIdValue* ids = nullptr;
-  if (XResQueryClientIds(d, 1, &all, &count, &ids) != Success) return use;
+  // The two calls answer success differently: what they filled in counts.
+  XResQueryClientIds(d, 1, &all, &count, &ids);
+  if (ids == nullptr) return use;
   const Atom window = XInternAtom(d, "WINDOW", 0), pixmap = XInternAtom(d, "PIXMAP", 0), gc = XInternAtom(d, "GC", 0);
   for (long i = 0; i < count; ++i) {
     if (XResGetClientPid(&ids[i]) != getpid()) continue;
     ++use.clients;
     int types = 0;
     XResType* kinds = nullptr;
-    if (XResQueryClientResources(d, ids[i].spec.client, &types, &kinds) != Success) continue;
+    XResQueryClientResources(d, ids[i].spec.client, &types, &kinds);
+    if (kinds == nullptr) continue;
     for (int k = 0; k < types; ++k) {
       if (kinds[k].resource_type == window) use.windows += kinds[k].count;
       if (kinds[k].resource_type == pixmap) use.pixmaps += kinds[k].count;
@@ -107,6 +110,8 @@ TEST_F(EditorFixture, HundredOpeningsInAnX11WindowLeaveNothingBehind) {
   cycle();
   const XUse firstOpen = open;
   EXPECT_GT(firstOpen.clients, before.clients) << "the editor's window has a connection of its own";
+  EXPECT_GT(firstOpen.windows, before.windows) << Text(firstOpen);
+  EXPECT_GT(firstOpen.gcs, before.gcs) << Text(firstOpen);
   const XUse closed = ProcessXUse(host.display());
   const std::size_t heap = ZovTest::HeapInUse();
   for (int n = 1; n < 100; ++n) {
