@@ -98,6 +98,16 @@ struct Block {
 };
 
 constexpr int32_t kBlockSizes[] = {1, 7, 4096, 512, 64, 333, 1, 7, 4096, 128};
+
+// GUI steps of a run (fewer in the sanitizer builds, where every frame the
+// ticks draw costs ten times more; still every signal, size and action).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kSteps = 60;
+constexpr int kThreadedSteps = 30;
+#else
+constexpr int kSteps = 360;
+constexpr int kThreadedSteps = 200;
+#endif
 constexpr int32_t kMaxBlock = 4096;
 
 // ------------------------------------------------------------------- routes
@@ -448,7 +458,7 @@ TEST_P(Sound, OutputStaysTheInputBitForBit) {
   Block b;
   if (!GetParam().audioThread) {
     auto inline_ = [](const std::function<void()>& f) { f(); };
-    for (int step = 0; step < 360 && fault.empty(); ++step) {
+    for (int step = 0; step < kSteps && fault.empty(); ++step) {
       for (int i = 0; i < 1 + step % 3; ++i) play(b);
       route_->tick();
       if (step % 2 == 1) lastAction = act(events, inline_);
@@ -462,15 +472,19 @@ TEST_P(Sound, OutputStaysTheInputBitForBit) {
     std::thread audio([&] {
       Block own;
       while (!stop.load()) {
-        std::lock_guard<std::mutex> g(gate);
-        play(own);
+        {
+          std::lock_guard<std::mutex> g(gate);
+          play(own);
+        }
+        // The next period: a host waiting to change the set-up gets in.
+        std::this_thread::yield();
       }
     });
     auto stopped = [&](const std::function<void()>& f) {
       std::lock_guard<std::mutex> g(gate);
       f();
     };
-    for (int step = 0; step < 200; ++step) {
+    for (int step = 0; step < kThreadedSteps; ++step) {
       route_->tick();
       if (step % 2 == 1) lastAction = act(events, stopped);
       std::this_thread::sleep_for(std::chrono::microseconds(300));
@@ -481,7 +495,7 @@ TEST_P(Sound, OutputStaysTheInputBitForBit) {
   }
   if (route_->editor().isOpen()) route_->closeEditor();
   EXPECT_TRUE(fault.empty()) << fault;
-  EXPECT_GT(blocks, 200);
+  EXPECT_GT(blocks, kThreadedSteps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, Sound,
