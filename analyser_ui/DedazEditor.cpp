@@ -593,9 +593,12 @@ void CTBXDedazEditor::updateSpectrumViews() {
       pendingFftSize_.store(r.fftSize);
       pending_.fetch_or(kPendingSampleRate, std::memory_order_acq_rel);
     } else {
-      spectrumHandOver(spectrumView_, r.spectrumMagnitudes[kChannelMid], r.fftSize);
-      spectrumHandOver(midSpectrumView_, r.spectrumMagnitudes[kChannelMid], r.fftSize);
-      spectrumHandOver(sideSpectrumView_, r.spectrumMagnitudes[kChannelSide], r.fftSize);
+      // Bins above N/2 carry no transform result: they hold the floor in the
+      // frames and in the views alike, so only the others are handed over.
+      const int32_t bins = r.fftSize / 2 + 1;
+      spectrumHandOver(spectrumView_, r.spectrumMagnitudes[kChannelMid], bins);
+      spectrumHandOver(midSpectrumView_, r.spectrumMagnitudes[kChannelMid], bins);
+      spectrumHandOver(sideSpectrumView_, r.spectrumMagnitudes[kChannelSide], bins);
     }
   }
   viewLock_.leave();
