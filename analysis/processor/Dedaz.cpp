@@ -516,10 +516,9 @@ void CTBXDedaz::analyseBlock(BlockRecord& record) {
     }
   }
 
-  // The record is the analysis copy: the host's audio is not touched.
-  Core::VecMulConst(record.samples[0], inputGain, record.samples[0], length);
-  Core::VecMulConst(record.samples[1], inputGain, record.samples[1], length);
-
+  // The record is only read here (the input gain goes into the chunks'
+  // copies): the audio thread, writing its next frames there, finds the
+  // record's memory still its own.
   const float* left = record.samples[0];
   const float* right = record.samples[1];
   int32_t remaining = length;
@@ -549,8 +548,10 @@ void CTBXDedaz::analyseBlock(BlockRecord& record) {
 
 void CTBXDedaz::analyseChunk(const float* left, const float* right, int32_t n) {
   float* const* ch = channelBuffers.channels;
-  Core::VecCopy(left, ch[kChannelLeft], n);
-  Core::VecCopy(right, ch[kChannelRight], n);
+  Core::VecMulConst(left, inputGain, ch[kChannelLeft], n);
+  Core::VecMulConst(right, inputGain, ch[kChannelRight], n);
+  left = ch[kChannelLeft];
+  right = ch[kChannelRight];
   float* maxChannel = ch[kChannelMax];
   for (int32_t i = 0; i < n; ++i) maxChannel[i] = std::fabs(left[i]) > std::fabs(right[i]) ? left[i] : right[i];
   Core::VecAdd(left, right, ch[kChannelMid], n);
