@@ -378,6 +378,10 @@ bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
   const bool offline = offline_.load(std::memory_order_relaxed);
   const bool threaded = threadingEnabled.load(std::memory_order_relaxed) && workerRunning;
   const bool analyseHere = !threaded || offline;
+  // A host that delivers faster than real time gets short records: the
+  // worker is busy anyway, and nobody waits for the analysis lock behind a
+  // long record.
+  const bool runsAhead = threaded && !offline && hostRunsAhead();
   // In real time never wait here: a busy analysis (worker run, parameter
   // change) keeps the record growing until the next call. An offline render
   // or a host that runs ahead of real time can wait for the lock.
@@ -407,7 +411,7 @@ bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
   currentRecord->phase = nextPhase;
   // The next record's length: the host block inline, at least
   // kMinRecordMs for the worker (both fit the buffers).
-  blockLength = nextRecordLength(longRecordLength, nextPhase);
+  blockLength = nextRecordLength(runsAhead ? openRecordLength : longRecordLength, nextPhase);
   framesToFill = blockLength;
   if (analyseHere && !shuttingDown.load()) analyseReady();
   analysisLock_.leave();
@@ -587,11 +591,16 @@ void CTBXDedaz::analyseChunk(const float* left, const float* right, int32_t n) {
     dedazDataProvider.process(layerInputPointers, n);
   }
 
-  // With the editor closed nobody reads the spectra: the rings keep
-  // filling, the transforms rest, and an editor that opens shows a whole
-  // window of audio at the next hop.
-  if ((page == kPageSpectrum || page == kPageStereofield) && !spectrumFrozen && spectrum.fftSize > 0)
-    spectrum.processChunk(ch, n, this, editorOpen());
+  // With the editor closed nobody reads the spectra, and the Spectrum page
+  // shows only Mid: the rings keep filling, the other transforms rest, and
+  // a page or an editor that opens shows a whole window of audio at the
+  // next hop.
+  if ((page == kPageSpectrum || page == kPageStereofield) && !spectrumFrozen && spectrum.fftSize > 0) {
+    const uint32_t shown = !editorOpen()              ? 0u
+                           : page == kPageStereofield ? (1u << kChannelMid) | (1u << kChannelSide)
+                                                      : 1u << kChannelMid;
+    spectrum.processChunk(ch, n, this, shown);
+  }
 
   if (page == kPageStereofield && n > 1)
     results_.correlation =
