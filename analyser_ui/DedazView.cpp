@@ -26,12 +26,14 @@ ViewRect Snapped(const ViewRect& r) {
                   std::floor(r.bottom) - 0.5);
 }
 
-// A grid label whose line lies inside the plot but whose box runs past the
-// right end of its row ends there instead, so the row's clip never cuts it
-// ("5000" would read "500" at the right edge).
+// A grid label whose line lies inside the plot but whose text would run
+// past the right end of its row ends 1 pixel before it instead, so the
+// row's clip never cuts it ("5000" would read "500" at the right edge). The
+// box is the text's width + 10, the text centred in it.
 ViewRect InsideAtRightEnd(ViewRect box, const ViewRect& row, bool lineInside) {
-  if (lineInside && box.right > row.right) {
-    const double by = box.right - row.right;
+  const double end = row.right + 4.0;
+  if (lineInside && box.right > end) {
+    const double by = box.right - end;
     box.left -= by;
     box.right -= by;
   }
@@ -250,7 +252,7 @@ void CDedaz::drawTimeGrid(CDrawContext* context, float ms) {
     const float width = context->getStringWidth(text) + 10.0f;
     ViewRect box(px - width / 2, lowerLabelRow_.top, px + width / 2, lowerLabelRow_.top + 12);
     context->setFontColor(label);
-    if (x <= w && box.right > lowerLabelRow_.right) {
+    if (x <= w && box.right > lowerLabelRow_.right + 4.0) {
       context->drawString(text, InsideAtRightEnd(box, lowerLabelRow_, true), true, 1);
     } else {
       box.bound(lowerLabelRow_);
