@@ -133,7 +133,7 @@ bool RenderShots(const std::string& dir, const Signal& signal, const Options& op
     }
     if (preRoll) continue;
     for (int i = 0; i < 3; ++i) editor->idle();  // fades and the last dirty marks
-    if (probe) probe(shot, *editor->getFrame());
+    if (probe) probe(shot, *editor);
     const std::string path = dir + "/editor-" + shots[std::size_t(shot)].name + ".png";
     if (!SaveFrame(*editor->getFrame(), path)) {
       error = "cannot write " + path;

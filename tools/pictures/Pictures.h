@@ -26,10 +26,11 @@ struct Signal {
 // right; correlated but not mono, with transients and a full spectrum.
 Signal MakeMusicSignal(double seconds, double sampleRate);
 
-// The Ruriz page's markers: a 100 Hz sine at -12 dBFS; a click (a short
-// decaying burst at full scale) at 0.25 s and then every 0.5 s; and a 0.4 s
-// 'Ess'-like burst of noise band-limited to about 5-10 kHz starting at
-// 0.6 s of every second. The same on both channels.
+// The Ruriz page's markers, in cycles of one second on both channels: a
+// 100 Hz sine at -14 dBFS; clicks (a 1.5 kHz burst from 0.9 decaying within
+// about 10 ms) at 0.05 s and 0.30 s; an 'Ess'-like burst of noise
+// band-limited to 5.5-7.5 kHz (-15 dBFS RMS) from 0.5 s to 0.9 s with
+// 120 ms fades. Never above full scale.
 Signal MakeRurizMarkerSignal(double seconds, double sampleRate);
 
 // Steady tones of known levels on both channels: 100 Hz at -6 dBFS, 1 kHz
@@ -77,14 +78,13 @@ std::vector<Shot> SpectrumShots();
 
 }  // namespace ZovPictures
 
-namespace Zazod {
-class CFrame;
-}
+class CTBXDedazEditor;
 
 namespace ZovPictures {
 
-// Called with each shot's frame just before its picture is written.
-using PageProbe = std::function<void(int shot, Zazod::CFrame& frame)>;
+// Called with each shot's open editor just before its picture (the editor's
+// frame) is written.
+using PageProbe = std::function<void(int shot, CTBXDedazEditor& editor)>;
 
 // Writes one PNG per shot into dir (which must exist) with one analyser and
 // one open editor, the signal playing on (looped) from shot to shot; paths

@@ -44,8 +44,8 @@ Signal MakeRurizMarkerSignal(double seconds, double rate) {
   s.sampleRate = rate;
   const auto frames = static_cast<std::size_t>(seconds * rate);
   s.left.resize(frames);
-  // The burst's partials: 48 sines spread over 5.5-9.5 kHz with fixed
-  // random phases, about -20 dBFS RMS together.
+  // The burst's partials: 48 sines spread over 5.5-7.5 kHz (inside the male
+  // 'Ess' band) with fixed random phases, -15 dBFS RMS together.
   constexpr int kPartials = 48;
   double partHz[kPartials], partPhase[kPartials];
   uint32_t noise = 0x9E3779B9u;
@@ -54,24 +54,26 @@ Signal MakeRurizMarkerSignal(double seconds, double rate) {
     return double(noise >> 8) / 16777216.0;
   };
   for (int k = 0; k < kPartials; ++k) {
-    partHz[k] = 5500.0 + 4000.0 * (k + next()) / kPartials;
+    partHz[k] = 5500.0 + 2000.0 * (k + next()) / kPartials;
     partPhase[k] = 2.0 * M_PI * next();
   }
-  const double partLevel = 0.1 * std::sqrt(2.0 / kPartials);
+  const double partLevel = 0.17 * std::sqrt(2.0 / kPartials);
   const double clickAt[2] = {0.05, 0.30};
   for (std::size_t i = 0; i < frames; ++i) {
     const double t = double(i) / rate;
     const double cycle = std::fmod(t, 1.0);
-    double x = 0.25 * std::sin(2.0 * M_PI * 100.0 * t);
+    double x = 0.2 * std::sin(2.0 * M_PI * 100.0 * t);
     for (double at : clickAt) {
       const double c = cycle - at;
-      if (c >= 0.0 && c < 0.04) x += 0.7 * std::exp(-c * 200.0) * std::sin(2.0 * M_PI * 1500.0 * c);
+      if (c >= 0.0 && c < 0.04) x += 0.9 * std::exp(-c * 200.0) * std::sin(2.0 * M_PI * 1500.0 * c);
     }
     // The 'Ess' burst from 0.5 to 0.9 s of every second, faded in and out
-    // over 30 ms so that its edges are no transients of their own.
+    // over 120 ms (raised cosine): slow enough that the transient detector
+    // (a 100 ms slow envelope) takes its edges for no attack.
     const double e = cycle - 0.5;
     if (e >= 0.0 && e < 0.4) {
-      const double fade = std::min(1.0, std::min(e, 0.4 - e) / 0.03);
+      const double edge = std::min(1.0, std::min(e, 0.4 - e) / 0.12);
+      const double fade = 0.5 - 0.5 * std::cos(M_PI * edge);
       double burst = 0.0;
       for (int k = 0; k < kPartials; ++k) burst += std::sin(2.0 * M_PI * partHz[k] * t + partPhase[k]);
       x += fade * partLevel * burst;
