@@ -54,7 +54,8 @@ std::vector<Shot> SpectrumShots() {
       {1, "spectrum-bands8", {{kParamDrawLine, 0.0}, {kParamNumBands, 0.0}}},
       {1, "spectrum-bands128", {{kParamNumBands, 4.0}}},
       {1, "spectrum-waterfall-rotate0", {{kParamDrawWaterfall, 1.0}, {kParamRotate, 0.0}}},
-      {1, "spectrum-waterfall-rotate1", {{kParamRotate, 1.0}}},
+      // The projector at 1 kHz: (Nyquist - 20 Hz) x v + 20 Hz at 48 kHz.
+      {1, "spectrum-waterfall-rotate1", {{kParamRotate, 1.0}, {kParamProjectorFrequency, 980.0 / 23980.0}}},
   };
 }
 
