@@ -47,15 +47,16 @@ std::vector<Shot> PageShots() {
 
 Shot RurizMarkerShot() { return {0, "ruriz-markers", {{kParamShowTransients, 1.0}, {kParamEssMale, 1.0}}}; }
 
-std::vector<Shot> SpectrumShots() {
+std::vector<Shot> SpectrumShots(double sampleRate) {
+  // The projector frequency's plain value v gives (Nyquist - 20 Hz) v + 20 Hz.
+  const double projector = std::clamp((1000.0 - 20.0) / (0.5 * sampleRate - 20.0), 0.0, 1.0);
   // Band counts by index: 8 << index.
   return {
       {1, "spectrum-line", {{kParamDrawWaterfall, 0.0}, {kParamDrawLine, 1.0}}},
       {1, "spectrum-bands8", {{kParamDrawLine, 0.0}, {kParamNumBands, 0.0}}},
       {1, "spectrum-bands128", {{kParamNumBands, 4.0}}},
       {1, "spectrum-waterfall-rotate0", {{kParamDrawWaterfall, 1.0}, {kParamRotate, 0.0}}},
-      // The projector at 1 kHz: (Nyquist - 20 Hz) x v + 20 Hz at 48 kHz.
-      {1, "spectrum-waterfall-rotate1", {{kParamRotate, 1.0}, {kParamProjectorFrequency, 980.0 / 23980.0}}},
+      {1, "spectrum-waterfall-rotate1", {{kParamRotate, 1.0}, {kParamProjectorFrequency, projector}}},
   };
 }
 

@@ -57,7 +57,8 @@ inline constexpr const char* kPageNames[] = {"ruriz", "spectrum", "stereofield",
 
 // One picture: a page, the parameters set (plain values, in order) when the
 // page is shown, and the file DIR/editor-<name>.png. Options.secondsPerPage
-// of the signal play after the parameters are set.
+// of the signal play after the parameters are set; the first shot's are set
+// before the editor opens, and its page is shown for the pre-roll.
 struct Shot {
   int page = 0;
   std::string name;
@@ -73,8 +74,9 @@ Shot RurizMarkerShot();
 
 // The Spectrum page: line, 8 and 128 bands, waterfall at rotate 0 and 1
 // (editor-spectrum-line.png, -bands8, -bands128, -waterfall-rotate0,
-// -waterfall-rotate1).
-std::vector<Shot> SpectrumShots();
+// -waterfall-rotate1), the last with the projector at 1 kHz for a signal of
+// this sample rate.
+std::vector<Shot> SpectrumShots(double sampleRate);
 
 }  // namespace ZovPictures
 

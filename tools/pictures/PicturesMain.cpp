@@ -1,5 +1,6 @@
-// zov-pictures: one PNG per page of the analyser's editor, drawn without a
-// screen while a signal plays through the analyser.
+// zov-pictures: PNGs of the analyser's editor (each page, the scope's
+// markers, the spectrum's modes), drawn without a screen while a signal
+// plays through the analyser.
 //   zov-pictures [--rate HZ] [--seconds S] DIR [FILE]
 //     DIR            folder for the pictures (created): editor-ruriz.png,
 //                    editor-spectrum.png, editor-stereofield.png and
@@ -84,8 +85,8 @@ int main(int argc, char** argv) {
                                   {ZovPictures::RurizMarkerShot()}, paths, error);
   }
   if (ok) {
-    ok = ZovPictures::RenderShots(dir, ZovPictures::MakeToneSignal(2.0, rate), options, ZovPictures::SpectrumShots(),
-                                  paths, error);
+    ok = ZovPictures::RenderShots(dir, ZovPictures::MakeToneSignal(2.0, rate), options,
+                                  ZovPictures::SpectrumShots(rate), paths, error);
   }
   for (const std::string& p : paths) std::printf("%s\n", p.c_str());
   if (!ok) {

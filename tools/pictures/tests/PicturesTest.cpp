@@ -220,7 +220,7 @@ TEST(Pictures, SpectrumPeakSitsAtTheStrongestTone) {
   setenv("ZOV_NO_UPDATE_CHECK", "1", 1);
   CoreTest::TempFolder folder;
   const double rate = 48000.0;
-  const std::vector<ZovPictures::Shot> all = ZovPictures::SpectrumShots();
+  const std::vector<ZovPictures::Shot> all = ZovPictures::SpectrumShots(rate);
   const std::vector<ZovPictures::Shot> shots(all.begin(), all.begin() + 3);  // line, 8 and 128 bands
   ASSERT_EQ(shots[0].name, "spectrum-line");
   ASSERT_EQ(shots[2].name, "spectrum-bands128");
