@@ -153,15 +153,28 @@ void CFrame::draw(CDrawContext* context) {
     }
   }
   bool drawn = false;
+  double pixels = 0.0;
+  auto area = [this](ViewRect r) {
+    r.bound(viewSize_);
+    return r.getWidth() > 0 && r.getHeight() > 0 ? r.getWidth() * r.getHeight() : 0.0;
+  };
   if (whole) {
     drawOneRect(context, viewSize_);
     drawn = true;
+    pixels = area(viewSize_);
   } else {
-    for (int32_t i = 0, n = renderList_->count(); i < n; ++i) drawOneRect(context, renderList_->at(i));
+    for (int32_t i = 0, n = renderList_->count(); i < n; ++i) {
+      drawOneRect(context, renderList_->at(i));
+      pixels += area(renderList_->at(i));
+    }
     drawn = renderList_->count() > 0;
   }
   context->resetClipRect();
-  if (drawn) invalidRect(viewSize_);
+  if (drawn) {
+    presents_.fetch_add(1, std::memory_order_relaxed);
+    drawnPixels_.store(drawnPixels_.load(std::memory_order_relaxed) + pixels, std::memory_order_relaxed);
+    invalidRect(viewSize_);
+  }
 }
 
 void CFrame::drawOneRect(CDrawContext* context, const ViewRect& r) {

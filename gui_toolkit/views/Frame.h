@@ -118,6 +118,10 @@ class CFrame : public CViewContainer {
   int32_t getDirtyRectCount() const;
   ViewRect getDirtyRect(int32_t index) const;
   bool isFrameDirtyFlagSet() const;
+  // Render passes that drew something and the pixels they drew (the areas
+  // of the drawn rectangles, inside the frame), since construction.
+  int64_t presentCount() const { return presents_.load(std::memory_order_relaxed); }
+  double drawnPixelCount() const { return drawnPixels_.load(std::memory_order_relaxed); }
 
   // --- geometry
   void setViewSize(const ViewRect& rect, bool invalidate = true) override;
@@ -188,6 +192,8 @@ class CFrame : public CViewContainer {
   IFrame* platformFrame_ = nullptr;
   ViewPoint lastMouseLocation_{-1.0, -1.0};
   MouseButtons lastMouseButtons_ = 0;
+  std::atomic<int64_t> presents_{0};
+  std::atomic<double> drawnPixels_{0.0};
   mutable Core::CriticalSectionLock lock_;  // the dirty list, render list copy and the dirty flag
 };
 
