@@ -24,8 +24,10 @@
 //   quiet (the share of measured ticks that found nothing to present).
 // BM_ProcessWithEditor/editor:<open|closed>/threading:<on|off>/page:<page>:
 //   64-frame process calls at 48 kHz at a host's pace with the editor open
-//   (GUI thread as in BM_GuiThread) or closed; counters median_us, p999_us,
-//   max_us (wall time of one call).
+//   (GUI thread as in BM_GuiThread), closed, or open_untouched (opened, then
+//   no idle ticks, no presents: what the analysis does for an open editor,
+//   without the GUI thread's work); counters median_us, p999_us, max_us
+//   (wall time of one call).
 // BM_Display/<display>/<rate>: one render pass of one display's rectangle
 //   (what the frame redraws when only that display is dirty): 0-4 the input
 //   meter in the metering modes Peak, Histogram, K12, K14, K20, 5 the
@@ -265,7 +267,7 @@ struct LiveResult {
 // Audio at real-time pace on this thread for `seconds` (after half a second
 // of warm-up); with open, a GUI thread opens the editor, ticks the idle list
 // every millisecond and measures its own CPU clock over the same stretch.
-LiveResult LiveRun(Rig& rig, bool open, double seconds) {
+LiveResult LiveRun(Rig& rig, bool open, double seconds, bool ticking = true) {
   LiveResult result;
   std::atomic<int> phase{0};  // 0 warm-up, 1 measuring, 2 stop
   std::atomic<bool> ready{!open};
@@ -287,7 +289,7 @@ LiveResult LiveRun(Rig& rig, bool open, double seconds) {
           presents0 = frame.presentCount();
           pixels0 = frame.drawnPixelCount();
         }
-        rig.hostTick();
+        if (ticking) rig.hostTick();
         if (measuring) ++ticks;
         tick += std::chrono::milliseconds(1);
         std::this_thread::sleep_until(tick);
@@ -343,15 +345,16 @@ void BM_GuiThread(benchmark::State& state, int32_t pageCase, double rate, int32_
   state.SetLabel(Host().label());
 }
 
-void BM_ProcessWithEditor(benchmark::State& state, bool open, bool threading, int32_t pageCase) {
+void BM_ProcessWithEditor(benchmark::State& state, int32_t editor, bool threading, int32_t pageCase) {
+  const bool open = editor != 0;
   Rig rig(48000.0, kPages[pageCase], threading, 64, false);
   LiveResult r;
   for (auto _ : state) {
-    r = LiveRun(rig, open, 8.0);
+    r = LiveRun(rig, open, 8.0, editor == 1);
     state.SetIterationTime(r.audioSeconds);
   }
   ReportProcess(state, r, "median_us", "p999_us", "max_us");
-  if (open) state.counters["gui_pct"] = 100.0 * r.guiCpuSeconds / r.audioSeconds;
+  if (editor == 1) state.counters["gui_pct"] = 100.0 * r.guiCpuSeconds / r.audioSeconds;
   state.SetLabel(Host().label());
 }
 
@@ -477,10 +480,11 @@ const bool gRegistered = [] {
   }
   for (int32_t p : {kStereofieldCase, kWaterfallCase})
     for (bool threading : {false, true})
-      for (bool open : {false, true}) {
-        const std::string name = std::string("BM_ProcessWithEditor/editor:") + (open ? "open" : "closed") +
+      for (int32_t editor : {0, 1, 2}) {
+        const char* const kEditor[] = {"closed", "open", "open_untouched"};
+        const std::string name = std::string("BM_ProcessWithEditor/editor:") + kEditor[editor] +
                                  "/threading:" + (threading ? "on" : "off") + "/" + PageName(kPages[p]);
-        benchmark::RegisterBenchmark(name.c_str(), BM_ProcessWithEditor, open, threading, p)
+        benchmark::RegisterBenchmark(name.c_str(), BM_ProcessWithEditor, editor, threading, p)
             ->UseManualTime()
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
