@@ -3,9 +3,10 @@
 // size of the window, and the copy of a part of it to the window.
 //
 // With the usual TrueColor visual of depth 24 or 32 (red 0xFF0000, green
-// 0xFF00, blue 0xFF) the buffer goes to the server as it is; any other
-// visual gets each pixel converted on its way. Only the rectangle asked
-// for travels.
+// 0xFF00, blue 0xFF) the buffer goes to the server as it is, from memory
+// shared with a local server (MIT-SHM) when the server takes it, else
+// through the connection; any other visual gets each pixel converted on its
+// way. Only the rectangle asked for travels.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -30,8 +31,11 @@ class Surface {
   int height() const { return height_; }
   // The buffer, row 0 at the top; unusable when !ok().
   PixelBuffer buffer();
-  // Copies (x, y, w, h) of the buffer to the window, clipped to both.
+  // Copies (x, y, w, h) of the buffer to the window, clipped to both; done
+  // when it returns (the buffer may be written again).
   void put(int x, int y, int w, int h);
+  // The buffer is shared with the server (tests, diagnostics).
+  bool shared() const { return shm_ != nullptr; }
 
  private:
   Connection& connection_;
@@ -40,7 +44,10 @@ class Surface {
   int height_;
   void* gc_ = nullptr;
   void* image_ = nullptr;  // XImage*
-  bool direct_ = false;    // the buffer is the image's own memory
+  bool createShared(void* visual, int depth);
+
+  bool direct_ = false;  // the buffer is the image's own memory
+  void* shm_ = nullptr;  // XShmSegmentInfo* of a shared buffer
   std::unique_ptr<std::uint8_t[]> pixels_;
 };
 
