@@ -13,7 +13,7 @@
 
 namespace Zazod::X11 {
 
-Surface::Surface(Connection& connection, WindowId window, int width, int height)
+Surface::Surface(Connection& connection, WindowId window, int width, int height, bool shared)
     : connection_(connection), window_(window), width_(std::max(width, 1)), height_(std::max(height, 1)) {
   if (width_ > int(kMaxSurfaceDimension) || height_ > int(kMaxSurfaceDimension)) return;
   Display* d = connection.display();
@@ -25,7 +25,7 @@ Surface::Surface(Connection& connection, WindowId window, int width, int height)
   std::memset(pixels_.get(), 0, bytes);
   direct_ = visual->c_class == TrueColor && (depth == 24 || depth == 32) && visual->red_mask == 0xFF0000 &&
             visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF && ImageByteOrder(d) == LSBFirst;
-  if (direct_ && createShared(visual, depth)) {
+  if (shared && direct_ && createShared(visual, depth)) {
     gc_ = XCreateGC(d, window, 0, nullptr);
     return;
   }
@@ -116,6 +116,15 @@ Surface::~Surface() {
   if (gc_ != nullptr) XFreeGC(d, static_cast<GC>(gc_));
 }
 
+void Surface::aboutToWrite(int x, int y, int w, int h) {
+  if (!sharedPending_) return;
+  if (x >= pending_[2] || x + w <= pending_[0] || y >= pending_[3] || y + h <= pending_[1]) return;
+  // One round trip: every request before it, the copies from our memory
+  // among them, is done when it returns.
+  XSync(connection_.display(), 0);
+  sharedPending_ = false;
+}
+
 PixelBuffer Surface::buffer() {
   if (!ok()) return {};
   std::uint8_t* pixels =
@@ -132,9 +141,15 @@ void Surface::put(int x, int y, int w, int h) {
   if (shm_ != nullptr) {
     XShmPutImage(connection_.display(), window_, static_cast<GC>(gc_), image, x0, y0, x0, y0, unsigned(x1 - x0),
                  unsigned(y1 - y0), 0);
-    // The server reads the shared memory when it handles the request: wait
-    // for it, so that the next paint cannot change pixels it has yet to copy.
-    XSync(connection_.display(), 0);
+    // The server reads the shared memory when it handles the request; the
+    // pixels stay untouched until then (aboutToWrite).
+    if (!sharedPending_) {
+      pending_[0] = x0, pending_[1] = y0, pending_[2] = x1, pending_[3] = y1;
+    } else {
+      pending_[0] = std::min(pending_[0], x0), pending_[1] = std::min(pending_[1], y0);
+      pending_[2] = std::max(pending_[2], x1), pending_[3] = std::max(pending_[3], y1);
+    }
+    sharedPending_ = true;
     return;
   }
   if (!direct_) {

@@ -21,7 +21,9 @@ namespace Zazod::X11 {
 
 class Surface {
  public:
-  Surface(Connection& connection, WindowId window, int width, int height);
+  // shared: the buffer may be shared with the server; its writer then calls
+  // aboutToWrite before each change.
+  Surface(Connection& connection, WindowId window, int width, int height, bool shared = false);
   ~Surface();
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
@@ -31,9 +33,12 @@ class Surface {
   int height() const { return height_; }
   // The buffer, row 0 at the top; unusable when !ok().
   PixelBuffer buffer();
-  // Copies (x, y, w, h) of the buffer to the window, clipped to both; done
-  // when it returns (the buffer may be written again).
+  // Copies (x, y, w, h) of the buffer to the window, clipped to both.
   void put(int x, int y, int w, int h);
+  // Call before writing (x, y, w, h) of the buffer: with a shared buffer,
+  // waits until the server has copied what earlier puts of that area asked
+  // for (the rectangles of one present lie apart and need no wait).
+  void aboutToWrite(int x, int y, int w, int h);
   // The buffer is shared with the server (tests, diagnostics).
   bool shared() const { return shm_ != nullptr; }
 
@@ -48,6 +53,8 @@ class Surface {
 
   bool direct_ = false;  // the buffer is the image's own memory
   void* shm_ = nullptr;  // XShmSegmentInfo* of a shared buffer
+  bool sharedPending_ = false;
+  int pending_[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 of puts the server may not have done yet
   std::unique_ptr<std::uint8_t[]> pixels_;
 };
 
