@@ -8,8 +8,9 @@
 // (or with ZOV_BENCH_HEADLESS=1) the frame is headless. The label says which.
 //
 // BM_FullFrame/page:<page>/rate:<Hz>: the whole 1100 x 730 frame rendered
-//   into the offscreen bitmap (every view drawn), after a 512-frame host
-//   block was analysed and handed over; counters median_ms, p99_ms; with a
+//   into the offscreen bitmap (every view drawn), after three seconds of
+//   live audio and idle ticks (the pictures' steady state) and then after a
+//   512-frame host block was analysed and handed over; counters median_ms, p99_ms; with a
 //   window also push_ms (median of copying the whole frame to the window).
 // BM_GuiThread/page:<page>/rate:<Hz>/block:<frames>: the editor open, the
 //   audio thread feeding host blocks at real-time pace, the GUI thread
@@ -189,6 +190,26 @@ struct Rig {
     at += std::size_t(block_);
   }
   Zazod::CFrame& frame() { return *editor->getFrame(); }
+  // The editor open on this thread: audio at real-time pace and the idle
+  // timer every millisecond, so that the pictures reach their steady state
+  // (the waterfall's 80 rows of history fill with the timer's ticks).
+  void playLive(double seconds) {
+    const auto start = Clock::now(),
+               end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    auto nextBlock = start, nextTick = start;
+    while (Clock::now() < end) {
+      const auto now = Clock::now();
+      if (now >= nextBlock) {
+        feed();
+        nextBlock += blockDuration();
+      }
+      if (now >= nextTick) {
+        hostTick();
+        nextTick += std::chrono::milliseconds(1);
+      }
+      std::this_thread::sleep_until(std::min(nextBlock, nextTick));
+    }
+  }
   // What a host's GUI thread does on each idle timer tick.
   void hostTick() {
     Doruv::DispatchWindowEvents(Host().parent());
@@ -227,6 +248,7 @@ std::string PageName(const PageCase& page) { return std::string("page:") + page.
 
 void BM_FullFrame(benchmark::State& state, int32_t pageCase, double rate) {
   Rig rig(rate, kPages[pageCase]);
+  rig.playLive(3.0);
   std::vector<double> times, pushes;
   Zazod::CFrame& frame = rig.frame();
   const ViewRect whole = frame.getViewSize();
@@ -264,8 +286,8 @@ struct LiveResult {
   double pixels = 0.0;
 };
 
-// Audio at real-time pace on this thread for `seconds` (after half a second
-// of warm-up); with open, a GUI thread opens the editor, ticks the idle list
+// Audio at real-time pace on this thread for `seconds` (after three seconds
+// of warm-up: the pictures' steady state); with open, a GUI thread opens the editor, ticks the idle list
 // every millisecond and measures its own CPU clock over the same stretch.
 LiveResult LiveRun(Rig& rig, bool open, double seconds, bool ticking = true) {
   LiveResult result;
@@ -304,7 +326,7 @@ LiveResult LiveRun(Rig& rig, bool open, double seconds, bool ticking = true) {
     while (!rig.editor->viewsReady()) std::this_thread::yield();
   }
   const Clock::duration block = rig.blockDuration();
-  const int64_t warmBlocks = int64_t(0.5 / std::chrono::duration<double>(block).count());
+  const int64_t warmBlocks = int64_t(3.0 / std::chrono::duration<double>(block).count());
   const int64_t blocks = int64_t(seconds / std::chrono::duration<double>(block).count());
   result.processUs.reserve(std::size_t(blocks));
   auto next = Clock::now();
