@@ -10,8 +10,10 @@
 // BM_FullFrame/page:<page>/rate:<Hz>: the whole 1100 x 730 frame rendered
 //   into the offscreen bitmap (every view drawn), after three seconds of
 //   live audio and idle ticks (the pictures' steady state) and then after a
-//   512-frame host block was analysed and handed over; counters median_ms, p99_ms; with a
-//   window also push_ms (median of copying the whole frame to the window).
+//   512-frame host block was analysed and handed over; counters median_ms,
+//   p99_ms (the thread's CPU clock: the machine may be shared),
+//   wall_median_ms; with a window also push_ms (CPU of copying the whole
+//   frame to the window).
 // BM_GuiThread/page:<page>/rate:<Hz>/block:<frames>: the editor open, the
 //   audio thread feeding host blocks at real-time pace, the GUI thread
 //   ticking the framework's idle list every millisecond (the host's idle
@@ -21,7 +23,8 @@
 //   present_kpx (thousands of pixels drawn per present), process_p999_us,
 //   process_max_us.
 // BM_IdleTick/page:<page>: one tick of the idle list with nothing dirty
-//   (audio stopped, the pictures settled); counters median_us, p99_us,
+//   (audio stopped, the pictures settled); counters median_us, p99_us (CPU
+//   clock), wall_median_us,
 //   quiet (the share of measured ticks that found nothing to present).
 // BM_ProcessWithEditor/editor:<open|closed>/threading:<on|off>/page:<page>:
 //   64-frame process calls at 48 kHz at a host's pace with the editor open
@@ -249,7 +252,7 @@ std::string PageName(const PageCase& page) { return std::string("page:") + page.
 void BM_FullFrame(benchmark::State& state, int32_t pageCase, double rate) {
   Rig rig(rate, kPages[pageCase]);
   rig.playLive(3.0);
-  std::vector<double> times, pushes;
+  std::vector<double> times, walls, pushes;
   Zazod::CFrame& frame = rig.frame();
   const ViewRect whole = frame.getViewSize();
   for (auto _ : state) {
@@ -257,17 +260,21 @@ void BM_FullFrame(benchmark::State& state, int32_t pageCase, double rate) {
     rig.editor->idle();  // the hand-overs' own marks, and the timers
     Zazod::CDrawContext* context = frame.makeDrawContext();
     const auto t0 = Clock::now();
+    const double c0 = ThreadCpuSeconds();
     frame.drawRect(context, whole);
+    const double c1 = ThreadCpuSeconds();
     const auto t1 = Clock::now();
     context->release();
     frame.invalidRect(whole);
-    const auto t2 = Clock::now();
-    const double us = Micros(t0, t1);
-    state.SetIterationTime(us * 1e-6);
-    times.push_back(us);
-    pushes.push_back(Micros(t1, t2));
+    const double c2 = ThreadCpuSeconds();
+    state.SetIterationTime(c1 - c0);
+    times.push_back((c1 - c0) * 1e6);
+    walls.push_back(Micros(t0, t1));
+    pushes.push_back((c2 - c1) * 1e6);
   }
   Report(state, times, 1e-3, "median_ms", "p99_ms");
+  std::sort(walls.begin(), walls.end());
+  state.counters["wall_median_ms"] = walls[walls.size() / 2] * 1e-3;
   if (Host().parent() != nullptr) {
     std::sort(pushes.begin(), pushes.end());
     state.counters["push_ms"] = pushes[pushes.size() / 2] * 1e-3;
@@ -391,21 +398,28 @@ void BM_IdleTick(benchmark::State& state, int32_t pageCase) {
     rig.hostTick();
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  std::vector<double> times;
+  std::vector<double> times, walls;
   int64_t quiet = 0, measured = 0;
   for (auto _ : state) {
     const int64_t before = frame.presentCount();
     const auto t0 = Clock::now();
+    const double c0 = ThreadCpuSeconds();
     rig.hostTick();
+    const double c1 = ThreadCpuSeconds();
     const double us = Micros(t0, Clock::now());
-    state.SetIterationTime(us * 1e-6);
+    state.SetIterationTime(c1 - c0);
     ++measured;
     if (frame.presentCount() == before) {
       ++quiet;
-      times.push_back(us);
+      times.push_back((c1 - c0) * 1e6);
+      walls.push_back(us);
     }
   }
   Report(state, times, 1.0, "median_us", "p99_us");
+  if (!walls.empty()) {
+    std::sort(walls.begin(), walls.end());
+    state.counters["wall_median_us"] = walls[walls.size() / 2];
+  }
   state.counters["quiet"] = measured > 0 ? double(quiet) / double(measured) : 0.0;
   state.SetLabel(Host().label());
 }
