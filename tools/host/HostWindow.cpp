@@ -47,6 +47,13 @@ HostWindow::~HostWindow() {
 
 void* HostWindow::handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(window_)); }
 
+void HostWindow::resize(int width, int height) {
+  if (display_ == nullptr) return;
+  auto* d = static_cast<Display*>(display_);
+  XResizeWindow(d, window_, static_cast<unsigned>(std::max(width, 1)), static_cast<unsigned>(std::max(height, 1)));
+  XSync(d, False);
+}
+
 void HostWindow::drainEvents() {
   if (display_ == nullptr) return;
   auto* d = static_cast<Display*>(display_);

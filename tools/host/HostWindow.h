@@ -40,6 +40,8 @@ class HostWindow {
   void* display() const { return display_; }
   // The window id, as the editor protocols hand it over.
   void* handle() const;
+  // Gives the window a new size (at least 1 x 1).
+  void resize(int width, int height);
   // Takes every queued event without acting on it.
   void drainEvents();
   // Windows the editor made inside ours.

@@ -1,5 +1,5 @@
-// The analyser's editor in our host's window, as VST 3 and as VST 2, with
-// the host's test signal flowing: xdotool clicks each page button where the
+// The analyser's editor in our hosts' windows, as VST 3, VST 2 (zov-host)
+// and AAX (zov-aax-host), with a test signal flowing: xdotool clicks each page button where the
 // editor's layout puts it, and the window's picture after each click shows
 // that button lit, the others dark, and the page's own views. The pictures
 // are kept as ZOV_SCREENS_DIR/<format>-<page>.png.
@@ -99,8 +99,8 @@ struct Tally {
 Tally Count(const WindowImage& image, const Box& b) {
   Tally t;
   long n = 0;
-  for (int y = b.top; y < b.bottom; ++y)
-    for (int x = b.left; x < b.right; ++x, ++n) {
+  for (int y = std::max(b.top, 0); y < std::min(b.bottom, image.height); ++y)
+    for (int x = std::max(b.left, 0); x < std::min(b.right, image.width); ++x, ++n) {
       const int v = int(image.at(x, y)), r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, bl = v & 0xFF;
       t.light += r + g + bl;
       t.blue += bl - r;
@@ -196,15 +196,17 @@ class XScreen {
   }
   bool ok() const { return display_ != nullptr; }
 
-  // The host's top-level window, once it is shown with the editor's window
-  // inside; 0 when the host ends or the deadline passes first.
-  unsigned long findHostWindow(Child& host) {
-    const std::string search = "xdotool search --all --pid " + std::to_string(host.pid()) + " --name '^zov-host: '";
+  // The host's top-level window, once it is shown at the editor's size with
+  // the editor's window inside; 0 when the host ends or the deadline passes
+  // first.
+  unsigned long findHostWindow(Child& host, int width, int height) {
+    const std::string search =
+        "xdotool search --all --pid " + std::to_string(host.pid()) + " --name '^zov-(aax-)?host: '";
     for (const auto end = Clock::now() + kWindowDeadline; Clock::now() < end && host.running();) {
       std::istringstream ids(Output(search + " 2>/dev/null"));
       unsigned long id = 0;
       while (ids >> id) {
-        if (viewableWithChild(id)) return id;
+        if (shownWithChild(id, width, height)) return id;
       }
       std::this_thread::sleep_for(kPoll);
     }
@@ -244,9 +246,10 @@ class XScreen {
   }
 
  private:
-  bool viewableWithChild(unsigned long id) {
+  bool shownWithChild(unsigned long id, int width, int height) {
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(display_, id, &a) || a.map_state != IsViewable) return false;
+    if (!XGetWindowAttributes(display_, id, &a) || a.map_state != IsViewable || a.width != width || a.height != height)
+      return false;
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
@@ -305,10 +308,16 @@ bool ShowsPage(const PageLook& k, int page) {
   return true;
 }
 
+// A plug-in format: the host program that opens it, the module, and what
+// the host's report must say after the run.
 struct Format {
   const char* name;
+  std::string host;
   std::string module;
+  std::vector<std::string> report;
 };
+
+void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
 
 class PageButtonClicks : public ::testing::TestWithParam<Format> {};
 
@@ -330,9 +339,12 @@ TEST_P(PageButtonClicks, EveryPageIsReachedByClickingItsButton) {
   CoreTest::TempFolder settings;
   setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
   Child host;
-  ASSERT_TRUE(host.start({ZOV_HOST_EXE, "--seconds", "0.2", "--editor", "600000", format.module}, log));
+  std::vector<std::string> args{format.host};
+  if (format.host == ZOV_HOST_EXE) args.insert(args.end(), {"--seconds", "0.2"});
+  args.insert(args.end(), {"--editor", "600000", format.module});
+  ASSERT_TRUE(host.start(args, log));
   unsetenv("XDG_CONFIG_HOME");
-  const unsigned long window = screen.findHostWindow(host);
+  const unsigned long window = screen.findHostWindow(host, layout.width, layout.height);
   ASSERT_NE(window, 0ul) << "no editor window\n" << ReadFile(log);
   screen.moveAside(window);
 
@@ -342,7 +354,9 @@ TEST_P(PageButtonClicks, EveryPageIsReachedByClickingItsButton) {
                                return i.width == layout.width && i.height == layout.height &&
                                       ShowsPage(Look(i, layout), kPageRuriz);
                              }))
-      << "the editor does not open on its first page: " << Describe(Look(image, layout));
+      << "the editor does not open on its first page: " << Describe(Look(image, layout)) << " ("
+      << (ZovHost::SavePng(image, dir + "/" + format.name + "-opened.png") ? "picture: " : "no picture: ") << dir << "/"
+      << format.name << "-opened.png)";
 
   // From the first page to every other one, then back.
   for (int page : {kPageSpectrum, kPageStereofield, kPageSystem, kPageRuriz}) {
@@ -365,14 +379,22 @@ TEST_P(PageButtonClicks, EveryPageIsReachedByClickingItsButton) {
   const int status = host.stop(SIGTERM, std::chrono::seconds(60));
   const std::string output = ReadFile(log);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << output;
-  for (const char* line : {"0 refused", "closed early", "result: ok"})
+  for (const std::string& line : format.report)
     EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
   EXPECT_EQ(output.find(" 0 audio block(s)"), std::string::npos) << "no audio flowed\n" << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFormats, PageButtonClicks,
-                         ::testing::Values(Format{"vst3", std::string(ZOV_PLUGIN_DIR) + "/vst3/ZOV Azido.vst3"},
-                                           Format{"vst2", std::string(ZOV_PLUGIN_DIR) + "/vst/ZOV Azido.so"}),
-                         [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
+const std::vector<std::string> kVstReport{"1 opening(s), 0 refused", "closed early", "result: ok"};
+
+INSTANTIATE_TEST_SUITE_P(
+    AllFormats, PageButtonClicks,
+    ::testing::Values(Format{"vst3", ZOV_HOST_EXE, std::string(ZOV_PLUGIN_DIR) + "/vst3/ZOV Azido.vst3", kVstReport},
+                      Format{"vst2", ZOV_HOST_EXE, std::string(ZOV_PLUGIN_DIR) + "/vst/ZOV Azido.so", kVstReport},
+                      Format{"aax",
+                             ZOV_AAX_HOST_EXE,
+                             ZOV_AZIDO_MODULE,
+                             {"editor: opened, 1 child window(s)", "0 window(s) left after close, closed early",
+                              "result: ok"}}),
+    [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
 
 }  // namespace
