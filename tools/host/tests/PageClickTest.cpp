@@ -334,6 +334,7 @@ TEST_P(PageButtonClicks, EveryPageIsReachedByClickingItsButton) {
   const std::string dir = ZOV_SCREENS_DIR;
   std::filesystem::create_directories(dir);
   for (const char* page : kPageNames) std::filesystem::remove(dir + "/" + format.name + "-" + page + ".png");
+  std::filesystem::remove(dir + "/" + format.name + "-opened.png");
   const std::string log = dir + "/" + format.name + "-host.log";
   // The host's settings (threading, presets) in a folder of the test's own.
   CoreTest::TempFolder settings;
