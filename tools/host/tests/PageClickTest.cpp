@@ -1,8 +1,9 @@
-// The analyser's editor in our hosts' windows, as VST 3, VST 2 (zov-host)
-// and AAX (zov-aax-host), with a test signal flowing: xdotool clicks each page button where the
-// editor's layout puts it, and the window's picture after each click shows
-// that button lit, the others dark, and the page's own views. The pictures
-// are kept as ZOV_SCREENS_DIR/<format>-<page>.png.
+// The analyser's editor in our hosts' windows, as VST 3 and VST 2
+// (zov-host) and as AAX (zov-aax-host), with a tone flowing: xdotool clicks
+// each page button where the editor's layout puts it, and the window's
+// picture after each click shows that button lit, the others dark, and the
+// page's own views. The pictures are kept as
+// ZOV_SCREENS_DIR/<format>-<page>.png.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -118,7 +119,8 @@ Tally Count(const WindowImage& image, const Box& b) {
 // (SIGKILL) if it still runs, so that no host outlives a failed test.
 class Child {
  public:
-  bool start(const std::vector<std::string>& args, const std::string& log) {
+  // `env` entries ("NAME=value") replace or add to this process's own.
+  bool start(const std::vector<std::string>& args, const std::string& log, const std::vector<std::string>& env) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -126,7 +128,17 @@ class Child {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    std::vector<std::string> entries(env);
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('=') + 1);
+      if (std::none_of(env.begin(), env.end(), [&](const std::string& x) { return x.rfind(name, 0) == 0; }))
+        entries.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) pid_ = -1;
     return pid_ > 0;
@@ -234,13 +246,14 @@ class XScreen {
     return status == 0;
   }
 
-  // Grabs the window until `shows` holds or the deadline passes; the last
-  // picture is left in `image` either way.
-  bool waitFor(unsigned long window, WindowImage& image, const std::function<bool(const WindowImage&)>& shows) {
+  // Grabs the window until `shows` holds, the host ends or the deadline
+  // passes; the last picture is left in `image` either way.
+  bool waitFor(Child& host, unsigned long window, WindowImage& image,
+               const std::function<bool(const WindowImage&)>& shows) {
     for (const auto end = Clock::now() + kRepaintDeadline;;) {
       const bool grabbed = ZovHost::GrabWindow(display_, window, image);
       if (grabbed && shows(image)) return true;
-      if (Clock::now() >= end) return false;
+      if (Clock::now() >= end || !host.running()) return false;
       std::this_thread::sleep_for(kPoll);
     }
   }
@@ -338,19 +351,17 @@ TEST_P(PageButtonClicks, EveryPageIsReachedByClickingItsButton) {
   const std::string log = dir + "/" + format.name + "-host.log";
   // The host's settings (threading, presets) in a folder of the test's own.
   CoreTest::TempFolder settings;
-  setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
   Child host;
   std::vector<std::string> args{format.host};
   if (format.host == ZOV_HOST_EXE) args.insert(args.end(), {"--seconds", "0.2"});
   args.insert(args.end(), {"--editor", "600000", format.module});
-  ASSERT_TRUE(host.start(args, log));
-  unsetenv("XDG_CONFIG_HOME");
+  ASSERT_TRUE(host.start(args, log, {"XDG_CONFIG_HOME=" + settings.path()}));
   const unsigned long window = screen.findHostWindow(host, layout.width, layout.height);
   ASSERT_NE(window, 0ul) << "no editor window\n" << ReadFile(log);
   screen.moveAside(window);
 
   WindowImage image;
-  ASSERT_TRUE(screen.waitFor(window, image,
+  ASSERT_TRUE(screen.waitFor(host, window, image,
                              [&](const WindowImage& i) {
                                return i.width == layout.width && i.height == layout.height &&
                                       ShowsPage(Look(i, layout), kPageRuriz);
@@ -365,7 +376,7 @@ TEST_P(PageButtonClicks, EveryPageIsReachedByClickingItsButton) {
     const auto clicked = Clock::now();
     ASSERT_TRUE(screen.click(window, b.centreX(), b.centreY())) << "xdotool cannot click";
     const bool shown =
-        screen.waitFor(window, image, [&](const WindowImage& i) { return ShowsPage(Look(i, layout), page); });
+        screen.waitFor(host, window, image, [&](const WindowImage& i) { return ShowsPage(Look(i, layout), page); });
     const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked).count());
     const std::string png = dir + "/" + format.name + "-" + kPageNames[page] + ".png";
     EXPECT_TRUE(ZovHost::SavePng(image, png)) << png;
