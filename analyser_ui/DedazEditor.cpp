@@ -90,9 +90,12 @@ void CTBXDedazEditor::close() {
     progressPending_ = false;
     finishPending_ = false;
   }
-  CZudoduzaEditor::close();
+  // Forgotten before the frame drops them: what runs while it does, and the
+  // host hearing the end of a gesture a held control left open (it may set
+  // the parameter at once), finds no view of this window.
   forgetViews();
   forgetLayoutViews();
+  CZudoduzaEditor::close();
   pageForced_ = true;
 }
 
@@ -262,13 +265,18 @@ void CTBXDedazEditor::requestPage(int32_t page) {
   Core::ScopedLock guard(viewLock_);
   currentPage_.store(page);
   pageForced_ = true;
-  if (viewsReady_.load(std::memory_order_relaxed)) pagePending_ = true;
+  // Also while the window is being built: the page buttons may have taken
+  // the page before this request, so the first tick shows it. A request
+  // while closed is shown by the next opening (and again by its first tick).
+  requestedPage_ = page;
+  pagePending_ = true;
 }
 
 // ---------------------------------------------------------------- idle tick
 
 void CTBXDedazEditor::onIdle() {
   uint32_t bits;
+  int32_t requested;
   bool page, progress, finish;
   float fraction;
   {
@@ -276,6 +284,7 @@ void CTBXDedazEditor::onIdle() {
     if (!viewsReady_.load(std::memory_order_relaxed)) return;
     bits = pending_.exchange(0, std::memory_order_acq_rel);
     page = pagePending_;
+    requested = requestedPage_;
     progress = progressPending_;
     fraction = pendingProgress_;
     finish = finishPending_;
@@ -288,7 +297,8 @@ void CTBXDedazEditor::onIdle() {
   for (int32_t i = 0; i < kDedazParameterCount; ++i)
     if (bits & (1u << i)) applyParameter(i);
   if (page && pageButtons_ != nullptr) {
-    pageButtons_->setValue(float(currentPage_.load()));
+    pageButtons_->setValue(float(requested));
+    pageForced_ = true;
     valueChanged(pageButtons_);
   }
   if (progress) {

@@ -220,6 +220,7 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   std::atomic<int32_t> viewFftSize_{0};
   // Under viewLock_: the page request and the download state.
   bool pagePending_ = false;
+  int32_t requestedPage_ = 0;
   bool progressPending_ = false;
   float pendingProgress_ = 0.0f;
   bool finishPending_ = false;

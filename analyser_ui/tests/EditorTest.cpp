@@ -3,6 +3,7 @@
 // update-check listener, and the analysis reaching the displays.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -137,6 +138,63 @@ TEST_F(EditorFixture, RequestedPagesApplyAtOpenOrOnTheNextIdleTick) {
   EXPECT_TRUE(s.inputMeter);
   EXPECT_EQ(editor->currentPage(), 7);
   EXPECT_EQ(processor->getActivePage(), 1);
+}
+
+// A page restored by a host thread while the GUI thread builds the window
+// (here: held at the scope, which waits for the analysis lock, after the
+// page buttons took the page) is shown by the first tick, not lost.
+TEST_F(EditorFixture, PageRequestedWhileTheWindowIsBuiltIsShown) {
+  std::thread gui;
+  {
+    Core::ScopedLock analysis(processor->analysisLock());
+    gui = std::thread([&] { editor->open(nullptr); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    editor->requestPage(kPageStereofield);
+  }
+  gui.join();
+  idle();
+  ExpectPage(*editor, kPageStereofield, "after the first tick");
+  EXPECT_EQ(editor->pageButtons()->getValue(), float(kPageStereofield));
+  EXPECT_EQ(processor->getActivePage(), kPageStereofield);
+}
+
+// A host that answers the end of a gesture by setting the parameter (as
+// automation in touch mode writes its last value), on the GUI thread: when
+// close ends the gesture a held control left open, the editor holds no
+// view of the closed window any more, so the change reaches none.
+TEST(EditorClose, HostAnsweringAGesturesEndFindsNoViewOfTheClosedWindow) {
+  struct Host : Doruv::DoruvCallback {
+    CTBXDedazEditor* editor = nullptr;
+    Doruv::IPluginBase* plugin = nullptr;
+    int ends = 0;
+    bool viewsHeld = false;
+    bool endEdit(int32_t id) override {
+      ++ends;
+      viewsHeld = viewsHeld || editor->spectrumView() != nullptr || editor->dedazView() != nullptr ||
+                  editor->strips().rotateDial[0] != nullptr || editor->presetNameField() != nullptr;
+      Doruv::IPluginParameter* p = plugin->getParameter(id);
+      p->setNormalized(p->getNormalized() < 0.5 ? 1.0 : 0.0, Doruv::kSourceHost);
+      return true;
+    }
+  } host;
+  setenv("ZOV_NO_UPDATE_CHECK", "1", 1);
+  ProcessorTest::SettingsFolder settings;
+  settings.writeThreading("FALSE");
+  std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(&host, MakeFourCharCode("Tbsc")));
+  plugin->setSampleRate(48000.0);
+  auto* editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
+  ASSERT_NE(editor, nullptr);
+  host.editor = editor;
+  host.plugin = plugin.get();
+  editor->open(nullptr);
+  // A control held: the waterfall switch's gesture is open.
+  editor->getFrame()->beginEdit(plugin->getParameter(kParamDrawWaterfall));
+  editor->close();
+  EXPECT_EQ(host.ends, 1);
+  EXPECT_FALSE(host.viewsHeld);
+  editor->open(nullptr);
+  EXPECT_EQ(editor->spectrumView()->waterfall(), plugin->getParameter(kParamDrawWaterfall)->getNormalized() > 0.5);
+  editor->close();
 }
 
 // Host threads only record; the tick applies sample rate, tempo and

@@ -39,16 +39,27 @@ void CZudoduzaEditor::open(void* parentWindow) {
 void CZudoduzaEditor::close() {
   // Idle list first, then the editor lock: the order every idle pass takes.
   Doruv::IdleList::instance().remove(this);
-  Core::ScopedLock guard(lock_);
-  CFrame* frame = frame_;
-  open_.store(false, std::memory_order_release);
-  parentWindow_ = nullptr;
-  frame_ = nullptr;
-  if (frame != nullptr) {
-    frame->removeAll(true);
-    frame->release();
+  {
+    Core::ScopedLock guard(lock_);
+    CFrame* frame = frame_;
+    open_.store(false, std::memory_order_release);
+    parentWindow_ = nullptr;
+    frame_ = nullptr;
+    if (frame != nullptr) {
+      frame->removeAll(true);
+      frame->release();
+    }
+    controls_.clear();
   }
-  controls_.clear();
+  // A control held while the window closes never sends its end: the host
+  // gets the end of every gesture still open (outside the editor lock, as
+  // every gesture call), or its automation stays touched and the brackets
+  // never match again.
+  std::map<int32_t, int32_t> open;
+  open.swap(openEdits_);
+  Doruv::DoruvCallback* host = hostCallback();
+  for (const auto& [id, count] : open)
+    for (int32_t i = 0; host != nullptr && i < count; ++i) host->endEdit(id);
 }
 
 bool CZudoduzaEditor::getSize(int32_t& width, int32_t& height) {

@@ -73,7 +73,7 @@ class CZudoduzaEditor : public Doruv::IIdleEditor {
   // Nothing is sent for a null parameter, a negative id or no host callback.
   // Brackets always match: an endEdit without an open beginEdit for that
   // parameter is dropped (a button released after a press that began
-  // nothing sends one).
+  // nothing sends one); close ends every gesture still open.
   virtual void beginEdit(Doruv::IPluginParameter* parameter);
   virtual void endEdit(Doruv::IPluginParameter* parameter);
   virtual void automate(Doruv::IPluginParameter* parameter);

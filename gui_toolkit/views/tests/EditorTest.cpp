@@ -2,6 +2,8 @@
 // the control map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <thread>
 
@@ -129,6 +131,38 @@ TEST_F(EditorFixture, EditGesturesReachTheHostByParameterId) {
   noPlugin.automate(&gain);
   EXPECT_EQ(host.entries().size(), 3u);
   editor.close();
+}
+
+// A window closed while a control is held (the host closes it during a
+// drag): the host gets the end of every gesture still open, once per
+// begin, so its automation leaves the touched state, and the next gesture
+// after reopening is a plain pair again.
+TEST_F(EditorFixture, CloseEndsTheGesturesStillOpen) {
+  TestEditor editor(&plugin);
+  editor.setSize(10, 10);
+  editor.open(nullptr);
+  CFakeParameter gain(3), pan(5), done(7);
+  CFrame* frame = editor.getFrame();
+  frame->beginEdit(&gain);
+  frame->beginEdit(&gain);
+  frame->beginEdit(&pan);
+  frame->beginEdit(&done);
+  frame->endEdit(&done);
+  editor.close();
+  std::vector<std::string> entries = host.entries();
+  ASSERT_EQ(entries.size(), 8u);
+  std::sort(entries.begin() + 5, entries.end());
+  EXPECT_EQ(std::vector<std::string>(entries.begin() + 5, entries.end()),
+            (std::vector<std::string>{"end 3", "end 3", "end 5"}));
+
+  editor.open(nullptr);
+  editor.getFrame()->beginEdit(&gain);
+  editor.getFrame()->endEdit(&gain);
+  editor.getFrame()->endEdit(&gain);  // nothing open any more: dropped
+  editor.close();
+  entries = host.entries();
+  EXPECT_EQ(std::vector<std::string>(entries.begin() + 8, entries.end()),
+            (std::vector<std::string>{"begin 3", "end 3"}));
 }
 
 TEST_F(EditorFixture, ParameterChangesFanOutInRegistrationOrderSkippingTheSender) {
