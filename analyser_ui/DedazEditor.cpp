@@ -464,6 +464,11 @@ void CTBXDedazEditor::applyParameter(int32_t index) {
   CZudoduzaEditor::parameterChanged(p, nullptr);
 }
 
+bool CTBXDedazEditor::switchOn(int32_t index) {
+  Doruv::IPluginParameter* p = index >= 0 && index < kDedazParameterCount ? parameters_[index] : nullptr;
+  return p != nullptr && p->normalizedToPlain(p->getNormalized()) > 0.5;
+}
+
 // What the displays built so far take from the parameters; the controls
 // bound to a parameter follow it through the editor's control map.
 void CTBXDedazEditor::reflectParameter(int32_t index, double plain) {
@@ -485,10 +490,19 @@ void CTBXDedazEditor::reflectParameter(int32_t index, double plain) {
       }
       break;
     case kParamShowTransients:
+      if (dedazView_ != nullptr) {
+        dedazView_->renderer().setLayerVisible(3, on);
+        dedazView_->setDirty(true);
+      }
+      break;
     case kParamEssMale:
     case kParamEssFemale:
+      // The 'Ess' marks show while either detector is on: the switch that
+      // is off (the other one, replayed at open or restored after it) must
+      // not hide the marks of the one that is on.
       if (dedazView_ != nullptr) {
-        dedazView_->renderer().setLayerVisible(index == kParamShowTransients ? 3 : 4, on);
+        dedazView_->renderer().setLayerVisible(
+            4, on || switchOn(index == kParamEssMale ? kParamEssFemale : kParamEssMale));
         dedazView_->setDirty(true);
       }
       break;
@@ -603,9 +617,12 @@ void CTBXDedazEditor::updateSpectrumViews() {
       pendingFftSize_.store(r.fftSize);
       pending_.fetch_or(kPendingSampleRate, std::memory_order_acq_rel);
     } else {
-      spectrumHandOver(spectrumView_, r.spectrumMagnitudes[kChannelMid], r.fftSize);
-      spectrumHandOver(midSpectrumView_, r.spectrumMagnitudes[kChannelMid], r.fftSize);
-      spectrumHandOver(sideSpectrumView_, r.spectrumMagnitudes[kChannelSide], r.fftSize);
+      // Bins above N/2 carry no transform result: they hold the floor in the
+      // frames and in the views alike, so only the others are handed over.
+      const int32_t bins = r.fftSize / 2 + 1;
+      spectrumHandOver(spectrumView_, r.spectrumMagnitudes[kChannelMid], bins);
+      spectrumHandOver(midSpectrumView_, r.spectrumMagnitudes[kChannelMid], bins);
+      spectrumHandOver(sideSpectrumView_, r.spectrumMagnitudes[kChannelSide], bins);
     }
   }
   viewLock_.leave();

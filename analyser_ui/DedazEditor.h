@@ -156,6 +156,8 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   static bool ScopeLayerParameter(int32_t index);
   void applyParameter(int32_t index);
   void reflectParameter(int32_t index, double plain);
+  // A switch parameter's current value is on (false without the parameter).
+  bool switchOn(int32_t index);
   void applySpectrumRate(Zazod::CSpectrum* view, float hz, int32_t fftSize);
   void meterHandOver(Zazod::CVUMeter_Stereo* meter, const DedazResults& r, int32_t a, int32_t b, int32_t frames);
   void spectrumHandOver(Zazod::CSpectrum* view, const float* source, int32_t count);

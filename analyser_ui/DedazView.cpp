@@ -26,6 +26,20 @@ ViewRect Snapped(const ViewRect& r) {
                   std::floor(r.bottom) - 0.5);
 }
 
+// A grid label whose line lies inside the plot but whose text would run
+// past the right end of its row ends 1 pixel before it instead, so the
+// row's clip never cuts it ("5000" would read "500" at the right edge). The
+// box is the text's width + 10, the text centred in it.
+ViewRect InsideAtRightEnd(ViewRect box, const ViewRect& row, bool lineInside) {
+  const double end = row.right + 4.0;
+  if (lineInside && box.right > end) {
+    const double by = box.right - end;
+    box.left -= by;
+    box.right -= by;
+  }
+  return box;
+}
+
 bool Inside(const ViewRect& r, const ViewPoint& p) {
   return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
 }
@@ -199,8 +213,11 @@ void CDedaz::drawBeatGrid(CDrawContext* context, float ms, float tempo) {
     const float width = context->getStringWidth(text) + 10.0f;
     const double cx = upperLabelRow_.left + x;
     context->setFontColor(label);
-    context->drawString(text, ViewRect(cx - width / 2, upperLabelRow_.top, cx + width / 2, upperLabelRow_.top + 12),
-                        true, 1);
+    context->drawString(
+        text,
+        InsideAtRightEnd(ViewRect(cx - width / 2, upperLabelRow_.top, cx + width / 2, upperLabelRow_.top + 12),
+                         upperLabelRow_, x <= w),
+        true, 1);
     if (!(innerWidth >= x)) break;
   }
   upperCount_ = std::min(upperCount_, int32_t(kMaxMarkers));
@@ -234,10 +251,14 @@ void CDedaz::drawTimeGrid(CDrawContext* context, float ms) {
     std::snprintf(text, sizeof(text), "%i", int32_t(t));
     const float width = context->getStringWidth(text) + 10.0f;
     ViewRect box(px - width / 2, lowerLabelRow_.top, px + width / 2, lowerLabelRow_.top + 12);
-    box.bound(lowerLabelRow_);
     context->setFontColor(label);
-    const bool wide = box.right - box.left >= lowerLabelRow_.right - lowerLabelRow_.left;
-    context->drawString(text, box, true, wide ? 1 : 0);
+    if (x <= w && box.right > lowerLabelRow_.right + 4.0) {
+      context->drawString(text, InsideAtRightEnd(box, lowerLabelRow_, true), true, 1);
+    } else {
+      box.bound(lowerLabelRow_);
+      const bool wide = box.right - box.left >= lowerLabelRow_.right - lowerLabelRow_.left;
+      context->drawString(text, box, true, wide ? 1 : 0);
+    }
     if (!(bandWidth > x)) break;
   }
   lowerCount_ = std::min(lowerCount_, int32_t(kMaxMarkers));

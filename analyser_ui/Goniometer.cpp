@@ -49,6 +49,7 @@ void CGoniometer::setSampleRate(float rate) {
   std::vector<GoniometerPoint> fresh(static_cast<std::size_t>(n));
   valueLock_.enter();
   points_.swap(fresh);
+  head_ = 0;
   capacity_ = n;
   sampleRate_ = r;
   valueLock_.leave();
@@ -66,9 +67,18 @@ float CGoniometer::sampleRate() {
   return sampleRate_;
 }
 
+void CGoniometer::copyInOrder(std::vector<GoniometerPoint>& to) const {
+  const auto head = points_.begin() + std::min<std::ptrdiff_t>(head_, std::ptrdiff_t(points_.size()));
+  to.assign(head, points_.end());
+  to.insert(to.end(), points_.begin(), head);
+}
+
 std::vector<GoniometerPoint> CGoniometer::points() {
   Core::ScopedLock guard(valueLock_);
-  return points_;
+  std::vector<GoniometerPoint> copy;
+  copy.reserve(points_.size());
+  copyInOrder(copy);
+  return copy;
 }
 
 bool CGoniometer::handOver(const float* left, const float* right, int32_t frames, float peakLeft, float peakRight) {
@@ -80,9 +90,12 @@ bool CGoniometer::handOver(const float* left, const float* right, int32_t frames
     return false;
   }
   GoniometerPoint* p = points_.data();
+  // Logical index k (0 the oldest) is at (head_ + k) % n. A chunk shorter
+  // than the buffer drops its length of the oldest points and fills the
+  // newest; a longer one thins itself into the buffer from the start.
   int32_t start = 0;
   if (frames < n) {
-    std::move(p + frames, p + n, p);
+    head_ = (head_ + frames) % n;
     start = n - frames;
   }
   const double hw = (plotSquare_.right - plotSquare_.left) * 0.5;
@@ -97,8 +110,9 @@ bool CGoniometer::handOver(const float* left, const float* right, int32_t frames
     if (!std::isfinite(r)) r = 0.0;
     const double s = Clamp1((r - l) / 2.0 * g);
     const double c = Clamp1((l + r) / 2.0 * g);
-    p[k].x = s * hw + hw;
-    p[k].y = hh - c * hh;
+    GoniometerPoint& point = p[(head_ + k) % n];
+    point.x = s * hw + hw;
+    point.y = hh - c * hh;
   }
   valueLock_.leave();
   setDirty(true);
@@ -108,7 +122,7 @@ bool CGoniometer::handOver(const float* left, const float* right, int32_t frames
 void CGoniometer::draw(CDrawContext* context) {
   float rate;
   valueLock_.enter();
-  drawCopy_.assign(points_.begin(), points_.end());
+  copyInOrder(drawCopy_);
   rate = sampleRate_;
   valueLock_.leave();
 

@@ -55,8 +55,14 @@ class CGoniometer : public IDisplayControl {
   std::vector<GoniometerPoint> points();
 
  private:
+  // Copies the points, oldest first, into `to` (valueLock held).
+  void copyInOrder(std::vector<GoniometerPoint>& to) const;
+
   ViewRect plotSquare_;
+  // A ring: the oldest point is at head_, so that a chunk only overwrites
+  // its share of the buffer (no shifting of the whole buffer per chunk).
   std::vector<GoniometerPoint> points_;
+  int32_t head_ = 0;
   int32_t capacity_ = 0;
   float sampleRate_ = 44100.0f;
   int32_t splineSteps_ = 8;

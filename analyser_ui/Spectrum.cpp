@@ -459,9 +459,8 @@ void CSpectrum::drawProjectorCurtain(CDrawContext* context, float sA, float sB, 
       context->drawString(text, box, true, 1);
     }
   }
-  // The saved clip already carries the offset; take it back off.
-  context->setClipRect(ViewRect(saved.left - context->offset.x, saved.top - context->offset.y,
-                                saved.right - context->offset.x, saved.bottom - context->offset.y));
+  // Both clip calls work in view coordinates.
+  context->setClipRect(saved);
   if (step == kWaterfallRows - 1) {
     const ViewPoint p = landscapePoint(up, 0, 0.5f);
     char text[32];

@@ -159,7 +159,7 @@ void CSpectrumFrames::transformChannel(int32_t c) {
 }
 
 int32_t CSpectrumFrames::processChunk(const float* const* channels, int32_t n, ISpectrumFrameListener* listener,
-                                      bool transform) {
+                                      uint32_t transform) {
   if (fftSize <= 0 || fftHop <= 0) return 0;
   int32_t remaining = n;
   int32_t offset = 0;
@@ -177,10 +177,14 @@ int32_t CSpectrumFrames::processChunk(const float* const* channels, int32_t n, I
     if (fftFill >= fftSize) fftFill = 0;
     if (framesSinceFrame >= fftHop) {
       framesSinceFrame = 0;
-      if (transform) {
-        for (int32_t c = 0; c < kChannels; ++c) {
-          if (channelEnabled[c]) transformChannel(c);
+      bool transformed = false;
+      for (int32_t c = 0; c < kChannels; ++c) {
+        if (channelEnabled[c] && (transform & (1u << c)) != 0) {
+          transformChannel(c);
+          transformed = true;
         }
+      }
+      if (transformed) {
         ++completed;
         if (listener != nullptr) listener->onSpectrumFrame();
       }

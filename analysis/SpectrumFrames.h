@@ -90,12 +90,15 @@ class CSpectrumFrames {
   void reset();
   // Consumes n frames of the five analysis channels (enabled channels must
   // not be null). Calls the listener after each completed frame; returns
-  // the number of frames completed. With transform false (nobody looks at
-  // the spectra) the rings still fill and the hops still count, but no
-  // frame is transformed and the listener is not called: the first hop
-  // after transforms resume shows a whole ring of audio at once.
+  // the number of frames completed. `transform` says which enabled
+  // channels are transformed (bit c for channel c): a channel nobody looks
+  // at keeps filling its ring but is not transformed. With none (0 or
+  // false) the hops still count, but no frame is transformed and the
+  // listener is not called: the first hop after transforms resume shows a
+  // whole ring of audio at once.
+  static constexpr uint32_t kAllChannels = (1u << kChannels) - 1u;
   int32_t processChunk(const float* const* channels, int32_t n, ISpectrumFrameListener* listener,
-                       bool transform = true);
+                       uint32_t transform = kAllChannels);
 
   const float* magnitudes(int32_t channel) const { return magnitudes_[channel].get(); }
   const float* window() const { return window_.get(); }

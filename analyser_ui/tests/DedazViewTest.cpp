@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/DedazDataProvider.h"
@@ -102,6 +103,50 @@ TEST_F(DedazFixture, RuriPageGeometry) {
   EXPECT_TRUE(view->renderer().layer(5)->visible);
   EXPECT_FALSE(view->renderer().layer(0)->visible);
   EXPECT_EQ(view->renderer().layer(3)->style.colors[1].toWord(), kColorLevelGreen.toWord());
+}
+
+// At 5000 ms and 120 bpm the last lines of both grids fall on the plot's
+// right edge: their labels ("10", "5000") show whole inside the row, as
+// wide as the four-digit label before them, not cut by the edge.
+TEST_F(DedazFixture, LabelsAtTheRightEdgeShowWhole) {
+  view->setVisibleTime(5000.0f);
+  // Text is drawn with sub-pixel coverage into the colour channels: on an
+  // opaque black ground, as in the editor.
+  CDrawContext* dc = surface.getDrawContext();
+  dc->setFillColor(ColorRGBA(0, 0, 0, 255));
+  dc->drawRect(ViewRect(0, 0, 845, 375), kShapeFill);
+  view->draw(dc);
+  const PixelBuffer& p = surface.getPixelBuffer();
+  const ViewRect& in = view->innerRect();
+  // Runs of inked columns in a label row, separated by gaps of 3 px or more.
+  auto clusters = [&](int top, int bottom) {
+    std::vector<std::pair<int, int>> runs;
+    int gap = 99;
+    for (int x = int(in.left) + 1; x < int(in.right); ++x) {
+      bool ink = false;
+      for (int y = top; y < bottom; ++y) {
+        const uint8_t* px = p.firstRow + std::ptrdiff_t(y) * p.stride + 4 * x;
+        ink = ink || px[0] + px[1] + px[2] > 150;
+      }
+      if (ink) {
+        if (gap >= 3) runs.push_back({x, x});
+        runs.back().second = x;
+        gap = 0;
+      } else {
+        ++gap;
+      }
+    }
+    return runs;
+  };
+  const auto upper = clusters(int(in.top), int(in.top) + 11);
+  const auto lower = clusters(int(in.bottom) - 11, int(in.bottom));
+  ASSERT_GE(upper.size(), 2u);
+  ASSERT_GE(lower.size(), 2u);
+  EXPECT_LE(upper.back().second, int(in.right) - 3);
+  EXPECT_LE(lower.back().second, int(in.right) - 3);
+  const auto& last = lower[lower.size() - 1];
+  const auto& before = lower[lower.size() - 2];
+  EXPECT_GE(last.second - last.first, before.second - before.first - 1);
 }
 
 TEST_F(DedazFixture, SyncLineSnapsWithinTenPixelsAndCommits) {

@@ -3,7 +3,11 @@
 // header, panel and strips the editor builds.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "analyser_ui/ControlStrips.h"
+#include "analyser_ui/DedazView.h"
 #include "analyser_ui/Dial.h"
 #include "analyser_ui/PresetBrowser.h"
 #include "analyser_ui/Spectrum.h"
@@ -50,6 +54,36 @@ TEST_F(EditorFixture, SpectrumOptionsReachAllThreeViews) {
   set(kParamFftSize, 1);  // another size: the views follow the processor's
   EXPECT_EQ(editor->spectrumView()->data().binCount(), processor->snapshotResults().fftSize);
   EXPECT_EQ(editor->midSpectrumView()->data().binCount(), processor->snapshotResults().fftSize);
+}
+
+// The scope's marker layers: 3 while "Transients" is on, 4 while either
+// 'Ess' switch is on, whichever of the two was set or replayed last.
+TEST_F(EditorFixture, ScopeMarkerLayersFollowTheirSwitches) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int32_t, float>> beforeOpen, whileOpen;
+    bool transients, ess;
+  } cases[] = {
+      {"nothing on", {}, {}, false, false},
+      {"male on, then opened", {{kParamEssMale, 1}}, {}, false, true},
+      {"female on, then opened", {{kParamEssFemale, 1}}, {}, false, true},
+      {"transients and male on, then opened", {{kParamShowTransients, 1}, {kParamEssMale, 1}}, {}, true, true},
+      {"male on while open", {}, {{kParamEssMale, 1}}, false, true},
+      {"female, then male while open", {}, {{kParamEssFemale, 1}, {kParamEssMale, 1}}, false, true},
+      {"male, then female while open", {}, {{kParamEssMale, 1}, {kParamEssFemale, 1}}, false, true},
+      {"male on, then off", {{kParamEssMale, 1}}, {{kParamEssMale, 0}}, false, false},
+      {"transients on, then off", {{kParamShowTransients, 1}}, {{kParamShowTransients, 0}}, false, false},
+  };
+  for (const Case& c : cases) {
+    make(false);
+    for (const auto& [index, value] : c.beforeOpen) set(index, value);
+    editor->open(nullptr);
+    for (const auto& [index, value] : c.whileOpen) set(index, value);
+    const Zazod::CStereoDedazRenderer& r = editor->dedazView()->renderer();
+    EXPECT_EQ(r.layer(3)->visible, c.transients) << c.name;
+    EXPECT_EQ(r.layer(4)->visible, c.ess) << c.name;
+    editor->close();
+  }
 }
 
 // The sync dials follow the sync mode (5.127's table).

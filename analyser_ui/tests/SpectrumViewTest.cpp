@@ -161,6 +161,9 @@ TEST_F(SpectrumViewTest, WaterfallGeometryAtRotate0And1) {
   }
 }
 
+// The landscape is lit and the same wherever the view sits in its frame:
+// drawn at an offset (as inside a page) every ribbon and the curtain still
+// show, from the back to the front.
 TEST_F(SpectrumViewTest, WaterfallPictureHasRibbonsAndTheCurtain) {
   view->setWaterfall(true);
   feedTone(1000.0f, 3.0f, 80);
@@ -170,6 +173,25 @@ TEST_F(SpectrumViewTest, WaterfallPictureHasRibbonsAndTheCurtain) {
   for (int y = 10; y < 290; y += 7)
     for (int x = 10; x < 590; x += 7) lit += alpha(x, y) > 0;
   EXPECT_GT(lit, 500);
+
+  const int offsets[][2] = {{40, 30}, {300, 8}};
+  for (const auto& o : offsets) {
+    CBitmap framed;
+    framed.create(602 + 320, 302 + 40);
+    CDrawContext* dc = framed.getDrawContext();
+    dc->clear();
+    dc->offset = ViewPoint(o[0], o[1]);
+    dc->setClipRect(ViewRect(0, 0, 602, 302));
+    view->draw(dc);
+    const PixelBuffer& p = framed.getPixelBuffer();
+    int differ = 0;
+    for (int y = 0; y < 302; ++y)
+      for (int x = 0; x < 602; ++x) {
+        const int there = p.firstRow[std::ptrdiff_t(y + o[1]) * p.stride + 4 * (x + o[0]) + 3];
+        differ += std::abs(there - int(alpha(x, y))) > 8;
+      }
+    EXPECT_LT(differ, 602 * 302 / 200) << o[0] << ", " << o[1];
+  }
 }
 
 TEST_F(SpectrumViewTest, BecomingVisibleClearsAndReadoutFollowsTheOptions) {

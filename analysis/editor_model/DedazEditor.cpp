@@ -19,11 +19,22 @@ void SetTimes(PeakHoldEnvelope& envelope, float attackMs, float releaseMs, float
   envelope.updateCoefficients();
 }
 
-// frames steps with the same input; the last output.
-double StepTimes(PeakHoldEnvelope& envelope, double v, int32_t frames) {
-  double out = envelope.envelope;
-  for (int32_t i = 0; i < frames; ++i) out = envelope.step(v);
-  return out;
+// frames steps of each envelope with its own constant input; the last
+// outputs. The envelopes step side by side (their chains are independent,
+// so the processor overlaps them); each sees the same steps as alone.
+template <int N>
+void StepTimes(PeakHoldEnvelope* const (&envelopes)[N], const double (&v)[N], int32_t frames, double (&out)[N]) {
+  // Local copies, so that the states stay in registers.
+  PeakHoldEnvelope local[N];
+  for (int k = 0; k < N; ++k) {
+    local[k] = *envelopes[k];
+    out[k] = local[k].envelope;
+  }
+  for (int32_t i = 0; i < frames; ++i) {
+#pragma GCC unroll 8
+    for (int k = 0; k < N; ++k) out[k] = local[k].step(v[k]);
+  }
+  for (int k = 0; k < N; ++k) *envelopes[k] = local[k];
 }
 
 float Decibels(float v) { return std::max(-96.0f, 20.0f * std::log10(v)); }
@@ -45,28 +56,71 @@ void CVUMeter_Mono::setSampleRate(float hz) {
 }
 
 void CVUMeter_Mono::setLevels(float peak, float rms, int32_t overs, int32_t frames) {
-  lastPeak = peak;
-  lastRms = rms;
-  float bar = 0.0f, hold = 0.0f, mean = 0.0f;
+  CVUMeter_Mono* const meters[1] = {this};
+  const float peaks[1] = {peak}, rmss[1] = {rms};
+  const int32_t overCounts[1] = {overs};
+  SetLevels(meters, peaks, rmss, overCounts, frames);
+}
+
+template <int N>
+void CVUMeter_Mono::SetLevels(CVUMeter_Mono* const (&meters)[N], const float (&peak)[N], const float (&rms)[N],
+                              const int32_t (&overs)[N], int32_t frames) {
+  // The bar, hold and RMS envelopes of every meter step together, then the
+  // differences (their input needs the maxima).
+  double levels[3 * N] = {};
   if (frames >= 1) {
-    const double p = std::fabs(static_cast<double>(peak));
-    bar = static_cast<float>(StepTimes(peakBarEnvelope, p, frames));
-    hold = static_cast<float>(StepTimes(peakHoldEnvelope, p, frames));
-    mean = static_cast<float>(StepTimes(rmsEnvelope, std::fabs(static_cast<double>(rms)), frames));
+    PeakHoldEnvelope* envelopes[3 * N];
+    double inputs[3 * N];
+    for (int m = 0; m < N; ++m) {
+      const double p = std::fabs(static_cast<double>(peak[m]));
+      envelopes[3 * m] = &meters[m]->peakBarEnvelope;
+      envelopes[3 * m + 1] = &meters[m]->peakHoldEnvelope;
+      envelopes[3 * m + 2] = &meters[m]->rmsEnvelope;
+      inputs[3 * m] = p;
+      inputs[3 * m + 1] = p;
+      inputs[3 * m + 2] = std::fabs(static_cast<double>(rms[m]));
+    }
+    StepTimes(envelopes, inputs, frames, levels);
   }
-  if (bar > peakBarMaximum || resetPending) peakBarMaximum = bar;
-  if (hold > peakHoldMaximum || resetPending) peakHoldMaximum = hold;
-  if (mean > rmsMaximum || resetPending) rmsMaximum = mean;
-  if (peakHoldMaximum > 0.0f && rmsMaximum > 0.0f && frames >= 1) {
-    const float d = std::fabs(Decibels(peakHoldMaximum) - Decibels(rmsMaximum));
-    difference = static_cast<float>(StepTimes(differenceEnvelope, d, frames));
+  PeakHoldEnvelope* differences[N];
+  double differenceInputs[N] = {};
+  double differenceOut[N] = {};
+  int stepped = 0;
+  for (int m = 0; m < N; ++m) {
+    CVUMeter_Mono& meter = *meters[m];
+    meter.lastPeak = peak[m];
+    meter.lastRms = rms[m];
+    const float bar = static_cast<float>(levels[3 * m]);
+    const float hold = static_cast<float>(levels[3 * m + 1]);
+    const float mean = static_cast<float>(levels[3 * m + 2]);
+    if (bar > meter.peakBarMaximum || meter.resetPending) meter.peakBarMaximum = bar;
+    if (hold > meter.peakHoldMaximum || meter.resetPending) meter.peakHoldMaximum = hold;
+    if (mean > meter.rmsMaximum || meter.resetPending) meter.rmsMaximum = mean;
+    meter.difference = -96.0f;
+    differences[m] = &meter.differenceEnvelope;
+    if (meter.peakHoldMaximum > 0.0f && meter.rmsMaximum > 0.0f && frames >= 1) {
+      differenceInputs[m] = std::fabs(Decibels(meter.peakHoldMaximum) - Decibels(meter.rmsMaximum));
+      stepped |= 1 << m;
+    }
+    if (overs[m] > meter.overCount) meter.overLamp = 255;
+    meter.overCount = std::clamp(overs[m], 0, 9999);
+    meter.resetPending = false;
+    meter.dirty = true;
+  }
+  if (stepped == (1 << N) - 1) {
+    StepTimes(differences, differenceInputs, frames, differenceOut);
   } else {
-    difference = -96.0f;
+    for (int m = 0; m < N; ++m) {
+      if (!(stepped & (1 << m))) continue;
+      PeakHoldEnvelope* const one[1] = {differences[m]};
+      const double in[1] = {differenceInputs[m]};
+      double out[1] = {};
+      StepTimes(one, in, frames, out);
+      differenceOut[m] = out[0];
+    }
   }
-  if (overs > overCount) overLamp = 255;
-  overCount = std::clamp(overs, 0, 9999);
-  resetPending = false;
-  dirty = true;
+  for (int m = 0; m < N; ++m)
+    if (stepped & (1 << m)) meters[m]->difference = static_cast<float>(differenceOut[m]);
 }
 
 void CVUMeter_Mono::setHistogram(const CFloatingHistogram::Bin* bins, int32_t maximumCount) {
@@ -83,8 +137,10 @@ void CVUMeter_Stereo::setSampleRate(float hz) {
 
 void CVUMeter_Stereo::setLevels(float peakL, float peakR, float rmsL, float rmsR, int32_t oversL, int32_t oversR,
                                 int32_t frames) {
-  left.setLevels(peakL, rmsL, oversL, frames);
-  right.setLevels(peakR, rmsR, oversR, frames);
+  CVUMeter_Mono* const meters[2] = {&left, &right};
+  const float peaks[2] = {peakL, peakR}, rmss[2] = {rmsL, rmsR};
+  const int32_t overCounts[2] = {oversL, oversR};
+  CVUMeter_Mono::SetLevels(meters, peaks, rmss, overCounts, frames);
   overReadout = std::clamp(std::max(oversL, oversR), 0, 9999);
   setDirty(true);
 }
@@ -110,6 +166,7 @@ void CGoniometer::setPointCount(int32_t count) {
   Core::ScopedLock guard(lock);
   points = std::move(fresh);
   pointCount = count;
+  head = 0;
 }
 
 }  // namespace EditorModel
@@ -209,6 +266,7 @@ void CTBXDedazEditor::selectPage(int32_t page) {
     if (!view) continue;
     Core::ScopedLock viewGuard(view->lock);
     std::fill(view->bins.get(), view->bins.get() + view->capacity, CSpectrumFrames::kFloorDb);
+    view->floorFrom = 0;
     view->drawn = false;
   }
 }
@@ -312,11 +370,15 @@ void CTBXDedazEditor::handOverGoniometer(int32_t frames) {
   if (!view || !view->isEffectivelyVisible() || !l || !r || frames <= 0 || !view->lock.tryEnter()) return;
   const int32_t c = view->pointCount;
   GoniometerPoint* points = view->points.get();
+  // A chunk shorter than the ring drops its length of the oldest points and
+  // fills the newest; a longer one thins itself into the ring from the
+  // oldest place.
   int32_t index = 0;
   if (frames < c) {
-    std::memmove(points, points + frames, sizeof(GoniometerPoint) * static_cast<std::size_t>(c - frames));
+    view->head = (view->head + frames) % c;
     index = c - frames;
   }
+  const int32_t head = view->head;
   const int32_t step = std::max(1, (frames + c - 1) / c);
   const float w = static_cast<float>(view->right - view->left) * 0.5f;
   const float h = static_cast<float>(view->bottom - view->top) * 0.5f;
@@ -330,8 +392,9 @@ void CTBXDedazEditor::handOverGoniometer(int32_t frames) {
     // A sample that is not a number draws at the centre.
     if (!(x == x)) x = 0.0f;
     if (!(y == y)) y = 0.0f;
-    points[index].x = static_cast<double>(x * w + w);
-    points[index].y = static_cast<double>(h - y * h);
+    GoniometerPoint& point = points[(head + index) % c];
+    point.x = static_cast<double>(x * w + w);
+    point.y = static_cast<double>(h - y * h);
     ++index;
   }
   view->lock.leave();
@@ -340,13 +403,20 @@ void CTBXDedazEditor::handOverGoniometer(int32_t frames) {
 
 void CTBXDedazEditor::handOverSpectrum(CSpectrum* view, const float* source, int32_t size) {
   if (!view || !source || !view->isEffectivelyVisible() || !view->lock.tryEnter()) return;
-  view->binCount = std::min(size, view->capacity);
+  const int32_t count = std::min(size, view->capacity);
+  view->binCount = count;
   float* bins = view->bins.get();
+  // Bins above N/2 carry no transform result (the floor, always): where the
+  // view holds the floor already, handing them over changes nothing.
+  const int32_t results = std::min(count, size / 2 + 1);
+  const int32_t end = std::max(results, std::min(count, view->floorFrom));
   if (view->drawn) {
-    std::memcpy(bins, source, sizeof(float) * static_cast<std::size_t>(view->binCount));
+    std::memcpy(bins, source, sizeof(float) * static_cast<std::size_t>(end));
+    view->floorFrom = view->floorFrom <= count ? results : view->floorFrom;
   } else {
     // Frames before the view's first drawing are combined by maximum.
-    for (int32_t k = 0; k < view->binCount; ++k) bins[k] = std::max(bins[k], source[k]);
+    for (int32_t k = 0; k < end; ++k) bins[k] = std::max(bins[k], source[k]);
+    view->floorFrom = std::max(view->floorFrom, results);
   }
   view->lock.leave();
 }

@@ -59,6 +59,10 @@ class CVUMeter_Mono {
   CVUMeter_Mono();
   void setSampleRate(float hz);
   void setLevels(float peak, float rms, int32_t overs, int32_t frames);
+  // setLevels of several meters at once (the stereo meter's two channels).
+  template <int N>
+  static void SetLevels(CVUMeter_Mono* const (&meters)[N], const float (&peak)[N], const float (&rms)[N],
+                        const int32_t (&overs)[N], int32_t frames);
   void setHistogram(const CFloatingHistogram::Bin* bins, int32_t maximumCount);
   void reset() { resetPending = true; }
 
@@ -107,6 +111,8 @@ class CSpectrum : public CDisplayObject {
   std::unique_ptr<float[]> bins;
   int32_t capacity = 0;
   int32_t binCount = 0;
+  // Every bin from here on holds the floor.
+  int32_t floorFrom = 0;
   bool drawn = false;
 };
 
@@ -120,8 +126,12 @@ class CGoniometer : public CDisplayObject {
   // trunc(max(1, rate) / 44100 * 4096) points, at least 1.
   static int32_t PointCountForRate(float hz);
   void setPointCount(int32_t count);
+  // The k-th point, 0 the oldest (under the lock).
+  const GoniometerPoint& point(int32_t k) const { return points[static_cast<std::size_t>((head + k) % pointCount)]; }
+  // A ring: the oldest point is at head.
   std::unique_ptr<GoniometerPoint[]> points;
   int32_t pointCount = 0;
+  int32_t head = 0;
   double left = 0.0, top = 0.0, right = 200.0, bottom = 200.0;
 };
 

@@ -197,8 +197,8 @@ void CTBXDedaz::setSampleRate(double hz) {
   spectrum.reserve(LargestSpectrumSize(results_.sampleRate));
   setupFFT();
   correlationState.setSampleRate(results_.sampleRate);
-  const int32_t recordFrames = recordLengthFor(hostBlockLength);
-  if (recordFrames != longRecordLength || recordCapacityFor(recordFrames) != recordCapacity)
+  const int32_t recordFrames = recordLengthFor(hostBlockLength, kMinRecordMs);
+  if (recordFrames != openRecordLength || recordCapacityFor(recordFrames) != recordCapacity)
     resizeBlockBuffers(recordFrames);
   if (editorOpen()) DedazEditorCalls::SetSampleRate(*editor_, results_.sampleRate);
 }
@@ -206,8 +206,10 @@ void CTBXDedaz::setSampleRate(double hz) {
 int32_t CTBXDedaz::nextRecordLength(int32_t longLength, int32_t phase) const {
   const bool threaded =
       threadingEnabled.load(std::memory_order_relaxed) && workerRunning && !offline_.load(std::memory_order_relaxed);
-  // Inline records end on the host block grid.
-  return threaded ? longLength : std::min(hostBlockLength - phase, longLength);
+  // Inline records end on the host block grid; the worker's are short while
+  // the editor shows their results.
+  if (threaded) return editorOpen() ? std::min(openRecordLength, longLength) : longLength;
+  return std::min(hostBlockLength - phase, longLength);
 }
 
 int32_t CTBXDedaz::recordCapacityFor(int32_t recordFrames) const {
@@ -218,6 +220,12 @@ int32_t CTBXDedaz::recordCapacityFor(int32_t recordFrames) const {
 bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
   const uint32_t doubled = static_cast<uint32_t>(frames) * 2u;
   const int32_t capacity = recordCapacityFor(frames);
+  // The long records (editor closed) are whole host blocks, at least
+  // kClosedRecordMs, and leave at least one short record of spare room.
+  const int32_t grid = std::max(1, std::min(hostBlockLength, frames));
+  const int32_t wanted = std::max(frames, recordLengthFor(grid, kClosedRecordMs));
+  const int32_t longFrames =
+      std::max(frames, std::min((wanted + grid - 1) / grid * grid, (capacity - frames) / grid * grid));
   std::unique_ptr<Doruv::CNChannelBuffer> fresh[2];
   for (auto& buffer : fresh) {
     buffer = std::make_unique<Doruv::CNChannelBuffer>();
@@ -235,10 +243,11 @@ bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
   }
   recordBuffers[0] = std::move(fresh[0]);
   recordBuffers[1] = std::move(fresh[1]);
-  longRecordLength = frames;
+  longRecordLength = longFrames;
+  openRecordLength = frames;
   recordCapacity = capacity;
   overflowFrames = 0;
-  blockLength = nextRecordLength(frames, 0);
+  blockLength = nextRecordLength(longFrames, 0);
   framesToFill = blockLength;
   for (int32_t r = 0; r < 2; ++r) {
     records[r] = BlockRecord();
@@ -252,11 +261,11 @@ bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
   return true;
 }
 
-int32_t CTBXDedaz::recordLengthFor(int32_t hostFrames) const {
-  // At least kMinRecordMs of audio per record: the polling worker sees each
-  // record long before the next one is complete.
+int32_t CTBXDedaz::recordLengthFor(int32_t hostFrames, double minimumMs) const {
+  // A few ms of audio per record at least: the worker wakes at most once per
+  // record, however short the host's blocks.
   const int32_t minimum = static_cast<int32_t>(
-      std::min(static_cast<double>(kMaxBlockLength), static_cast<double>(results_.sampleRate) * kMinRecordMs * 0.001));
+      std::min(static_cast<double>(kMaxBlockLength), static_cast<double>(results_.sampleRate) * minimumMs * 0.001));
   return std::clamp(std::max(hostFrames, minimum), kMinBlockLength, kMaxBlockLength);
 }
 
@@ -266,7 +275,7 @@ void CTBXDedaz::setBlockSize(int32_t frames) {
     Core::ScopedLock lock(analysisLock_);
     hostBlockLength = n;
     hostBlockShared.store(n, std::memory_order_relaxed);
-    if (!resizeBlockBuffers(recordLengthFor(n))) return;
+    if (!resizeBlockBuffers(recordLengthFor(n, kMinRecordMs))) return;
   }
   if (editorOpen()) DedazEditorCalls::SetBlockSize(*editor_, n);
 }
@@ -369,6 +378,10 @@ bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
   const bool offline = offline_.load(std::memory_order_relaxed);
   const bool threaded = threadingEnabled.load(std::memory_order_relaxed) && workerRunning;
   const bool analyseHere = !threaded || offline;
+  // A host that delivers faster than real time gets short records: the
+  // worker is busy anyway, and nobody waits for the analysis lock behind a
+  // long record.
+  const bool runsAhead = threaded && !offline && hostRunsAhead();
   // In real time never wait here: a busy analysis (worker run, parameter
   // change) keeps the record growing until the next call. An offline render
   // or a host that runs ahead of real time can wait for the lock.
@@ -398,7 +411,7 @@ bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
   currentRecord->phase = nextPhase;
   // The next record's length: the host block inline, at least
   // kMinRecordMs for the worker (both fit the buffers).
-  blockLength = nextRecordLength(longRecordLength, nextPhase);
+  blockLength = nextRecordLength(runsAhead ? openRecordLength : longRecordLength, nextPhase);
   framesToFill = blockLength;
   if (analyseHere && !shuttingDown.load()) analyseReady();
   analysisLock_.leave();
@@ -507,10 +520,9 @@ void CTBXDedaz::analyseBlock(BlockRecord& record) {
     }
   }
 
-  // The record is the analysis copy: the host's audio is not touched.
-  Core::VecMulConst(record.samples[0], inputGain, record.samples[0], length);
-  Core::VecMulConst(record.samples[1], inputGain, record.samples[1], length);
-
+  // The record is only read here (the input gain goes into the chunks'
+  // copies): the audio thread, writing its next frames there, finds the
+  // record's memory still its own.
   const float* left = record.samples[0];
   const float* right = record.samples[1];
   int32_t remaining = length;
@@ -540,8 +552,10 @@ void CTBXDedaz::analyseBlock(BlockRecord& record) {
 
 void CTBXDedaz::analyseChunk(const float* left, const float* right, int32_t n) {
   float* const* ch = channelBuffers.channels;
-  Core::VecCopy(left, ch[kChannelLeft], n);
-  Core::VecCopy(right, ch[kChannelRight], n);
+  Core::VecMulConst(left, inputGain, ch[kChannelLeft], n);
+  Core::VecMulConst(right, inputGain, ch[kChannelRight], n);
+  left = ch[kChannelLeft];
+  right = ch[kChannelRight];
   float* maxChannel = ch[kChannelMax];
   for (int32_t i = 0; i < n; ++i) maxChannel[i] = std::fabs(left[i]) > std::fabs(right[i]) ? left[i] : right[i];
   Core::VecAdd(left, right, ch[kChannelMid], n);
@@ -577,11 +591,16 @@ void CTBXDedaz::analyseChunk(const float* left, const float* right, int32_t n) {
     dedazDataProvider.process(layerInputPointers, n);
   }
 
-  // With the editor closed nobody reads the spectra: the rings keep
-  // filling, the transforms rest, and an editor that opens shows a whole
-  // window of audio at the next hop.
-  if ((page == kPageSpectrum || page == kPageStereofield) && !spectrumFrozen && spectrum.fftSize > 0)
-    spectrum.processChunk(ch, n, this, editorOpen());
+  // With the editor closed nobody reads the spectra, and the Spectrum page
+  // shows only Mid: the rings keep filling, the other transforms rest, and
+  // a page or an editor that opens shows a whole window of audio at the
+  // next hop.
+  if ((page == kPageSpectrum || page == kPageStereofield) && !spectrumFrozen && spectrum.fftSize > 0) {
+    const uint32_t shown = !editorOpen()              ? 0u
+                           : page == kPageStereofield ? (1u << kChannelMid) | (1u << kChannelSide)
+                                                      : 1u << kChannelMid;
+    spectrum.processChunk(ch, n, this, shown);
+  }
 
   if (page == kPageStereofield && n > 1)
     results_.correlation =

@@ -82,8 +82,14 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // several records in one call.
   static constexpr int32_t kMaxBlockLength = 1 << 20;
   static constexpr int32_t kLayerCount = kDedazLayerCount;
-  // Shortest record in ms of audio (host blocks may be shorter).
-  static constexpr double kMinRecordMs = 10.0;
+  // Shortest record in ms of audio with the worker (host blocks may be
+  // shorter): while the editor is open its displays want fresh results
+  // often (the GUI draws every 25 ms).
+  static constexpr double kMinRecordMs = 20.0;
+  // While the editor is closed nobody reads the results soon: the worker's
+  // records are this long, so it wakes ten times a second (a wake-up costs
+  // tens of microseconds of CPU on some systems).
+  static constexpr double kClosedRecordMs = 100.0;
   // Spare room behind a record, in ms of audio (at least one record): what
   // the audio thread can keep while the worker is behind.
   static constexpr double kSpareRoomMs = 250.0;
@@ -191,7 +197,8 @@ class CTBXDedaz : public Doruv::IPluginBase,
   void onSpectrumFrame() override;
   bool analyseReady();
   bool analyseReadyLocked();
-  int32_t recordLengthFor(int32_t hostFrames) const;
+  // The record length for a host block: at least the given ms of audio.
+  int32_t recordLengthFor(int32_t hostFrames, double minimumMs) const;
   int32_t recordCapacityFor(int32_t recordFrames) const;
   // Length of the next record (starting at the given grid phase) from the
   // long (worker) length.
@@ -255,8 +262,10 @@ class CTBXDedaz : public Doruv::IPluginBase,
   Core::Threads::CPersistentThread* worker = nullptr;
   bool workerRunning = false;
   int32_t hostBlockLength = kDefaultBlockLength;
-  // Record length when the worker analyses; the buffers hold twice this.
+  // Record length when the worker analyses with the editor closed, and with
+  // it open (the buffers hold twice this, and the spare room).
   int32_t longRecordLength = kDefaultBlockLength;
+  int32_t openRecordLength = kDefaultBlockLength;
   int32_t framesToFill = 0;
   // Frames written past blockLength while the analysis was busy; the
   // record buffers hold recordCapacity frames.

@@ -152,29 +152,45 @@ TEST(SpectrumFrames, SizeChangesWithinTheReservedCapacity) {
 
 // Without transforms (the editor closed) the rings keep filling: the first
 // frame after transforms resume shows a whole ring of audio, as if they had
-// never stopped.
+// never stopped. A channel left out of the transforms (Side on the Spectrum
+// page) rests the same way while the others go on.
 TEST(SpectrumFrames, RingsFillWhileTransformsRest) {
   const int n = 4096;
   Channels ch(4 * n);
-  for (int i = 0; i < 4 * n; ++i)
+  for (int i = 0; i < 4 * n; ++i) {
     ch.data[2][static_cast<size_t>(i)] = static_cast<float>(std::sin(2 * M_PI * 64 * i / 4096.0));
-  CSpectrumFrames resting, running;
+    ch.data[3][static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2 * M_PI * 200 * i / 4096.0));
+  }
+  CSpectrumFrames resting, running, midOnly;
   resting.setup(n, 16);  // hop 256
   running.setup(n, 16);
+  midOnly.setup(n, 16);
   Counter counter;
   const int before = n + 100;  // the ring full, and part of a hop
   EXPECT_EQ(resting.processChunk(ch.ptr, before, &counter, false), 0);
   EXPECT_EQ(counter.frames, 0);
   EXPECT_EQ(resting.magnitudes(2)[64], -192.0f);
   running.processChunk(ch.ptr, before, nullptr);
+  Counter midFrames;
+  EXPECT_EQ(midOnly.processChunk(ch.ptr, before, &midFrames, 1u << 2), before / 256);
+  EXPECT_EQ(midFrames.frames, before / 256);
+  for (int k = 0; k <= n / 2; ++k) {
+    ASSERT_EQ(midOnly.magnitudes(2)[k], running.magnitudes(2)[k]) << k;
+    ASSERT_EQ(midOnly.magnitudes(3)[k], -192.0f) << k;
+  }
+  EXPECT_GT(running.magnitudes(3)[200], 0.0f);
   EXPECT_EQ(resting.fftFill, running.fftFill);
   EXPECT_EQ(resting.framesSinceFrame, running.framesSinceFrame);
   // Transforms resume: the next hop's frame equals the one that never rested.
-  const float* rest[5] = {ch.ptr[0], ch.ptr[1], ch.ptr[2] + before, ch.ptr[3], ch.ptr[4]};
-  EXPECT_EQ(resting.processChunk(rest, 156, &counter), 1);
-  EXPECT_EQ(running.processChunk(rest, 156, nullptr), 1);
+  const float* restSide[5] = {ch.ptr[0], ch.ptr[1], ch.ptr[2] + before, ch.ptr[3] + before, ch.ptr[4]};
+  EXPECT_EQ(resting.processChunk(restSide, 156, &counter), 1);
+  EXPECT_EQ(running.processChunk(restSide, 156, nullptr), 1);
+  EXPECT_EQ(midOnly.processChunk(restSide, 156, nullptr), 1);
   EXPECT_EQ(counter.frames, 1);
-  for (int k = 0; k <= n / 2; ++k) ASSERT_EQ(resting.magnitudes(2)[k], running.magnitudes(2)[k]) << k;
+  for (int k = 0; k <= n / 2; ++k) {
+    ASSERT_EQ(resting.magnitudes(2)[k], running.magnitudes(2)[k]) << k;
+    ASSERT_EQ(midOnly.magnitudes(3)[k], running.magnitudes(3)[k]) << k;
+  }
   EXPECT_NEAR(resting.magnitudes(2)[64], 11.96f, 0.02f);
 }
 

@@ -2,12 +2,16 @@
 
 #include <sndfile.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 
 namespace ZovHost {
 
@@ -136,6 +140,71 @@ bool streamThrough(HostedPlugin& plugin, const Channels& input, const std::vecto
     }
     pos += n;
   }
+  return true;
+}
+
+namespace {
+
+double CpuSeconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+}  // namespace
+
+bool streamPaced(HostedPlugin& plugin, const Channels& input, const std::vector<int>& blockSizes, double sampleRate,
+                 PacedCost& cost, std::string& error) {
+  cost = PacedCost();
+  if (input.empty() || input[0].empty() || blockSizes.empty() || !(sampleRate > 0.0)) {
+    error = "no input, no block sizes or no sample rate";
+    return false;
+  }
+  const size_t frames = input[0].size();
+  const int maxBlock = *std::max_element(blockSizes.begin(), blockSizes.end());
+  if (maxBlock <= 0) {
+    error = "block sizes must be positive";
+    return false;
+  }
+  // The plug-in reads the signal in place (channel c from signal channel c
+  // modulo the signal's channels): the host adds no copying of its own.
+  std::vector<std::vector<float>> outBlock(static_cast<size_t>(plugin.outputChannels()),
+                                           std::vector<float>(static_cast<size_t>(maxBlock)));
+  std::vector<const float*> inPtrs(static_cast<size_t>(plugin.inputChannels()));
+  std::vector<float*> outPtrs;
+  for (auto& b : outBlock) outPtrs.push_back(b.data());
+  const double processStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double threadStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  double inProcess = 0.0;
+  const auto start = std::chrono::steady_clock::now();
+  size_t pos = 0;
+  size_t k = 0;
+  while (pos < frames) {
+    const size_t n = std::min(frames - pos, static_cast<size_t>(blockSizes[k++ % blockSizes.size()]));
+    const auto due = start + std::chrono::duration<double>(static_cast<double>(pos) / sampleRate);
+    const auto now = std::chrono::steady_clock::now();
+    if (now < due)
+      std::this_thread::sleep_until(due);
+    else if (now - due >= std::chrono::duration<double>(static_cast<double>(n) / sampleRate))
+      ++cost.lateBlocks;
+    for (size_t c = 0; c < inPtrs.size(); ++c) inPtrs[c] = input[c % input.size()].data() + pos;
+    const double t0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const bool processed = plugin.process(inPtrs.data(), outPtrs.data(), static_cast<int>(n));
+    inProcess += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - t0;
+    if (!processed) {
+      error = "process failed at frame " + std::to_string(pos);
+      return false;
+    }
+    ++cost.blocks;
+    pos += n;
+  }
+  // The last block's audio lasts until its end: so does the run.
+  std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(frames) / sampleRate));
+  const double seconds = static_cast<double>(frames) / sampleRate;
+  cost.audioSeconds = seconds;
+  cost.processMs = 1e3 * (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) / seconds;
+  cost.audioThreadMs = 1e3 * (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart) / seconds;
+  cost.inProcessMs = 1e3 * inProcess / seconds;
   return true;
 }
 

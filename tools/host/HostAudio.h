@@ -30,6 +30,23 @@ bool writeAudioFile(const std::string& path, const Channels& audio, double sampl
 bool streamThrough(HostedPlugin& plugin, const Channels& input, const std::vector<int>& blockSizes, Channels& output,
                    std::string& error, const std::function<void(int64_t)>& beforeBlock = {});
 
+// What a paced run cost, in CPU ms per second of audio.
+struct PacedCost {
+  double audioSeconds = 0.0;
+  double processMs = 0.0;      // the whole process (every thread)
+  double audioThreadMs = 0.0;  // the audio thread, its pacing included
+  double inProcessMs = 0.0;    // the audio thread inside process calls
+  long blocks = 0;
+  long lateBlocks = 0;  // blocks that began a whole block late or more
+};
+
+// Streams `input` through the plug-in at real-time pace on the calling
+// thread, as a host's audio thread would without an audio device: each
+// block (sizes from `blockSizes`, cycled) is processed when it is due and
+// the thread sleeps in between. The outputs are dropped.
+bool streamPaced(HostedPlugin& plugin, const Channels& input, const std::vector<int>& blockSizes, double sampleRate,
+                 PacedCost& cost, std::string& error);
+
 // A whole command-line argument as a finite number (strtod); false for
 // anything else, trailing text included. Shared by our tools' option parsers.
 bool parseNumber(const char* text, double& value);

@@ -47,6 +47,8 @@ struct Options {
   std::string screenshot;
   bool checkPassthrough = false;
   bool checkState = false;
+  // "", "closed" or "open": a paced run with the editor so.
+  std::string paced;
 };
 
 // Every option: name, its argument (empty for a switch), what it does and
@@ -76,6 +78,10 @@ constexpr OptionHelp kOptions[] = {
     {"--screenshot", "FILE", "save the editor's window as PNG while it is open the last time", "not saved"},
     {"--check-passthrough", "", "fail unless the output equals the input bit for bit", "off"},
     {"--check-state", "", "fail unless the state survives a round trip", "off"},
+    {"--paced", "closed|open",
+     "stream the signal once more at real-time pace (no audio device) with the editor closed or open (needs X) "
+     "and print the CPU ms per second of audio of the whole process and of the audio thread",
+     "no paced run"},
 };
 
 void usage(std::FILE* to) {
@@ -166,6 +172,10 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error) {
       if (!value()) return false;
       if (!parseNumber(v, d) || d < 1 || d > 10000) return bad();
       o.editorCycles = static_cast<int>(d);
+    } else if (a == "--paced") {
+      if (!value()) return false;
+      if (std::strcmp(v, "closed") != 0 && std::strcmp(v, "open") != 0) return bad();
+      o.paced = v;
     } else if (a == "--screenshot") {
       if (!value()) return false;
       o.screenshot = v;
@@ -194,6 +204,40 @@ extern "C" void StopEditor(int) { gStopEditor.store(true); }
 
 void printNotifications(HostedPlugin& p) {
   for (const std::string& n : p.takeNotifications()) std::printf("  plug-in told the host: %s\n", n.c_str());
+}
+
+// The signal at real-time pace on an audio thread of its own, the editor
+// closed or open meanwhile; prints what it cost. An open editor gets a
+// second to open before the audio starts, and stays open until the audio
+// has ended.
+bool pacedRun(HostedPlugin& plugin, const Options& o, const Channels& input, double rate) {
+  const bool open = o.paced == "open";
+  PacedCost cost;
+  std::string error;
+  bool streamed = false;
+  std::thread audio([&] {
+    if (open) std::this_thread::sleep_for(std::chrono::seconds(1));
+    streamed = streamPaced(plugin, input, o.blocks, rate, cost, error);
+  });
+  bool shown = true;
+  std::string report;
+  if (open) {
+    HostedPlugin::EditorRun run;
+    run.milliseconds = 1500 + static_cast<int>(1000.0 * static_cast<double>(input[0].size()) / rate);
+    shown = plugin.runEditor(run, report);
+  }
+  audio.join();
+  if (!streamed) {
+    std::fprintf(stderr, "zov-host: paced run: %s\n", error.c_str());
+    return false;
+  }
+  std::printf(
+      "paced: %.2f s of audio in %ld block(s), editor %s: whole process %.3f ms/s (%.3f %% of a core), "
+      "audio thread %.3f ms/s (inside process %.3f ms/s), other threads %.3f ms/s; %ld late block(s)\n",
+      cost.audioSeconds, cost.blocks, o.paced.c_str(), cost.processMs, cost.processMs / 10.0, cost.audioThreadMs,
+      cost.inProcessMs, cost.processMs - cost.audioThreadMs, cost.lateBlocks);
+  if (open) std::printf("paced editor: %s\n", report.c_str());
+  return shown;
 }
 
 }  // namespace
@@ -360,6 +404,8 @@ int main(int argc, char** argv) {
     printNotifications(*plugin);
     if (o.checkState && (!loaded || mismatches != 0 || !same)) ok = false;
   }
+
+  if (!o.paced.empty() && !pacedRun(*plugin, o, input, rate)) ok = false;
 
   if (o.editorMs >= 0) {
     // The audio goes on while the editor is open, on a thread of its own

@@ -267,6 +267,22 @@ class Vst3Plugin final : public HostedPlugin {
     sampleRate_ = sampleRate;
     if (component_->setActive(1) != kResultOk) return false;
     processor_->setProcessing(1);
+    // The buses as the plug-in reports them now, and the buffers process
+    // spreads the channels over (built once: a block allocates nothing).
+    for (int dir : {kInput, kOutput}) {
+      std::vector<int32_t>& channels = busChannels_[dir == kInput ? 0 : 1];
+      channels.clear();
+      const int32_t n = component_->getBusCount(kAudio, dir);
+      for (int32_t i = 0; i < n; ++i) {
+        Vst3::BusInfo b{};
+        component_->getBusInfo(kAudio, dir, i, &b);
+        channels.push_back(b.channelCount);
+      }
+    }
+    inBufs_.reserve(busChannels_[0].size());
+    outBufs_.reserve(busChannels_[1].size());
+    inPtrs_.assign(static_cast<size_t>(inputChannels()) + 1, nullptr);
+    outPtrs_.assign(static_cast<size_t>(outputChannels()) + 1, nullptr);
     prepared_ = true;
     return true;
   }
@@ -281,28 +297,25 @@ class Vst3Plugin final : public HostedPlugin {
   bool process(const float* const* inputs, float* const* outputs, int frames) override {
     if (!prepared_) return false;
     // Spread the flat channel arrays over the buses, as many channels each
-    // as the bus reports.
-    std::vector<AudioBusBuffers> inBufs, outBufs;
-    std::vector<float*> inPtrs(static_cast<size_t>(inputChannels()) + 1),
-        outPtrs(static_cast<size_t>(outputChannels()) + 1);
+    // as the bus reported at prepare.
+    std::vector<AudioBusBuffers>& inBufs = inBufs_;
+    std::vector<AudioBusBuffers>& outBufs = outBufs_;
+    inBufs.clear();
+    outBufs.clear();
     size_t ci = 0, co = 0;
-    for (int dir : {kInput, kOutput}) {
-      const int32_t n = component_->getBusCount(kAudio, dir);
-      for (int32_t i = 0; i < n; ++i) {
-        Vst3::BusInfo b{};
-        component_->getBusInfo(kAudio, dir, i, &b);
-        AudioBusBuffers buf{};
-        buf.numChannels = b.channelCount;
-        if (dir == kInput) {
-          buf.channelBuffers32 = inPtrs.data() + ci;
-          for (int c = 0; c < b.channelCount; ++c, ++ci) inPtrs[ci] = const_cast<float*>(inputs[ci]);
-          inBufs.push_back(buf);
-        } else {
-          buf.channelBuffers32 = outPtrs.data() + co;
-          for (int c = 0; c < b.channelCount; ++c, ++co) outPtrs[co] = outputs[co];
-          outBufs.push_back(buf);
-        }
-      }
+    for (int32_t channels : busChannels_[0]) {
+      AudioBusBuffers buf{};
+      buf.numChannels = channels;
+      buf.channelBuffers32 = inPtrs_.data() + ci;
+      for (int c = 0; c < channels && ci + 1 < inPtrs_.size(); ++c, ++ci) inPtrs_[ci] = const_cast<float*>(inputs[ci]);
+      inBufs.push_back(buf);
+    }
+    for (int32_t channels : busChannels_[1]) {
+      AudioBusBuffers buf{};
+      buf.numChannels = channels;
+      buf.channelBuffers32 = outPtrs_.data() + co;
+      for (int c = 0; c < channels && co + 1 < outPtrs_.size(); ++c, ++co) outPtrs_[co] = outputs[co];
+      outBufs.push_back(buf);
     }
     ProcessContext context{};
     context.state = kPlaying | kTempoValid | kProjectTimeMusicValid;
@@ -483,6 +496,10 @@ class Vst3Plugin final : public HostedPlugin {
   IEditController* controller_ = nullptr;
   bool separateController_ = false;
   bool prepared_ = false;
+  // Channels per audio bus (inputs, outputs) and process's buffers.
+  std::vector<int32_t> busChannels_[2];
+  std::vector<AudioBusBuffers> inBufs_, outBufs_;
+  std::vector<float*> inPtrs_, outPtrs_;
   int maxBlock_ = 0;
   double sampleRate_ = 44100.0;
   int64_t position_ = 0;

@@ -1,13 +1,16 @@
 #include "tools/pictures/Pictures.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "analyser_ui/DedazEditor.h"
 #include "analysis/processor/Dedaz.h"
+#include "analysis/processor/DedazParameters.h"
 #include "gui_toolkit/graphics/PngEncoder.h"
 #include "gui_toolkit/views/Frame.h"
 #include "plugin_framework/ChannelBuffer.h"
@@ -36,40 +39,29 @@ void ClickPage(CTBXDedazEditor& editor, int page) {
 
 }  // namespace
 
-Signal MakeMusicSignal(double seconds, double rate) {
-  Signal s;
-  s.sampleRate = rate;
-  const auto frames = static_cast<std::size_t>(seconds * rate);
-  s.left.resize(frames);
-  s.right.resize(frames);
-  uint32_t noise = 0x2545F491u;
-  double hat = 0.0;
-  const double chord[3] = {220.0, 277.18, 329.63};
-  for (std::size_t i = 0; i < frames; ++i) {
-    const double t = double(i) / rate;
-    const double beat = std::fmod(t, 0.5);
-    const double bass = 0.30 * std::sin(2.0 * M_PI * 55.0 * t);
-    double pad = 0.0;
-    for (int k = 0; k < 3; ++k) pad += 0.08 * std::sin(2.0 * M_PI * chord[k] * t + k);
-    // Kick: a falling sine with a fast decay at every beat.
-    const double kick =
-        0.55 * std::exp(-beat * 28.0) * std::sin(2.0 * M_PI * (50.0 + 90.0 * std::exp(-beat * 40.0)) * beat);
-    noise = noise * 1664525u + 1013904223u;
-    const double white = double(noise >> 8) / 16777216.0 - 0.5;
-    hat = 0.6 * white - 0.4 * hat;  // brighter than white
-    const double offBeat = std::fmod(t + 0.25, 0.5);
-    const double hatLevel = 0.25 * std::exp(-offBeat * 60.0);
-    const double sweep = 0.06 * std::sin(2.0 * M_PI * (500.0 * t + 400.0 * t * t));
-    const double l = bass + kick + pad * 1.2 + hat * hatLevel * 0.6 + 0.004 * white;
-    const double r = bass + kick + pad * 0.7 + hat * hatLevel + sweep - 0.003 * white;
-    s.left[i] = float(l);
-    s.right[i] = float(r);
-  }
-  return s;
+std::vector<Shot> PageShots() {
+  std::vector<Shot> shots;
+  for (int page = 0; page < 4; ++page) shots.push_back({page, kPageNames[page], {}});
+  return shots;
 }
 
-bool RenderPages(const std::string& dir, const Signal& signal, const Options& options, std::vector<std::string>& paths,
-                 std::string& error, const PageProbe& probe) {
+Shot RurizMarkerShot() { return {0, "ruriz-markers", {{kParamShowTransients, 1.0}, {kParamEssMale, 1.0}}}; }
+
+std::vector<Shot> SpectrumShots(double sampleRate) {
+  // The projector frequency's plain value v gives (Nyquist - 20 Hz) v + 20 Hz.
+  const double projector = std::clamp((1000.0 - 20.0) / (0.5 * sampleRate - 20.0), 0.0, 1.0);
+  // Band counts by index: 8 << index.
+  return {
+      {1, "spectrum-line", {{kParamDrawWaterfall, 0.0}, {kParamDrawLine, 1.0}}},
+      {1, "spectrum-bands8", {{kParamDrawLine, 0.0}, {kParamNumBands, 0.0}}},
+      {1, "spectrum-bands128", {{kParamNumBands, 4.0}}},
+      {1, "spectrum-waterfall-rotate0", {{kParamDrawWaterfall, 1.0}, {kParamRotate, 0.0}}},
+      {1, "spectrum-waterfall-rotate1", {{kParamRotate, 1.0}, {kParamProjectorFrequency, projector}}},
+  };
+}
+
+bool RenderShots(const std::string& dir, const Signal& signal, const Options& options, const std::vector<Shot>& shots,
+                 std::vector<std::string>& paths, std::string& error, const PageProbe& probe) {
   std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc")));
   auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
   auto* editor = processor ? dynamic_cast<CTBXDedazEditor*>(processor->getEditor()) : nullptr;
@@ -81,44 +73,70 @@ bool RenderPages(const std::string& dir, const Signal& signal, const Options& op
     error = "the signal is empty";
     return false;
   }
+  for (const Shot& shot : shots) {
+    if (shot.page < 0 || shot.page > 3) {
+      error = "no page " + std::to_string(shot.page);
+      return false;
+    }
+    for (const auto& [index, value] : shot.parameters)
+      if (plugin->getParameter(index) == nullptr) {
+        error = "no parameter " + std::to_string(index);
+        return false;
+      }
+  }
   const int block = std::max(16, options.blockSize);
   plugin->setSampleRate(signal.sampleRate);
   plugin->setBlockSize(block);
   processor->setThreadingEnabled(false);  // the same pictures on every run
+  // The first shot's parameters are the state the editor opens with (as a
+  // host restores a project, then opens the editor), so the pre-roll
+  // already plays with them.
+  if (!shots.empty())
+    for (const auto& [index, value] : shots.front().parameters) plugin->getParameter(index)->setPlain(float(value));
   editor->open(nullptr);
 
-  std::vector<float> outL(static_cast<std::size_t>(block)), outR(static_cast<std::size_t>(block));
+  const auto blockFrames = static_cast<std::size_t>(block);
+  std::vector<float> inL(blockFrames), inR(blockFrames), outL(blockFrames), outR(blockFrames);
   std::size_t at = 0;
   const auto frames = signal.left.size();
+  const std::size_t loop = signal.loopStart < frames ? signal.loopStart : 0;
   auto start = std::chrono::steady_clock::now();
   double played = 0.0;
   bool ok = true;
-  for (int page = -1; page < 4 && ok; ++page) {
-    const bool preRoll = page < 0;
-    if (!preRoll) ClickPage(*editor, page);
-    if (page == 0) {
+  for (int shot = -1; shot < int(shots.size()) && ok; ++shot) {
+    const bool preRoll = shot < 0;
+    if (preRoll && !shots.empty()) ClickPage(*editor, shots.front().page);
+    if (shot > 0) {
+      ClickPage(*editor, shots[std::size_t(shot)].page);
+      for (const auto& [index, value] : shots[std::size_t(shot)].parameters)
+        plugin->getParameter(index)->setPlain(float(value));
+    }
+    if (shot == 0) {
       start = std::chrono::steady_clock::now();
       played = 0.0;
     }
-    const auto pageFrames =
+    const auto shotFrames =
         std::size_t((preRoll ? options.preRollSeconds : options.secondsPerPage) * signal.sampleRate);
-    for (std::size_t done = 0; done < pageFrames; done += std::size_t(block)) {
-      if (at + std::size_t(block) > frames) at = 0;
-      float* in[2] = {const_cast<float*>(&signal.left[at]), const_cast<float*>(&signal.right[at])};
+    for (std::size_t done = 0; done < shotFrames; done += std::size_t(block)) {
+      // The signal loops without a gap: a periodic one stays seamless.
+      for (std::size_t i = 0; i < blockFrames; ++i, at = at + 1 < frames ? at + 1 : loop) {
+        inL[i] = signal.left[at];
+        inR[i] = signal.right[at];
+      }
+      float* in[2] = {inL.data(), inR.data()};
       float* out[2] = {outL.data(), outR.data()};
       Doruv::CProcessContext context(in, 2, out, 2, nullptr, block);
       context.setTempo(120.0);
       context.playing = 1;
       plugin->process(&context);
-      at += std::size_t(block);
       played += double(block) / signal.sampleRate;
       editor->idle();
       if (options.realTime && !preRoll) std::this_thread::sleep_until(start + std::chrono::duration<double>(played));
     }
     if (preRoll) continue;
     for (int i = 0; i < 3; ++i) editor->idle();  // fades and the last dirty marks
-    if (probe) probe(page, *editor->getFrame());
-    const std::string path = dir + "/editor-" + kPageNames[page] + ".png";
+    if (probe) probe(shot, *editor);
+    const std::string path = dir + "/editor-" + shots[std::size_t(shot)].name + ".png";
     if (!SaveFrame(*editor->getFrame(), path)) {
       error = "cannot write " + path;
       ok = false;
@@ -128,6 +146,11 @@ bool RenderPages(const std::string& dir, const Signal& signal, const Options& op
   }
   editor->close();
   return ok;
+}
+
+bool RenderPages(const std::string& dir, const Signal& signal, const Options& options, std::vector<std::string>& paths,
+                 std::string& error, const PageProbe& probe) {
+  return RenderShots(dir, signal, options, PageShots(), paths, error, probe);
 }
 
 }  // namespace ZovPictures

@@ -1,8 +1,15 @@
-// zov-pictures: one PNG per page of the analyser's editor, drawn without a
-// screen while a signal plays through the analyser.
+// zov-pictures: PNGs of the analyser's editor (each page, the scope's
+// markers, the spectrum's modes), drawn without a screen while a signal
+// plays through the analyser.
 //   zov-pictures [--rate HZ] [--seconds S] DIR [FILE]
-//     DIR            folder for editor-ruriz.png, editor-spectrum.png,
-//                    editor-stereofield.png and editor-system.png (created)
+//     DIR            folder for the pictures (created): editor-ruriz.png,
+//                    editor-spectrum.png, editor-stereofield.png and
+//                    editor-system.png of the signal; editor-ruriz-markers.png
+//                    (transient and 'Ess' markers on a 100 Hz sine with clicks
+//                    and an 'Ess' burst) and editor-spectrum-line.png,
+//                    -bands8, -bands128, -waterfall-rotate0 and
+//                    -waterfall-rotate1 (tones of 100 Hz, 1 kHz and 5 kHz),
+//                    these always of their own built-in signals
 //     FILE           an audio file (anything libsndfile reads; the first two
 //                    channels); default a built-in music-like signal
 //     --rate HZ      sample rate of the built-in signal (default 48000)
@@ -71,7 +78,16 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir, ec);
   std::vector<std::string> paths;
   std::string error;
-  const bool ok = ZovPictures::RenderPages(dir, signal, options, paths, error);
+  bool ok = ZovPictures::RenderPages(dir, signal, options, paths, error);
+  // The built-in signals at the --rate (default 48000), also with a FILE.
+  if (ok) {
+    ok = ZovPictures::RenderShots(dir, ZovPictures::MakeRurizMarkerSignal(4.0, rate), options,
+                                  {ZovPictures::RurizMarkerShot()}, paths, error);
+  }
+  if (ok) {
+    ok = ZovPictures::RenderShots(dir, ZovPictures::MakeToneSignal(2.0, rate), options,
+                                  ZovPictures::SpectrumShots(rate), paths, error);
+  }
   for (const std::string& p : paths) std::printf("%s\n", p.c_str());
   if (!ok) {
     std::fprintf(stderr, "zov-pictures: %s\n", error.c_str());

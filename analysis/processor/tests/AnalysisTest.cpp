@@ -211,7 +211,7 @@ TEST_F(AnalysisFixture, CorrelationOfInPhaseAntiPhaseAndUnrelatedChannels) {
   feed(a, minus);
   const EditorModel::CGoniometer& g = *editor->goniometer;
   ASSERT_EQ(g.pointCount, EditorModel::CGoniometer::PointCountForRate(48000.0f));
-  EXPECT_DOUBLE_EQ(g.points[g.pointCount - 1].y, 100.0);
+  EXPECT_DOUBLE_EQ(g.point(g.pointCount - 1).y, 100.0);
 
   // Samples that are not numbers leave the display state finite.
   std::vector<float> broken(a.begin(), a.begin() + 4800);

@@ -170,7 +170,8 @@ long NewThreadSleeps(const std::map<int, long>& before, const std::map<int, long
 }
 
 // With threading on, the worker wakes at most once per record (10 ms of
-// audio at least) and never while no audio comes; a process call that
+// audio at least; 100 ms in whole host blocks while the editor is closed)
+// and never while no audio comes; a process call that
 // completes no record makes no wake-up system call, one that completes a
 // record at most one (none at all while the host keeps its pace: the
 // worker naps towards the next record).
@@ -190,7 +191,7 @@ TEST(ProcessorThreads, WorkerWakesOncePerRecordAndNeverWithoutAudio) {
   EXPECT_EQ(NewThreadSleeps(outside, ThreadSleeps()), idleStart);  // no audio, no wake-up
   EXPECT_EQ(processor->workerWakeUps(), 0u);
 
-  const int32_t record = 480;  // 10 ms at 48 kHz, longer than the 64-frame blocks
+  const int32_t record = 4800;  // 100 ms at 48 kHz (editor closed), 75 of the 64-frame blocks
   std::vector<float> l(64), r(64);
   for (int32_t i = 0; i < 64; ++i) l[i] = r[i] = 0.25f * std::sin(0.1f * i);
   HostBlock b;
@@ -209,20 +210,20 @@ TEST(ProcessorThreads, WorkerWakesOncePerRecordAndNeverWithoutAudio) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
 
-  // The worker sleeps: seven calls complete no record and make no system
-  // call; the eighth completes one and wakes the worker with one.
-  for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(call(), 0u) << i;
+  // The worker sleeps: 74 calls complete no record and make no system
+  // call; the next completes one and wakes the worker with one.
+  for (int32_t i = 0; i < record / 64 - 1; ++i) EXPECT_EQ(call(), 0u) << i;
   EXPECT_EQ(processor->workerWakeUps(), 0u);
   EXPECT_EQ(call(), 1u);
   waitForAnalysis();
   EXPECT_EQ(processor->analysedFrames(), record);
 
-  // Paced as a real host for a second: one 64-frame block every 4/3 ms.
+  // Paced as a real host for four seconds: one 64-frame block every 4/3 ms.
   const long audioStart = NewThreadSleeps(outside, ThreadSleeps());
   const uint64_t callsAtStart = processor->workerWakeCalls();
   const int64_t fedAtStart = fed;
   const auto start = std::chrono::steady_clock::now();
-  for (int32_t i = 0; i < 750; ++i) {
+  for (int32_t i = 0; i < 3000; ++i) {
     std::this_thread::sleep_until(start + std::chrono::microseconds(i * 64000000LL / 48000));
     EXPECT_LE(call(), 1u) << i;
   }
@@ -238,8 +239,9 @@ TEST(ProcessorThreads, WorkerWakesOncePerRecordAndNeverWithoutAudio) {
   EXPECT_EQ(processor->lostFrames(), 0);
 
   // No audio again: the worker's nap towards a record that does not come
-  // ends, and from then on it sleeps without a wake-up.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // ends (within a record and a half), and from then on it sleeps without a
+  // wake-up.
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
   const long napEnd = NewThreadSleeps(outside, ThreadSleeps());
   EXPECT_LE(napEnd - audioEnd, 2);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -271,9 +273,12 @@ struct Delivery {
 };
 
 // Feeds `seconds` of a clipping sine in 512-frame blocks as the delivery
-// says; returns the frames fed.
+// says, in whole records (the worker's records with the editor closed are
+// ten such blocks at 48 kHz, so the last one is complete); returns the
+// frames fed.
 int64_t Deliver(Doruv::IPluginBase& plugin, const Delivery& d, int32_t block, double rate) {
-  const int32_t total = static_cast<int32_t>(d.seconds * rate) / block * block;
+  const int32_t record = 10 * block;
+  const int32_t total = static_cast<int32_t>(d.seconds * rate) / record * record;
   std::vector<float> l(static_cast<std::size_t>(total)), r(static_cast<std::size_t>(total));
   for (int32_t i = 0; i < total; ++i) {
     l[i] = 1.5f * std::sin(0.013f * static_cast<float>(i));

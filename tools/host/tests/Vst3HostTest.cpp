@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -183,6 +184,22 @@ TEST(Vst3Host, ProgramPrintsWhatTheHostSees) {
   }
 }
 
+// A paced run lasts as long as its audio (blocks when they are due, sleeping
+// in between) and says what it cost.
+TEST(Vst3Host, PacedRunKeepsTheAudiosPaceAndSaysWhatItCost) {
+  const std::string path = BundlePath("ZOV Stub");
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "stub module not built";
+  std::string output;
+  const auto start = std::chrono::steady_clock::now();
+  const int status = RunHost("", "--seconds 0.4 --rate 48000 --paced closed \"" + path + "\"", output);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_GE(seconds, 0.4) << output;
+  for (const char* text : {"paced: 0.40 s of audio in 38 block(s), editor closed: whole process ", " ms/s (",
+                           "% of a core), audio thread ", "(inside process ", "late block(s)", "result: ok"})
+    EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
+}
+
 // The analyser as a VST 3 host sees it: one class, one stereo bus each way,
 // the nine host-visible parameters in the plug-in's order and the adapter's
 // own "Bypass" last.
@@ -252,9 +269,9 @@ TEST(Vst3Host, CommandLinesANewcomerTypes) {
   const std::string host = ZovTest::Quoted(ZOV_HOST_EXE);
   const ZovTest::CommandResult help = ZovTest::RunCommand(host + " --help", false);
   EXPECT_EQ(help.status, 0);
-  for (const char* option :
-       {"--help", "--classes", "--class N", "--input FILE", "--check-input FILE", "--output FILE", "--seconds S",
-        "--rate HZ", "--blocks N[,N...]", "--set ID=VALUE", "--editor MS", "--check-passthrough", "--check-state"}) {
+  for (const char* option : {"--help", "--classes", "--class N", "--input FILE", "--check-input FILE", "--output FILE",
+                             "--seconds S", "--rate HZ", "--blocks N[,N...]", "--set ID=VALUE", "--editor MS",
+                             "--check-passthrough", "--check-state", "--paced closed|open"}) {
     const size_t at = help.output.find(std::string("  ") + option + " ");
     ASSERT_NE(at, std::string::npos) << option << "\n" << help.output;
     const std::string line = help.output.substr(at, help.output.find('\n', at) - at);
@@ -275,6 +292,7 @@ TEST(Vst3Host, CommandLinesANewcomerTypes) {
       {"--rate abc " + stub, "bad value for --rate: 'abc'"},
       {"--blocks 512,x " + stub, "bad value for --blocks"},
       {"--set 1 " + stub, "bad value for --set: '1'"},
+      {"--paced sideways " + stub, "bad value for --paced: 'sideways'"},
       {"--seconds", "--seconds needs a value"},
       {"", "no module given"},
       {"--check-input " + ZovTest::Quoted(folder.path()), "is a directory, not an audio file"},
