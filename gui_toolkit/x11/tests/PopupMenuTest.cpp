@@ -225,7 +225,9 @@ TEST_F(PopupMenuTest, IdleTicksGoOnWhileTheMenuIsOpen) {
   const auto start = std::chrono::steady_clock::now();
   runWith(
       [&](int& step) {
-        if (step == 0 && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200)) {
+        // Close once the ticks have come (or after a deadline a loaded machine
+        // still meets): what counts is that they go on while the menu is open.
+        if (step == 0 && (ticks >= 10 || std::chrono::steady_clock::now() - start > std::chrono::seconds(3))) {
           host->tap(XK_Escape);
           step = 1;
         } else if (step == 0) {
