@@ -216,6 +216,12 @@ void CVUMeter_Mono::setViewSize(const ViewRect& r, bool invalidate) {
   setDirty(true);
 }
 
+void CVUMeter_Mono::setDirty(bool dirty) {
+  if (owner_ == nullptr) return IDisplayControl::setDirty(dirty);
+  dirty_.store(dirty, std::memory_order_release);
+  if (dirty) owner_->setDirty(true);
+}
+
 void CVUMeter_Mono::layoutRects() {
   const ViewRect& in = innerRect();
   const double l = in.left, t = in.top, r = in.right, b = in.bottom;
@@ -446,6 +452,10 @@ CVUMeter_Stereo::CVUMeter_Stereo(const ViewRect& size, CFrame* frame, CTBXDedaz*
     : IDisplayControl(size, processor, frame, scheme),
       leftMeter_(new CVUMeter_Mono(size, frame, processor, scheme)),
       rightMeter_(new CVUMeter_Mono(size, frame, processor, scheme)) {
+  // Each half redraws the whole meter: marked alone, its rectangle would be
+  // listed first and the meter's enclosing one after it, and both drawn.
+  leftMeter_->setOwner(this);
+  rightMeter_->setOwner(this);
   const double l = size.left, t = size.top, b = size.bottom;
   const double half = double(float((size.right - size.left) * 0.5));
   leftMeter_->setViewSize(ViewRect(l, t, l + half - 10, b), true);

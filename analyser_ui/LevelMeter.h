@@ -65,6 +65,12 @@ class CVUMeter_Mono : public IDisplayControl {
   void setViewSize(const ViewRect& r, bool invalidate = true) override;
   const char* getClassName() const override { return "CVUMeter_Mono"; }
   virtual void setTitle(const char* text);
+  // A meter drawn by another view (the stereo meter's halves are no child
+  // views: their rectangles are not in frame coordinates) marks that view
+  // dirty instead of listing a rectangle of its own. Any thread, as
+  // setDirty.
+  void setDirty(bool dirty = true) override;
+  void setOwner(CView* owner) { owner_ = owner; }
 
   void buildScales();
   void setMeteringMode(int32_t mode);
@@ -119,6 +125,7 @@ class CVUMeter_Mono : public IDisplayControl {
   int32_t histogramMaxCount_ = 0;
   HistogramBin drawHistogram_[kMeterHistogramBins] = {};
   int32_t drawHistogramMax_ = 0;
+  CView* owner_ = nullptr;
 };
 
 class CVUMeter_Stereo : public IDisplayControl {

@@ -1,9 +1,37 @@
-// The analyser's editor, headless, with live data (a music-like signal
-// playing through the analyser, inline analysis unless stated):
+// The analyser's editor with live data (a music-like signal playing through
+// the analyser, inline analysis unless stated). Pages are named Ruriz,
+// Spectrum, Waterfall (the Spectrum page drawing its waterfall), Stereofield
+// and System.
 //
-// BM_FullFrame/<page>/<rate>: one render pass of the whole 1100 x 730 frame
-//   (every view drawn), after a 512-frame host block was analysed and handed
-//   over; counters median_ms, p99_ms.
+// Run under an X server (xvfb-run -a) and the editor opens in a real X11
+// window, so that presents include the copy to the window; without DISPLAY
+// (or with ZOV_BENCH_HEADLESS=1) the frame is headless. The label says which.
+//
+// BM_FullFrame/page:<page>/rate:<Hz>: the whole 1100 x 730 frame rendered
+//   into the offscreen bitmap (every view drawn), after three seconds of
+//   live audio and idle ticks (the pictures' steady state) and then after a
+//   512-frame host block was analysed and handed over; counters median_ms,
+//   p99_ms (the thread's CPU clock: the machine may be shared),
+//   wall_median_ms; with a window also push_ms (CPU of copying the whole
+//   frame to the window).
+// BM_GuiThread/page:<page>/rate:<Hz>/block:<frames>: the editor open, the
+//   audio thread feeding host blocks at real-time pace, the GUI thread
+//   ticking the framework's idle list every millisecond (the host's idle
+//   interval, window events dispatched first) and presenting as the frame
+//   paces it. Counters: gui_pct (the GUI thread's CPU clock per second of
+//   audio, percent of one core), presents_per_s, ticks_per_s,
+//   present_kpx (thousands of pixels drawn per present), process_p999_us,
+//   process_max_us.
+// BM_IdleTick/page:<page>: one tick of the idle list with nothing dirty
+//   (audio stopped, the pictures settled); counters median_us, p99_us (CPU
+//   clock), wall_median_us,
+//   quiet (the share of measured ticks that found nothing to present).
+// BM_ProcessWithEditor/editor:<open|closed>/threading:<on|off>/page:<page>:
+//   64-frame process calls at 48 kHz at a host's pace with the editor open
+//   (GUI thread as in BM_GuiThread), closed, or open_untouched (opened, then
+//   no idle ticks, no presents: what the analysis does for an open editor,
+//   without the GUI thread's work); counters median_us, p999_us, max_us
+//   (wall time of one call).
 // BM_Display/<display>/<rate>: one render pass of one display's rectangle
 //   (what the frame redraws when only that display is dirty): 0-4 the input
 //   meter in the metering modes Peak, Histogram, K12, K14, K20, 5 the
@@ -13,18 +41,15 @@
 //   the analysis lock held): 0 the meter views on the Stereofield page (both
 //   meters, goniometer, correlation), 1 the meter views on Ruriz, 2 the
 //   spectrum views on the Stereofield page. Counters median_us, p99_us.
-// BM_ProcessWithEditor/<editor open>/<threading>: one process call of 64
-//   frames at 48 kHz, paced as a host would, with the editor open on the
-//   Stereofield page (a GUI thread ticks it every millisecond and redraws
-//   the whole frame 60 times a second) or closed; counters median_us,
-//   p999_us, max_us.
+#include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -39,7 +64,10 @@
 #include "analyser_ui/Spectrum.h"
 #include "analysis/processor/Dedaz.h"
 #include "gui_toolkit/views/Frame.h"
+#include "gui_toolkit/x11/X11PlatformFrame.h"
+#include "plugin_framework/IdleList.h"
 #include "plugin_framework/PluginDescription.h"
+#include "plugin_framework/WindowEvents.h"
 #include "tools/pictures/Pictures.h"
 
 namespace {
@@ -67,33 +95,92 @@ BenchSettings& Settings() {
   return settings;
 }
 
+// The host's window the editor opens in, when there is an X server.
+class HostWindow {
+ public:
+  HostWindow() {
+    const char* headless = std::getenv("ZOV_BENCH_HEADLESS");
+    if ((headless != nullptr && headless[0] == '1') || std::getenv("DISPLAY") == nullptr) return;
+    display_ = XOpenDisplay(nullptr);
+    if (display_ == nullptr) return;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, CTBXDedazEditor::kDefaultWidth,
+                                  CTBXDedazEditor::kDefaultHeight, 0, 0, 0);
+    XMapWindow(display_, window_);
+    XSync(display_, 0);
+    Zazod::InstallX11PlatformFrameFactory();
+  }
+  ~HostWindow() {
+    if (display_ == nullptr) return;
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  void* parent() const { return display_ != nullptr ? reinterpret_cast<void*>(std::uintptr_t(window_)) : nullptr; }
+  const char* label() const { return display_ != nullptr ? "x11" : "headless"; }
+
+ private:
+  Display* display_ = nullptr;
+  Window window_ = 0;
+};
+
+HostWindow& Host() {
+  static HostWindow host;
+  return host;
+}
+
 using Clock = std::chrono::steady_clock;
 
 double Micros(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::micro>(b - a).count();
 }
 
-// An analyser with its editor open on a page, and a signal to feed it.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct PageCase {
+  const char* name;
+  int32_t page;
+  bool waterfall;
+};
+constexpr PageCase kPages[] = {{"Ruriz", kPageRuriz, false},
+                               {"Spectrum", kPageSpectrum, false},
+                               {"Waterfall", kPageSpectrum, true},
+                               {"Stereofield", kPageStereofield, false},
+                               {"System", kPageSystem, false}};
+constexpr int32_t kPageCaseCount = int32_t(sizeof kPages / sizeof kPages[0]);
+constexpr int32_t kStereofieldCase = 3;
+constexpr int32_t kWaterfallCase = 2;
+
+// An analyser, its editor and a signal to feed it. The editor opens on the
+// constructing thread unless openNow is false (openEditor opens it on the
+// thread that calls it, which becomes the GUI thread).
 struct Rig {
-  Rig(double rate, int32_t page, bool threading = false, int32_t block = 512)
-      : signal(ZovPictures::MakeMusicSignal(4.0, rate)), block_(block) {
+  Rig(double rate, const PageCase& page, bool threading = false, int32_t block = 512, bool openNow = true)
+      : signal(ZovPictures::MakeMusicSignal(4.0, rate)), page_(page), rate_(rate), block_(block) {
     Settings().threading(threading);
     plugin.reset(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc")));
     processor = static_cast<CTBXDedaz*>(plugin.get());
     plugin->setSampleRate(rate);
     plugin->setBlockSize(block);
+    plugin->getParameter(kParamDrawWaterfall)->setPlain(page.waterfall ? 1.0f : 0.0f);
     editor = static_cast<CTBXDedazEditor*>(processor->getEditor());
-    editor->open(nullptr);
-    editor->requestPage(page);
-    editor->idle();
     out[0].resize(std::size_t(block));
     out[1].resize(std::size_t(block));
+    if (!openNow) return;
+    openEditor();
     // A second of audio so that every display has something to draw.
     for (int i = 0; i < int(rate) / block; ++i) feed();
     for (int i = 0; i < 4; ++i) editor->idle();
   }
   ~Rig() {
     if (editor->isOpen()) editor->close();
+  }
+  void openEditor() {
+    editor->open(Host().parent());
+    editor->requestPage(page_.page);
+    editor->idle();
   }
   void feed() {
     if (at + std::size_t(block_) > signal.left.size()) at = 0;
@@ -106,6 +193,34 @@ struct Rig {
     at += std::size_t(block_);
   }
   Zazod::CFrame& frame() { return *editor->getFrame(); }
+  // The editor open on this thread: audio at real-time pace and the idle
+  // timer every millisecond, so that the pictures reach their steady state
+  // (the waterfall's 80 rows of history fill with the timer's ticks).
+  void playLive(double seconds) {
+    const auto start = Clock::now(),
+               end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    auto nextBlock = start, nextTick = start;
+    while (Clock::now() < end) {
+      const auto now = Clock::now();
+      if (now >= nextBlock) {
+        feed();
+        nextBlock += blockDuration();
+      }
+      if (now >= nextTick) {
+        hostTick();
+        nextTick += std::chrono::milliseconds(1);
+      }
+      std::this_thread::sleep_until(std::min(nextBlock, nextTick));
+    }
+  }
+  // What a host's GUI thread does on each idle timer tick.
+  void hostTick() {
+    Doruv::DispatchWindowEvents(Host().parent());
+    Doruv::IdleList::instance().onTimer();
+  }
+  Clock::duration blockDuration() const {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(block_ / rate_));
+  }
 
   ZovPictures::Signal signal;
   std::unique_ptr<Doruv::IPluginBase> plugin;
@@ -113,44 +228,208 @@ struct Rig {
   CTBXDedazEditor* editor = nullptr;
   std::vector<float> out[2];
   std::size_t at = 0;
+  PageCase page_;
+  double rate_;
   int32_t block_;
 };
+
+double Percentile(std::vector<double>& sorted, double p) {
+  if (sorted.empty()) return 0.0;
+  return sorted[std::min(sorted.size() - 1, std::size_t(double(sorted.size()) * p))];
+}
 
 void Report(benchmark::State& state, std::vector<double>& times, double scale, const char* median, const char* p99) {
   if (times.empty()) return;
   std::sort(times.begin(), times.end());
   state.counters[median] = times[times.size() / 2] * scale;
-  state.counters[p99] = times[std::min(times.size() - 1, times.size() * 99 / 100)] * scale;
+  state.counters[p99] = Percentile(times, 0.99) * scale;
 }
 
-void BM_FullFrame(benchmark::State& state) {
-  Rig rig(double(state.range(1)), int32_t(state.range(0)));
-  std::vector<double> times;
+std::string PageName(const PageCase& page) { return std::string("page:") + page.name; }
+
+// ------------------------------------------------------------ full frame
+
+void BM_FullFrame(benchmark::State& state, int32_t pageCase, double rate) {
+  Rig rig(rate, kPages[pageCase]);
+  rig.playLive(3.0);
+  std::vector<double> times, walls, pushes;
+  Zazod::CFrame& frame = rig.frame();
+  const ViewRect whole = frame.getViewSize();
   for (auto _ : state) {
     rig.feed();
-    rig.frame().setDirty(true);
+    rig.editor->idle();  // the hand-overs' own marks, and the timers
+    Zazod::CDrawContext* context = frame.makeDrawContext();
     const auto t0 = Clock::now();
-    rig.frame().idle();
-    const double us = Micros(t0, Clock::now());
-    state.SetIterationTime(us * 1e-6);
-    times.push_back(us);
+    const double c0 = ThreadCpuSeconds();
+    frame.drawRect(context, whole);
+    const double c1 = ThreadCpuSeconds();
+    const auto t1 = Clock::now();
+    context->release();
+    frame.invalidRect(whole);
+    const double c2 = ThreadCpuSeconds();
+    state.SetIterationTime(c1 - c0);
+    times.push_back((c1 - c0) * 1e6);
+    walls.push_back(Micros(t0, t1));
+    pushes.push_back((c2 - c1) * 1e6);
   }
   Report(state, times, 1e-3, "median_ms", "p99_ms");
+  std::sort(walls.begin(), walls.end());
+  state.counters["wall_median_ms"] = walls[walls.size() / 2] * 1e-3;
+  if (Host().parent() != nullptr) {
+    std::sort(pushes.begin(), pushes.end());
+    state.counters["push_ms"] = pushes[pushes.size() / 2] * 1e-3;
+  }
+  state.SetLabel(Host().label());
 }
-BENCHMARK(BM_FullFrame)
-    ->ArgsProduct({{0, 1, 2, 3}, {48000}})
-    ->Args({2, 96000})
-    ->UseManualTime()
-    ->Iterations(200)
-    ->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------- live editor runs
+
+struct LiveResult {
+  std::vector<double> processUs;
+  double audioSeconds = 0.0;
+  double guiCpuSeconds = 0.0;
+  int64_t ticks = 0;
+  int64_t presents = 0;
+  double pixels = 0.0;
+};
+
+// Audio at real-time pace on this thread for `seconds` (after three seconds
+// of warm-up: the pictures' steady state); with open, a GUI thread opens the editor, ticks the idle list
+// every millisecond and measures its own CPU clock over the same stretch.
+LiveResult LiveRun(Rig& rig, bool open, double seconds, bool ticking = true) {
+  LiveResult result;
+  std::atomic<int> phase{0};  // 0 warm-up, 1 measuring, 2 stop
+  std::atomic<bool> ready{!open};
+  std::thread gui;
+  if (open) {
+    gui = std::thread([&] {
+      rig.openEditor();
+      ready = true;
+      Zazod::CFrame& frame = rig.frame();
+      auto tick = Clock::now();
+      bool measuring = false;
+      double cpu0 = 0.0;
+      int64_t ticks = 0, presents0 = 0;
+      double pixels0 = 0.0;
+      while (phase.load() != 2) {
+        if (!measuring && phase.load() == 1) {
+          measuring = true;
+          cpu0 = ThreadCpuSeconds();
+          presents0 = frame.presentCount();
+          pixels0 = frame.drawnPixelCount();
+        }
+        if (ticking) rig.hostTick();
+        if (measuring) ++ticks;
+        tick += std::chrono::milliseconds(1);
+        std::this_thread::sleep_until(tick);
+      }
+      result.guiCpuSeconds = ThreadCpuSeconds() - cpu0;
+      result.ticks = ticks;
+      result.presents = frame.presentCount() - presents0;
+      result.pixels = frame.drawnPixelCount() - pixels0;
+      rig.editor->close();
+    });
+    while (!ready.load()) std::this_thread::yield();
+    while (!rig.editor->viewsReady()) std::this_thread::yield();
+  }
+  const Clock::duration block = rig.blockDuration();
+  const int64_t warmBlocks = int64_t(3.0 / std::chrono::duration<double>(block).count());
+  const int64_t blocks = int64_t(seconds / std::chrono::duration<double>(block).count());
+  result.processUs.reserve(std::size_t(blocks));
+  auto next = Clock::now();
+  for (int64_t i = 0; i < warmBlocks + blocks; ++i) {
+    if (i == warmBlocks) phase = 1;
+    const auto t0 = Clock::now();
+    rig.feed();
+    if (i >= warmBlocks) result.processUs.push_back(Micros(t0, Clock::now()));
+    next += block;
+    std::this_thread::sleep_until(next);
+  }
+  result.audioSeconds = double(blocks) * std::chrono::duration<double>(block).count();
+  phase = 2;
+  if (gui.joinable()) gui.join();
+  return result;
+}
+
+void ReportProcess(benchmark::State& state, LiveResult& r, const char* median, const char* p999, const char* max) {
+  std::sort(r.processUs.begin(), r.processUs.end());
+  if (r.processUs.empty()) return;
+  if (median != nullptr) state.counters[median] = r.processUs[r.processUs.size() / 2];
+  state.counters[p999] = Percentile(r.processUs, 0.999);
+  state.counters[max] = r.processUs.back();
+}
+
+void BM_GuiThread(benchmark::State& state, int32_t pageCase, double rate, int32_t block) {
+  Rig rig(rate, kPages[pageCase], false, block, false);
+  LiveResult r;
+  for (auto _ : state) {
+    r = LiveRun(rig, true, 3.0);
+    state.SetIterationTime(r.audioSeconds);
+  }
+  state.counters["gui_pct"] = 100.0 * r.guiCpuSeconds / r.audioSeconds;
+  state.counters["presents_per_s"] = double(r.presents) / r.audioSeconds;
+  state.counters["ticks_per_s"] = double(r.ticks) / r.audioSeconds;
+  state.counters["present_kpx"] = r.presents > 0 ? r.pixels / double(r.presents) * 1e-3 : 0.0;
+  ReportProcess(state, r, nullptr, "process_p999_us", "process_max_us");
+  state.SetLabel(Host().label());
+}
+
+void BM_ProcessWithEditor(benchmark::State& state, int32_t editor, bool threading, int32_t pageCase) {
+  const bool open = editor != 0;
+  Rig rig(48000.0, kPages[pageCase], threading, 64, false);
+  LiveResult r;
+  for (auto _ : state) {
+    r = LiveRun(rig, open, 8.0, editor == 1);
+    state.SetIterationTime(r.audioSeconds);
+  }
+  ReportProcess(state, r, "median_us", "p999_us", "max_us");
+  if (editor == 1) state.counters["gui_pct"] = 100.0 * r.guiCpuSeconds / r.audioSeconds;
+  state.SetLabel(Host().label());
+}
+
+// ------------------------------------------------------------- idle tick
+
+void BM_IdleTick(benchmark::State& state, int32_t pageCase) {
+  Rig rig(48000.0, kPages[pageCase]);
+  Zazod::CFrame& frame = rig.frame();
+  // The audio has stopped: let the pictures settle (falling meters, fades,
+  // the spectrum's decay) at the host's pace.
+  for (int i = 0; i < 3000; ++i) {
+    rig.hostTick();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  std::vector<double> times, walls;
+  int64_t quiet = 0, measured = 0;
+  for (auto _ : state) {
+    const int64_t before = frame.presentCount();
+    const auto t0 = Clock::now();
+    const double c0 = ThreadCpuSeconds();
+    rig.hostTick();
+    const double c1 = ThreadCpuSeconds();
+    const double us = Micros(t0, Clock::now());
+    state.SetIterationTime(c1 - c0);
+    ++measured;
+    if (frame.presentCount() == before) {
+      ++quiet;
+      times.push_back((c1 - c0) * 1e6);
+      walls.push_back(us);
+    }
+  }
+  Report(state, times, 1.0, "median_us", "p99_us");
+  if (!walls.empty()) {
+    std::sort(walls.begin(), walls.end());
+    state.counters["wall_median_us"] = walls[walls.size() / 2];
+  }
+  state.counters["quiet"] = measured > 0 ? double(quiet) / double(measured) : 0.0;
+  state.SetLabel(Host().label());
+}
+
+// ------------------------------------------------------ single displays
 
 void BM_Display(benchmark::State& state) {
   const int32_t which = int32_t(state.range(0));
-  const int32_t page = which <= 4   ? kPageRuriz
-                       : which <= 6 ? kPageStereofield
-                       : which == 7 ? kPageRuriz
-                                    : kPageSpectrum;
-  Rig rig(double(state.range(1)), page);
+  const int32_t page = which <= 4 ? 0 : which <= 6 ? kStereofieldCase : which == 7 ? 0 : 1;
+  Rig rig(double(state.range(1)), kPages[page]);
   if (which <= 4) {
     rig.plugin->getParameter(kParamMeteringMode)->setPlain(float(which));
     for (int i = 0; i < 40; ++i) rig.feed();
@@ -184,7 +463,7 @@ BENCHMARK(BM_Display)
 
 void BM_HandOver(benchmark::State& state) {
   const int32_t kind = int32_t(state.range(0));
-  Rig rig(double(state.range(1)), kind == 1 ? kPageRuriz : kPageStereofield);
+  Rig rig(double(state.range(1)), kPages[kind == 1 ? 0 : kStereofieldCase]);
   std::vector<double> times;
   for (auto _ : state) {
     rig.feed();
@@ -209,58 +488,44 @@ BENCHMARK(BM_HandOver)
     ->Iterations(2000)
     ->Unit(benchmark::kMicrosecond);
 
-void BM_ProcessWithEditor(benchmark::State& state) {
-  const bool open = state.range(0) != 0;
-  const bool threading = state.range(1) != 0;
-  Rig rig(48000.0, kPageStereofield, threading, 64);
-  if (!open) rig.editor->close();
-  std::atomic<bool> stop{false};
-  std::thread gui;
-  if (open) {
-    // The GUI thread: the editor's idle tick every millisecond, as the
-    // idle timer runs it, with the whole frame redrawn 60 times a second
-    // on top of what the hand-overs mark.
-    rig.editor->close();
-    gui = std::thread([&] {
-      rig.editor->open(nullptr);
-      rig.editor->requestPage(kPageStereofield);
-      auto tick = Clock::now();
-      int n = 0;
-      while (!stop.load()) {
-        if (++n % 16 == 0) rig.frame().setDirty(true);
-        rig.editor->idle();
-        tick += std::chrono::milliseconds(1);
-        std::this_thread::sleep_until(tick);
+const bool gRegistered = [] {
+  for (int32_t p = 0; p < kPageCaseCount; ++p)
+    for (double rate : {48000.0, 96000.0}) {
+      const std::string name = "BM_FullFrame/" + PageName(kPages[p]) + "/rate:" + std::to_string(int(rate));
+      benchmark::RegisterBenchmark(name.c_str(), BM_FullFrame, p, rate)
+          ->UseManualTime()
+          ->Iterations(200)
+          ->Unit(benchmark::kMillisecond);
+    }
+  for (int32_t p = 0; p < kPageCaseCount; ++p)
+    for (double rate : {48000.0, 96000.0})
+      for (int32_t block : {64, 512}) {
+        const std::string name = "BM_GuiThread/" + PageName(kPages[p]) + "/rate:" + std::to_string(int(rate)) +
+                                 "/block:" + std::to_string(block);
+        benchmark::RegisterBenchmark(name.c_str(), BM_GuiThread, p, rate, block)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
       }
-      rig.editor->close();
-    });
-    while (!rig.editor->viewsReady()) std::this_thread::yield();
+  for (int32_t p = 0; p < kPageCaseCount; ++p) {
+    const std::string name = "BM_IdleTick/" + PageName(kPages[p]);
+    benchmark::RegisterBenchmark(name.c_str(), BM_IdleTick, p)
+        ->UseManualTime()
+        ->Iterations(3000)
+        ->Unit(benchmark::kMicrosecond);
   }
-  std::vector<double> times;
-  times.reserve(1 << 17);
-  auto next = Clock::now();
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    rig.feed();
-    const double us = Micros(t0, Clock::now());
-    state.SetIterationTime(us * 1e-6);
-    times.push_back(us);
-    // A host's pace: 64 frames at 48 kHz every 1.33 ms.
-    next += std::chrono::microseconds(1333);
-    std::this_thread::sleep_until(next);
-  }
-  stop = true;
-  if (gui.joinable()) gui.join();
-  if (times.empty()) return;
-  std::sort(times.begin(), times.end());
-  state.counters["median_us"] = times[times.size() / 2];
-  state.counters["p999_us"] = times[std::min(times.size() - 1, times.size() * 999 / 1000)];
-  state.counters["max_us"] = times.back();
-}
-BENCHMARK(BM_ProcessWithEditor)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->UseManualTime()
-    ->Iterations(8000)
-    ->Unit(benchmark::kMicrosecond);
+  for (int32_t p : {kStereofieldCase, kWaterfallCase})
+    for (bool threading : {false, true})
+      for (int32_t editor : {0, 1, 2}) {
+        const char* const kEditor[] = {"closed", "open", "open_untouched"};
+        const std::string name = std::string("BM_ProcessWithEditor/editor:") + kEditor[editor] +
+                                 "/threading:" + (threading ? "on" : "off") + "/" + PageName(kPages[p]);
+        benchmark::RegisterBenchmark(name.c_str(), BM_ProcessWithEditor, editor, threading, p)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+      }
+  return true;
+}();
 
 }  // namespace

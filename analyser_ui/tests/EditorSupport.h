@@ -40,8 +40,13 @@ class EditorFixture : public ::testing::Test {
     ProcessorTest::Feed(*plugin, l.data(), r.data(), static_cast<int32_t>(l.size()), block);
   }
   void set(int32_t index, float plain) { plugin->getParameter(index)->setPlain(plain); }
+  // Ticks that present whatever is dirty, as ticks a frame interval apart
+  // would (the pacing has tests of its own).
   void idle(int times = 1) {
-    for (int i = 0; i < times; ++i) editor->idle();
+    for (int i = 0; i < times; ++i) {
+      if (Zazod::CFrame* frame = editor->getFrame()) frame->presentPacer().setInterval(0);
+      editor->idle();
+    }
   }
   // Clicks the page's button.
   void click(int32_t page) {

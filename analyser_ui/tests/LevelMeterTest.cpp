@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 
 #include "gui_toolkit/graphics/Bitmap.h"
+#include "gui_toolkit/views/Frame.h"
+#include "gui_toolkit/views/ViewContainer.h"
 
 namespace {
 
@@ -208,6 +212,39 @@ TEST(StereoMeter, HistogramMaximumBelowTwoCountsAsOne) {
   EXPECT_GT(px.firstRow[std::ptrdiff_t(y) * px.stride + 4 * int(c.left + 3) + 3], 150);
   const ViewRect& rc = s->right().levelRect();
   EXPECT_EQ(px.firstRow[std::ptrdiff_t(y) * px.stride + 4 * int(rc.left + 3) + 3], 0);  // no bins on the right
+}
+
+// A meter on a page (not at the frame's origin) lists its own rectangle in
+// frame coordinates, once, whatever its halves change: its halves are no
+// child views, and their own rectangles would land elsewhere in the frame
+// and have the meter drawn once per listed rectangle.
+TEST(StereoMeter, AChangeListsTheMetersOwnRectangleOnce) {
+  auto* frame = new CFrame(ViewRect(0, 0, 400, 450), nullptr, nullptr);
+  auto* page = new CViewContainer(ViewRect(145, 56, 390, 431));
+  auto* meter = new CVUMeter_Stereo(ViewRect(0, 0, 125, 375), frame, nullptr, nullptr);
+  page->addView(meter);
+  frame->addView(page);
+  frame->idle();
+  HistogramBin bins[kMeterHistogramBins] = {};
+  const std::function<void()> changes[] = {
+      [&] { meter->setLevels(0.5f, 0.25f, 0.1f, 0.1f, 0, 0, 480); },
+      [&] { meter->setHistograms(bins, bins, 4, 4); },
+      [&] { meter->left().setLevels(0.5f, 0.1f, 0, 480); },
+      [&] { meter->right().setHistogram(bins, 4); },
+  };
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(i);
+    changes[i]();
+    ASSERT_EQ(frame->getDirtyRectCount(), 1);
+    const ViewRect r = frame->getDirtyRect(0);
+    EXPECT_EQ(r.left, 145);
+    EXPECT_EQ(r.top, 56);
+    EXPECT_EQ(r.right, 270);
+    EXPECT_EQ(r.bottom, 431);
+    frame->idle();
+  }
+  frame->removeAll(true);
+  frame->release();
 }
 
 }  // namespace

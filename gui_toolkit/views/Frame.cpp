@@ -1,6 +1,8 @@
 #include "gui_toolkit/views/Frame.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "gui_toolkit/graphics/DrawingHelpers.h"
@@ -53,7 +55,8 @@ CFrame::CFrame(const ViewRect& size, void* systemWindow, CZudoduzaEditor* editor
       systemWindow_(systemWindow),
       editor_(editor),
       dirtyList_(new CDirtyRectHelper()),
-      renderList_(new CDirtyRectHelper()) {
+      renderList_(new CDirtyRectHelper()),
+      presentList_(new CDirtyRectHelper()) {
   lock_.init();
   CDrawContext::SetFrameSurfaceProvider(&LendFrameSurface);
   isAttached_ = true;
@@ -86,6 +89,7 @@ CFrame::~CFrame() {
   bitmap_ = nullptr;
   delete dirtyList_;
   delete renderList_;
+  delete presentList_;
   lock_.destroy();
   // The container part finds no children left; the frame is its own frame
   // and is not released by the view part.
@@ -102,6 +106,7 @@ void CFrame::addDirtyRect(const ViewRect& rect) {
     if (e.left <= rect.left && e.top <= rect.top && e.right >= rect.right && e.bottom >= rect.bottom) return;
   }
   dirtyList_->add(rect);
+  listed_.store(true, std::memory_order_release);
 }
 
 void CFrame::localRectToFrame(const CView* view, ViewRect& rect) const {
@@ -151,17 +156,47 @@ void CFrame::draw(CDrawContext* context) {
       renderList_->copyFrom(*dirtyList_);
       dirtyList_->clear();
     }
+    listed_.store(false, std::memory_order_release);
   }
-  bool drawn = false;
+  presentList_->clear();
   if (whole) {
     drawOneRect(context, viewSize_);
-    drawn = true;
+    presentList_->add(viewSize_);
   } else {
-    for (int32_t i = 0, n = renderList_->count(); i < n; ++i) drawOneRect(context, renderList_->at(i));
-    drawn = renderList_->count() > 0;
+    for (int32_t i = 0, n = renderList_->count(); i < n; ++i) {
+      const ViewRect r = renderList_->at(i);
+      drawOneRect(context, r);
+      // What the window gets: inside the frame, overlapping rectangles
+      // joined (each drawn pixel travels once).
+      ViewRect shown = r;
+      shown.bound(viewSize_);
+      if (!(shown.getWidth() > 0 && shown.getHeight() > 0)) continue;
+      for (int32_t k = 0; k < presentList_->count();) {
+        const ViewRect e = presentList_->at(k);
+        if (e.left < shown.right && shown.left < e.right && e.top < shown.bottom && shown.top < e.bottom) {
+          shown = ViewRect(std::min(e.left, shown.left), std::min(e.top, shown.top), std::max(e.right, shown.right),
+                           std::max(e.bottom, shown.bottom));
+          presentList_->removeAt(k);
+          k = 0;
+        } else {
+          ++k;
+        }
+      }
+      presentList_->add(shown);
+    }
   }
   context->resetClipRect();
-  if (drawn) invalidRect(viewSize_);
+  invalidateDrawn();
+}
+
+void CFrame::invalidateDrawn() {
+  const int32_t n = presentList_->count();
+  if (n == 0) return;
+  double pixels = 0.0;
+  for (int32_t i = 0; i < n; ++i) pixels += presentList_->at(i).getWidth() * presentList_->at(i).getHeight();
+  presents_.fetch_add(1, std::memory_order_relaxed);
+  drawnPixels_.store(drawnPixels_.load(std::memory_order_relaxed) + pixels, std::memory_order_relaxed);
+  for (int32_t i = 0; i < n; ++i) invalidRect(presentList_->at(i));
 }
 
 void CFrame::drawOneRect(CDrawContext* context, const ViewRect& r) {
@@ -186,7 +221,26 @@ void CFrame::drawRect(CDrawContext* context, const ViewRect& rect) {
 }
 
 void CFrame::idle() {
-  if (platformFrame_ != nullptr) platformFrame_->update();
+  if (platformFrame_ != nullptr && needsRender()) platformFrame_->update();
+}
+
+bool CFrame::needsRender() const {
+  return listed_.load(std::memory_order_acquire) || dirty_.load(std::memory_order_acquire);
+}
+
+int64_t CFrame::nowMicroseconds() {
+  if (clock_ != nullptr) return clock_->nowMicroseconds();
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool CFrame::presentIfDue() {
+  if (platformFrame_ == nullptr || !needsRender()) return false;
+  const int64_t now = nowMicroseconds();
+  if (!pacer_.due(now)) return false;
+  pacer_.presented(now);
+  platformFrame_->update();
+  return true;
 }
 
 CDrawContext::FrameSurface CFrame::getFrameSurface() const {

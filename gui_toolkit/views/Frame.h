@@ -10,12 +10,23 @@
 // Rendering, deferred and incremental:
 //   1. A changed view calls setDirty(true): its visible rectangle, in frame
 //      coordinates, goes to addDirtyRect. Nothing is drawn.
-//   2. The editor's idle calls idle(): the platform frame's update runs the
-//      render pass draw(context) on the GUI thread.
+//   2. The editor's idle pass calls presentIfDue(): when something is
+//      dirty and the present pacer allows it, idle() has the platform
+//      frame's update run the render pass draw(context) on the GUI thread.
+//      idle() itself presents at once (when something is dirty).
 //   3. The pass draws each dirty rectangle through the tree, clipped to it,
-//      into the offscreen bitmap, then invalidates the whole frame rectangle
-//      on the window (only when something was drawn).
+//      into the offscreen bitmap, then invalidates on the window what it
+//      drew: the drawn rectangles inside the frame, overlapping ones joined
+//      into their bounding rectangle (the whole frame after a whole draw).
 //   4. The window's paint copies the bitmap. Painting never draws views.
+//
+// Pacing: the host ticks the editor every millisecond, the pictures change
+// with every analysed block, but a screen shows at most 60 frames a second.
+// Presents run at most once per present interval (1/60 s) on a grid of
+// slots: a change after a quiet spell is presented at the very next tick;
+// changes that keep coming are presented at each slot, what arrived during
+// the wait at the next one. A tick with nothing dirty only reads two atomic
+// flags.
 //
 // Dirty list: at most 64 rectangles, never merged; a rectangle equal to or
 // inside a listed one is dropped; one more than 64 sets the frame's dirty
@@ -63,6 +74,10 @@ class CDirtyRectHelper {
   // Appends when there is room; a rectangle offered to a full list is dropped.
   void add(const ViewRect& r);
   void clear() { count_ = 0; }
+  // Removes the i-th rectangle; the last one takes its place.
+  void removeAt(int32_t i) {
+    if (i >= 0 && i < count_) rects_[i] = rects_[--count_];
+  }
   // Grows the storage when the other's capacity is larger (allocates).
   void copyFrom(const CDirtyRectHelper& other);
   int32_t count() const { return count_; }
@@ -74,6 +89,50 @@ class CDirtyRectHelper {
   ViewRect* rects_;
   int32_t capacity_;
   int32_t count_ = 0;
+};
+
+// Microseconds of a monotonic clock: when presents may happen. Tests give a
+// frame a clock of their own.
+class IPresentClock {
+ public:
+  virtual int64_t nowMicroseconds() = 0;
+
+ protected:
+  ~IPresentClock() = default;
+};
+
+// Present pacing: at most one present per interval. Slots lie one interval
+// apart; a present on time (less than one interval after its slot) books
+// the next slot of the grid, a present after a longer quiet spell starts a
+// new grid at its own time. So a change is never held back by more than one
+// interval, and presents never outrun the interval on average.
+class CPresentPacer {
+ public:
+  static constexpr int64_t kDefaultIntervalUs = 16667;  // 60 a second
+
+  explicit CPresentPacer(int64_t intervalUs = kDefaultIntervalUs) : interval_(intervalUs > 0 ? intervalUs : 0) {}
+  // Whether a present may run at now.
+  bool due(int64_t nowUs) const { return !started_ || nowUs >= next_; }
+  // A present ran at now (a due one).
+  void presented(int64_t nowUs) {
+    next_ = started_ && nowUs - next_ < interval_ ? next_ + interval_ : nowUs + interval_;
+    started_ = true;
+  }
+  // 0: no pacing (every tick may present). The booked slot moves with the
+  // interval.
+  void setInterval(int64_t intervalUs) {
+    const int64_t interval = intervalUs > 0 ? intervalUs : 0;
+    next_ += interval - interval_;
+    interval_ = interval;
+  }
+  int64_t interval() const { return interval_; }
+  // The earliest time of the next present (meaningful once one ran).
+  int64_t nextSlot() const { return next_; }
+
+ private:
+  int64_t interval_;
+  int64_t next_ = 0;
+  bool started_ = false;
 };
 
 class CFrame : public CViewContainer {
@@ -96,8 +155,18 @@ class CFrame : public CViewContainer {
   // One rectangle (frame coordinates) of the tree, clipped to it; no list,
   // no window invalidation.
   void drawRect(CDrawContext* context, const ViewRect& rect) override;
-  // The platform frame's update.
+  // The platform frame's update, when something is dirty (a tick with
+  // nothing dirty makes no draw context).
   virtual void idle();
+  // The editor's idle pass: idle() when something is dirty and the pacer
+  // allows a present now; true when it presented (GUI thread).
+  bool presentIfDue();
+  // Something is listed or the whole frame is marked (any thread; two
+  // atomic reads).
+  bool needsRender() const;
+  // Null: the steady clock. The clock must outlive the frame or be reset.
+  void setPresentClock(IPresentClock* clock) { clock_ = clock; }
+  CPresentPacer& presentPacer() { return pacer_; }
   // Makes a context on the offscreen bitmap, runs draw, releases it. What a
   // platform frame's update calls.
   void renderWithNewContext();
@@ -118,6 +187,10 @@ class CFrame : public CViewContainer {
   int32_t getDirtyRectCount() const;
   ViewRect getDirtyRect(int32_t index) const;
   bool isFrameDirtyFlagSet() const;
+  // Render passes that presented something and the pixels they drew (the areas
+  // of the drawn rectangles, inside the frame), since construction.
+  int64_t presentCount() const { return presents_.load(std::memory_order_relaxed); }
+  double drawnPixelCount() const { return drawnPixels_.load(std::memory_order_relaxed); }
 
   // --- geometry
   void setViewSize(const ViewRect& rect, bool invalidate = true) override;
@@ -188,6 +261,15 @@ class CFrame : public CViewContainer {
   IFrame* platformFrame_ = nullptr;
   ViewPoint lastMouseLocation_{-1.0, -1.0};
   MouseButtons lastMouseButtons_ = 0;
+  int64_t nowMicroseconds();
+  void invalidateDrawn();
+
+  CDirtyRectHelper* presentList_;    // what a pass drew, joined, for the window
+  std::atomic<bool> listed_{false};  // the dirty list is not empty
+  CPresentPacer pacer_;
+  IPresentClock* clock_ = nullptr;
+  std::atomic<int64_t> presents_{0};
+  std::atomic<double> drawnPixels_{0.0};
   mutable Core::CriticalSectionLock lock_;  // the dirty list, render list copy and the dirty flag
 };
 

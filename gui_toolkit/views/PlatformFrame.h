@@ -14,9 +14,12 @@
 //     destructor, which must take the window down.
 //   - update(): render now: frame->renderWithNewContext() (makes a draw
 //     context on the frame's offscreen bitmap, runs the render pass, releases
-//     the context). The render pass ends by calling invalidRect on the frame
-//     rectangle when it drew anything; the window then copies the bitmap
-//     (CFrame::getOffscreenBitmap) to the screen in its paint handler.
+//     the context). The render pass ends by calling invalidRect on each
+//     rectangle it drew (overlapping ones joined, the frame rectangle after
+//     a whole draw); the window then copies that part of the bitmap
+//     (CFrame::getOffscreenBitmap) to the screen. The frame calls update
+//     only when something is dirty, and its editor's idle pass at most at
+//     the frame's present rate (CFrame::presentIfDue).
 //   - Events go to the frame in frame coordinates (convert window pixels
 //     with CFrame::windowToFramePoint): onMouseDown/Up/Moved/Exited,
 //     onWheel, onKeyDown/Up.

@@ -121,7 +121,9 @@ bool CZudoduzaEditor::onKeyUp(const HostKeyRecord& key) {
 
 void CZudoduzaEditor::idle() {
   if (!lock_.tryEnter()) return;
-  if (frame_ != nullptr) frame_->idle();
+  // The frame presents what is dirty at most at its pacer's rate; a tick
+  // with nothing to present costs two atomic reads here.
+  if (frame_ != nullptr) frame_->presentIfDue();
   onIdle();
   lock_.leave();
   TimerService::instance().poll();

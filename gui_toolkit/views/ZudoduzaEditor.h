@@ -62,8 +62,10 @@ class CZudoduzaEditor : public Doruv::IIdleEditor {
   // Doruv::IIdleEditor
   void reserved1(int32_t, int32_t) override {}
   void showHint(const char*) override {}
-  // Tries the lock (skips when busy), renders the frame, onIdle, leaves the
-  // lock, then polls the timer service.
+  // Tries the lock (skips when busy), has the frame present what is dirty
+  // when its pacer allows (CFrame::presentIfDue: at most 60 presents a
+  // second however often the host ticks), onIdle, leaves the lock, then
+  // polls the timer service.
   void idle() override;
 
   // Hooks.

@@ -75,7 +75,7 @@ std::unique_ptr<FrameWindow> FrameWindow::create(void* parent, int width, int he
   w->alive_ = true;
   w->connection_ = std::move(connection);
   w->connection_->registerWindow(window, w.get());
-  w->surface_ = std::make_unique<Surface>(*w->connection_, window, w->width_, w->height_);
+  w->surface_ = std::make_unique<Surface>(*w->connection_, window, w->width_, w->height_, true);
   w->drop_ = std::make_unique<DropTarget>(*w->connection_, window);
   XDefineCursor(d, window, w->connection_->cursor(0));
   XMapWindow(d, window);
@@ -136,7 +136,7 @@ bool FrameWindow::setSize(int width, int height) {
   if (width != width_ || height != height_) {
     width_ = width;
     height_ = height;
-    surface_ = std::make_unique<Surface>(*connection_, window_, width_, height_);
+    surface_ = std::make_unique<Surface>(*connection_, window_, width_, height_, true);
   }
   invalidRect(ViewRect(0, 0, width, height));
   return true;
@@ -214,6 +214,7 @@ void FrameWindow::paint(int x, int y, int w, int h) {
   const int x0 = std::max(x, 0), y0 = std::max(y, 0);
   const int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
   if (x0 >= x1 || y0 >= y1) return;
+  surface_->aboutToWrite(x0, y0, x1 - x0, y1 - y0);
   PixelBuffer out = surface_->buffer();
   // Unscaled: the damaged rectangle of the bitmap onto the same rectangle.
   const ViewRect r(x0, y0, x1, y1);

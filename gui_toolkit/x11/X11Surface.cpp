@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,7 +13,7 @@
 
 namespace Zazod::X11 {
 
-Surface::Surface(Connection& connection, WindowId window, int width, int height)
+Surface::Surface(Connection& connection, WindowId window, int width, int height, bool shared)
     : connection_(connection), window_(window), width_(std::max(width, 1)), height_(std::max(height, 1)) {
   if (width_ > int(kMaxSurfaceDimension) || height_ > int(kMaxSurfaceDimension)) return;
   Display* d = connection.display();
@@ -22,6 +25,10 @@ Surface::Surface(Connection& connection, WindowId window, int width, int height)
   std::memset(pixels_.get(), 0, bytes);
   direct_ = visual->c_class == TrueColor && (depth == 24 || depth == 32) && visual->red_mask == 0xFF0000 &&
             visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF && ImageByteOrder(d) == LSBFirst;
+  if (shared && direct_ && createShared(visual, depth)) {
+    gc_ = XCreateGC(d, window, 0, nullptr);
+    return;
+  }
   XImage* image = nullptr;
   if (direct_) {
     image = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, reinterpret_cast<char*>(pixels_.get()),
@@ -42,8 +49,65 @@ Surface::Surface(Connection& connection, WindowId window, int width, int height)
   gc_ = XCreateGC(d, window, 0, nullptr);
 }
 
+bool Surface::createShared(void* visual, int depth) {
+  // A local server reads the picture straight from memory we share with it
+  // (MIT-SHM): a present then sends no pixels through the socket. Any
+  // failure (a remote server, no extension, no segment) leaves the socket
+  // path.
+  Display* d = connection_.display();
+  int major = 0, minor = 0;
+  Bool pixmaps = 0;
+  if (!XShmQueryVersion(d, &major, &minor, &pixmaps)) return false;
+  auto* info = new XShmSegmentInfo{};
+  XImage* image = XShmCreateImage(d, static_cast<Visual*>(visual), unsigned(depth), ZPixmap, nullptr, info,
+                                  unsigned(width_), unsigned(height_));
+  if (image == nullptr || image->bytes_per_line != width_ * 4) {
+    if (image != nullptr) XDestroyImage(image);
+    delete info;
+    return false;
+  }
+  const std::size_t bytes = std::size_t(image->bytes_per_line) * std::size_t(height_);
+  info->shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (info->shmid >= 0) info->shmaddr = static_cast<char*>(shmat(info->shmid, nullptr, 0));
+  if (info->shmid < 0 || info->shmaddr == reinterpret_cast<char*>(-1)) {
+    if (info->shmid >= 0) shmctl(info->shmid, IPC_RMID, nullptr);
+    XDestroyImage(image);
+    delete info;
+    return false;
+  }
+  info->readOnly = 1;
+  image->data = info->shmaddr;
+  const int errors = connection_.errorCount();
+  const bool attached = XShmAttach(d, info) != 0 && !connection_.syncAndCheck(errors);
+  // Marked for removal now: the segment goes when both sides have detached,
+  // also when this process ends abruptly.
+  shmctl(info->shmid, IPC_RMID, nullptr);
+  if (!attached) {
+    shmdt(info->shmaddr);
+    image->data = nullptr;
+    XDestroyImage(image);
+    delete info;
+    return false;
+  }
+  std::memset(info->shmaddr, 0, bytes);
+  image_ = image;
+  shm_ = info;
+  return true;
+}
+
 Surface::~Surface() {
   Display* d = connection_.display();
+  if (shm_ != nullptr) {
+    auto* info = static_cast<XShmSegmentInfo*>(shm_);
+    XShmDetach(d, info);
+    XSync(d, 0);
+    auto* image = static_cast<XImage*>(image_);
+    image->data = nullptr;
+    XDestroyImage(image);
+    shmdt(info->shmaddr);
+    delete info;
+    image_ = nullptr;
+  }
   if (image_ != nullptr) {
     auto* image = static_cast<XImage*>(image_);
     if (direct_) image->data = nullptr;  // ours, freed by the unique_ptr
@@ -52,9 +116,20 @@ Surface::~Surface() {
   if (gc_ != nullptr) XFreeGC(d, static_cast<GC>(gc_));
 }
 
+void Surface::aboutToWrite(int x, int y, int w, int h) {
+  if (!sharedPending_) return;
+  if (x >= pending_[2] || x + w <= pending_[0] || y >= pending_[3] || y + h <= pending_[1]) return;
+  // One round trip: every request before it, the copies from our memory
+  // among them, is done when it returns.
+  XSync(connection_.display(), 0);
+  sharedPending_ = false;
+}
+
 PixelBuffer Surface::buffer() {
   if (!ok()) return {};
-  return PixelBuffer::make(pixels_.get(), std::uint32_t(width_), std::uint32_t(height_), width_ * 4);
+  std::uint8_t* pixels =
+      shm_ != nullptr ? reinterpret_cast<std::uint8_t*>(static_cast<XShmSegmentInfo*>(shm_)->shmaddr) : pixels_.get();
+  return PixelBuffer::make(pixels, std::uint32_t(width_), std::uint32_t(height_), width_ * 4);
 }
 
 void Surface::put(int x, int y, int w, int h) {
@@ -63,6 +138,20 @@ void Surface::put(int x, int y, int w, int h) {
   const int x1 = std::min(x + std::max(w, 0), width_), y1 = std::min(y + std::max(h, 0), height_);
   if (x0 >= x1 || y0 >= y1) return;
   auto* image = static_cast<XImage*>(image_);
+  if (shm_ != nullptr) {
+    XShmPutImage(connection_.display(), window_, static_cast<GC>(gc_), image, x0, y0, x0, y0, unsigned(x1 - x0),
+                 unsigned(y1 - y0), 0);
+    // The server reads the shared memory when it handles the request; the
+    // pixels stay untouched until then (aboutToWrite).
+    if (!sharedPending_) {
+      pending_[0] = x0, pending_[1] = y0, pending_[2] = x1, pending_[3] = y1;
+    } else {
+      pending_[0] = std::min(pending_[0], x0), pending_[1] = std::min(pending_[1], y0);
+      pending_[2] = std::max(pending_[2], x1), pending_[3] = std::max(pending_[3], y1);
+    }
+    sharedPending_ = true;
+    return;
+  }
   if (!direct_) {
     Visual* visual = DefaultVisual(connection_.display(), connection_.screen());
     auto scale = [](unsigned v, unsigned long mask) -> unsigned long {

@@ -3,9 +3,10 @@
 // size of the window, and the copy of a part of it to the window.
 //
 // With the usual TrueColor visual of depth 24 or 32 (red 0xFF0000, green
-// 0xFF00, blue 0xFF) the buffer goes to the server as it is; any other
-// visual gets each pixel converted on its way. Only the rectangle asked
-// for travels.
+// 0xFF00, blue 0xFF) the buffer goes to the server as it is, from memory
+// shared with a local server (MIT-SHM) when the server takes it, else
+// through the connection; any other visual gets each pixel converted on its
+// way. Only the rectangle asked for travels.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -20,7 +21,9 @@ namespace Zazod::X11 {
 
 class Surface {
  public:
-  Surface(Connection& connection, WindowId window, int width, int height);
+  // shared: the buffer may be shared with the server; its writer then calls
+  // aboutToWrite before each change.
+  Surface(Connection& connection, WindowId window, int width, int height, bool shared = false);
   ~Surface();
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
@@ -32,6 +35,12 @@ class Surface {
   PixelBuffer buffer();
   // Copies (x, y, w, h) of the buffer to the window, clipped to both.
   void put(int x, int y, int w, int h);
+  // Call before writing (x, y, w, h) of the buffer: with a shared buffer,
+  // waits until the server has copied what earlier puts of that area asked
+  // for (the rectangles of one present lie apart and need no wait).
+  void aboutToWrite(int x, int y, int w, int h);
+  // The buffer is shared with the server (tests, diagnostics).
+  bool shared() const { return shm_ != nullptr; }
 
  private:
   Connection& connection_;
@@ -40,7 +49,12 @@ class Surface {
   int height_;
   void* gc_ = nullptr;
   void* image_ = nullptr;  // XImage*
-  bool direct_ = false;    // the buffer is the image's own memory
+  bool createShared(void* visual, int depth);
+
+  bool direct_ = false;  // the buffer is the image's own memory
+  void* shm_ = nullptr;  // XShmSegmentInfo* of a shared buffer
+  bool sharedPending_ = false;
+  int pending_[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 of puts the server may not have done yet
   std::unique_ptr<std::uint8_t[]> pixels_;
 };
 

@@ -134,7 +134,12 @@ bool RenderShots(const std::string& dir, const Signal& signal, const Options& op
       if (options.realTime && !preRoll) std::this_thread::sleep_until(start + std::chrono::duration<double>(played));
     }
     if (preRoll) continue;
-    for (int i = 0; i < 3; ++i) editor->idle();  // fades and the last dirty marks
+    // Fades and the last dirty marks, presented at once (not at the
+    // editor's paced rate).
+    for (int i = 0; i < 3; ++i) {
+      editor->idle();
+      editor->getFrame()->idle();
+    }
     if (probe) probe(shot, *editor);
     const std::string path = dir + "/editor-" + shots[std::size_t(shot)].name + ".png";
     if (!SaveFrame(*editor->getFrame(), path)) {

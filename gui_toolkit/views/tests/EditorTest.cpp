@@ -107,6 +107,32 @@ TEST_F(EditorFixture, OpenBuildsDrawsAndListsTheEditorCloseUndoesIt) {
   Doruv::IdleList::instance().onTimer();
 }
 
+// The host ticks every millisecond; the idle pass presents at the frame's
+// pace and still runs the editor's own idle work on every tick.
+TEST_F(EditorFixture, IdlePassesPresentAtTheFramesPace) {
+  struct Clock : Zazod::IPresentClock {
+    int64_t nowMicroseconds() override { return now; }
+    int64_t now = 0;
+  } clock;
+  TestEditor editor(&plugin);
+  editor.setSize(20, 20);
+  editor.open(nullptr);  // the first present: the whole frame
+  editor.getFrame()->setPresentClock(&clock);
+  editor.getFrame()->presentPacer() = Zazod::CPresentPacer();
+  int presents = 0;
+  const int idles = editor.idles;
+  for (clock.now = 0; clock.now < 100000; clock.now += 1000) {
+    editor.view->setDirty(true);
+    const int draws = editor.view->drawCount.load();
+    editor.idle();
+    presents += editor.view->drawCount.load() - draws;
+  }
+  EXPECT_EQ(presents, 6) << "slots at 0, 16.7, 33.3, 50, 66.7 and 83.3 ms";
+  EXPECT_EQ(editor.idles, idles + 100);
+  editor.close();
+  Doruv::IdleList::instance().onTimer();
+}
+
 TEST_F(EditorFixture, EditGesturesReachTheHostByParameterId) {
   TestEditor editor(&plugin);
   editor.setSize(10, 10);

@@ -104,37 +104,47 @@ TEST_F(RenderFixture, FullListTurnsIntoOneWholeFrameDraw) {
 }
 
 TEST_F(RenderFixture, WhatAPassDrawsAndInvalidates) {
+  // The window gets what was drawn, inside the frame, overlapping
+  // rectangles joined; nothing drawn, nothing invalidated.
   struct Case {
     const char* name;
     std::vector<ViewRect> rects;
     std::vector<std::string> draws;
-    int64_t invalidations;
+    std::vector<ViewRect> invalidated;
   };
   const Case cases[] = {
-      {"nothing listed", {}, {}, 0},
-      {"empty rectangle", {ViewRect(20, 20, 20, 40)}, {}, 1},
-      {"inverted rectangle", {ViewRect(30, 30, 10, 10)}, {}, 1},
-      {"one view", {ViewRect(5, 5, 10, 10)}, {"draw A"}, 1},
+      {"nothing listed", {}, {}, {}},
+      {"empty rectangle", {ViewRect(20, 20, 20, 40)}, {}, {}},
+      {"inverted rectangle", {ViewRect(30, 30, 10, 10)}, {}, {}},
+      {"one view", {ViewRect(5, 5, 10, 10)}, {"draw A"}, {ViewRect(5, 5, 10, 10)}},
       {"two overlapping, in order",
        {ViewRect(50, 5, 70, 20), ViewRect(5, 5, 60, 10)},
        {"draw B", "draw A", "draw B"},
-       1},
-      {"between the views", {ViewRect(42, 50, 48, 60)}, {}, 1},
+       {ViewRect(5, 5, 70, 20)}},
+      {"two apart",
+       {ViewRect(5, 5, 10, 10), ViewRect(60, 30, 70, 35)},
+       {"draw A", "draw B"},
+       {ViewRect(5, 5, 10, 10), ViewRect(60, 30, 70, 35)}},
+      {"a third joining two",
+       {ViewRect(5, 5, 10, 10), ViewRect(60, 5, 70, 10), ViewRect(8, 6, 62, 8)},
+       {"draw A", "draw B", "draw A", "draw B"},
+       {ViewRect(5, 5, 70, 10)}},
+      {"between the views", {ViewRect(42, 50, 48, 60)}, {}, {ViewRect(42, 50, 48, 60)}},
+      {"sticking out of the frame", {ViewRect(100, 70, 130, 90)}, {}, {ViewRect(100, 70, 120, 80)}},
   };
-  CRecordingView* a = addView(ViewRect(0, 0, 40, 40), "A");
-  CRecordingView* b = addView(ViewRect(50, 0, 100, 40), "B");
-  (void)a;
-  (void)b;
+  addView(ViewRect(0, 0, 40, 40), "A");
+  addView(ViewRect(50, 0, 100, 40), "B");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     settle();
+    const int64_t presents = frame->presentCount();
     for (const ViewRect& r : c.rects) frame->addDirtyRect(r);
     frame->idle();
     EXPECT_EQ(log.matching("draw"), c.draws);
-    EXPECT_EQ(platform()->invalidationCount(), c.invalidations);
-    if (c.invalidations > 0) {
-      EXPECT_TRUE(SameRect(platform()->invalidations()[0], ViewRect(0, 0, 120, 80)));
-    }
+    const std::vector<ViewRect> got = platform()->invalidations();
+    ASSERT_EQ(got.size(), c.invalidated.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(SameRect(got[i], c.invalidated[i])) << i;
+    EXPECT_EQ(frame->presentCount() - presents, c.invalidated.empty() ? 0 : 1);
   }
 }
 
@@ -332,3 +342,87 @@ TEST(FramePlatformSeam, FactoryGetsTheFrameSizeAndParentWindow) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------- pacing
+
+struct FakeClock : Zazod::IPresentClock {
+  int64_t nowMicroseconds() override { return now; }
+  int64_t now = 0;
+};
+
+struct PacingFixture : RenderFixture {
+  void SetUp() override {
+    RenderFixture::SetUp();
+    frame->setPresentClock(&clock);
+    view = addView(ViewRect(0, 0, 40, 40), "A");
+  }
+  // Host ticks every millisecond from 0 to last (microseconds); before each
+  // tick the view changes when a change time has come. Answers the ticks
+  // that presented.
+  std::vector<int64_t> run(std::vector<int64_t> changes, int64_t last) {
+    std::vector<int64_t> presented;
+    size_t next = 0;
+    for (clock.now = 0; clock.now <= last; clock.now += 1000) {
+      bool changed = false;
+      while (next < changes.size() && changes[next] <= clock.now) {
+        ++next;
+        changed = true;
+      }
+      if (changed) view->setDirty(true);
+      const int64_t updates = platform()->updateCount();
+      const int64_t draws = view->drawCount.load();
+      if (frame->presentIfDue()) {
+        presented.push_back(clock.now);
+        EXPECT_EQ(view->drawCount.load(), draws + 1) << "a present draws what changed, at " << clock.now;
+      } else {
+        EXPECT_EQ(platform()->updateCount(), updates) << "a tick without a present renders nothing";
+      }
+    }
+    return presented;
+  }
+  FakeClock clock;
+  CRecordingView* view = nullptr;
+};
+
+TEST_F(PacingFixture, PresentsFollowTheSlotsAndNeverHoldAChangeBackLongerThanOneInterval) {
+  // 60 a second: slots 16 667 us apart.
+  ASSERT_EQ(frame->presentPacer().interval(), 16667);
+  struct Case {
+    const char* name;
+    std::vector<int64_t> changes;
+    int64_t last;
+    std::vector<int64_t> presents;
+  };
+  std::vector<int64_t> everyTick;
+  for (int64_t t = 0; t <= 60000; t += 1000) everyTick.push_back(t);
+  const Case cases[] = {
+      {"the first change at once", {0}, 40000, {0}},
+      {"the frame's own first draw, then nothing", {}, 40000, {0}},
+      {"a change during the wait at the next slot", {0, 5000}, 40000, {0, 17000}},
+      {"two changes during one wait in one present", {0, 3000, 9000}, 40000, {0, 17000}},
+      {"a change just after a slot at the tick after it", {0, 16900}, 40000, {0, 17000}},
+      {"after a quiet spell at once, starting a new grid", {0, 100300, 102000}, 130000, {0, 101000, 118000}},
+      {"changes on every tick: one present per slot", everyTick, 60000, {0, 17000, 34000, 51000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame->presentPacer() = Zazod::CPresentPacer();
+    frame->setDirty(true);  // as a new frame is
+    EXPECT_EQ(run(c.changes, c.last), c.presents);
+  }
+}
+
+TEST_F(PacingFixture, AtMostSixtyPresentsASecondAtTheHostsMillisecondTicks) {
+  std::vector<int64_t> changes;
+  for (int64_t t = 0; t < 1000000; t += 1000) changes.push_back(t);
+  const std::vector<int64_t> presents = run(changes, 999000);
+  EXPECT_EQ(presents.size(), 60u);
+  for (size_t i = 1; i < presents.size(); ++i) EXPECT_LE(presents[i] - presents[i - 1], 17000) << i;
+  EXPECT_EQ(frame->getDirtyRectCount(), 1) << "the last change waits for its slot, it is not lost";
+}
+
+TEST_F(PacingFixture, NoPacingPresentsOnEveryTickThatFindsSomethingDirty) {
+  frame->presentPacer().setInterval(0);
+  std::vector<int64_t> changes{0, 1000, 2000, 5000};
+  EXPECT_EQ(run(changes, 8000), changes);
+}

@@ -137,6 +137,7 @@ TEST(ViewsThreads, EditorIdleSkipsThePassWhileAnotherThreadHoldsTheLock) {
   Editor editor(&plugin);
   editor.setSize(40, 40);
   editor.open(nullptr);
+  editor.getFrame()->presentPacer().setInterval(0);  // every tick presents
   const int idlesAfterOpen = editor.idles;
   editor.view->setDirty(true);
 
@@ -186,6 +187,7 @@ TEST(ViewsThreads, ParameterFanOutFromAHostThreadDuringIdlePasses) {
   Editor editor(&plugin);
   editor.setSize(20, 20);
   editor.open(nullptr);
+  editor.getFrame()->presentPacer().setInterval(0);  // every tick presents
   std::atomic<bool> done{false};
   std::thread host([&] {
     for (int i = 0; i < 2000; ++i) editor.parameterChanged(&editor.parameter, nullptr);
