@@ -131,14 +131,25 @@ void CFloatingRMS::reset() {
 float CFloatingRMS::addSamples(const float* samples, int32_t count) {
   if (!history_ || length <= 0) return value;
   uint64_t* history = history_.get();
-  int32_t pos = position;
+  int32_t pos = position < length ? position : 0;
   uint64_t s = sum;
-  for (int32_t i = 0; i < count; ++i) {
-    const uint64_t q = ScaledSquare(samples[i]);
-    const uint64_t old = history[pos];
-    history[pos] = q;
-    s = s - old + q;
-    if (++pos >= length) pos = 0;
+  // In runs up to the ring's end: the loop body has no wrap test, and the
+  // exact integer sum does not depend on the order of its terms.
+  for (int32_t i = 0; i < count;) {
+    const int32_t run = std::min(count - i, length - pos);
+    uint64_t* h = history + pos;
+    const float* x = samples + i;
+    uint64_t added = 0, removed = 0;
+    for (int32_t k = 0; k < run; ++k) {
+      const uint64_t q = ScaledSquare(x[k]);
+      removed += h[k];
+      added += q;
+      h[k] = q;
+    }
+    s = s - removed + added;
+    i += run;
+    pos += run;
+    if (pos >= length) pos = 0;
   }
   position = pos;
   sum = s;
@@ -184,30 +195,4 @@ void CBufferMaxEnvelope::reset() {
   // The zeroed ring: its newest zero stands for all of them.
   queue_[0] = {0.0f, -1};
   size_ = 1;
-}
-
-float CBufferMaxEnvelope::pushAndGetMax(float x) {
-  if (!queue_) return x;
-  if (std::isnan(x)) x = -INFINITY;
-  const int64_t seq = sequence_++;
-  const int32_t cap = capacity;
-  // Drop every entry that x outlives and is at least as large as.
-  while (size_ > 0) {
-    int32_t back = head_ + size_ - 1;
-    if (back >= cap) back -= cap;
-    if (queue_[back].value > x) break;
-    --size_;
-  }
-  int32_t slot = head_ + size_;
-  if (slot >= cap) slot -= cap;
-  queue_[slot] = {x, seq};
-  ++size_;
-  // Drop what has left the window of the last `length` values.
-  const int64_t oldest = seq - length + 1;
-  while (queue_[head_].sequence < oldest) {
-    if (++head_ >= cap) head_ = 0;
-    --size_;
-  }
-  if (++position >= length) position = 0;
-  return queue_[head_].value;
 }

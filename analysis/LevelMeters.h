@@ -8,6 +8,7 @@
 // lock is re-entrant); setWindowMs() is called with that lock already held.
 // Only configure() and setWindowMs() allocate.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -127,3 +128,30 @@ class CBufferMaxEnvelope {
   int32_t size_ = 0;
   int64_t sequence_ = 0;
 };
+
+// Inline: the transient detector calls it once per sample.
+inline float CBufferMaxEnvelope::pushAndGetMax(float x) {
+  if (!queue_) return x;
+  if (std::isnan(x)) x = -INFINITY;
+  const int64_t seq = sequence_++;
+  const int32_t cap = capacity;
+  // Drop every entry that x outlives and is at least as large as.
+  while (size_ > 0) {
+    int32_t back = head_ + size_ - 1;
+    if (back >= cap) back -= cap;
+    if (queue_[back].value > x) break;
+    --size_;
+  }
+  int32_t slot = head_ + size_;
+  if (slot >= cap) slot -= cap;
+  queue_[slot] = {x, seq};
+  ++size_;
+  // Drop what has left the window of the last `length` values.
+  const int64_t oldest = seq - length + 1;
+  while (queue_[head_].sequence < oldest) {
+    if (++head_ >= cap) head_ = 0;
+    --size_;
+  }
+  if (++position >= length) position = 0;
+  return queue_[head_].value;
+}

@@ -66,26 +66,31 @@ void CTransientDetector::reset() {
 int32_t CTransientDetector::scan(const float* a, const float* b, float* markers, int32_t n) {
   int32_t first = -1;
   const float threshold = 1.0f - sensitivity;
-  for (int32_t i = 0; i < n; ++i) markers[i] = 0.0f;
+  // The envelopes step in local copies, kept in registers across the
+  // marker stores.
+  PeakHoldEnvelope fast = fastEnvelope;
+  PeakHoldEnvelope slow = slowEnvelope;
+  int32_t since = samplesSinceLast;
+  const int32_t distance = minimumDistanceSamples;
   for (int32_t i = 0; i < n; ++i) {
     const float x = std::max(std::max(Magnitude(a[i]), Magnitude(b[i])), kLevelFloor);
     const float m = maximumEnvelope.pushAndGetMax(x);
     const double mm = std::fabs(static_cast<double>(m));
-    const double f = fastEnvelope.step(mm);
-    const double s = slowEnvelope.step(mm);
+    const double f = fast.step(mm);
+    const double s = slow.step(mm);
     float d = 0.0f;
     if (f > kLevelFloor) d = static_cast<float>(std::max(0.0, f - s)) / static_cast<float>(f);
     // Saturates instead of overflowing during hours of silence; every
     // value above the minimum distance behaves the same.
-    const int32_t t = samplesSinceLast < std::numeric_limits<int32_t>::max() ? samplesSinceLast + 1 : samplesSinceLast;
-    if (t > minimumDistanceSamples && d > threshold) {
-      samplesSinceLast = 0;
-      markers[i] = 1.0f;
-      if (first < 0) first = i;
-    } else {
-      samplesSinceLast = t;
-    }
+    const int32_t t = since < std::numeric_limits<int32_t>::max() ? since + 1 : since;
+    const bool marked = t > distance && d > threshold;
+    since = marked ? 0 : t;
+    markers[i] = marked ? 1.0f : 0.0f;
+    if (marked && first < 0) first = i;
   }
+  fastEnvelope = fast;
+  slowEnvelope = slow;
+  samplesSinceLast = since;
   return first;
 }
 
