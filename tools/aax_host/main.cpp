@@ -10,10 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -51,10 +51,6 @@ bool runLayout(const AaxHost::EffectRecord& effect, const AaxHost::ComponentReco
   return same && chunkOk;
 }
 
-std::atomic<bool> gStopEditor{false};
-
-extern "C" void StopEditor(int) { gStopEditor.store(true); }
-
 // The editor in our window for about `milliseconds`: the host's timer every
 // 10 ms, audio in 256-frame blocks at the real-time pace between the ticks
 // (this host makes every call from one thread).
@@ -77,13 +73,8 @@ bool runEditor(const AaxHost::EffectRecord& effect, int milliseconds) {
     std::printf("editor: no X display\n");
     return false;
   }
-  struct sigaction action {};
-  action.sa_handler = StopEditor;
-  sigemptyset(&action.sa_mask);
-  struct sigaction oldTerm {
-  }, oldInt{};
-  sigaction(SIGTERM, &action, &oldTerm);
-  sigaction(SIGINT, &action, &oldInt);
+  std::optional<ZovHost::StopSignals> stopSignals;
+  stopSignals.emplace();
 
   const AAX_Result opened = instance.openView(window.handle());
   const int32_t frames = 256;
@@ -95,7 +86,7 @@ bool runEditor(const AaxHost::EffectRecord& effect, int milliseconds) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   const auto end = start + std::chrono::milliseconds(milliseconds);
-  while (opened == AAX_SUCCESS && Clock::now() < end && !gStopEditor.load()) {
+  while (opened == AAX_SUCCESS && Clock::now() < end && !ZovHost::StopSignals::stopRequested()) {
     instance.gui()->TimerWakeup();
     ++ticks;
     if (!sized && !instance.viewSizes().empty()) {
@@ -118,12 +109,11 @@ bool runEditor(const AaxHost::EffectRecord& effect, int milliseconds) {
   window.drainEvents();
   const unsigned left = window.childCount();
   instance.destroyGui();
-  sigaction(SIGTERM, &oldTerm, nullptr);
-  sigaction(SIGINT, &oldInt, nullptr);
+  stopSignals.reset();
   std::printf(
       "editor: %s, %u child window(s), %ld timer call(s), %ld audio block(s), %u window(s) left after close%s\n",
       opened == AAX_SUCCESS ? "opened" : "REFUSED", children, ticks, blocks, left,
-      gStopEditor.load() ? ", closed early" : "");
+      ZovHost::StopSignals::stopRequested() ? ", closed early" : "");
   return opened == AAX_SUCCESS && closed == AAX_SUCCESS && left == 0;
 }
 

@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "tools/host/HostAudio.h"
+#include "tools/host/HostWindow.h"
 #include "tools/host/HostedPlugin.h"
 
 using namespace ZovHost;
@@ -195,12 +195,6 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error) {
   }
   return true;
 }
-
-// Set by SIGTERM / SIGINT while the editor is open.
-std::atomic<bool> gStopEditor{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void StopEditor(int) { gStopEditor.store(true); }
 
 void printNotifications(HostedPlugin& p) {
   for (const std::string& n : p.takeNotifications()) std::printf("  plug-in told the host: %s\n", n.c_str());
@@ -434,18 +428,13 @@ int main(int argc, char** argv) {
     run.milliseconds = o.editorMs;
     run.cycles = o.editorCycles;
     run.screenshot = o.screenshot;
-    run.stop = &gStopEditor;
-    struct sigaction action {};
-    action.sa_handler = StopEditor;
-    sigemptyset(&action.sa_mask);
-    struct sigaction oldTerm {
-    }, oldInt{};
-    sigaction(SIGTERM, &action, &oldTerm);
-    sigaction(SIGINT, &action, &oldInt);
+    run.stop = &ZovHost::StopSignals::flag();
     std::string report;
-    const bool shown = plugin->runEditor(run, report);
-    sigaction(SIGTERM, &oldTerm, nullptr);
-    sigaction(SIGINT, &oldInt, nullptr);
+    bool shown = false;
+    {
+      const ZovHost::StopSignals stopSignals;
+      shown = plugin->runEditor(run, report);
+    }
     stop = true;
     audio.join();
     std::printf("editor: %s; %ld audio block(s) meanwhile\n", report.c_str(), audioBlocks.load());

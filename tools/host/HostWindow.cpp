@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -125,6 +126,33 @@ bool SavePng(const WindowImage& image, const std::string& path) {
 bool HostWindow::savePng(const std::string& path) const {
   WindowImage image;
   return GrabWindow(display_, window_, image) && SavePng(image, path);
+}
+
+namespace {
+std::atomic<bool> gStopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+extern "C" void ZovHostStopSignal(int) { gStopRequested.store(true); }
+}  // namespace
+
+struct StopSignals::Saved {
+  struct sigaction term {};
+  struct sigaction interrupt {};
+};
+
+std::atomic<bool>& StopSignals::flag() { return gStopRequested; }
+
+StopSignals::StopSignals() : saved_(new Saved) {
+  struct sigaction action {};
+  action.sa_handler = ZovHostStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, &saved_->term);
+  sigaction(SIGINT, &action, &saved_->interrupt);
+}
+
+StopSignals::~StopSignals() {
+  sigaction(SIGTERM, &saved_->term, nullptr);
+  sigaction(SIGINT, &saved_->interrupt, nullptr);
+  delete saved_;
 }
 
 }  // namespace ZovHost

@@ -3,6 +3,7 @@
 // in. Xlib stays out of this header: its macros clash with other names
 // (GoogleTest's among them).
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,24 @@ struct WindowImage {
 bool GrabWindow(void* display, unsigned long window, WindowImage& image);
 // Writes the image as an opaque PNG; false when it cannot.
 bool SavePng(const WindowImage& image, const std::string& path);
+
+// While it lives, SIGTERM and SIGINT only set stopRequested() (an open
+// editor is then closed properly and the run ends normally); the handlers
+// before it come back when it goes.
+class StopSignals {
+ public:
+  StopSignals();
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+  // The flag the handlers set (process-wide).
+  static std::atomic<bool>& flag();
+  static bool stopRequested() { return flag().load(); }
+
+ private:
+  struct Saved;
+  Saved* saved_;
+};
 
 class HostWindow {
  public:
