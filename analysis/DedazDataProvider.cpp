@@ -34,8 +34,7 @@ void Extremes(const float* x, int32_t count, float* lo, float* hi) {
     *hi = b;
     return;
   }
-  Core::VecMin(x, count, lo);
-  Core::VecMax(x, count, hi);
+  Core::VecMinMax(x, count, lo, hi);
 }
 
 }  // namespace detail

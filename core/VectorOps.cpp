@@ -60,6 +60,33 @@ void VecMin(const float* src, int length, float* outMin) {
   *outMin = Extreme(src, length, PickMin{});
 }
 
+void VecMinMax(const float* src, int length, float* outMin, float* outMax) {
+  if (!src || length <= 0 || !outMin || !outMax) return;
+  // Extreme's lanes and order of picks, both at once.
+  constexpr int kLanes = 8;
+  const PickMin pickMin;
+  const PickMax pickMax;
+  float lo[kLanes], hi[kLanes];
+  for (int k = 0; k < kLanes; ++k) lo[k] = hi[k] = src[0];
+  int i = 0;
+  for (; i + kLanes <= length; i += kLanes)
+    for (int k = 0; k < kLanes; ++k) {
+      lo[k] = pickMin(src[i + k], lo[k]);
+      hi[k] = pickMax(src[i + k], hi[k]);
+    }
+  float a = lo[0], b = hi[0];
+  for (int k = 1; k < kLanes; ++k) {
+    a = pickMin(lo[k], a);
+    b = pickMax(hi[k], b);
+  }
+  for (; i < length; ++i) {
+    a = pickMin(src[i], a);
+    b = pickMax(src[i], b);
+  }
+  *outMin = a;
+  *outMax = b;
+}
+
 void VecPeakMagnitude(const float* src, int length, float* outPeak) {
   if (!src || length <= 0 || !outPeak) return;
   *outPeak = Extreme(src, length, PickMaxMagnitude{});

@@ -17,6 +17,8 @@ namespace Core {
 void VecPeakMagnitude(const float* src, int length, float* outPeak);
 void VecMax(const float* src, int length, float* outMax);
 void VecMin(const float* src, int length, float* outMin);
+// VecMin and VecMax in one pass over src (the same results, NaNs included).
+void VecMinMax(const float* src, int length, float* outMin, float* outMax);
 // dst = src * (1 / peak magnitude); with guard, a peak below 1e-10 gives gain 1.
 void VecNormalizeToPeak(const float* src, float* dst, int length, bool guard, float* outGain);
 void VecCopy(const float* src, float* dst, int length);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -185,6 +186,28 @@ TEST(VectorOps, NonPositiveLengthChangesNothing) {
     EXPECT_EQ(Core::VecAlloc(n), nullptr);
   }
   Core::VecSet(1.0f, nullptr, 8);
+}
+
+// The fused pass gives what the two single passes give, at every length
+// around the lane width and with a NaN first, inside a lane or in the tail.
+TEST(VectorOps, MinMaxInOnePassMatchesMinAndMax) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int n = 1; n <= 27; ++n)
+    for (int nanAt : {-1, 0, 3, 8, 17, 26}) {
+      std::vector<float> x(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) x[i] = std::sin(1.7f * static_cast<float>(i)) * static_cast<float>(i % 5 + 1);
+      if (nanAt >= 0 && nanAt < n) x[nanAt] = nan;
+      float lo = 0.0f, hi = 0.0f, min = 0.0f, max = 0.0f;
+      Core::VecMinMax(x.data(), n, &lo, &hi);
+      Core::VecMin(x.data(), n, &min);
+      Core::VecMax(x.data(), n, &max);
+      EXPECT_EQ(std::memcmp(&lo, &min, sizeof lo), 0) << n << " " << nanAt;
+      EXPECT_EQ(std::memcmp(&hi, &max, sizeof hi), 0) << n << " " << nanAt;
+    }
+  float untouched = 5.0f;
+  Core::VecMinMax(nullptr, 4, &untouched, &untouched);
+  Core::VecMinMax(&untouched, 0, &untouched, &untouched);
+  EXPECT_EQ(untouched, 5.0f);
 }
 
 TEST(VectorOps, AllocIsAlignedAndUsable) {
