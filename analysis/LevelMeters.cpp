@@ -101,7 +101,8 @@ uint64_t CFloatingRMS::ScaledSquare(float x) {
   const float q = (2e7f * x) * x;
   if (!(q >= 1.0f)) return 0;  // also NaN
   if (q >= static_cast<float>(kMaxSquare)) return kMaxSquare;
-  return static_cast<uint64_t>(q);
+  // Below 2^40: the signed conversion (one instruction) truncates alike.
+  return static_cast<uint64_t>(static_cast<int64_t>(q));
 }
 
 void CFloatingRMS::configure() {
