@@ -1,11 +1,25 @@
-// zov-aax-host <module.so>: loads an AAX module of our layer, prints its
-// effect descriptions and parameters, runs every stem layout on our host's
-// test signal and checks that the audio passes through bit for bit and that
-// the state chunk survives a round trip. Exit status 0 when everything held.
+// zov-aax-host [--editor MS] <module.so>: loads an AAX module of our layer,
+// prints its effect descriptions and parameters, runs every stem layout on
+// our host's test signal and checks that the audio passes through bit for
+// bit and that the state chunk survives a round trip. With --editor the
+// first effect's stereo instance then shows its editor in a window of ours
+// for MS milliseconds (needs X), a tone flowing through it meanwhile (the
+// transport playing at 120 BPM), the host's timer ticking every 10 ms;
+// SIGTERM or SIGINT closes it sooner.
+// Exit status 0 when everything held, 2 for a bad command line.
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
 
 #include "tools/aax_host/AaxHost.h"
 #include "tools/host/HostAudio.h"
+#include "tools/host/HostWindow.h"
 
 namespace {
 
@@ -37,17 +51,107 @@ bool runLayout(const AaxHost::EffectRecord& effect, const AaxHost::ComponentReco
   return same && chunkOk;
 }
 
+std::atomic<bool> gStopEditor{false};
+
+extern "C" void StopEditor(int) { gStopEditor.store(true); }
+
+// The editor in our window for about `milliseconds`: the host's timer every
+// 10 ms, audio in 256-frame blocks at the real-time pace between the ticks
+// (this host makes every call from one thread).
+bool runEditor(const AaxHost::EffectRecord& effect, int milliseconds) {
+  const AaxHost::ComponentRecord* component = effect.component(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo);
+  if (component == nullptr) {
+    std::printf("editor: no stereo component\n");
+    return false;
+  }
+  AaxHost::Instance instance(effect, *component);
+  if (instance.create() != AAX_SUCCESS || instance.createGui() != AAX_SUCCESS) {
+    std::printf("editor: the effect has no editor\n");
+    return false;
+  }
+  AAX_Point size;
+  instance.gui()->GetViewSize(&size);
+  const std::string name = effect.names.empty() ? effect.id : effect.names[0];
+  ZovHost::HostWindow window(int(size.horz), int(size.vert), "zov-aax-host: " + name);
+  if (!window.ok()) {
+    std::printf("editor: no X display\n");
+    return false;
+  }
+  struct sigaction action {};
+  action.sa_handler = StopEditor;
+  sigemptyset(&action.sa_mask);
+  struct sigaction oldTerm {
+  }, oldInt{};
+  sigaction(SIGTERM, &action, &oldTerm);
+  sigaction(SIGINT, &action, &oldInt);
+
+  const AAX_Result opened = instance.openView(window.handle());
+  const int32_t frames = 256;
+  ZovHost::Channels in(size_t(instance.inputChannels()), std::vector<float>(size_t(frames)));
+  ZovHost::Channels out;
+  double phase = 0.0;
+  long blocks = 0, ticks = 0;
+  bool sized = false;
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::milliseconds(milliseconds);
+  while (opened == AAX_SUCCESS && Clock::now() < end && !gStopEditor.load()) {
+    instance.gui()->TimerWakeup();
+    ++ticks;
+    if (!sized && !instance.viewSizes().empty()) {
+      const AAX_Point s = instance.viewSizes().back();
+      window.resize(int(s.horz), int(s.vert));
+      sized = true;
+    }
+    window.drainEvents();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    for (; double(blocks) * frames < elapsed * kSampleRate; ++blocks) {
+      instance.setTransport(AaxHost::TransportState{120.0, true, int64_t(blocks) * frames});
+      for (int32_t i = 0; i < frames; ++i, phase += 2.0 * M_PI * 440.0 / kSampleRate)
+        for (auto& c : in) c[size_t(i)] = 0.5f * float(std::sin(phase));
+      instance.process(in, out, frames);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const unsigned children = window.childCount();
+  const AAX_Result closed = opened == AAX_SUCCESS ? instance.closeView() : AAX_SUCCESS;
+  window.drainEvents();
+  const unsigned left = window.childCount();
+  instance.destroyGui();
+  sigaction(SIGTERM, &oldTerm, nullptr);
+  sigaction(SIGINT, &oldInt, nullptr);
+  std::printf(
+      "editor: %s, %u child window(s), %ld timer call(s), %ld audio block(s), %u window(s) left after close%s\n",
+      opened == AAX_SUCCESS ? "opened" : "REFUSED", children, ticks, blocks, left,
+      gStopEditor.load() ? ", closed early" : "");
+  return opened == AAX_SUCCESS && closed == AAX_SUCCESS && left == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <module.so>\n", argv[0]);
+  int editorMs = -1;
+  const char* path = nullptr;
+  bool bad = false;
+  for (int i = 1; i < argc && !bad; ++i) {
+    if (std::strcmp(argv[i], "--editor") == 0 && i + 1 < argc) {
+      char* rest = nullptr;
+      const double ms = std::strtod(argv[++i], &rest);
+      bad = rest == argv[i] || *rest != '\0' || !(ms >= 0 && ms <= 3600000);
+      editorMs = int(ms);
+    } else {
+      bad = argv[i][0] == '-' || path != nullptr;
+      path = argv[i];
+    }
+  }
+  if (bad || path == nullptr) {
+    std::fprintf(stderr, "usage: %s [--editor MS] <module.so>\n", argv[0]);
     return 2;
   }
   std::string error;
-  auto module = AaxHost::Module::load(argv[1], error);
+  auto module = AaxHost::Module::load(path, error);
   if (!module) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+    std::fprintf(stderr, "%s: %s\n", path, error.c_str());
     return 1;
   }
   AaxHost::Catalogue catalogue;
@@ -72,5 +176,7 @@ int main(int argc, char** argv) {
           std::printf("  parameter %s = %s\n", id.c_str(), instance.valueText(id).c_str());
     }
   }
+  if (editorMs >= 0 && !catalogue.effects.empty()) ok &= runEditor(catalogue.effects[0], editorMs);
+  std::printf("result: %s\n", ok ? "ok" : "FAILED");
   return ok ? 0 : 1;
 }

@@ -9,9 +9,12 @@
 // Exit status: 0 when every check asked for passed, 1 when the plug-in or a
 // check failed, 2 for a bad command line (an unknown option, a bad value, an
 // input that is no audio file, --set of a parameter the plug-in lacks).
+// SIGTERM or SIGINT while the editor is open closes it as a host would and
+// the run ends normally (the editor's report says "closed early").
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +71,9 @@ constexpr OptionHelp kOptions[] = {
     {"--rate", "HZ", "sample rate of the test signal, 1000..768000", "44100"},
     {"--blocks", "N[,N...]", "host block sizes in frames, cycled, 1..65536 each", "512"},
     {"--set", "ID=VALUE", "move parameter ID to normalised VALUE half-way through (repeatable)", "none"},
-    {"--editor", "MS", "open the editor for MS milliseconds (needs X), audio flowing meanwhile", "not opened"},
+    {"--editor", "MS",
+     "open the editor for MS milliseconds (needs X; SIGTERM or SIGINT closes it sooner), audio flowing meanwhile",
+     "not opened"},
     {"--editor-cycles", "N", "open and close the editor N times, the last time for MS, 1..10000", "1"},
     {"--screenshot", "FILE", "save the editor's window as PNG while it is open the last time", "not saved"},
     {"--check-passthrough", "", "fail unless the output equals the input bit for bit", "off"},
@@ -190,6 +195,12 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error) {
   }
   return true;
 }
+
+// Set by SIGTERM / SIGINT while the editor is open.
+std::atomic<bool> gStopEditor{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void StopEditor(int) { gStopEditor.store(true); }
 
 void printNotifications(HostedPlugin& p) {
   for (const std::string& n : p.takeNotifications()) std::printf("  plug-in told the host: %s\n", n.c_str());
@@ -423,8 +434,18 @@ int main(int argc, char** argv) {
     run.milliseconds = o.editorMs;
     run.cycles = o.editorCycles;
     run.screenshot = o.screenshot;
+    run.stop = &gStopEditor;
+    struct sigaction action {};
+    action.sa_handler = StopEditor;
+    sigemptyset(&action.sa_mask);
+    struct sigaction oldTerm {
+    }, oldInt{};
+    sigaction(SIGTERM, &action, &oldTerm);
+    sigaction(SIGINT, &action, &oldInt);
     std::string report;
     const bool shown = plugin->runEditor(run, report);
+    sigaction(SIGTERM, &oldTerm, nullptr);
+    sigaction(SIGINT, &oldInt, nullptr);
     stop = true;
     audio.join();
     std::printf("editor: %s; %ld audio block(s) meanwhile\n", report.c_str(), audioBlocks.load());

@@ -2,7 +2,9 @@
 
 #include <X11/Xlib.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,7 +18,7 @@
 
 namespace ZovHost {
 
-HostWindow::HostWindow(int width, int height) {
+HostWindow::HostWindow(int width, int height, const std::string& title) {
   // A busy server sometimes hangs up on a new client: try a few times.
   Display* d = nullptr;
   for (int attempt = 0; attempt < 5 && d == nullptr; ++attempt) {
@@ -28,6 +30,10 @@ HostWindow::HostWindow(int width, int height) {
   display_ = d;
   window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(std::max(width, 1)),
                                 static_cast<unsigned>(std::max(height, 1)), 0, 0, 0);
+  XStoreName(d, window_, title.c_str());
+  const long pid = static_cast<long>(getpid());
+  XChangeProperty(d, window_, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
   XMapWindow(d, window_);
   XSync(d, False);
 }
@@ -40,6 +46,13 @@ HostWindow::~HostWindow() {
 }
 
 void* HostWindow::handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(window_)); }
+
+void HostWindow::resize(int width, int height) {
+  if (display_ == nullptr) return;
+  auto* d = static_cast<Display*>(display_);
+  XResizeWindow(d, window_, static_cast<unsigned>(std::max(width, 1)), static_cast<unsigned>(std::max(height, 1)));
+  XSync(d, False);
+}
 
 void HostWindow::drainEvents() {
   if (display_ == nullptr) return;
@@ -60,31 +73,58 @@ unsigned HostWindow::childCount() const {
   return count;
 }
 
-bool HostWindow::savePng(const std::string& path) const {
-  if (display_ == nullptr) return false;
-  auto* d = static_cast<Display*>(display_);
+bool GrabWindow(void* display, unsigned long window, WindowImage& image) {
+  if (display == nullptr) return false;
+  auto* d = static_cast<Display*>(display);
   XWindowAttributes a{};
-  if (!XGetWindowAttributes(d, window_, &a) || a.width <= 0 || a.height <= 0) return false;
-  XImage* image = XGetImage(d, window_, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-  if (image == nullptr) return false;
-  std::vector<uint8_t> pixels(size_t(a.width) * size_t(a.height) * 4);
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) {
-      const unsigned long v = XGetPixel(image, x, y);
-      uint8_t* o = &pixels[(size_t(y) * size_t(a.width) + size_t(x)) * 4];
-      o[0] = uint8_t(v);
-      o[1] = uint8_t(v >> 8);
-      o[2] = uint8_t(v >> 16);
-      o[3] = 255;
+  if (!XGetWindowAttributes(d, window, &a) || a.width <= 0 || a.height <= 0 || a.map_state != IsViewable) return false;
+  XImage* x = XGetImage(d, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  if (x == nullptr) return false;
+  image.width = a.width;
+  image.height = a.height;
+  image.rgb.resize(size_t(a.width) * size_t(a.height));
+  // The usual true-colour layout is read straight from the rows (XGetPixel
+  // per pixel takes a good part of a second for a whole editor).
+  const bool direct = x->bits_per_pixel == 32 && x->byte_order == LSBFirst && x->red_mask == 0xFF0000 &&
+                      x->green_mask == 0xFF00 && x->blue_mask == 0xFF;
+  for (int y = 0; y < a.height; ++y) {
+    uint32_t* out = &image.rgb[size_t(y) * size_t(a.width)];
+    if (direct) {
+      const auto* row = reinterpret_cast<const uint8_t*>(x->data) + size_t(y) * size_t(x->bytes_per_line);
+      for (int px = 0; px < a.width; ++px, row += 4)
+        out[px] = uint32_t(row[0]) | uint32_t(row[1]) << 8 | uint32_t(row[2]) << 16;
+    } else {
+      for (int px = 0; px < a.width; ++px) out[px] = uint32_t(XGetPixel(x, px, y) & 0xFFFFFF);
     }
-  XDestroyImage(image);
+  }
+  XDestroyImage(x);
+  return true;
+}
+
+bool SavePng(const WindowImage& image, const std::string& path) {
+  if (image.width <= 0 || image.height <= 0) return false;
+  std::vector<uint8_t> pixels(image.rgb.size() * 4);
+  for (size_t i = 0; i < image.rgb.size(); ++i) {
+    const uint32_t v = image.rgb[i];
+    uint8_t* o = &pixels[i * 4];
+    o[0] = uint8_t(v);
+    o[1] = uint8_t(v >> 8);
+    o[2] = uint8_t(v >> 16);
+    o[3] = 255;
+  }
   std::vector<uint8_t> png;
-  if (!Zazod::EncodePngPremultiplied(pixels.data(), uint32_t(a.width), uint32_t(a.height), a.width * 4, png))
+  if (!Zazod::EncodePngPremultiplied(pixels.data(), uint32_t(image.width), uint32_t(image.height), image.width * 4,
+                                     png))
     return false;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
   return std::fclose(f) == 0 && written;
+}
+
+bool HostWindow::savePng(const std::string& path) const {
+  WindowImage image;
+  return GrabWindow(display_, window_, image) && SavePng(image, path);
 }
 
 }  // namespace ZovHost

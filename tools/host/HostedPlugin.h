@@ -11,6 +11,7 @@
 // except that process may be called from another thread as an audio
 // thread would, never at the same time as the other calls.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -86,11 +87,16 @@ class HostedPlugin {
   // when the plug-in has no editor, no X display is available, an opening
   // was refused or something stayed with the host after a close; `report`
   // says what happened (the number of windows the editor made in ours
-  // among it).
+  // among it). The window is titled "zov-host: <class name> (<format>)".
+  // When `stop` turns true the opening being shown closes at once and no
+  // further one follows (the screenshot, if asked for, is still taken); the
+  // report then ends in ", closed early".
   struct EditorRun {
     int milliseconds = 0;
     int cycles = 1;
     std::string screenshot;
+    const std::atomic<bool>* stop = nullptr;
+    bool stopped() const { return stop != nullptr && stop->load(); }
   };
   virtual bool runEditor(const EditorRun& run, std::string& report) = 0;
 };

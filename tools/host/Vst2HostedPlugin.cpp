@@ -178,26 +178,28 @@ class Vst2HostedPlugin final : public HostedPlugin {
     plugin_->dispatch(Vst2::effEditGetRect, 0, 0, &rect);
     const int w = rect && rect->right > rect->left ? rect->right - rect->left : 1;
     const int h = rect && rect->bottom > rect->top ? rect->bottom - rect->top : 1;
-    HostWindow window(w, h);
+    HostWindow window(w, h, "zov-host: " + info_.name + " (VST 2)");
     if (!window.ok()) {
       report = "no X display";
       return false;
     }
     const int cycles = std::max(run.cycles, 1);
-    int refused = 0, idles = 0;
+    int refused = 0, idles = 0, opened = 0;
     unsigned childCount = 0, childrenAfterClose = 0;
     bool saved = false;
-    for (int cycle = 0; cycle < cycles; ++cycle) {
-      const bool last = cycle + 1 == cycles;
+    for (int cycle = 0; cycle < cycles && !run.stopped(); ++cycle) {
+      ++opened;
       if (!plugin_->dispatch(Vst2::effEditOpen, 0, reinterpret_cast<intptr_t>(window.display()), window.handle()))
         ++refused;
-      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(last ? run.milliseconds : 60);
+      const auto end =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(cycle + 1 == cycles ? run.milliseconds : 60);
       do {
         plugin_->dispatch(Vst2::effEditIdle);
         ++idles;
         window.drainEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
-      } while (std::chrono::steady_clock::now() < end);
+      } while (std::chrono::steady_clock::now() < end && !run.stopped());
+      const bool last = cycle + 1 == cycles || run.stopped();
       if (last) {
         childCount = window.childCount();
         if (!run.screenshot.empty()) saved = window.savePng(run.screenshot);
@@ -209,9 +211,10 @@ class Vst2HostedPlugin final : public HostedPlugin {
     char text[256];
     std::snprintf(text, sizeof text,
                   "editor %dx%d, %d opening(s), %d refused, %u child window(s), %d idle call(s), %u window(s) "
-                  "left after close%s",
-                  w, h, cycles, refused, childCount, idles, childrenAfterClose,
-                  run.screenshot.empty() ? "" : (saved ? ", screenshot saved" : ", screenshot FAILED"));
+                  "left after close%s%s",
+                  w, h, opened, refused, childCount, idles, childrenAfterClose,
+                  run.screenshot.empty() ? "" : (saved ? ", screenshot saved" : ", screenshot FAILED"),
+                  run.stopped() ? ", closed early" : "");
     report = text;
     return refused == 0 && childrenAfterClose == 0 && (run.screenshot.empty() || saved);
   }

@@ -431,18 +431,18 @@ class Vst3Plugin final : public HostedPlugin {
     first->release();
     const int w = rect.right - rect.left > 0 ? rect.right - rect.left : 1;
     const int h = rect.bottom - rect.top > 0 ? rect.bottom - rect.top : 1;
-    HostWindow window(w, h);
+    HostWindow window(w, h, "zov-host: " + class_.name + " (VST 3)");
     if (!window.ok()) {
       report = "no X display";
       return false;
     }
     const int cycles = std::max(run.cycles, 1);
-    int refused = 0, calls = 0, leftOver = 0;
+    int refused = 0, calls = 0, leftOver = 0, opened = 0;
     unsigned childCount = 0;
     size_t timers = 0, handlers = 0;
     bool saved = false;
-    for (int cycle = 0; cycle < cycles; ++cycle) {
-      const bool last = cycle + 1 == cycles;
+    for (int cycle = 0; cycle < cycles && !run.stopped(); ++cycle) {
+      ++opened;
       IPlugView* view = controller_->createView(kEditorViewType);
       if (view == nullptr) {
         ++refused;
@@ -450,8 +450,12 @@ class Vst3Plugin final : public HostedPlugin {
       }
       view->setFrame(&frame_);
       if (view->attached(window.handle(), kPlatformTypeX11EmbedWindowID) != kResultOk) ++refused;
-      calls += frame_.run(last ? run.milliseconds : 60);
+      // The loop runs in slices, so that a stop request is seen soon.
+      const int64_t end = monotonicMs() + (cycle + 1 == cycles ? run.milliseconds : 60);
+      for (int64_t now = monotonicMs(); now < end && !run.stopped(); now = monotonicMs())
+        calls += frame_.run(int(std::min<int64_t>(end - now, 50)));
       window.drainEvents();
+      const bool last = cycle + 1 == cycles || run.stopped();
       if (last) {
         childCount = window.childCount();
         timers = frame_.timerCount();
@@ -466,9 +470,10 @@ class Vst3Plugin final : public HostedPlugin {
     char buf[320];
     std::snprintf(buf, sizeof buf,
                   "editor %dx%d, %d opening(s), %d refused, %u child window(s), %zu timer(s) and %zu event "
-                  "handler(s) registered, %d run-loop callback(s), %d left after removed%s",
-                  w, h, cycles, refused, childCount, timers, handlers, calls, leftOver,
-                  run.screenshot.empty() ? "" : (saved ? ", screenshot saved" : ", screenshot FAILED"));
+                  "handler(s) registered, %d run-loop callback(s), %d left after removed%s%s",
+                  w, h, opened, refused, childCount, timers, handlers, calls, leftOver,
+                  run.screenshot.empty() ? "" : (saved ? ", screenshot saved" : ", screenshot FAILED"),
+                  run.stopped() ? ", closed early" : "");
     report = buf;
     return refused == 0 && leftOver == 0 && (run.screenshot.empty() || saved);
   }

@@ -1,0 +1,412 @@
+// The analyser's editor in our hosts' windows, as VST 3 and VST 2
+// (zov-host) and as AAX (zov-aax-host), with a tone flowing: xdotool clicks
+// each page button where the editor's layout puts it, and the window's
+// picture after each click shows that button lit, the others dark, and the
+// page's own views. The pictures are kept as
+// ZOV_SCREENS_DIR/<format>-<page>.png.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analyser_ui/DedazEditor.h"
+#include "analyser_ui/Goniometer.h"
+#include "analyser_ui/LevelMeter.h"
+#include "analyser_ui/Spectrum.h"
+#include "analysis/processor/tests/ProcessorFixture.h"
+#include "core/tests/support/TempFolder.h"
+#include "gui_toolkit/views/Frame.h"
+#include "gui_toolkit/views/ViewContainer.h"
+#include "tools/host/HostWindow.h"
+
+// Last: Xlib's macros (None, Bool, Status, ...) would clash with the names above.
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using ZovHost::WindowImage;
+
+// Waits are deadlines, generous for the sanitizer builds; polls are short.
+constexpr auto kWindowDeadline = std::chrono::seconds(60);
+constexpr auto kRepaintDeadline = std::chrono::seconds(20);
+constexpr auto kPoll = std::chrono::milliseconds(25);
+
+constexpr const char* kPageNames[kEditorPageCount] = {"ruriz", "spectrum", "stereofield", "system"};
+
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int centreX() const { return (left + right) / 2; }
+  int centreY() const { return (top + bottom) / 2; }
+};
+
+Box ToBox(const ViewRect& r, double dx = 0, double dy = 0) {
+  return Box{int(r.left + dx), int(r.top + dy), int(r.right + dx), int(r.bottom + dy)};
+}
+
+// Where the editor puts the page buttons and the views that tell its pages
+// apart, in window pixels: read from the editor itself, opened without a
+// window in this process.
+struct Layout {
+  Box button[kEditorPageCount];
+  Box inputMeter;
+  Box spectrum, goniometer;
+  int width = 0, height = 0;
+};
+
+Layout ReadLayout() {
+  ProcessorTest::SettingsFolder settings;
+  ProcessorTest::PluginPtr plugin = ProcessorTest::MakePlugin(44100.0, 512);
+  auto* editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
+  Layout l;
+  if (editor == nullptr) return l;
+  editor->open(nullptr);
+  for (int32_t p = 0; p < kEditorPageCount; ++p) l.button[p] = ToBox(editor->pageButtons()->entry(p).hitRect);
+  l.inputMeter = ToBox(editor->inputMeter()->getViewSize());
+  const ViewRect& page = editor->pageContainer(kPageSpectrum)->getViewSize();
+  l.spectrum = ToBox(editor->spectrumView()->getViewSize(), page.left, page.top);
+  const ViewRect& field = editor->pageContainer(kPageStereofield)->getViewSize();
+  l.goniometer = ToBox(editor->goniometer()->getViewSize(), field.left, field.top);
+  l.width = int(editor->getFrame()->getViewSize().getWidth());
+  l.height = int(editor->getFrame()->getViewSize().getHeight());
+  editor->close();
+  return l;
+}
+
+// Sums over a box of the picture.
+struct Tally {
+  double light = 0;  // mean brightness, 0..765
+  double blue = 0;   // mean of blue minus red: the lit page button's tint
+  int green = 0;     // pixels of the goniometer's green
+  int orange = 0;    // pixels of the displays' amber scale labels
+};
+
+Tally Count(const WindowImage& image, const Box& b) {
+  Tally t;
+  long n = 0;
+  for (int y = std::max(b.top, 0); y < std::min(b.bottom, image.height); ++y)
+    for (int x = std::max(b.left, 0); x < std::min(b.right, image.width); ++x, ++n) {
+      const int v = int(image.at(x, y)), r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, bl = v & 0xFF;
+      t.light += r + g + bl;
+      t.blue += bl - r;
+      t.green += g > r + 40 && g > bl + 40;
+      t.orange += r > 60 && r > bl + 30;
+    }
+  if (n > 0) {
+    t.light /= double(n);
+    t.blue /= double(n);
+  }
+  return t;
+}
+
+// Runs a program with its output into a file; the destructor ends it
+// (SIGKILL) if it still runs, so that no host outlives a failed test.
+class Child {
+ public:
+  // `env` entries ("NAME=value") replace or add to this process's own.
+  bool start(const std::vector<std::string>& args, const std::string& log, const std::vector<std::string>& env) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> entries(env);
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('=') + 1);
+      if (std::none_of(env.begin(), env.end(), [&](const std::string& x) { return x.rfind(name, 0) == 0; }))
+        entries.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) pid_ = -1;
+    return pid_ > 0;
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+  bool running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      status_ = status;
+      return false;
+    }
+    return true;
+  }
+  // Sends the signal and waits for the end; the wait status, or -1 past the
+  // deadline.
+  int stop(int signal, std::chrono::seconds deadline) {
+    if (pid_ > 0) kill(pid_, signal);
+    const auto end = Clock::now() + deadline;
+    while (running() && Clock::now() < end) std::this_thread::sleep_for(kPoll);
+    return pid_ > 0 ? -1 : status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+// A program's standard output, or "" when it fails.
+std::string Output(const std::string& command, int* status = nullptr) {
+  std::string out;
+  if (FILE* f = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, f) != nullptr) out += buf;
+    const int s = pclose(f);
+    if (status != nullptr) *status = s;
+  }
+  return out;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// The X side of the test: finds the host's window by the host's process id
+// (xdotool), clicks into it (xdotool) and reads what it shows.
+class XScreen {
+ public:
+  XScreen() {
+    XSetErrorHandler(IgnoreXErrors);
+    display_ = XOpenDisplay(nullptr);
+  }
+  ~XScreen() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  bool ok() const { return display_ != nullptr; }
+
+  // The host's top-level window, once it is shown at the editor's size with
+  // the editor's window inside; 0 when the host ends or the deadline passes
+  // first.
+  unsigned long findHostWindow(Child& host, int width, int height) {
+    const std::string search =
+        "xdotool search --all --pid " + std::to_string(host.pid()) + " --name '^zov-(aax-)?host: '";
+    for (const auto end = Clock::now() + kWindowDeadline; Clock::now() < end && host.running();) {
+      std::istringstream ids(Output(search + " 2>/dev/null"));
+      unsigned long id = 0;
+      while (ids >> id) {
+        if (shownWithChild(id, width, height)) return id;
+      }
+      std::this_thread::sleep_for(kPoll);
+    }
+    return 0;
+  }
+
+  // Moves the window to the screen's far corner, on top: other tests' windows
+  // open at the top left corner and must not cover the editor.
+  void moveAside(unsigned long window) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display_, window, &a)) return;
+    Screen* s = DefaultScreenOfDisplay(display_);
+    XMoveWindow(display_, window, std::max(0, WidthOfScreen(s) - a.width - 8),
+                std::max(0, HeightOfScreen(s) - a.height - 8));
+    XRaiseWindow(display_, window);
+    XSync(display_, False);
+  }
+
+  // A left click at (x, y) of the window.
+  bool click(unsigned long window, int x, int y) {
+    int status = -1;
+    Output("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
+               " click 1",
+           &status);
+    return status == 0;
+  }
+
+  // Grabs the window until `shows` holds, the host ends or the deadline
+  // passes; the last picture is left in `image` either way.
+  bool waitFor(Child& host, unsigned long window, WindowImage& image,
+               const std::function<bool(const WindowImage&)>& shows) {
+    for (const auto end = Clock::now() + kRepaintDeadline;;) {
+      const bool grabbed = ZovHost::GrabWindow(display_, window, image);
+      if (grabbed && shows(image)) return true;
+      if (Clock::now() >= end || !host.running()) return false;
+      std::this_thread::sleep_for(kPoll);
+    }
+  }
+
+ private:
+  bool shownWithChild(unsigned long id, int width, int height) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display_, id, &a) || a.map_state != IsViewable || a.width != width || a.height != height)
+      return false;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, id, &root, &parent, &children, &count)) return false;
+    if (children != nullptr) XFree(children);
+    return count > 0;
+  }
+
+  Display* display_ = nullptr;
+};
+
+// What tells the pages apart, in window pixels.
+struct PageLook {
+  double button[kEditorPageCount];  // tint of each page button's face
+  double inputMeter;                // brightness of the input meter (hidden on System)
+  int ruler;                        // the scope's beat ruler labels (Ruriz)
+  int scaleLabels;                  // the spectrum's level labels (Spectrum)
+  int goniometer;                   // the goniometer's axis labels (Stereofield)
+};
+
+PageLook Look(const WindowImage& image, const Layout& l) {
+  PageLook look{};
+  for (int b = 0; b < kEditorPageCount; ++b) look.button[b] = Count(image, l.button[b]).blue;
+  look.inputMeter = Count(image, l.inputMeter).light;
+  // The ruler's labels run along the scope's top edge. The part probed
+  // lies right of the Stereofield page's Mid/Side meter (whose overs count
+  // turns red) and left of the spectrum's peak readout.
+  const Box& s = l.spectrum;
+  look.ruler = Count(image, Box{s.left + 140, s.top + 2, s.left + 300, s.top + 16}).orange;
+  // The spectrum's level scale along its left edge, clear of its top and
+  // bottom rows.
+  const int h = s.bottom - s.top;
+  look.scaleLabels = Count(image, Box{s.left, s.top + h / 5, s.left + 22, s.bottom - h / 5}).orange;
+  look.goniometer = Count(image, l.goniometer).green;
+  return look;
+}
+
+std::string Describe(const PageLook& k) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "button tints %.0f %.0f %.0f %.0f, input meter %.0f, ruler %d, level labels %d, goniometer %d",
+                k.button[0], k.button[1], k.button[2], k.button[3], k.inputMeter, k.ruler, k.scaleLabels, k.goniometer);
+  return text;
+}
+
+// The page's button is lit and the others are not (the cross-fade is
+// over), and the page's own views show while the other pages' do not.
+bool ShowsPage(const PageLook& k, int page) {
+  for (int b = 0; b < kEditorPageCount; ++b)
+    if (b == page ? k.button[b] < 120 : k.button[b] > 20) return false;
+  const bool stereofield = k.goniometer > 50;
+  const bool shows[kEditorPageCount] = {k.ruler > 30, k.scaleLabels > 50 && !stereofield, stereofield,
+                                        k.inputMeter < 100};
+  for (int p = 0; p < kEditorPageCount; ++p)
+    if (shows[p] != (p == page)) return false;
+  return true;
+}
+
+// A plug-in format: the host program that opens it, the module, and what
+// the host's report must say after the run.
+struct Format {
+  const char* name;
+  std::string host;
+  std::string module;
+  std::vector<std::string> report;
+};
+
+void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
+
+class PageButtonClicks : public ::testing::TestWithParam<Format> {};
+
+TEST_P(PageButtonClicks, EveryPageIsReachedByClickingItsButton) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  const Format& format = GetParam();
+  if (!std::filesystem::exists(format.module)) GTEST_SKIP() << "analyser module not built";
+  setenv("ZOV_NO_UPDATE_CHECK", "1", 1);  // neither the model here nor the host asks the network
+  const Layout layout = ReadLayout();
+  ASSERT_GT(layout.width, 0);
+
+  XScreen screen;
+  ASSERT_TRUE(screen.ok()) << "cannot open the X display";
+  const std::string dir = ZOV_SCREENS_DIR;
+  std::filesystem::create_directories(dir);
+  for (const char* page : kPageNames) std::filesystem::remove(dir + "/" + format.name + "-" + page + ".png");
+  std::filesystem::remove(dir + "/" + format.name + "-opened.png");
+  const std::string log = dir + "/" + format.name + "-host.log";
+  // The host's settings (threading, presets) in a folder of the test's own.
+  CoreTest::TempFolder settings;
+  Child host;
+  std::vector<std::string> args{format.host};
+  if (format.host == ZOV_HOST_EXE) args.insert(args.end(), {"--seconds", "0.2"});
+  args.insert(args.end(), {"--editor", "600000", format.module});
+  ASSERT_TRUE(host.start(args, log, {"XDG_CONFIG_HOME=" + settings.path()}));
+  const unsigned long window = screen.findHostWindow(host, layout.width, layout.height);
+  ASSERT_NE(window, 0ul) << "no editor window\n" << ReadFile(log);
+  screen.moveAside(window);
+
+  WindowImage image;
+  ASSERT_TRUE(screen.waitFor(host, window, image,
+                             [&](const WindowImage& i) {
+                               return i.width == layout.width && i.height == layout.height &&
+                                      ShowsPage(Look(i, layout), kPageRuriz);
+                             }))
+      << "the editor does not open on its first page: " << Describe(Look(image, layout)) << " ("
+      << (ZovHost::SavePng(image, dir + "/" + format.name + "-opened.png") ? "picture: " : "no picture: ") << dir << "/"
+      << format.name << "-opened.png)";
+
+  // From the first page to every other one, then back.
+  for (int page : {kPageSpectrum, kPageStereofield, kPageSystem, kPageRuriz}) {
+    const Box& b = layout.button[page];
+    const auto clicked = Clock::now();
+    ASSERT_TRUE(screen.click(window, b.centreX(), b.centreY())) << "xdotool cannot click";
+    const bool shown =
+        screen.waitFor(host, window, image, [&](const WindowImage& i) { return ShowsPage(Look(i, layout), page); });
+    const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked).count());
+    const std::string png = dir + "/" + format.name + "-" + kPageNames[page] + ".png";
+    EXPECT_TRUE(ZovHost::SavePng(image, png)) << png;
+    EXPECT_TRUE(shown) << format.name << ": the " << kPageNames[page]
+                       << " button does not bring its page: " << Describe(Look(image, layout)) << " (" << png << ")";
+    std::printf("%s %s: shown %ld ms after the click; %s\n", format.name, kPageNames[page], ms,
+                Describe(Look(image, layout)).c_str());
+    ASSERT_TRUE(host.running()) << ReadFile(log);
+  }
+
+  // Closed as a host closes it; the run ends normally.
+  const int status = host.stop(SIGTERM, std::chrono::seconds(60));
+  const std::string output = ReadFile(log);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << output;
+  for (const std::string& line : format.report)
+    EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  EXPECT_EQ(output.find(" 0 audio block(s)"), std::string::npos) << "no audio flowed\n" << output;
+}
+
+const std::vector<std::string> kVstReport{"1 opening(s), 0 refused", "closed early", "result: ok"};
+
+INSTANTIATE_TEST_SUITE_P(
+    AllFormats, PageButtonClicks,
+    ::testing::Values(Format{"vst3", ZOV_HOST_EXE, std::string(ZOV_PLUGIN_DIR) + "/vst3/ZOV Azido.vst3", kVstReport},
+                      Format{"vst2", ZOV_HOST_EXE, std::string(ZOV_PLUGIN_DIR) + "/vst/ZOV Azido.so", kVstReport},
+                      Format{"aax",
+                             ZOV_AAX_HOST_EXE,
+                             ZOV_AZIDO_MODULE,
+                             {"editor: opened, 1 child window(s)", "0 window(s) left after close, closed early",
+                              "result: ok"}}),
+    [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
+
+}  // namespace
