@@ -365,22 +365,75 @@ void CSpectrum::drawWaterfall(CDrawContext* context) {
   if (g) g->setHairlineStrokes(false);
 }
 
-void CSpectrum::drawWaterfallFloor(CDrawContext* context) {
+namespace {
+bool SameRect(const ViewRect& a, const ViewRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+}  // namespace
+
+void CSpectrum::strokeWaterfallFloor(Graphics2D& g, double dx, double dy) const {
   const double L = innerRect_.left, W = innerRect_.right - innerRect_.left;
   if (!(W > 0)) return;
-  context->setLineWidth(kDisplayLineWidth);
-  context->setFrameColor(color(kSchemeDisplayFaint));
   const double step = W / 25.0, xStart = L - 3 * step, xEnd = L + W + 3 * step;
   for (double x = xStart; x <= xEnd; x += step) {
     const float u = float((x - L) / W);
     const ViewPoint p0 = landscapePoint(u, 1, -0.2f), p1 = landscapePoint(u, 1, 1.2f);
-    context->drawLine(p0.x, p0.y, p1.x, p1.y);
+    g.line(p0.x + dx, p0.y + dy, p1.x + dx, p1.y + dy);
   }
   const float u0 = float((xStart - L) / W), u1 = float((xEnd - L) / W);
   for (double s = -0.2; s <= 1.2 + 1e-9; s += 1.0 / 15.0) {
     const ViewPoint p0 = landscapePoint(u0, 1, float(s)), p1 = landscapePoint(u1, 1, float(s));
-    context->drawLine(p0.x, p0.y, p1.x, p1.y);
+    g.line(p0.x + dx, p0.y + dy, p1.x + dx, p1.y + dy);
   }
+}
+
+void CSpectrum::drawWaterfallFloor(CDrawContext* context) {
+  const double W = innerRect_.right - innerRect_.left;
+  if (!(W > 0)) return;
+  context->setLineWidth(kDisplayLineWidth);
+  context->setFrameColor(color(kSchemeDisplayFaint));
+  Graphics2D* g = context->getGraphics();
+  if (g == nullptr) return;
+  const agg::trans_affine& world = g->worldTransform();
+  const ViewRect& view = getViewSize();
+  // Whole-pixel positions only: a view at a fractional offset has its clip
+  // edges covered in part, which a layer blended by whole pixels would not.
+  const double ox = view.left + context->offset.x, oy = view.top + context->offset.y;
+  const double vw = view.right - view.left, vh = view.bottom - view.top;
+  const bool layerFits = floorLayerEnabled_ && world.is_identity() && g->getBlendMode() == kBlendAlpha &&
+                         g->getMasterAlpha() == 1.0 && ox == std::floor(ox) && oy == std::floor(oy) &&
+                         vw == std::floor(vw) && vh == std::floor(vh) && vw >= 1 && vh >= 1 && vw <= 8192 &&
+                         vh <= 8192 && std::fabs(ox) < 1e6 && std::fabs(oy) < 1e6;
+  if (!layerFits) {
+    strokeWaterfallFloor(*g, context->offset.x, context->offset.y);
+    return;
+  }
+  FloorLayer& f = floor_;
+  const std::uint32_t w = std::uint32_t(vw), h = std::uint32_t(vh);
+  const ColorRGBA colour = color(kSchemeDisplayFaint);
+  if (!f.valid || f.width != w || f.height != h || f.rotate != rotate_ || !SameRect(f.view, view) ||
+      !SameRect(f.inner, innerRect_) || !(f.colour == colour)) {
+    if (f.width != w || f.height != h) {
+      f.pixels.assign(std::size_t(w) * h * 4, 0);
+      f.width = w;
+      f.height = h;
+    } else {
+      std::fill(f.pixels.begin(), f.pixels.end(), std::uint8_t(0));
+    }
+    Graphics2D layer;
+    layer.attach(f.pixels.data(), w, h, int32_t(w * 4));
+    layer.setLineWidth(kDisplayLineWidth);
+    layer.setLineColorRGBA(colour.red, colour.green, colour.blue, colour.alpha);
+    strokeWaterfallFloor(layer, -view.left, -view.top);
+    f.valid = true;
+    f.rotate = rotate_;
+    f.view = view;
+    f.inner = innerRect_;
+    f.colour = colour;
+    ++f.builds;
+  }
+  g->blendImage(PixelBuffer::make(f.pixels.data(), w, h, int32_t(w * 4)), 0, 0, int32_t(w) - 1, int32_t(h) - 1, ox, oy,
+                255);
 }
 
 void CSpectrum::drawWaterfallRibbon(CDrawContext* context, const float* a, float sA, const float* b, float sB,

@@ -99,6 +99,7 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   void drawHighest(CDrawContext* context);
   void drawWaterfall(CDrawContext* context);
   void drawWaterfallFloor(CDrawContext* context);
+  void strokeWaterfallFloor(Graphics2D& g, double dx, double dy) const;
   void drawWaterfallRibbon(CDrawContext* context, const float* a, float sA, const float* b, float sB, int step);
   void drawProjectorCurtain(CDrawContext* context, float sA, float sB, int step);
   float bandFunction(float low, float high, const float* levels) const;
@@ -127,6 +128,28 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   bool showProjector_ = true;
   float columnWidth_ = 1.0f;
 
+  // The floor grid depends only on the geometry (rotation, size) and its
+  // colour: for a view at a whole-pixel position it is stroked into this
+  // layer (premultiplied, the view's size in whole pixels) when one of them
+  // changes and blended into every picture. The pixels are reallocated only
+  // when the view's size changes.
+  struct FloorLayer {
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t width = 0, height = 0;
+    bool valid = false;
+    float rotate = 0.0f;
+    ViewRect view, inner;
+    ColorRGBA colour;
+    std::uint64_t builds = 0;
+  } floor_;
+
+ public:
+  // How often the floor layer was stroked (tests).
+  std::uint64_t floorLayerBuilds() const { return floor_.builds; }
+  // Draws the floor grid without its layer (tests compare both pictures).
+  bool floorLayerEnabled_ = true;
+
+ private:
   // The drawing copy (GUI thread only).
   struct Copy {
     bool valid = false;

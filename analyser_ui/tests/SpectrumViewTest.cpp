@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "gui_toolkit/graphics/Bitmap.h"
@@ -216,3 +217,64 @@ TEST_F(SpectrumViewTest, BecomingVisibleClearsAndReadoutFollowsTheOptions) {
 }
 
 }  // namespace
+
+// The floor grid comes from a layer stroked when the rotation, the size or
+// the scheme changes: the picture matches the grid stroked straight onto the
+// background (at a fractional offset, where the grid is stroked directly,
+// trivially), and each such change rebuilds it.
+TEST_F(SpectrumViewTest, FloorLayerMatchesTheDirectGridAndFollowsItsInputs) {
+  view->setWaterfall(true);
+  feedTone(1000.0f, 3.0f, 80);
+  ZovTest::CFakeParameter rotate(21, 0.0f, 1.0f, 0.0f);
+  view->setRotateParameter(&rotate);
+  auto picture = [&](bool layer, ViewPoint offset) {
+    auto bitmap = std::make_unique<CBitmap>();
+    bitmap->create(640, 330);
+    CDrawContext* dc = bitmap->getDrawContext();
+    dc->setFillColor(ColorRGBA(20, 24, 30, 255));
+    dc->drawRect(ViewRect(0, 0, 640, 330), kShapeFill);
+    dc->offset = offset;
+    dc->setClipRect(view->getViewSize());  // as its container clips it
+    view->floorLayerEnabled_ = layer;
+    view->draw(dc);
+    view->floorLayerEnabled_ = true;
+    return bitmap;
+  };
+  const ViewPoint offsets[] = {ViewPoint(0, 0), ViewPoint(37, 21), ViewPoint(7.5, 3.25)};
+  for (float r : {0.0f, 0.65f, 1.0f}) {
+    rotate.setPlain(r);
+    for (const ViewPoint& o : offsets) {
+      auto direct = picture(false, o);
+      auto cached = picture(true, o);
+      const PixelBuffer& a = direct->getPixelBuffer();
+      const PixelBuffer& b = cached->getPixelBuffer();
+      int worst = 0, differ = 0;
+      for (uint32_t y = 0; y < a.height; ++y)
+        for (uint32_t x = 0; x < a.width * 4; ++x) {
+          const int d = std::abs(int(a.firstRow[std::ptrdiff_t(y) * a.stride + x]) -
+                                 int(b.firstRow[std::ptrdiff_t(y) * b.stride + x]));
+          worst = std::max(worst, d);
+          differ += d > 1;
+        }
+      EXPECT_LE(worst, 3) << r << " " << o.x;
+      EXPECT_LT(differ, 200) << r << " " << o.x;
+    }
+  }
+  auto builds = view->floorLayerBuilds();
+  picture(true, ViewPoint(0, 0));
+  picture(true, ViewPoint(37, 21));
+  EXPECT_EQ(view->floorLayerBuilds(), builds);  // the layer does not depend on the view's position
+  builds = view->floorLayerBuilds();
+  rotate.setPlain(0.3f);
+  picture(true, ViewPoint(37, 21));
+  EXPECT_EQ(view->floorLayerBuilds(), builds + 1);
+  ColorScheme scheme = DefaultColorScheme();
+  scheme.colors[kSchemeDisplayFaint] = ColorRGBA(250, 10, 10, 200);
+  view->setColorScheme(&scheme);
+  picture(true, ViewPoint(37, 21));
+  EXPECT_EQ(view->floorLayerBuilds(), builds + 2);
+  view->setViewSize(ViewRect(0, 0, 500, 250), false);
+  picture(true, ViewPoint(37, 21));
+  EXPECT_EQ(view->floorLayerBuilds(), builds + 3);
+  view->setColorScheme(nullptr);
+}

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -158,6 +159,28 @@ void Graphics2D::blendImage(const PixelBuffer& image, std::int32_t x1, std::int3
   agg::rendering_buffer srcBuf(image.pixels, image.width, image.height, image.stride);
   ImagePixfmt srcPix(srcBuf);
   const agg::rect_i src{int(sx1), int(sy1), int(sx2), int(sy2)};
+  if (m_blendMode == kBlendAlpha && cover == agg::cover_full && m_rbuf.buf() != nullptr &&
+      m_rbuf.buf() != image.pixels) {
+    // Full cover with plain alpha: an opaque source pixel replaces the
+    // destination, so a row that is opaque throughout is a copy; other rows
+    // are blended as usual.
+    const std::int64_t cx1 = std::max<std::int64_t>(left, m_basePre.xmin());
+    const std::int64_t cy1 = std::max<std::int64_t>(top, m_basePre.ymin());
+    const std::int64_t cx2 = std::min<std::int64_t>(sx2 + dx, m_basePre.xmax());
+    const std::int64_t cy2 = std::min<std::int64_t>(sy2 + dy, m_basePre.ymax());
+    if (cx1 > cx2 || cy1 > cy2) return;
+    const unsigned len = unsigned(cx2 - cx1 + 1);
+    for (std::int64_t y = cy1; y <= cy2; ++y) {
+      const agg::int8u* from = srcBuf.row_ptr(int(y - dy)) + (cx1 - dx) * 4;
+      agg::int8u opaque = 255;
+      for (unsigned i = 0; i < len; ++i) opaque &= from[i * 4 + ImagePixfmt::order_type::A];
+      if (opaque == 255)
+        std::memcpy(m_rbuf.row_ptr(int(y)) + cx1 * 4, from, std::size_t(len) * 4);
+      else
+        m_pixPre.blend_from(srcPix, int(cx1), int(y), int(cx1 - dx), int(y - dy), len, cover);
+    }
+    return;
+  }
   if (m_blendMode == kBlendAlpha)
     m_basePre.blend_from(srcPix, &src, int(dx), int(dy), cover);
   else

@@ -27,6 +27,17 @@
 struct Graphics2D::GlyphText {
   GlyphEngine engine{32};
   agg::font_cache_manager<GlyphEngine> cache{engine, 32};
+  // The last selection made through setFont and the engine's stamp after it:
+  // selecting the same font again (every view does so on every draw) leaves
+  // the engine alone instead of rebuilding its signature.
+  std::string lastName;
+  const std::uint8_t* lastData = nullptr;
+  std::int32_t lastLength = -1;
+  std::int32_t lastMode = -1;
+  std::int32_t lastHinting = -1;
+  double lastHeight = -1.0;
+  double lastWidth = -1.0;
+  std::int32_t lastStamp = -1;
 };
 
 void Graphics2D::GlyphTextDeleter::operator()(GlyphText* t) const { delete t; }
@@ -120,12 +131,29 @@ void Graphics2D::setFont(const char* name, const std::uint8_t* data, std::int32_
   m_text.fontHeight = height;
   m_text.renderMode = rendering;
   ensureGlyphText();
-  GlyphEngine& e = m_glyphText->engine;
+  GlyphText& gt = *m_glyphText;
+  GlyphEngine& e = gt.engine;
   const std::int32_t engineMode = (rendering >= 1 && rendering <= 3) ? rendering : 0;
-  e.loadFont(name, 0, engineMode, data, length);
+  const double deviceHeight = rendering == 3 ? height : toDeviceLength(height);
+  const double deviceWidth = rendering == 2 ? toDeviceLength(height) * 3.0 * GlyphEngine::lcdOversampling : 0.0;
+  if (name != nullptr && e.hasFace() && e.changeStamp() == gt.lastStamp && data == gt.lastData &&
+      length == gt.lastLength && engineMode == gt.lastMode && m_text.hinting == gt.lastHinting &&
+      deviceHeight == gt.lastHeight && deviceWidth == gt.lastWidth && gt.lastName == name)
+    return;
+  gt.lastStamp = -1;
+  const bool loaded = e.loadFont(name, 0, engineMode, data, length);
   e.setHinting(m_text.hinting);
-  e.setHeight(rendering == 3 ? height : toDeviceLength(height));
-  e.setWidth(rendering == 2 ? toDeviceLength(height) * 3.0 * GlyphEngine::lcdOversampling : 0.0);
+  e.setHeight(deviceHeight);
+  e.setWidth(deviceWidth);
+  if (!loaded) return;
+  gt.lastName = name;
+  gt.lastData = data;
+  gt.lastLength = length;
+  gt.lastMode = engineMode;
+  gt.lastHinting = m_text.hinting;
+  gt.lastHeight = deviceHeight;
+  gt.lastWidth = deviceWidth;
+  gt.lastStamp = e.changeStamp();
 }
 
 void Graphics2D::setTextAlignment(std::int32_t alignX, std::int32_t alignY) {

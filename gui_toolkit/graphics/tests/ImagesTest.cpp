@@ -62,6 +62,28 @@ TEST(BlendImage, CoverFromAlphaAndMasterAlpha) {
   }
 }
 
+TEST(BlendImage, RowsWithTranslucentPixelsBlendWhileOpaqueRowsCopy) {
+  // Row 0 opaque throughout; row 1 holds a transparent and a half-covered
+  // premultiplied pixel among opaque ones, and must blend each of them.
+  Surface img(3, 2);
+  img.set(0, 0, {10, 20, 30, 255});
+  img.set(1, 0, {40, 50, 60, 255});
+  img.set(2, 0, {70, 80, 90, 255});
+  img.set(0, 1, {0, 0, 0, 0});
+  img.set(1, 1, {100, 0, 50, 128});
+  img.set(2, 1, {1, 2, 3, 255});
+  Surface s(4, 3);
+  s.fillAll({200, 200, 200, 255});
+  s.g.blendImage(img.buffer(), 0, 0, 2, 1, 1, 1, 255);
+  EXPECT_EQ(s.pixel(0, 1), (Px{200, 200, 200, 255}));
+  EXPECT_EQ(s.pixel(1, 1), (Px{10, 20, 30, 255}));
+  EXPECT_EQ(s.pixel(3, 1), (Px{70, 80, 90, 255}));
+  EXPECT_EQ(s.pixel(1, 2), (Px{200, 200, 200, 255}));
+  // (200 * 127) >> 8 + c
+  EXPECT_EQ(s.pixel(2, 2), (Px{199, 99, 149, 255}));
+  EXPECT_EQ(s.pixel(3, 2), (Px{1, 2, 3, 255}));
+}
+
 TEST(BlendImage, ClippedToImageAndClipBoxAndSafeForAnyRectangle) {
   auto imgHolder = positionImage(4, 4);
   Surface& img = *imgHolder;

@@ -261,3 +261,29 @@ TEST(TextDrawing, AntiAliasedTextTakesTheFillGradientAndBlendMode) {
     if (add.pixels[i] > 100) kept |= add.pixels[i + 2] == 100 && plain.pixels[i + 2] < 100;
   EXPECT_TRUE(kept);
 }
+
+TEST(TextDrawing, SelectingTheSameFontAgainKeepsTheEngineAndAnyChangeTakesEffect) {
+  Surface s(1, 12.0);
+  const double w12 = s.g.textWidth("Spectrum");
+  const int stamp = s.g.glyphEngine()->changeStamp();
+  auto select = [&](double size, int mode) {
+    s.g.setFont("LiberationSans-Regular.ttf", Face().data(), int32_t(Face().size()), size, mode, 0.0);
+  };
+  select(12.0, 1);
+  EXPECT_EQ(s.g.glyphEngine()->changeStamp(), stamp);
+  select(20.0, 1);
+  EXPECT_GT(s.g.textWidth("Spectrum"), w12 * 1.5);
+  select(12.0, 1);
+  EXPECT_DOUBLE_EQ(s.g.textWidth("Spectrum"), w12);
+  // The world transform scales the device height: the same call selects
+  // another size then.
+  ASSERT_TRUE(s.g.setWorldTransform(agg::trans_affine_scaling(2)));
+  select(12.0, 1);
+  EXPECT_NEAR(s.g.glyphEngine()->height() / 64.0, 24.0, 0.05);
+  ASSERT_TRUE(s.g.setWorldTransform(agg::trans_affine()));
+  // A change made on the engine itself is undone by the next selection.
+  select(12.0, 1);
+  s.g.glyphEngine()->setHeight(30.0);
+  select(12.0, 1);
+  EXPECT_DOUBLE_EQ(s.g.textWidth("Spectrum"), w12);
+}
