@@ -67,34 +67,15 @@
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/x11/X11PlatformFrame.h"
 #include "plugin_framework/IdleList.h"
+#include "bench/BenchSupport.h"
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/WindowEvents.h"
 #include "tools/pictures/Pictures.h"
 
 namespace {
 
-struct BenchSettings {
-  BenchSettings() {
-    char pattern[] = "/tmp/zov-editor-bench-XXXXXX";
-    if (mkdtemp(pattern)) folder = pattern;
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    setenv("ZOV_NO_UPDATE_CHECK", "1", 1);
-    std::filesystem::create_directories(folder + "/RIZEVODER");
-  }
-  ~BenchSettings() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  void threading(bool on) {
-    std::ofstream(folder + "/RIZEVODER/ZOV Azido.conf") << "THREADING=" << (on ? "TRUE" : "FALSE") << "\n";
-  }
-  std::string folder;
-};
-
-BenchSettings& Settings() {
-  static BenchSettings settings;
-  return settings;
-}
+using ZovBench::Settings;
+using ZovBench::ThreadCpuSeconds;
 
 // The host's window the editor opens in, when there is an X server.
 class HostWindow {
@@ -132,12 +113,6 @@ using Clock = std::chrono::steady_clock;
 
 double Micros(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::micro>(b - a).count();
-}
-
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 struct PageCase {

@@ -34,45 +34,14 @@
 
 #include "analysis/editor_model/DedazEditor.h"
 #include "analysis/processor/Dedaz.h"
+#include "bench/BenchSupport.h"
 #include "plugin_framework/PluginDescription.h"
 
 namespace {
 
-// A settings folder of the benchmark's own, so that THREADING can be chosen
-// without touching the user's settings.
-struct BenchSettings {
-  BenchSettings() {
-    char pattern[] = "/tmp/zov-bench-XXXXXX";
-    if (mkdtemp(pattern)) folder = pattern;
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    std::filesystem::create_directories(folder + "/RIZEVODER");
-  }
-  ~BenchSettings() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  void threading(bool on) {
-    std::ofstream(folder + "/RIZEVODER/ZOV Azido.conf") << "THREADING=" << (on ? "TRUE" : "FALSE") << "\n";
-  }
-  std::string folder;
-};
-
-BenchSettings& Settings() {
-  static BenchSettings settings;
-  return settings;
-}
-
-double ProcessCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
+using ZovBench::ProcessCpuSeconds;
+using ZovBench::Settings;
+using ZovBench::ThreadCpuSeconds;
 
 std::unique_ptr<CTBXDedaz> MakeProcessor(bool threading, double rate, int32_t block, int32_t page) {
   Settings().threading(threading);
