@@ -7,6 +7,7 @@
 #include <agg_span_image_filter_rgba.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -32,6 +33,30 @@ struct ImageAlphaStep {
     }
   }
 };
+
+// Pixels per run of blendImage's opaque test.
+constexpr unsigned kOpaqueRun = 32;
+
+// The alpha byte of a 32-bit pixel read as one little- or big-endian word.
+constexpr std::uint32_t kAlphaWord = std::endian::native == std::endian::little
+                                         ? 0xFFu << (8 * Graphics2D::PixfmtPre::order_type::A)
+                                         : 0xFFu << (8 * (3 - Graphics2D::PixfmtPre::order_type::A));
+
+// Whether the n pixels at p all have alpha 255 (the words are ANDed, which
+// the compiler turns into vector code for a fixed count).
+inline bool AllOpaque(const agg::int8u* p, unsigned n) {
+  std::uint32_t all = 0xFFFFFFFFu;
+  for (unsigned i = 0; i < n; ++i) {
+    std::uint32_t v;
+    std::memcpy(&v, p + i * 4, 4);
+    all &= v;
+  }
+  return (all & kAlphaWord) == kAlphaWord;
+}
+template <unsigned N>
+inline bool AllOpaque(const agg::int8u* p) {
+  return AllOpaque(p, N);
+}
 
 // Largest source coordinate (in pixels) the image interpolator may produce:
 // AGG holds it times 256 in an int.
@@ -169,15 +194,21 @@ void Graphics2D::blendImage(const PixelBuffer& image, std::int32_t x1, std::int3
     const std::int64_t cx2 = std::min<std::int64_t>(sx2 + dx, m_basePre.xmax());
     const std::int64_t cy2 = std::min<std::int64_t>(sy2 + dy, m_basePre.ymax());
     if (cx1 > cx2 || cy1 > cy2) return;
+    // Rows are taken in runs of kOpaqueRun pixels: a run whose pixels are
+    // all opaque is copied, any other run blended (which copies its opaque
+    // pixels too), so a row with a few holes still copies most of itself.
     const unsigned len = unsigned(cx2 - cx1 + 1);
     for (std::int64_t y = cy1; y <= cy2; ++y) {
       const agg::int8u* from = srcBuf.row_ptr(int(y - dy)) + (cx1 - dx) * 4;
-      agg::int8u opaque = 255;
-      for (unsigned i = 0; i < len; ++i) opaque &= from[i * 4 + ImagePixfmt::order_type::A];
-      if (opaque == 255)
-        std::memcpy(m_rbuf.row_ptr(int(y)) + cx1 * 4, from, std::size_t(len) * 4);
-      else
-        m_pixPre.blend_from(srcPix, int(cx1), int(y), int(cx1 - dx), int(y - dy), len, cover);
+      agg::int8u* to = m_rbuf.row_ptr(int(y)) + cx1 * 4;
+      for (unsigned i = 0; i < len;) {
+        const unsigned n = std::min(kOpaqueRun, len - i);
+        if (n == kOpaqueRun ? AllOpaque<kOpaqueRun>(from + i * 4) : AllOpaque(from + i * 4, n))
+          std::memcpy(to + i * 4, from + i * 4, std::size_t(n) * 4);
+        else
+          m_pixPre.blend_from(srcPix, int(cx1 + i), int(y), int(cx1 - dx + i), int(y - dy), n, cover);
+        i += n;
+      }
     }
     return;
   }

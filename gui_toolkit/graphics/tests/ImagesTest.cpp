@@ -84,6 +84,35 @@ TEST(BlendImage, RowsWithTranslucentPixelsBlendWhileOpaqueRowsCopy) {
   EXPECT_EQ(s.pixel(3, 2), (Px{1, 2, 3, 255}));
 }
 
+TEST(BlendImage, LongRowsBlendEachTranslucentPixelWhereverItSits) {
+  // Rows longer than the copied runs, with holes at a run's first and last
+  // pixel, across a run boundary, in the tail and not at all; drawn at an
+  // odd offset and clipped so that the runs start mid-row.
+  struct Case {
+    int width;
+    std::set<int> holes;
+  } cases[] = {{100, {}}, {100, {0}}, {100, {31, 32}}, {100, {63}}, {100, {99}}, {64, {40}}, {7, {3}}, {33, {32}}};
+  for (const auto& c : cases) {
+    Surface img(c.width, 1);
+    for (int x = 0; x < c.width; ++x)
+      img.set(x, 0, c.holes.count(x) ? Px{x % 2 ? 0 : 100, 0, 50, x % 2 ? 0 : 128} : Px{x, 7, 9, 255});
+    Surface s(c.width + 4, 1);
+    s.fillAll({200, 200, 200, 255});
+    s.g.setClipBox(2, 0, c.width + 2, 0);
+    s.g.blendImage(img.buffer(), 0, 0, c.width - 1, 0, 1, 0, 255);
+    EXPECT_EQ(s.pixel(1, 0), (Px{200, 200, 200, 255})) << c.width;
+    for (int x = 1; x < c.width; ++x) {
+      const Px got = s.pixel(x + 1, 0);
+      if (!c.holes.count(x))
+        EXPECT_EQ(got, (Px{x, 7, 9, 255})) << c.width << " at " << x;
+      else if (x % 2)
+        EXPECT_EQ(got, (Px{200, 200, 200, 255})) << c.width << " at " << x;
+      else
+        EXPECT_EQ(got, (Px{199, 99, 149, 255})) << c.width << " at " << x;
+    }
+  }
+}
+
 TEST(BlendImage, ClippedToImageAndClipBoxAndSafeForAnyRectangle) {
   auto imgHolder = positionImage(4, 4);
   Surface& img = *imgHolder;
