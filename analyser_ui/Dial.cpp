@@ -83,6 +83,7 @@ CDial::~CDial() {
 void CDial::ReleaseOffscreen(DialLayer& layer) {
   if (layer.offscreen != nullptr) layer.offscreen->release();
   layer.offscreen = nullptr;
+  layer.composedFrame = -1;
 }
 
 void CDial::setDetentEnabled(bool on) {
@@ -109,13 +110,22 @@ void CDial::drawLayer(CDrawContext* context, DialLayer& layer, float v) {
   }
   if (layer.image == nullptr) return;
   const KnobFrames f = LayerFrames(layer.frameCount, v);
-  CDrawContext* oc = layer.offscreen->getDrawContext();
-  oc->clear();
-  oc->setDrawMode(kDrawModeAdditive);
-  const ViewRect all(0, 0, width, height);
-  layer.image->drawAlpha(oc, all, ViewPoint(0, double(f.frame) * layer.frameHeight), uint8_t(f.alphaFirst));
-  if (f.frame < layer.frameCount - 1 && f.blend != 0.0f)
-    layer.image->drawAlpha(oc, all, ViewPoint(0, double(f.frame + 1) * layer.frameHeight), uint8_t(f.alphaSecond));
+  const bool second = f.frame < layer.frameCount - 1 && f.blend != 0.0f;
+  const int32_t first = int32_t(uint8_t(f.alphaFirst)), next = second ? int32_t(uint8_t(f.alphaSecond)) : -1;
+  if (layer.composedImage != layer.image || layer.composedFrame != f.frame || layer.composedFirst != first ||
+      layer.composedSecond != next) {
+    CDrawContext* oc = layer.offscreen->getDrawContext();
+    oc->clear();
+    oc->setDrawMode(kDrawModeAdditive);
+    const ViewRect all(0, 0, width, height);
+    layer.image->drawAlpha(oc, all, ViewPoint(0, double(f.frame) * layer.frameHeight), uint8_t(f.alphaFirst));
+    if (second)
+      layer.image->drawAlpha(oc, all, ViewPoint(0, double(f.frame + 1) * layer.frameHeight), uint8_t(f.alphaSecond));
+    layer.composedImage = layer.image;
+    layer.composedFrame = f.frame;
+    layer.composedFirst = first;
+    layer.composedSecond = next;
+  }
   if (enabled_)
     layer.offscreen->draw(context, layer.rect, ViewPoint(0, 0));
   else

@@ -38,6 +38,13 @@ struct DialLayer {
   int32_t frameCount = 0;
   int32_t frameHeight = 0;
   ViewRect rect;  // the dial's parent coordinates
+  // What the offscreen holds: the frame and the two alphas it was composed
+  // from (frame -1: nothing yet), so that an unchanged value is not composed
+  // again.
+  CBitmap* composedImage = nullptr;
+  int32_t composedFrame = -1;
+  int32_t composedFirst = -1;
+  int32_t composedSecond = -1;
 };
 
 // The dial's text field: never drawn, it only hosts the platform field, at

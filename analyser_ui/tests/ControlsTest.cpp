@@ -3,6 +3,7 @@
 // applied on the GUI thread), re-binding.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -176,6 +177,35 @@ TEST_F(ControlsFixture, DialWithoutParameterShowsItsLabelAtZero) {
   EXPECT_EQ(std::string(dial->label()).size(), 63u);
   Surface s;
   dial->draw(s.context());  // draws without a parameter
+}
+
+// A dial redrawn after its value moved shows what a dial drawn at that value
+// for the first time shows: its composed frames follow the value (frames,
+// cross-fades between two frames, back to a value drawn before).
+TEST_F(ControlsFixture, RedrawnDialsShowTheirNewValue) {
+  auto same = [](CBitmap& a, CBitmap& b) {
+    const PixelBuffer &x = a.getPixelBuffer(), &y = b.getPixelBuffer();
+    for (uint32_t row = 0; row < x.height; ++row)
+      if (std::memcmp(x.firstRow + int64_t(row) * x.stride, y.firstRow + int64_t(row) * y.stride, x.width * 4) != 0)
+        return false;
+    return true;
+  };
+  for (const bool small : {false, true}) {
+    Doruv::IPluginParameter* gain = param(kParamInputGain);
+    auto make = [&] {
+      return small ? new CSmallDial(ViewRect(0, 0, 95, 21), nullptr, nullptr, "Input Gain", gain, nullptr)
+                   : new CDial(ViewRect(0, 0, 72, 76), nullptr, nullptr, "Input Gain", gain, nullptr);
+    };
+    Owned<CDial> dial(make());
+    for (const float v : {0.0f, 1.0f, 0.5f, 0.5037f, 0.5f, 0.9951f, 0.0f}) {
+      gain->setNormalizedValue(v);
+      Surface redrawn, fresh;
+      dial->draw(redrawn.context());
+      Owned<CDial> first(make());
+      first->draw(fresh.context());
+      EXPECT_TRUE(same(redrawn.bitmap, fresh.bitmap)) << (small ? "small " : "") << v;
+    }
+  }
 }
 
 TEST(SwitchFade, StepRule) {

@@ -167,6 +167,8 @@ void Graphics2D::blendImage(const PixelBuffer& image, std::int32_t x1, std::int3
   const std::int64_t X = std::int64_t(fx);
   const std::int64_t Y = std::int64_t(fy);
   const agg::cover_type cover = scaledAlpha(double(alpha));
+  // Plain alpha at no cover leaves every pixel as it is.
+  if (cover == 0 && m_blendMode == kBlendAlpha) return;
 
   // Clip the source rectangle to the image here, in 64-bit arithmetic, so
   // that AGG's own int arithmetic (x2 + 1, x + offset) cannot overflow.
