@@ -34,28 +34,32 @@ struct ImageAlphaStep {
   }
 };
 
-// Pixels per run of blendImage's opaque test.
-constexpr unsigned kOpaqueRun = 32;
+// Pixels per run of blendImage's opacity test.
+constexpr unsigned kPixelRun = 32;
 
-// The alpha byte of a 32-bit pixel read as one little- or big-endian word.
+// The alpha byte of a 32-bit pixel read as one native-endian word.
 constexpr std::uint32_t kAlphaWord = std::endian::native == std::endian::little
                                          ? 0xFFu << (8 * Graphics2D::PixfmtPre::order_type::A)
                                          : 0xFFu << (8 * (3 - Graphics2D::PixfmtPre::order_type::A));
 
-// Whether the n pixels at p all have alpha 255 (the words are ANDed, which
-// the compiler turns into vector code for a fixed count).
-inline bool AllOpaque(const agg::int8u* p, unsigned n) {
-  std::uint32_t all = 0xFFFFFFFFu;
+// What the alphas of n pixels have in common: all 255 (opaque), all 0
+// (transparent) or neither. The words are ANDed and ORed, which the compiler
+// turns into vector code for a fixed count.
+enum class RunAlpha { kOpaque, kTransparent, kMixed };
+inline RunAlpha ClassifyRun(const agg::int8u* p, unsigned n) {
+  std::uint32_t all = 0xFFFFFFFFu, any = 0;
   for (unsigned i = 0; i < n; ++i) {
     std::uint32_t v;
     std::memcpy(&v, p + i * 4, 4);
     all &= v;
+    any |= v;
   }
-  return (all & kAlphaWord) == kAlphaWord;
+  if ((all & kAlphaWord) == kAlphaWord) return RunAlpha::kOpaque;
+  return (any & kAlphaWord) == 0 ? RunAlpha::kTransparent : RunAlpha::kMixed;
 }
 template <unsigned N>
-inline bool AllOpaque(const agg::int8u* p) {
-  return AllOpaque(p, N);
+inline RunAlpha ClassifyRun(const agg::int8u* p) {
+  return ClassifyRun(p, N);
 }
 
 // Largest source coordinate (in pixels) the image interpolator may produce:
@@ -186,28 +190,27 @@ void Graphics2D::blendImage(const PixelBuffer& image, std::int32_t x1, std::int3
   agg::rendering_buffer srcBuf(image.pixels, image.width, image.height, image.stride);
   ImagePixfmt srcPix(srcBuf);
   const agg::rect_i src{int(sx1), int(sy1), int(sx2), int(sy2)};
-  if (m_blendMode == kBlendAlpha && cover == agg::cover_full && m_rbuf.buf() != nullptr &&
-      m_rbuf.buf() != image.pixels) {
-    // Full cover with plain alpha: an opaque source pixel replaces the
-    // destination, so a row that is opaque throughout is a copy; other rows
-    // are blended as usual.
+  if (m_blendMode == kBlendAlpha && m_rbuf.buf() != nullptr && m_rbuf.buf() != image.pixels) {
+    // Plain alpha: a transparent source pixel leaves the destination alone
+    // and, at full cover, an opaque one replaces it. Rows are taken in runs
+    // of kPixelRun pixels: a transparent run is skipped, an opaque run at
+    // full cover copied, any other run blended pixel by pixel.
+    const bool full = cover == agg::cover_full;
     const std::int64_t cx1 = std::max<std::int64_t>(left, m_basePre.xmin());
     const std::int64_t cy1 = std::max<std::int64_t>(top, m_basePre.ymin());
     const std::int64_t cx2 = std::min<std::int64_t>(sx2 + dx, m_basePre.xmax());
     const std::int64_t cy2 = std::min<std::int64_t>(sy2 + dy, m_basePre.ymax());
     if (cx1 > cx2 || cy1 > cy2) return;
-    // Rows are taken in runs of kOpaqueRun pixels: a run whose pixels are
-    // all opaque is copied, any other run blended (which copies its opaque
-    // pixels too), so a row with a few holes still copies most of itself.
     const unsigned len = unsigned(cx2 - cx1 + 1);
     for (std::int64_t y = cy1; y <= cy2; ++y) {
       const agg::int8u* from = srcBuf.row_ptr(int(y - dy)) + (cx1 - dx) * 4;
       agg::int8u* to = m_rbuf.row_ptr(int(y)) + cx1 * 4;
       for (unsigned i = 0; i < len;) {
-        const unsigned n = std::min(kOpaqueRun, len - i);
-        if (n == kOpaqueRun ? AllOpaque<kOpaqueRun>(from + i * 4) : AllOpaque(from + i * 4, n))
+        const unsigned n = std::min(kPixelRun, len - i);
+        const RunAlpha run = n == kPixelRun ? ClassifyRun<kPixelRun>(from + i * 4) : ClassifyRun(from + i * 4, n);
+        if (run == RunAlpha::kOpaque && full)
           std::memcpy(to + i * 4, from + i * 4, std::size_t(n) * 4);
-        else
+        else if (run != RunAlpha::kTransparent)
           m_pixPre.blend_from(srcPix, int(cx1 + i), int(y), int(cx1 - dx + i), int(y - dy), n, cover);
         i += n;
       }

@@ -113,6 +113,38 @@ TEST(BlendImage, LongRowsBlendEachTranslucentPixelWhereverItSits) {
   }
 }
 
+TEST(BlendImage, RowsDrawnWholeMatchTheirPixelsDrawnOneByOne) {
+  // Opaque, transparent and translucent stretches of every length around
+  // the copied runs, at full and partial cover: a row drawn in one call
+  // equals the row drawn one pixel per call.
+  struct Case {
+    int width, from, to;  // [from, to) transparent, the rest opaque
+    std::uint32_t alpha;
+  } cases[] = {{100, 0, 0, 128},  {100, 32, 96, 255}, {100, 32, 96, 128}, {100, 0, 100, 128},
+               {100, 5, 70, 255}, {70, 64, 70, 77},   {31, 0, 31, 255},   {97, 1, 96, 128}};
+  for (const auto& c : cases) {
+    Surface img(c.width, 2);
+    for (int x = 0; x < c.width; ++x) {
+      const bool clear = x >= c.from && x < c.to;
+      img.set(x, 0, clear ? Px{0, 0, 0, 0} : Px{x, 7, 9, 255});
+      // Row 1: the same with every seventh pixel translucent.
+      img.set(x, 1, x % 7 == 3 ? Px{40, 20, 10, 90} : img.pixel(x, 0));
+    }
+    Surface whole(c.width + 4, 2), single(c.width + 4, 2);
+    for (Surface* s : {&whole, &single}) {
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < c.width + 4; ++x) s->set(x, y, {(x * 5) % 256, 100, 200, x % 3 ? 255 : 60});
+      s->g.setClipBox(2, 0, c.width + 2, 1);
+    }
+    whole.g.blendImage(img.buffer(), 0, 0, c.width - 1, 1, 1, 0, c.alpha);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < c.width; ++x) single.g.blendImage(img.buffer(), x, y, x, y, x + 1, y, c.alpha);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < c.width + 4; ++x)
+        ASSERT_EQ(whole.pixel(x, y), single.pixel(x, y)) << c.width << " " << c.from << " " << c.alpha << " at " << x;
+  }
+}
+
 TEST(BlendImage, ClippedToImageAndClipBoxAndSafeForAnyRectangle) {
   auto imgHolder = positionImage(4, 4);
   Surface& img = *imgHolder;
