@@ -205,15 +205,23 @@ void Graphics2D::blendImage(const PixelBuffer& image, std::int32_t x1, std::int3
     for (std::int64_t y = cy1; y <= cy2; ++y) {
       const agg::int8u* from = srcBuf.row_ptr(int(y - dy)) + (cx1 - dx) * 4;
       agg::int8u* to = m_rbuf.row_ptr(int(y)) + cx1 * 4;
+      // Neighbouring opaque runs are copied together.
+      unsigned copyFrom = 0, copyCount = 0;
       for (unsigned i = 0; i < len;) {
         const unsigned n = std::min(kPixelRun, len - i);
         const RunAlpha run = n == kPixelRun ? ClassifyRun<kPixelRun>(from + i * 4) : ClassifyRun(from + i * 4, n);
-        if (run == RunAlpha::kOpaque && full)
-          std::memcpy(to + i * 4, from + i * 4, std::size_t(n) * 4);
-        else if (run != RunAlpha::kTransparent)
-          m_pixPre.blend_from(srcPix, int(cx1 + i), int(y), int(cx1 - dx + i), int(y - dy), n, cover);
+        if (run == RunAlpha::kOpaque && full) {
+          if (copyCount == 0) copyFrom = i;
+          copyCount += n;
+        } else {
+          if (copyCount != 0) std::memcpy(to + copyFrom * 4, from + copyFrom * 4, std::size_t(copyCount) * 4);
+          copyCount = 0;
+          if (run != RunAlpha::kTransparent)
+            m_pixPre.blend_from(srcPix, int(cx1 + i), int(y), int(cx1 - dx + i), int(y - dy), n, cover);
+        }
         i += n;
       }
+      if (copyCount != 0) std::memcpy(to + copyFrom * 4, from + copyFrom * 4, std::size_t(copyCount) * 4);
     }
     return;
   }
