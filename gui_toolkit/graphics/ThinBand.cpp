@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include <emmintrin.h>
+
 static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian 32-bit words");
 
 namespace {
@@ -17,25 +19,20 @@ constexpr double kMaxHalfWidth = 4.0;
 // Spreads below this are taken as zero (an error far below a cover step).
 constexpr double kFlat = 1e-6;
 
-using Lanes = float __attribute__((vector_size(16)));
-using IntLanes = std::int32_t __attribute__((vector_size(16)));
-
-inline Lanes Splat(float v) { return Lanes{v, v, v, v}; }
-inline Lanes Max(Lanes a, Lanes b) { return a > b ? a : b; }
-inline Lanes Min(Lanes a, Lanes b) { return a < b ? a : b; }
-
-// The integral over the column piece (per unit width) of max(0, z - e) for
-// an edge e spread evenly over [0, spread]; inverse = 1 / (2 spread), or 0
-// for a flat edge (spread 0).
-inline Lanes Phi(Lanes z, Lanes spread, Lanes inverse) {
-  const Lanes zero = Splat(0.0f);
-  const Lanes inside = Min(Max(z, zero), spread);
-  return inside * inside * inverse + Max(z - spread, zero);
+// floor of a value well inside the int range, without a library call.
+inline int FloorToInt(double v) {
+  const int t = int(v);
+  return double(t) > v ? t - 1 : t;
 }
 
-inline float PhiScalar(float z, float spread, float inverse) {
-  const float inside = std::min(std::max(z, 0.0f), spread);
-  return inside * inside * inverse + std::max(z - spread, 0.0f);
+// The integral over a column piece (per unit width) of max(0, z - e) for an
+// edge e spread evenly over [0, spread], at four z: min(max(z, 0), spread)^2
+// inverse + max(z - spread, 0), inverse = 1 / (2 spread), or 0 for a flat
+// edge (spread 0).
+inline __m128 Phi(__m128 z, __m128 spread, __m128 inverse) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 inside = _mm_min_ps(_mm_max_ps(z, zero), spread);
+  return _mm_add_ps(_mm_mul_ps(_mm_mul_ps(inside, inside), inverse), _mm_max_ps(_mm_sub_ps(z, spread), zero));
 }
 
 }  // namespace
@@ -46,30 +43,114 @@ ThinBandPainter::ThinBandPainter(std::uint8_t* firstRow, std::int32_t stride, co
       stride_(stride),
       box_(box),
       halfWidth_(std::min(halfWidth, kMaxHalfWidth)),
-      colourRB_((std::uint32_t(colour.r) << 16) | std::uint32_t(colour.b)),
-      colourG_(colour.g),
-      colourA_(colour.a),
-      opaque_(0xFF000000u | (std::uint32_t(colour.r) << 16) | (std::uint32_t(colour.g) << 8) | std::uint32_t(colour.b)),
+      colour16_(_mm_setr_epi16(colour.b, colour.g, colour.r, 0, colour.b, colour.g, colour.r, 0)),
+      colourAlpha_(_mm_set1_epi32(colour.a)),
+      alphaLanes_(_mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1)),
       drawable_(firstRow != nullptr && colour.a != 0 && box.x1 <= box.x2 && box.y1 <= box.y2 && halfWidth > 0.0 &&
                 std::isfinite(halfWidth)) {}
 
-inline void ThinBandPainter::blend(std::uint8_t* p, unsigned cover) const {
-  // PlainAlphaBlender's arithmetic, red and blue side by side in one word.
-  const std::uint32_t alpha = (colourA_ * (cover + 1)) >> 8;
-  if (alpha == 0) return;
-  if (alpha == 255) {
-    std::memcpy(p, &opaque_, 4);
-    return;
+// Blends four pixels (any addresses; the covers are 0..255 in 32-bit lanes)
+// with PlainAlphaBlender's arithmetic: alpha = (colour alpha x (cover + 1))
+// >> 8; each colour channel (d (256 - w) + c w) >> 8 with w = alpha (256
+// for alpha 255, which sets the colour); the pixel's alpha alpha + da -
+// ((alpha da + 255) >> 8). Alpha 0 leaves a pixel as it is.
+inline void ThinBandPainter::blend4(std::uint8_t* const* p, __m128i covers) const {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alpha = _mm_srli_epi32(_mm_mullo_epi16(_mm_add_epi32(covers, _mm_set1_epi32(1)), colourAlpha_), 8);
+  const __m128i weight = _mm_sub_epi32(alpha, _mm_cmpeq_epi32(alpha, _mm_set1_epi32(255)));
+  // Per pixel, the value in all four 16-bit channel lanes: pixels 0, 1 in
+  // the low register, 2, 3 in the high one.
+  const __m128i alpha16 = _mm_packs_epi32(alpha, alpha), weight16 = _mm_packs_epi32(weight, weight);
+  const __m128i alphaPairs = _mm_unpacklo_epi16(alpha16, alpha16), weightPairs = _mm_unpacklo_epi16(weight16, weight16);
+  const __m128i alphaLo = _mm_unpacklo_epi32(alphaPairs, alphaPairs),
+                alphaHi = _mm_unpackhi_epi32(alphaPairs, alphaPairs);
+  const __m128i weightLo = _mm_unpacklo_epi32(weightPairs, weightPairs);
+  const __m128i weightHi = _mm_unpackhi_epi32(weightPairs, weightPairs);
+  const __m128i all = _mm_set1_epi16(256);
+  std::int32_t w0, w1, w2, w3;
+  std::memcpy(&w0, p[0], 4);
+  std::memcpy(&w1, p[1], 4);
+  std::memcpy(&w2, p[2], 4);
+  std::memcpy(&w3, p[3], 4);
+  const __m128i d = _mm_setr_epi32(w0, w1, w2, w3);
+  const __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+  auto mix = [&](__m128i dst, __m128i a, __m128i w) {
+    const __m128i colour =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dst, _mm_sub_epi16(all, w)), _mm_mullo_epi16(colour16_, w)), 8);
+    const __m128i over = _mm_sub_epi16(_mm_add_epi16(a, dst),
+                                       _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, dst), _mm_set1_epi16(255)), 8));
+    return _mm_or_si128(_mm_andnot_si128(alphaLanes_, colour), _mm_and_si128(alphaLanes_, over));
+  };
+  const __m128i out = _mm_packus_epi16(mix(lo, alphaLo, weightLo), mix(hi, alphaHi, weightHi));
+  w0 = _mm_cvtsi128_si32(out);
+  w1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(out, _MM_SHUFFLE(1, 1, 1, 1)));
+  w2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(out, _MM_SHUFFLE(2, 2, 2, 2)));
+  w3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(out, _MM_SHUFFLE(3, 3, 3, 3)));
+  std::memcpy(p[0], &w0, 4);
+  std::memcpy(p[1], &w1, 4);
+  std::memcpy(p[2], &w2, 4);
+  std::memcpy(p[3], &w3, 4);
+}
+
+// The covers of rows kLo .. kLo + 3 below the row holding top, frac being
+// top's distance below that row's upper line.
+__m128i ThinBandPainter::Column::covers(double frac, int kLo, float spread, float inverse, float width) const {
+  const __m128 spreadLanes = _mm_set1_ps(spread), inverseLanes = _mm_set1_ps(inverse);
+  const __m128 widthLanes = _mm_set1_ps(width * 256.0f);
+  const float fracF = float(frac);
+  const __m128 line = _mm_set1_ps(float(kLo) - fracF);
+  const __m128 before = _mm_mul_ps(
+      widthLanes,
+      _mm_sub_ps(Phi(line, spreadLanes, inverseLanes), Phi(_mm_sub_ps(line, thickLanes), spreadLanes, inverseLanes)));
+  const __m128 z = _mm_add_ps(_mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f), line);
+  const __m128 above = _mm_mul_ps(widthLanes, _mm_sub_ps(Phi(z, spreadLanes, inverseLanes),
+                                                         Phi(_mm_sub_ps(z, thickLanes), spreadLanes, inverseLanes)));
+  const __m128 previous = _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(above), 4)), before);
+  return _mm_cvttps_epi32(_mm_min_ps(
+      _mm_max_ps(_mm_add_ps(_mm_sub_ps(above, previous), _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f)));
+}
+
+__attribute__((always_inline)) inline void ThinBandPainter::Column::draw(int c, double top, float spread, float inverse,
+                                                                         float width) const {
+  const int r0 = FloorToInt(top);
+  const double frac = top - double(r0);
+  // Rows r0 + k for k in kLo..kHi, inside the box.
+  int kLo = 0, kHi = int(frac + double(spread) + thick);
+  if (!inside) {
+    kLo = std::max(0, rMin - r0);
+    kHi = std::min(kHi, rMax - r0);
+    if (kLo > kHi) return;
   }
-  std::uint32_t d;
-  std::memcpy(&d, p, 4);
-  const std::uint32_t keep = 256 - alpha;
-  const std::uint32_t rb = (((d & 0x00FF00FFu) * keep + colourRB_ * alpha) >> 8) & 0x00FF00FFu;
-  const std::uint32_t g = ((((d >> 8) & 0xFFu) * keep + colourG_ * alpha) >> 8) & 0xFFu;
-  const std::uint32_t a = d >> 24;
-  const std::uint32_t na = alpha + a - ((alpha * a + 255) >> 8);
-  d = rb | (g << 8) | (na << 24);
-  std::memcpy(p, &d, 4);
+  const float fracF = float(frac);
+  const __m128 spreadLanes = _mm_set1_ps(spread), inverseLanes = _mm_set1_ps(inverse);
+  const __m128 widthLanes = _mm_set1_ps(width * 256.0f);
+  const __m128 steps = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
+  std::uint8_t* pixels = painter->firstRow_ + std::ptrdiff_t(c) * majorStep;
+  // 256 x the area of the band above the row line z = k - frac below top,
+  // for the lines below each of four rows; the covers are the differences.
+  __m128 before = _mm_setzero_ps();
+  if (kLo > 0) {
+    const __m128 z = _mm_set1_ps(float(kLo) - fracF);
+    before = _mm_mul_ps(widthLanes, _mm_sub_ps(Phi(z, spreadLanes, inverseLanes),
+                                               Phi(_mm_sub_ps(z, thickLanes), spreadLanes, inverseLanes)));
+  }
+  for (int k = kLo; k <= kHi; k += 4) {
+    const __m128 z = _mm_add_ps(steps, _mm_set1_ps(float(k) - fracF));
+    const __m128 above = _mm_mul_ps(widthLanes, _mm_sub_ps(Phi(z, spreadLanes, inverseLanes),
+                                                           Phi(_mm_sub_ps(z, thickLanes), spreadLanes, inverseLanes)));
+    // {before, above0, above1, above2}
+    const __m128 previous = _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(above), 4)), before);
+    before = _mm_shuffle_ps(above, above, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 covers = _mm_min_ps(
+        _mm_max_ps(_mm_add_ps(_mm_sub_ps(above, previous), _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    // Rows past kHi take a spare pixel (whatever it holds), so that four are
+    // always blended.
+    const int n = kHi - k + 1;
+    std::uint8_t* row = pixels + std::ptrdiff_t(r0 + k) * minorStep;
+    std::uint8_t* const targets[4] = {row, n > 1 ? row + minorStep : spare + 0, n > 2 ? row + 2 * minorStep : spare + 4,
+                                      n > 3 ? row + 3 * minorStep : spare + 8};
+    painter->blend4(targets, _mm_cvttps_epi32(covers));
+  }
 }
 
 void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
@@ -101,65 +182,83 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
   if (!(u1 > u0)) return;
   // Across the minor axis the band is the line's width over the cosine.
   const double half = halfWidth_ * std::sqrt(1.0 + slope * slope), thick = 2.0 * half;
-  double cFrom = std::max(std::floor(u0), double(cMin)), cTo = std::min(std::ceil(u1) - 1.0, double(cMax));
+  // The columns the segment spans, inside the box, and where the band can
+  // reach the box's rows. Values are limited to the box before they become
+  // integers.
+  const double lowest = double(cMin) - 1.0, highest = double(cMax) + 1.0;
+  double from = u0, to = u1;
   if (slope != 0.0) {
-    // The columns where the band can reach the box's rows.
-    const double ua = u0 + (double(rMin) - half - 1.0 - v0) / slope;
-    const double ub = u0 + (double(rMax) + 2.0 + half - v0) / slope;
-    cFrom = std::max(cFrom, std::floor(std::min(ua, ub)));
-    cTo = std::min(cTo, std::ceil(std::max(ua, ub)));
+    const double inverseSlope = 1.0 / slope;
+    const double ua = u0 + (double(rMin) - half - 1.0 - v0) * inverseSlope;
+    const double ub = u0 + (double(rMax) + 2.0 + half - v0) * inverseSlope;
+    from = std::max(from, std::min(ua, ub));
+    to = std::min(to, std::max(ua, ub));
   } else if (v0 + half < double(rMin) || v0 - half > double(rMax) + 1.0) {
     return;
   }
-  if (!(cFrom <= cTo)) return;
+  if (!(from < to)) return;
+  const int first = std::max(FloorToInt(std::clamp(from, lowest, highest)), cMin);
+  const int last = std::min(-FloorToInt(-std::clamp(to, lowest, highest)) - 1, cMax);
+  if (first > last) return;
 
   const double rise = std::fabs(slope);
-  const float fullInverse = rise > kFlat ? float(0.5 / rise) : 0.0f;
-  const Lanes thickLanes = Splat(float(thick));
-  const Lanes steps = {1.0f, 2.0f, 3.0f, 4.0f};
   const std::ptrdiff_t majorStep = steep ? std::ptrdiff_t(stride_) : 4;
   const std::ptrdiff_t minorStep = steep ? 4 : std::ptrdiff_t(stride_);
-  const int last = int(cTo);
-  for (int c = int(cFrom); c <= last; ++c) {
-    const double ua = std::max(u0, double(c)), ub = std::min(u1, double(c) + 1.0), w = ub - ua;
-    if (!(w > 0.0)) continue;
-    const double va = v0 + (ua - u0) * slope;
-    // The band's upper edge runs over [top, top + spread] in this column.
-    const double top = (slope >= 0.0 ? va : va + slope * w) - half;
-    const double spread = rise * w;
-    const double rowTop = std::floor(top);
-    const double frac = top - rowTop;
-    // Rows rowTop + k for k in kLo..kHi, inside the box.
-    const double kLoD = std::max(0.0, double(rMin) - rowTop);
-    const double kHiD = std::min(std::floor(frac + spread + thick), double(rMax) - rowTop);
-    if (!(kLoD <= kHiD)) continue;
-    const int kLo = int(kLoD), kHi = int(kHiD);
-    const int r0 = int(rowTop);
-    const float spreadF = spread > kFlat ? float(spread) : 0.0f;
-    const float inverse = spreadF > 0.0f ? (w == 1.0 ? fullInverse : 0.5f / spreadF) : 0.0f;
-    const float width = float(w), fracF = float(frac);
-    const Lanes spreadLanes = Splat(spreadF), inverseLanes = Splat(inverse);
-    std::uint8_t* column = firstRow_ + std::ptrdiff_t(c) * majorStep;
-    // Area of the band above the row line k - frac below top, for the row
-    // lines below each of four rows; the covers are the differences.
-    float before = 0.0f;
-    if (kLo > 0) {
-      const float z = float(kLo) - fracF;
-      before = width * (PhiScalar(z, spreadF, inverse) - PhiScalar(z - float(thick), spreadF, inverse));
+  // Inside a column the band's upper edge is highest (least v) at the left
+  // end for a rising v, at the right end otherwise: top = base + c * slope
+  // for a whole column c.
+  const double base = v0 - u0 * slope - half + (slope < 0.0 ? slope : 0.0);
+  // Whether every row the walked columns can touch lies inside the box.
+  const double vFirst = v0 + (double(first) - u0) * slope, vLast = v0 + (double(last) + 1.0 - u0) * slope;
+  const bool inside =
+      std::min(vFirst, vLast) - half - 1.0 >= double(rMin) && std::max(vFirst, vLast) + half + 1.0 <= double(rMax);
+  Column column{this, majorStep, minorStep, rMin, rMax, inside, thick, _mm_set1_ps(float(thick)), spare_};
+
+  const double wholeFrom = std::ceil(u0), wholeTo = std::floor(u1) - 1.0;
+  bool wholeSkip = false;
+  const float fullSpread = rise > kFlat ? float(rise) : 0.0f;
+  const float fullInverse = rise > kFlat ? float(0.5 / rise) : 0.0f;
+  // An axis-parallel segment gives every whole column the same covers:
+  // they are worked out once and blended along it.
+  bool repeat = false;
+  int repeatRow = 0;
+  __m128i repeatCovers = _mm_setzero_si128();
+  std::ptrdiff_t repeatOffsets[4] = {0, 0, 0, 0};
+  if (slope == 0.0 && wholeFrom <= wholeTo) {
+    const int r0 = FloorToInt(base);
+    const double frac = base - double(r0);
+    const int kLo = inside ? 0 : std::max(0, rMin - r0);
+    const int kHi = inside ? int(frac + thick) : std::min(int(frac + thick), rMax - r0);
+    if (kLo > kHi) {
+      wholeSkip = true;
+    } else if (kHi - kLo < 4) {
+      repeat = true;
+      repeatRow = r0 + kLo;
+      repeatCovers = column.covers(frac, kLo, 0.0f, 0.0f, 1.0f);
+      for (int i = 0; i < 4; ++i) repeatOffsets[i] = kLo + i <= kHi ? std::ptrdiff_t(i) * minorStep : -1;
     }
-    for (int k = kLo; k <= kHi; k += 4) {
-      const Lanes z = steps + Splat(float(k) - fracF);
-      const Lanes above =
-          Splat(width) * (Phi(z, spreadLanes, inverseLanes) - Phi(z - thickLanes, spreadLanes, inverseLanes));
-      const Lanes previous = {before, above[0], above[1], above[2]};
-      before = above[3];
-      const IntLanes covers = __builtin_convertvector((above - previous) * Splat(256.0f) + Splat(0.5f), IntLanes);
-      const int n = std::min(4, kHi - k + 1);
-      std::uint8_t* p = column + std::ptrdiff_t(r0 + k) * minorStep;
-      for (int i = 0; i < n; ++i, p += minorStep) {
-        const int cover = covers[i];
-        if (cover >= 1) blend(p, unsigned(std::min(cover, 255)));
+  }
+  for (int c = first; c <= last; ++c) {
+    const double cd = double(c);
+    if (cd >= wholeFrom && cd <= wholeTo) {
+      if (wholeSkip) continue;
+      if (repeat) {
+        std::uint8_t* row = firstRow_ + std::ptrdiff_t(c) * majorStep + std::ptrdiff_t(repeatRow) * minorStep;
+        std::uint8_t* const targets[4] = {row, repeatOffsets[1] >= 0 ? row + repeatOffsets[1] : spare_ + 0,
+                                          repeatOffsets[2] >= 0 ? row + repeatOffsets[2] : spare_ + 4,
+                                          repeatOffsets[3] >= 0 ? row + repeatOffsets[3] : spare_ + 8};
+        blend4(targets, repeatCovers);
+        continue;
       }
+      column.draw(c, base + cd * slope, fullSpread, fullInverse, 1.0f);
+      continue;
     }
+    // A column the segment covers in part (an end, or a segment inside one).
+    const double ua = std::max(u0, cd), ub = std::min(u1, cd + 1.0), w = ub - ua;
+    if (!(w > 0.0)) continue;
+    const double s = rise * w;
+    const float spread = s > kFlat ? float(s) : 0.0f;
+    column.draw(c, v0 + ((slope >= 0.0 ? ua : ub) - u0) * slope - half, spread, spread > 0.0f ? 0.5f / spread : 0.0f,
+                float(w));
   }
 }

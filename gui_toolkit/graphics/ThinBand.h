@@ -30,7 +30,10 @@
 #include <agg_basics.h>
 #include <agg_color_rgba.h>
 
+#include <cstddef>
 #include <cstdint>
+
+#include <emmintrin.h>
 
 class ThinBandPainter {
  public:
@@ -43,15 +46,30 @@ class ThinBandPainter {
   void segment(double ax, double ay, double bx, double by);
 
  private:
-  void blend(std::uint8_t* p, unsigned cover) const;
+  // The rows of one pixel column (row, for a steep segment) of a segment.
+  struct Column {
+    const ThinBandPainter* painter;
+    std::ptrdiff_t majorStep, minorStep;
+    int rMin, rMax;
+    bool inside;  // every row the segment can reach is inside the box
+    double thick;
+    __m128 thickLanes;
+    std::uint8_t* spare;  // three pixels nobody sees
+    // top: the band's upper edge at its least v in the column; spread: how
+    // far it runs from there; inverse: 1 / (2 spread), or 0 for none.
+    void draw(int c, double top, float spread, float inverse, float width) const;
+    __m128i covers(double frac, int kLo, float spread, float inverse, float width) const;
+  };
+
+  void blend4(std::uint8_t* const* p, __m128i covers) const;
 
   std::uint8_t* firstRow_;
   std::int32_t stride_;
   agg::rect_i box_;
   double halfWidth_;
-  std::uint32_t colourRB_;  // red and blue in the pixel's lanes (bits 16-23, 0-7)
-  std::uint32_t colourG_;
-  std::uint32_t colourA_;
-  std::uint32_t opaque_;  // the colour as an opaque pixel
+  __m128i colour16_;     // blue, green, red, 0 for two pixels in 16-bit lanes
+  __m128i colourAlpha_;  // the colour's alpha in four 32-bit lanes
+  __m128i alphaLanes_;   // the alpha channel's 16-bit lanes of two pixels
   bool drawable_;
+  alignas(16) std::uint8_t spare_[12] = {};
 };
