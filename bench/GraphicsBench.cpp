@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "gui_toolkit/graphics/Graphics2D.h"
@@ -65,7 +64,7 @@ void BM_HairlineBands(benchmark::State& state) {
   }
   auto point = [&](int row, int c, double& x, double& y) {
     x = 20.0 + 4.3 * c + 3.1 * row;
-    y = 150.0 + (std::getenv("ZOV_FLATROWS") ? 0.0 : 5.2) * row + heights[std::size_t(row * 160 + c)] + 40.0 * std::sin(0.07 * c);
+    y = 150.0 + 5.2 * row + heights[std::size_t(row * 160 + c)] + 40.0 * std::sin(0.07 * c);
   };
   std::int64_t segments = 0;
   for (auto _ : state) {
