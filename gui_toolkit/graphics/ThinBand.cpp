@@ -46,8 +46,27 @@ ThinBandPainter::ThinBandPainter(std::uint8_t* firstRow, std::int32_t stride, co
       colour16_(_mm_setr_epi16(colour.b, colour.g, colour.r, 0, colour.b, colour.g, colour.r, 0)),
       colourAlpha_(_mm_set1_epi32(colour.a)),
       alphaLanes_(_mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1)),
+      colourRB_((std::uint32_t(colour.r) << 16) | std::uint32_t(colour.b)),
+      colourG_(colour.g),
+      colourA_(colour.a),
       drawable_(firstRow != nullptr && colour.a != 0 && box.x1 <= box.x2 && box.y1 <= box.y2 && halfWidth > 0.0 &&
                 std::isfinite(halfWidth)) {}
+
+// One pixel, as PlainAlphaBlender blends it: red and blue side by side in
+// one word; its opaque case (alpha 255 sets the colour) is the same sum with
+// weight 256, and alpha 0 leaves the pixel as it is.
+inline void ThinBandPainter::blend(std::uint8_t* p, unsigned cover) const {
+  const std::uint32_t alpha = (colourA_ * (cover + 1)) >> 8;
+  const std::uint32_t weight = alpha + (alpha == 255 ? 1u : 0u), keep = 256 - weight;
+  std::uint32_t d;
+  std::memcpy(&d, p, 4);
+  const std::uint32_t rb = (((d & 0x00FF00FFu) * keep + colourRB_ * weight) >> 8) & 0x00FF00FFu;
+  const std::uint32_t g = ((((d >> 8) & 0xFFu) * keep + colourG_ * weight) >> 8) & 0xFFu;
+  const std::uint32_t a = d >> 24;
+  const std::uint32_t na = alpha + a - ((alpha * a + 255) >> 8);
+  d = rb | (g << 8) | (na << 24);
+  std::memcpy(p, &d, 4);
+}
 
 // Blends four pixels (any addresses; the covers are 0..255 in 32-bit lanes)
 // with PlainAlphaBlender's arithmetic: alpha = (colour alpha x (cover + 1))
@@ -238,27 +257,57 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
       for (int i = 0; i < 4; ++i) repeatOffsets[i] = kLo + i <= kHi ? std::ptrdiff_t(i) * minorStep : -1;
     }
   }
-  for (int c = first; c <= last; ++c) {
-    const double cd = double(c);
-    if (cd >= wholeFrom && cd <= wholeTo) {
-      if (wholeSkip) continue;
-      if (repeat) {
-        std::uint8_t* row = firstRow_ + std::ptrdiff_t(c) * majorStep + std::ptrdiff_t(repeatRow) * minorStep;
-        std::uint8_t* const targets[4] = {row, repeatOffsets[1] >= 0 ? row + repeatOffsets[1] : spare_ + 0,
-                                          repeatOffsets[2] >= 0 ? row + repeatOffsets[2] : spare_ + 4,
-                                          repeatOffsets[3] >= 0 ? row + repeatOffsets[3] : spare_ + 8};
-        blend4(targets, repeatCovers);
-        continue;
-      }
-      column.draw(c, base + cd * slope, fullSpread, fullInverse, 1.0f);
-      continue;
-    }
-    // A column the segment covers in part (an end, or a segment inside one).
-    const double ua = std::max(u0, cd), ub = std::min(u1, cd + 1.0), w = ub - ua;
-    if (!(w > 0.0)) continue;
+  // A column the segment covers in part (an end, or a segment inside one).
+  auto part = [&](int c) {
+    const double ua = std::max(u0, double(c)), ub = std::min(u1, double(c) + 1.0), w = ub - ua;
+    if (!(w > 0.0)) return;
     const double s = rise * w;
     const float spread = s > kFlat ? float(s) : 0.0f;
     column.draw(c, v0 + ((slope >= 0.0 ? ua : ub) - u0) * slope - half, spread, spread > 0.0f ? 0.5f / spread : 0.0f,
                 float(w));
+  };
+  const int wholeFirst = std::max(first, int(wholeFrom)), wholeLast = std::min(last, int(wholeTo));
+  if (wholeFirst > wholeLast) {
+    for (int c = first; c <= last; ++c) part(c);
+    return;
   }
+  for (int c = first; c < wholeFirst; ++c) part(c);
+  if (wholeSkip) {
+  } else if (repeat) {
+    for (int c = wholeFirst; c <= wholeLast; ++c) {
+      std::uint8_t* row = firstRow_ + std::ptrdiff_t(c) * majorStep + std::ptrdiff_t(repeatRow) * minorStep;
+      std::uint8_t* const targets[4] = {row, repeatOffsets[1] >= 0 ? row + repeatOffsets[1] : spare_ + 0,
+                                        repeatOffsets[2] >= 0 ? row + repeatOffsets[2] : spare_ + 4,
+                                        repeatOffsets[3] >= 0 ? row + repeatOffsets[3] : spare_ + 8};
+      blend4(targets, repeatCovers);
+    }
+  } else if (inside && thick + rise < 3.0) {
+    // The common case: every row inside the box and at most four rows a
+    // column, so one group of four covers and no row limits.
+    const __m128 spreadLanes = _mm_set1_ps(fullSpread), inverseLanes = _mm_set1_ps(fullInverse);
+    const __m128 steps = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f), scale = _mm_set1_ps(256.0f);
+    const __m128 thickLanes = column.thickLanes;
+    for (int c = wholeFirst; c <= wholeLast; ++c) {
+      const double top = base + double(c) * slope;
+      const int r0 = FloorToInt(top);
+      const double frac = top - double(r0);
+      const int n = int(frac + double(fullSpread) + thick) + 1;
+      const __m128 z = _mm_sub_ps(steps, _mm_set1_ps(float(frac)));
+      const __m128 above = _mm_mul_ps(scale, _mm_sub_ps(Phi(z, spreadLanes, inverseLanes),
+                                                        Phi(_mm_sub_ps(z, thickLanes), spreadLanes, inverseLanes)));
+      const __m128 previous = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(above), 4));
+      __m128i covers = _mm_cvttps_epi32(
+          _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_sub_ps(above, previous), _mm_set1_ps(0.5f)), _mm_setzero_ps()),
+                     _mm_set1_ps(255.0f)));
+      std::uint8_t* p = firstRow_ + std::ptrdiff_t(c) * majorStep + std::ptrdiff_t(r0) * minorStep;
+      for (int i = 0; i < n; ++i, p += minorStep) {
+        blend(p, unsigned(_mm_cvtsi128_si32(covers)));
+        covers = _mm_srli_si128(covers, 4);
+      }
+    }
+  } else {
+    for (int c = wholeFirst; c <= wholeLast; ++c)
+      column.draw(c, base + double(c) * slope, fullSpread, fullInverse, 1.0f);
+  }
+  for (int c = wholeLast + 1; c <= last; ++c) part(c);
 }

@@ -61,15 +61,19 @@ class ThinBandPainter {
     __m128i covers(double frac, int kLo, float spread, float inverse, float width) const;
   };
 
+  void blend(std::uint8_t* p, unsigned cover) const;
   void blend4(std::uint8_t* const* p, __m128i covers) const;
 
   std::uint8_t* firstRow_;
   std::int32_t stride_;
   agg::rect_i box_;
   double halfWidth_;
-  __m128i colour16_;     // blue, green, red, 0 for two pixels in 16-bit lanes
-  __m128i colourAlpha_;  // the colour's alpha in four 32-bit lanes
-  __m128i alphaLanes_;   // the alpha channel's 16-bit lanes of two pixels
+  __m128i colour16_;        // blue, green, red, 0 for two pixels in 16-bit lanes
+  __m128i colourAlpha_;     // the colour's alpha in four 32-bit lanes
+  __m128i alphaLanes_;      // the alpha channel's 16-bit lanes of two pixels
+  std::uint32_t colourRB_;  // red and blue in the pixel's lanes (bits 16-23, 0-7)
+  std::uint32_t colourG_;
+  std::uint32_t colourA_;
   bool drawable_;
   alignas(16) std::uint8_t spare_[12] = {};
 };
