@@ -206,8 +206,8 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
   // integers.
   const double lowest = double(cMin) - 1.0, highest = double(cMax) + 1.0;
   double from = u0, to = u1;
+  const double inverseSlope = slope != 0.0 ? 1.0 / slope : 0.0;
   if (slope != 0.0) {
-    const double inverseSlope = 1.0 / slope;
     const double ua = u0 + (double(rMin) - half - 1.0 - v0) * inverseSlope;
     const double ub = u0 + (double(rMax) + 2.0 + half - v0) * inverseSlope;
     from = std::max(from, std::min(ua, ub));
@@ -233,10 +233,11 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
       std::min(vFirst, vLast) - half - 1.0 >= double(rMin) && std::max(vFirst, vLast) + half + 1.0 <= double(rMax);
   Column column{this, majorStep, minorStep, rMin, rMax, inside, thick, _mm_set1_ps(float(thick)), spare_};
 
-  const double wholeFrom = std::ceil(u0), wholeTo = std::floor(u1) - 1.0;
+  // u0 and u1 lie within two pixels of the box here.
+  const double wholeFrom = double(-FloorToInt(-u0)), wholeTo = double(FloorToInt(u1)) - 1.0;
   bool wholeSkip = false;
   const float fullSpread = rise > kFlat ? float(rise) : 0.0f;
-  const float fullInverse = rise > kFlat ? float(0.5 / rise) : 0.0f;
+  const float fullInverse = rise > kFlat ? float(0.5 * std::fabs(inverseSlope)) : 0.0f;
   // An axis-parallel segment gives every whole column the same covers:
   // they are worked out once and blended along it.
   bool repeat = false;
