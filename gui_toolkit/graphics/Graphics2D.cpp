@@ -398,9 +398,26 @@ void Graphics2D::strokeHairlines(double deviceWidth) {
     ThinBandPainter band(m_rbuf.row_ptr(0), m_rbuf.stride(), m_basePlain.clip_box(), colour, 0.5 * deviceWidth);
     double startX = 0.0, startY = 0.0, lastX = 0.0, lastY = 0.0, x, y;
     bool open = false;
+    // Without a transform and curves the path's own vertices are the device
+    // ones, clamped as the pipe would clamp them.
+    const unsigned count = m_path.total_vertices();
+    const agg::trans_affine& t = m_world;
+    bool direct = t.sx == 1.0 && t.shy == 0.0 && t.shx == 0.0 && t.sy == 1.0 && t.tx == 0.0 && t.ty == 0.0;
+    for (unsigned i = 0; direct && i < count; ++i) direct = !agg::is_curve(m_path.command(i));
+    unsigned next = 0;
+    auto vertex = [&](double* vx, double* vy) {
+      if (!direct) return m_fillPipe.vertex(vx, vy);
+      if (next >= count) return unsigned(agg::path_cmd_stop);
+      const unsigned c = m_path.vertex(next++, vx, vy);
+      if (agg::is_vertex(c)) {
+        *vx = std::clamp(*vx, -kCoordinateLimit, kCoordinateLimit);
+        *vy = std::clamp(*vy, -kCoordinateLimit, kCoordinateLimit);
+      }
+      return c;
+    };
     m_fillPipe.rewind(0);
     unsigned cmd;
-    while (!agg::is_stop(cmd = m_fillPipe.vertex(&x, &y))) {
+    while (!agg::is_stop(cmd = vertex(&x, &y))) {
       if (agg::is_move_to(cmd)) {
         startX = lastX = x;
         startY = lastY = y;
