@@ -504,6 +504,8 @@ void CSpectrum::drawProjectorCurtain(CDrawContext* context, float sA, float sB, 
     const float v = 1.0f - float(level + 72) / 81.0f;
     const ViewPoint a = landscapePoint(up, v, sA), b = landscapePoint(up, v, sB);
     context->drawLine(a.x, a.y, b.x, b.y);
+    // Only the front and back ribbons carry the level labels.
+    if (step != 0 && step != kWaterfallRows - 1) continue;
     char text[8];
     std::snprintf(text, sizeof(text), "%d", level);
     if (step == kWaterfallRows - 1) {

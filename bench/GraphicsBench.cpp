@@ -41,6 +41,50 @@ void BM_SolidFill(benchmark::State& state) {
 }
 BENCHMARK(BM_SolidFill)->Arg(255)->Arg(128);
 
+// Hairline outlines as the waterfall strokes them: 80 closed jagged
+// polylines of 160 points each way, 0.5 px wide, alpha 135, drawn as thin
+// bands (hairline strokes and column coverage on). The argument is how far
+// a point may jump from its neighbour, in pixels (small: mostly shallow
+// segments; large: mostly steep ones).
+void BM_HairlineBands(benchmark::State& state) {
+  Editor e;
+  e.g.setFillColor(ColorRGBA(20, 24, 30, 255));
+  e.g.noLine();
+  e.g.rectangle(0, 0, kW, kH);
+  e.g.setHairlineStrokes(true);
+  e.g.setColumnCoverage(true);
+  e.g.setLineWidth(0.5);
+  e.g.setLineColor(ColorRGBA(0, 0, 0, 135));
+  const double jump = double(state.range(0));
+  std::vector<double> heights(81 * 160);
+  std::uint32_t noise = 7;
+  for (double& h : heights) {
+    noise = noise * 1664525u + 1013904223u;
+    h = jump * (double(noise >> 8) / double(1u << 24) - 0.5);
+  }
+  auto point = [&](int row, int c, double& x, double& y) {
+    x = 20.0 + 4.3 * c + 3.1 * row;
+    y = 150.0 + 5.2 * row + heights[std::size_t(row * 160 + c)] + 40.0 * std::sin(0.07 * c);
+  };
+  std::int64_t segments = 0;
+  for (auto _ : state) {
+    for (int row = 0; row < 80; ++row) {
+      e.g.resetPath();
+      double x, y;
+      point(row, 0, x, y);
+      e.g.moveTo(x, y);
+      for (int c = 1; c < 160; ++c) point(row, c, x, y), e.g.lineTo(x, y);
+      for (int c = 159; c >= 0; --c) point(row + 1, c, x, y), e.g.lineTo(x, y);
+      e.g.closePolygon();
+      e.g.drawPath(kPathStroke);
+      segments += 320;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["segments/s"] = benchmark::Counter(double(segments), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HairlineBands)->Arg(2)->Arg(24)->Unit(benchmark::kMillisecond);
+
 void BM_GradientFill(benchmark::State& state) {
   Editor e;
   e.g.noLine();

@@ -1,6 +1,8 @@
 // Graphics2D: buffer, state, clipping, colours, paths and single pixels.
 #include "gui_toolkit/graphics/Graphics2D.h"
 
+#include "gui_toolkit/graphics/ThinBand.h"
+
 #include <agg_gamma_functions.h>
 #include <agg_rasterizer_outline_aa.h>
 
@@ -390,89 +392,32 @@ void Graphics2D::strokePath() {
   renderPipeline(m_strokePipe, Paint::Line);
 }
 
-namespace {
-
-// floor for coordinates well inside int, without a library call.
-inline int FloorToInt(double v) {
-  const int t = int(v);
-  return double(t) > v ? t - 1 : t;
-}
-
-}  // namespace
-
-void Graphics2D::thinLine(double ax, double ay, double bx, double by, double halfWidth, const agg::rgba8& colour) {
-  // Walk along the major axis u; the minor axis is v. Transposed when the
-  // segment is steeper than 45 degrees.
-  const bool steep = std::fabs(by - ay) > std::fabs(bx - ax);
-  double u0 = steep ? ay : ax, v0 = steep ? ax : ay, u1 = steep ? by : bx, v1 = steep ? bx : by;
-  if (u0 > u1) {
-    std::swap(u0, u1);
-    std::swap(v0, v1);
-  }
-  if (!(u1 > u0)) return;
-  const agg::rect_i& box = m_basePlain.clip_box();
-  // Only the part within reach of the clip box is walked.
-  const double uMin = double(steep ? box.y1 : box.x1) - 2.0, uMax = double(steep ? box.y2 : box.x2) + 3.0;
-  const double vMin = double(steep ? box.x1 : box.y1) - 2.0, vMax = double(steep ? box.x2 : box.y2) + 3.0;
-  const double slope = (v1 - v0) / (u1 - u0);
-  if (u0 < uMin) {
-    v0 += (uMin - u0) * slope;
-    u0 = uMin;
-  }
-  if (u1 > uMax) {
-    v1 -= (u1 - uMax) * slope;
-    u1 = uMax;
-  }
-  if (!(u1 > u0) || std::max(v0, v1) < vMin || std::min(v0, v1) > vMax) return;
-  // The stroke across the minor axis: the line's width over the cosine.
-  const double half = halfWidth * std::sqrt(1.0 + slope * slope);
-  const double rise = std::fabs(slope);
-  const int first = FloorToInt(u0), last = -FloorToInt(-u1) - 1;
-  for (int c = first; c <= last; ++c) {
-    const double ua = std::max(u0, double(c)), ub = std::min(u1, double(c + 1)), w = ub - ua;
-    if (!(w > 0.0)) continue;
-    const double va = v0 + (ua - u0) * slope, vb = v0 + (ub - u0) * slope;
-    const double lo = std::min(va, vb), spread = rise * w, mid = 0.5 * (va + vb);
-    const double inverse = spread > 1e-12 ? 1.0 / (2.0 * spread) : 0.0;
-    // A(e, v): the integral over the piece of max(0, e(x) - v) for the
-    // band's upper edge (e = centre - half) and lower edge (centre + half),
-    // both running from lo + offset to lo + offset + spread.
-    auto area = [&](double offset, double v) {
-      const double l = lo + offset, h = l + spread;
-      if (v <= l) return w * (mid + offset - v);
-      if (v >= h) return 0.0;
-      const double d = h - v;
-      return w * d * d * inverse;
-    };
-    const int r0 = FloorToInt(lo - half), r1 = FloorToInt(lo + spread + half);
-    double lowerAt = area(half, r0), upperAt = area(-half, r0);
-    for (int r = r0; r <= r1; ++r) {
-      const double lowerNext = area(half, r + 1), upperNext = area(-half, r + 1);
-      // The band's part of this pixel: between rows r and r + 1, the area
-      // under its lower edge less the area under its upper edge.
-      const double covered = (lowerAt - lowerNext) - (upperAt - upperNext);
-      lowerAt = lowerNext;
-      upperAt = upperNext;
-      const double cover = covered * 256.0 + 0.5;
-      if (!(cover >= 1.0)) continue;
-      const agg::cover_type cv = agg::cover_type(cover >= 255.0 ? 255 : int(cover));
-      if (steep)
-        m_basePlain.blend_pixel(r, c, colour, cv);
-      else
-        m_basePlain.blend_pixel(c, r, colour, cv);
-    }
-  }
-}
-
 void Graphics2D::strokeHairlines(double deviceWidth) {
   if (m_columnCoverage) {
     const agg::rgba8 colour(m_lineColor.red, m_lineColor.green, m_lineColor.blue, m_lineColor.alpha);
-    const double half = 0.5 * deviceWidth;
+    ThinBandPainter band(m_rbuf.row_ptr(0), m_rbuf.stride(), m_basePlain.clip_box(), colour, 0.5 * deviceWidth);
     double startX = 0.0, startY = 0.0, lastX = 0.0, lastY = 0.0, x, y;
     bool open = false;
+    // Without a transform and curves the path's own vertices are the device
+    // ones, clamped as the pipe would clamp them.
+    const unsigned count = m_path.total_vertices();
+    const agg::trans_affine& t = m_world;
+    bool direct = t.sx == 1.0 && t.shy == 0.0 && t.shx == 0.0 && t.sy == 1.0 && t.tx == 0.0 && t.ty == 0.0;
+    for (unsigned i = 0; direct && i < count; ++i) direct = !agg::is_curve(m_path.command(i));
+    unsigned next = 0;
+    auto vertex = [&](double* vx, double* vy) {
+      if (!direct) return m_fillPipe.vertex(vx, vy);
+      if (next >= count) return unsigned(agg::path_cmd_stop);
+      const unsigned c = m_path.vertex(next++, vx, vy);
+      if (agg::is_vertex(c)) {
+        *vx = std::clamp(*vx, -kCoordinateLimit, kCoordinateLimit);
+        *vy = std::clamp(*vy, -kCoordinateLimit, kCoordinateLimit);
+      }
+      return c;
+    };
     m_fillPipe.rewind(0);
     unsigned cmd;
-    while (!agg::is_stop(cmd = m_fillPipe.vertex(&x, &y))) {
+    while (!agg::is_stop(cmd = vertex(&x, &y))) {
       if (agg::is_move_to(cmd)) {
         startX = lastX = x;
         startY = lastY = y;
@@ -483,11 +428,11 @@ void Graphics2D::strokeHairlines(double deviceWidth) {
           startY = lastY;
           open = true;
         }
-        thinLine(lastX, lastY, x, y, half, colour);
+        band.segment(lastX, lastY, x, y);
         lastX = x;
         lastY = y;
       } else if (agg::is_end_poly(cmd)) {
-        if (open && agg::is_closed(cmd)) thinLine(lastX, lastY, startX, startY, half, colour);
+        if (open && agg::is_closed(cmd)) band.segment(lastX, lastY, startX, startY);
         lastX = startX;
         lastY = startY;
         open = false;

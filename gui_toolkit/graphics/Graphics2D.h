@@ -399,7 +399,6 @@ class Graphics2D {
   void fillPath(Paint paint);
   void strokePath();
   void strokeHairlines(double deviceWidth);
-  void thinLine(double ax, double ay, double bx, double by, double halfWidth, const agg::rgba8& colour);
   bool pathIsDrawable() const;
   void buildTwoColourRamp(ColorRGBA c1, ColorRGBA c2, double profile);
   void setGradientGeometry(double x1, double y1, double x2, double y2);

@@ -259,6 +259,53 @@ TEST(Strokes, ThinBandHairlinesHoldTheClip) {
       }
 }
 
+// Thin-band hairlines follow the world transform and a path's curves: a
+// translated polyline matches the same polyline moved by hand, and an arc is
+// drawn along its flattened curve.
+TEST(Strokes, ThinBandHairlinesFollowTransformAndCurves) {
+  auto draw = [](Surface& s, double dx, double dy) {
+    s.g.setHairlineStrokes(true);
+    s.g.setColumnCoverage(true);
+    s.g.setLineColor(kColorWhite);
+    s.g.setLineWidth(0.5);
+    s.g.resetPath();
+    s.g.moveTo(5.3 + dx, 30.1 + dy);
+    s.g.lineTo(21.7 + dx, 8.4 + dy);
+    s.g.lineTo(40.2 + dx, 26.9 + dy);
+    s.g.drawPath(kPathStroke);
+  };
+  Surface moved(60, 40), transformed(60, 40);
+  draw(moved, 7.0, 3.0);
+  agg::trans_affine shift;
+  shift.translate(7.0, 3.0);
+  ASSERT_TRUE(transformed.g.setWorldTransform(shift));
+  draw(transformed, 0.0, 0.0);
+  EXPECT_EQ(moved.mem, transformed.mem);
+
+  auto arc = [](Surface& s, double dx) {
+    s.g.setHairlineStrokes(true);
+    s.g.setColumnCoverage(true);
+    s.g.setLineColor(kColorWhite);
+    s.g.setLineWidth(0.5);
+    s.g.resetPath();
+    s.g.moveTo(10 + dx, 20);
+    s.g.arcTo(15, 15, 0, false, true, 40 + dx, 20);  // the upper half circle around (25 + dx, 20)
+    s.g.drawPath(kPathStroke);
+  };
+  Surface plain(60, 40), shifted(60, 40);
+  arc(plain, 1.0);
+  agg::trans_affine one;
+  one.translate(1.0, 0.0);
+  ASSERT_TRUE(shifted.g.setWorldTransform(one));
+  arc(shifted, 0.0);
+  int worst = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) worst = std::max(worst, std::abs(plain.pixel(x, y).a - shifted.pixel(x, y).a));
+  EXPECT_LE(worst, 2);
+  EXPECT_GT(plain.pixel(26, 5).a, 0);   // the top of the arc
+  EXPECT_EQ(plain.pixel(26, 20).a, 0);  // no chord
+}
+
 TEST(Strokes, HairlinesLeaveWideLinesClipsAndNewSurfacesAlone) {
   // A 2 px line is stroked as before with hairlines on.
   Surface a(60, 40), b(60, 40);
