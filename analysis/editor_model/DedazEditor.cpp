@@ -20,21 +20,10 @@ void SetTimes(PeakHoldEnvelope& envelope, float attackMs, float releaseMs, float
 }
 
 // frames steps of each envelope with its own constant input; the last
-// outputs. The envelopes step side by side (their chains are independent,
-// so the processor overlaps them); each sees the same steps as alone.
+// outputs.
 template <int N>
 void StepTimes(PeakHoldEnvelope* const (&envelopes)[N], const double (&v)[N], int32_t frames, double (&out)[N]) {
-  // Local copies, so that the states stay in registers.
-  PeakHoldEnvelope local[N];
-  for (int k = 0; k < N; ++k) {
-    local[k] = *envelopes[k];
-    out[k] = local[k].envelope;
-  }
-  for (int32_t i = 0; i < frames; ++i) {
-#pragma GCC unroll 8
-    for (int k = 0; k < N; ++k) out[k] = local[k].step(v[k]);
-  }
-  for (int k = 0; k < N; ++k) *envelopes[k] = local[k];
+  for (int k = 0; k < N; ++k) out[k] = envelopes[k]->run(v[k], frames);
 }
 
 float Decibels(float v) { return std::max(-96.0f, 20.0f * std::log10(v)); }
