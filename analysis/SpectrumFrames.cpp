@@ -37,6 +37,15 @@ void CFFTWrapper::forward(const float* in, float* out) const {
   fft_.forward(in, out);
 }
 
+void CFFTWrapper::forwardWindowed(const float* head, int32_t headCount, const float* tail, const float* window,
+                                  float* out) const {
+  if (!fft_.isReady()) {
+    for (int32_t i = 0; i < size_ + 2; ++i) out[i] = 0.0f;
+    return;
+  }
+  fft_.forwardWindowed(head, headCount, tail, window, out);
+}
+
 float* CFFTWrapper::allocComplex() const {
   const int32_t n = std::max(size_, 1);
   float* p = Core::VecAlloc(2 * n);
@@ -85,7 +94,6 @@ void CSpectrumFrames::reserve(int32_t n) {
     std::fill(mags[c].get(), mags[c].get() + count, kFloorDb);
   }
   std::unique_ptr<float[]> window(new float[count]());
-  std::unique_ptr<float[]> frame(new float[count]());
   float* output = Core::VecAlloc(2 * capacity);
   if (output == nullptr) throw std::bad_alloc();
   Core::VecClear(output, 2 * capacity);
@@ -107,7 +115,6 @@ void CSpectrumFrames::reserve(int32_t n) {
     magnitudes_[c] = std::move(mags[c]);
   }
   window_ = std::move(window);
-  frame_ = std::move(frame);
   capacity_ = capacity;
 }
 
@@ -120,7 +127,6 @@ void CSpectrumFrames::setup(int32_t n, float speed) {
       std::fill(rings_[c].get(), rings_[c].get() + count, 0.0f);
       std::fill(magnitudes_[c].get(), magnitudes_[c].get() + count, kFloorDb);
     }
-    std::fill(frame_.get(), frame_.get() + count, 0.0f);
     Core::VecClear(output_, 2 * size);
     FillHannWindow(window_.get(), size);
     fft.init(size);
@@ -144,13 +150,8 @@ void CSpectrumFrames::reset() {
 void CSpectrumFrames::transformChannel(int32_t c) {
   const int32_t n = fftSize;
   const float* ring = rings_[c].get();
-  float* frame = frame_.get();
-  // The last N frames, oldest first, windowed in the same pass.
-  const int32_t tail = n - fftFill;
-  const float* w = window_.get();
-  Core::VecMul(ring + fftFill, w, frame, tail);
-  Core::VecMul(ring, w + tail, frame + tail, fftFill);
-  fft.forward(frame, output_);
+  // The last N frames, oldest first, windowed as the transform reads them.
+  fft.forwardWindowed(ring + fftFill, n - fftFill, ring, window_.get(), output_);
   float* mag = magnitudes_[c].get();
   // 20 log10 |X| + 24 as 10 log10 |X|^2 + 24, one vector pass. Bins above
   // N/2 carry no transform result; they keep -192 from setup.

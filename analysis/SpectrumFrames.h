@@ -33,6 +33,9 @@ class CFFTWrapper {
   // in: N samples; out: N/2 + 1 complex pairs (N + 2 floats). Without a
   // transform the output is zeroed.
   void forward(const float* in, float* out) const;
+  // The same of a windowed frame that lies in a ring in two pieces (see
+  // Platform::RealFft::forwardWindowed).
+  void forwardWindowed(const float* head, int32_t headCount, const float* tail, const float* window, float* out) const;
   // Zeroed array of N complex pairs (2N floats), vector-library allocation.
   float* allocComplex() const;
   static void freeComplex(float* pointer);
@@ -118,7 +121,6 @@ class CSpectrumFrames {
   std::unique_ptr<float[]> rings_[kChannels];
   std::unique_ptr<float[]> magnitudes_[kChannels];
   std::unique_ptr<float[]> window_;
-  std::unique_ptr<float[]> frame_;
   float* output_ = nullptr;  // 2 x capacity floats, vector-library allocation
   int32_t capacity_ = 0;
 };

@@ -220,19 +220,54 @@ struct NarrowStage {
   }
 };
 
+// The transform's input, read two floats (one complex value) per vector
+// element: straight from an array ...
+struct PlainInput {
+  const float* in;
+  template <class V>
+  inline void load(int j, typename V::T& re, typename V::T& im) const {
+    V::loadDeinterleaved(in + j, re, im);
+  }
+};
+
+// ... or from a ring in two pieces, windowed on the way (the products are
+// those a separate windowing pass would store).
+struct WindowedInput {
+  const Platform::FftWindowedInput& in;
+  template <class V>
+  inline void load(int j, typename V::T& re, typename V::T& im) const {
+    constexpr int kSpan = 2 * V::W;
+    const float* p;
+    float joined[kSpan];
+    if (j + kSpan <= in.headCount) {
+      p = in.head + j;
+    } else if (j >= in.headCount) {
+      p = in.tail + (j - in.headCount);
+    } else {
+      for (int k = 0; k < kSpan; ++k) joined[k] = j + k < in.headCount ? in.head[j + k] : in.tail[j + k - in.headCount];
+      p = joined;
+    }
+    typename V::T xr, xi, wr, wi;
+    V::loadDeinterleaved(p, xr, xi);
+    V::loadDeinterleaved(in.window + j, wr, wi);
+    re = V::mul(xr, wr);
+    im = V::mul(xi, wi);
+  }
+};
+
 // The first radix-4 stage (stride 1, length m) straight from the real
 // input read as interleaved complex values; V::W butterflies at a time
 // along p, their four outputs transposed into place.
-template <class V>
-void FirstStage(const float* in, float* yr, float* yi, int m, const float* tw) {
+template <class V, class Input>
+void FirstStage(const Input& in, float* yr, float* yi, int m, const float* tw) {
   using T = typename V::T;
   const int quarter = m / 4;
   for (int p = 0; p < quarter; p += V::W) {
     T ar, ai, br, bi, cr, ci, dr, di;
-    V::loadDeinterleaved(in + 2 * p, ar, ai);
-    V::loadDeinterleaved(in + 2 * (p + quarter), br, bi);
-    V::loadDeinterleaved(in + 2 * (p + 2 * quarter), cr, ci);
-    V::loadDeinterleaved(in + 2 * (p + 3 * quarter), dr, di);
+    in.template load<V>(2 * p, ar, ai);
+    in.template load<V>(2 * (p + quarter), br, bi);
+    in.template load<V>(2 * (p + 2 * quarter), cr, ci);
+    in.template load<V>(2 * (p + 3 * quarter), dr, di);
     Butterfly4<V> b;
     b.run(ar, ai, br, bi, cr, ci, dr, di, V::load(tw + p), V::load(tw + quarter + p), V::load(tw + 2 * quarter + p),
           V::load(tw + 3 * quarter + p), V::load(tw + 4 * quarter + p), V::load(tw + 5 * quarter + p));
@@ -289,8 +324,8 @@ void PostProcess(const float* zr, const float* zi, float* out, int m, const floa
 // Forward real transform through plan (m = n/2 >= 4V::W, so that every
 // stage fills whole vectors; VN is the narrower type used for the stage at
 // stride 4 when V::W exceeds 4).
-template <class V, class VN>
-void ForwardVector(const FftPlan& plan, const float* in, float* out, float* work) {
+template <class V, class VN, class Input>
+void ForwardVector(const FftPlan& plan, const Input& in, float* out, float* work) {
   const int m = plan.m;
   const int stride = plan.workStride;
   float* bufs[2][2] = {{work, work + stride}, {work + 2 * stride, work + 3 * stride}};

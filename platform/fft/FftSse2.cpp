@@ -4,7 +4,11 @@
 namespace Platform::FftKernels {
 
 void ForwardSse2(const FftPlan& plan, const float* in, float* out, float* work) {
-  ForwardVector<VSse, VSse>(plan, in, out, work);
+  ForwardVector<VSse, VSse>(plan, PlainInput{in}, out, work);
+}
+
+void ForwardWindowedSse2(const FftPlan& plan, const FftWindowedInput& in, float* out, float* work) {
+  ForwardVector<VSse, VSse>(plan, WindowedInput{in}, out, work);
 }
 
 void PowerToDbSse2(const float* ccs, int bins, float offset, float floorDb, float* out) {

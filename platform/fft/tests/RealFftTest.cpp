@@ -100,6 +100,34 @@ TEST(RealFft, VectorPathsGiveBitIdenticalResults) {
   }
 }
 
+// A frame read from a ring in two pieces and windowed on the way gives the
+// bits of the transform of the stored products: every path, sizes from the
+// scalar ones up, the ring's seam anywhere (at the ends, inside a vector,
+// on a vector's edge).
+TEST(RealFft, WindowedRingFrameEqualsTheTransformOfItsProducts) {
+  for (SimdLevel level : kLevels) {
+    if (!Available(level)) continue;
+    for (int n : {2, 8, 64, 128, 256, 2048, 16384}) {
+      const std::vector<float> ring = Random(n, 5);
+      const std::vector<float> window = Random(n, 6);
+      Platform::RealFft fft;
+      ASSERT_TRUE(fft.init(n, level));
+      for (int fill : {0, 1, 3, n / 4 - 1, n / 4, n / 2 + 5, n - 16, n - 1}) {
+        if (fill < 0 || fill >= n) continue;
+        // The ring's oldest sample is at fill.
+        std::vector<float> frame(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+          frame[static_cast<size_t>(i)] = ring[static_cast<size_t>((fill + i) % n)] * window[static_cast<size_t>(i)];
+        std::vector<float> expected(static_cast<size_t>(n) + 2, 99.0f), out(static_cast<size_t>(n) + 2, 98.0f);
+        fft.forward(frame.data(), expected.data());
+        fft.forwardWindowed(ring.data() + fill, n - fill, ring.data(), window.data(), out.data());
+        EXPECT_EQ(std::memcmp(expected.data(), out.data(), out.size() * sizeof(float)), 0)
+            << Name(level) << " n " << n << " fill " << fill;
+      }
+    }
+  }
+}
+
 TEST(RealFft, KnownSignals) {
   for (int n : {64, 4096}) {
     Platform::RealFft fft;
