@@ -43,6 +43,13 @@ void ForwardAvx2(const FftPlan& plan, const float* in, float* out, float* work);
 void ForwardWindowedScalar(const FftPlan& plan, const FftWindowedInput& in, float* out, float* work);
 void ForwardWindowedSse2(const FftPlan& plan, const FftWindowedInput& in, float* out, float* work);
 void ForwardWindowedAvx2(const FftPlan& plan, const FftWindowedInput& in, float* out, float* work);
+// The same, turned into decibels as PowerToDb does: N/2 + 1 values.
+void ForwardWindowedDbScalar(const FftPlan& plan, const FftWindowedInput& in, float offset, float floorDb, float* out,
+                             float* work);
+void ForwardWindowedDbSse2(const FftPlan& plan, const FftWindowedInput& in, float offset, float floorDb, float* out,
+                           float* work);
+void ForwardWindowedDbAvx2(const FftPlan& plan, const FftWindowedInput& in, float offset, float floorDb, float* out,
+                           float* work);
 
 void PowerToDbScalar(const float* ccs, int bins, float offset, float floorDb, float* out);
 void PowerToDbSse2(const float* ccs, int bins, float offset, float floorDb, float* out);

@@ -4,16 +4,14 @@
 
 namespace {
 
-template <class Input>
-void ForwardScalarFrom(const FftPlan& plan, const Input& in, float* out, float* work) {
+template <class Input, class Sink>
+void ForwardScalarFrom(const FftPlan& plan, const Input& in, const Sink& out, float* work) {
   const int m = plan.m;
   if (m == 1) {
     float a, b;
     in.template load<VScalar>(0, a, b);
-    out[0] = (a + b) * (2.0f * plan.scale);
-    out[1] = 0.0f;
-    out[2] = (a - b) * (2.0f * plan.scale);
-    out[3] = 0.0f;
+    out.putOne(0, (a + b) * (2.0f * plan.scale), 0.0f);
+    out.putOne(1, (a - b) * (2.0f * plan.scale), 0.0f);
     return;
   }
   const int stride = plan.workStride;
@@ -45,11 +43,16 @@ void ForwardScalarFrom(const FftPlan& plan, const Input& in, float* out, float* 
 namespace Platform::FftKernels {
 
 void ForwardScalar(const FftPlan& plan, const float* in, float* out, float* work) {
-  ForwardScalarFrom(plan, PlainInput{in}, out, work);
+  ForwardScalarFrom(plan, PlainInput{in}, CcsSink{out}, work);
 }
 
 void ForwardWindowedScalar(const FftPlan& plan, const FftWindowedInput& in, float* out, float* work) {
-  ForwardScalarFrom(plan, WindowedInput{in}, out, work);
+  ForwardScalarFrom(plan, WindowedInput{in}, CcsSink{out}, work);
+}
+
+void ForwardWindowedDbScalar(const FftPlan& plan, const FftWindowedInput& in, float offset, float floorDb, float* out,
+                             float* work) {
+  ForwardScalarFrom(plan, WindowedInput{in}, DbSink{out, offset, floorDb}, work);
 }
 
 void PowerToDbScalar(const float* ccs, int bins, float offset, float floorDb, float* out) {

@@ -139,6 +139,7 @@ void RealFft::release() {
   plan_ = nullptr;
   forward_ = nullptr;
   forwardWindowed_ = nullptr;
+  forwardWindowedDb_ = nullptr;
   size_ = 0;
 }
 
@@ -163,14 +164,17 @@ bool RealFft::init(int n, SimdLevel level) {
     case SimdLevel::kAvx2:
       forward_ = &FftKernels::ForwardAvx2;
       forwardWindowed_ = &FftKernels::ForwardWindowedAvx2;
+      forwardWindowedDb_ = &FftKernels::ForwardWindowedDbAvx2;
       break;
     case SimdLevel::kSse2:
       forward_ = &FftKernels::ForwardSse2;
       forwardWindowed_ = &FftKernels::ForwardWindowedSse2;
+      forwardWindowedDb_ = &FftKernels::ForwardWindowedDbSse2;
       break;
     default:
       forward_ = &FftKernels::ForwardScalar;
       forwardWindowed_ = &FftKernels::ForwardWindowedScalar;
+      forwardWindowedDb_ = &FftKernels::ForwardWindowedDbScalar;
       break;
   }
   level_ = use;
@@ -193,6 +197,17 @@ void RealFft::forwardWindowed(const float* head, int headCount, const float* tai
   in.tail = tail;
   in.window = window;
   forwardWindowed_(*plan_, in, out, work_);
+}
+
+void RealFft::forwardWindowedDb(const float* head, int headCount, const float* tail, const float* window,
+                                float offsetDb, float floorDb, float* outDb) const {
+  if (plan_ == nullptr) return;
+  FftWindowedInput in;
+  in.headCount = headCount < 0 ? 0 : (headCount > size_ ? size_ : headCount);
+  in.head = head;
+  in.tail = tail;
+  in.window = window;
+  forwardWindowedDb_(*plan_, in, offsetDb, floorDb, outDb, work_);
 }
 
 void PowerToDb(const float* ccs, int bins, float offsetDb, float floorDb, float* out, SimdLevel level) {

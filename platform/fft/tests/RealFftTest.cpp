@@ -101,9 +101,9 @@ TEST(RealFft, VectorPathsGiveBitIdenticalResults) {
 }
 
 // A frame read from a ring in two pieces and windowed on the way gives the
-// bits of the transform of the stored products: every path, sizes from the
-// scalar ones up, the ring's seam anywhere (at the ends, inside a vector,
-// on a vector's edge).
+// bits of the transform of the stored products, and of their decibels:
+// every path, sizes from the scalar ones up, the ring's seam anywhere (at
+// the ends, inside a vector, on a vector's edge).
 TEST(RealFft, WindowedRingFrameEqualsTheTransformOfItsProducts) {
   for (SimdLevel level : kLevels) {
     if (!Available(level)) continue;
@@ -123,6 +123,17 @@ TEST(RealFft, WindowedRingFrameEqualsTheTransformOfItsProducts) {
         fft.forwardWindowed(ring.data() + fill, n - fill, ring.data(), window.data(), out.data());
         EXPECT_EQ(std::memcmp(expected.data(), out.data(), out.size() * sizeof(float)), 0)
             << Name(level) << " n " << n << " fill " << fill;
+        // Straight to decibels: the values the decibel pass gives that
+        // transform, with a floor low enough to let every bin show.
+        const int bins = n / 2 + 1;
+        for (float floorDb : {-400.0f, -20.0f}) {
+          std::vector<float> dbExpected(static_cast<size_t>(bins) + 1, 97.0f), db(static_cast<size_t>(bins) + 1, 96.0f);
+          Platform::PowerToDb(expected.data(), bins, 24.0f, floorDb, dbExpected.data(), level);
+          dbExpected[static_cast<size_t>(bins)] = 96.0f;  // one past the bins: untouched
+          fft.forwardWindowedDb(ring.data() + fill, n - fill, ring.data(), window.data(), 24.0f, floorDb, db.data());
+          EXPECT_EQ(std::memcmp(dbExpected.data(), db.data(), db.size() * sizeof(float)), 0)
+              << Name(level) << " n " << n << " fill " << fill << " floor " << floorDb;
+        }
       }
     }
   }
