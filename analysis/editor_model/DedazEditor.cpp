@@ -265,6 +265,8 @@ void CTBXDedazEditor::toggleThreading() { processor->setThreadingEnabled(!proces
 
 void CTBXDedazEditor::showPage(int32_t page) {
   shownPage.store(page);
+  // The input meter stands beside every page but the System page.
+  if (inputMeter) inputMeter->visible.store(page != 3);
   if (dedazView) dedazView->visible.store(page == 0);
   if (spectrumView) spectrumView->visible.store(page == 1);
   for (CDisplayObject* view :
