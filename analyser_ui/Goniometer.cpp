@@ -104,15 +104,17 @@ bool CGoniometer::handOver(const float* left, const float* right, int32_t frames
   const double g = !(m >= 1.0f) ? 0.9 : 1.0 / double(m);  // NaN or small: 0.9
   const int32_t step = std::max<int32_t>(1, int32_t((int64_t(frames) + n - 1) / n));
   int32_t k = start;
+  int32_t slot = (head_ + k) % n;
   for (int32_t i = 0; i < frames && k < n; i += step, ++k) {
     double l = left[i], r = right[i];
     if (!std::isfinite(l)) l = 0.0;
     if (!std::isfinite(r)) r = 0.0;
     const double s = Clamp1((r - l) / 2.0 * g);
     const double c = Clamp1((l + r) / 2.0 * g);
-    GoniometerPoint& point = p[(head_ + k) % n];
+    GoniometerPoint& point = p[slot];
     point.x = s * hw + hw;
     point.y = hh - c * hh;
+    if (++slot == n) slot = 0;
   }
   valueLock_.leave();
   setDirty(true);

@@ -147,15 +147,9 @@ bool CVUMeter_Mono::setLevels(float peak, float rms, int32_t overCount, int32_t 
   const double ap = std::isfinite(peak) ? std::fabs(double(peak)) : 0.0;
   const double ar = std::isfinite(rms) ? std::fabs(double(rms)) : 0.0;
   if (frames >= 1) {
-    double pe = 0, he = 0, re = 0;
-    for (int32_t i = 0; i < frames; ++i) {
-      pe = peakEnvelope_.step(ap);
-      he = holdEnvelope_.step(ap);
-      re = rmsEnvelope_.step(ar);
-    }
-    p = float(pe);
-    h = float(he);
-    r = float(re);
+    p = float(peakEnvelope_.run(ap, frames));
+    h = float(holdEnvelope_.run(ap, frames));
+    r = float(rmsEnvelope_.run(ar, frames));
   }
   if (p > peakLevel_ || drawnSinceUpdate_) peakLevel_ = p;
   if (r > rmsLevel_ || drawnSinceUpdate_) rmsLevel_ = r;
@@ -163,9 +157,7 @@ bool CVUMeter_Mono::setLevels(float peak, float rms, int32_t overCount, int32_t 
   if (holdLevel_ > 0.0f && rmsLevel_ > 0.0f && frames >= 1) {
     const float d =
         std::fabs(std::max(-96.0f, 20.0f * std::log10(holdLevel_)) - std::max(-96.0f, 20.0f * std::log10(rmsLevel_)));
-    double out = 0;
-    for (int32_t i = 0; i < frames; ++i) out = drEnvelope_.step(double(d));
-    dynamicRange_ = float(out);
+    dynamicRange_ = float(drEnvelope_.run(double(d), frames));
   } else {
     dynamicRange_ = -96.0f;
   }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "core/VectorOps.h"
+
 namespace Zazod {
 namespace {
 
@@ -226,7 +228,7 @@ bool SpectrumBandData::handOver(const float* levels, int count) {
     if (drawnOnce())
       std::copy(levels, levels + n, m);
     else
-      for (int i = 0; i < n; ++i) m[i] = std::max(m[i], levels[i]);
+      Core::VecMaxOf(m, levels, m, n);
   }
   lock_.leave();
   return true;

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -105,6 +108,55 @@ uint64_t CFloatingRMS::ScaledSquare(float x) {
   return static_cast<uint64_t>(static_cast<int64_t>(q));
 }
 
+namespace {
+
+// Over n samples: h[k] = ScaledSquare(x[k]); the sums of the new and of the
+// replaced values (exact integers, so their order does not matter). Four
+// samples at a time while their scaled squares are below 2^31 (|x| below
+// about 10.4), where truncation to 32 bits is exact; the rest one by one.
+void AddScaledSquares(const float* x, uint64_t* h, int32_t n, uint64_t& added, uint64_t& removed) {
+  int32_t k = 0;
+#if defined(__SSE2__)
+  const __m128 scale = _mm_set1_ps(2e7f), one = _mm_set1_ps(1.0f), limit = _mm_set1_ps(2147483648.0f);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i add = zero, remove = zero;
+  for (; k + 4 <= n; k += 4) {
+    const __m128 v = _mm_loadu_ps(x + k);
+    const __m128 q = _mm_mul_ps(_mm_mul_ps(scale, v), v);
+    if (_mm_movemask_ps(_mm_cmpge_ps(q, limit)) != 0) {
+      for (int32_t j = k; j < k + 4; ++j) {
+        const uint64_t sq = CFloatingRMS::ScaledSquare(x[j]);
+        removed += h[j];
+        added += sq;
+        h[j] = sq;
+      }
+      continue;
+    }
+    // Below 1 and NaN: 0.
+    const __m128i t = _mm_and_si128(_mm_cvttps_epi32(q), _mm_castps_si128(_mm_cmpge_ps(q, one)));
+    const __m128i lo = _mm_unpacklo_epi32(t, zero), hi = _mm_unpackhi_epi32(t, zero);
+    __m128i* at = reinterpret_cast<__m128i*>(h + k);
+    remove = _mm_add_epi64(remove, _mm_add_epi64(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)));
+    add = _mm_add_epi64(add, _mm_add_epi64(lo, hi));
+    _mm_storeu_si128(at, lo);
+    _mm_storeu_si128(at + 1, hi);
+  }
+  uint64_t lanes[2];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), add);
+  added += lanes[0] + lanes[1];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), remove);
+  removed += lanes[0] + lanes[1];
+#endif
+  for (; k < n; ++k) {
+    const uint64_t sq = CFloatingRMS::ScaledSquare(x[k]);
+    removed += h[k];
+    added += sq;
+    h[k] = sq;
+  }
+}
+
+}  // namespace
+
 void CFloatingRMS::configure() {
   OptionalLock guard(lock);
   const double r = static_cast<double>(sampleRate) * 0.001;
@@ -141,12 +193,7 @@ float CFloatingRMS::addSamples(const float* samples, int32_t count) {
     uint64_t* h = history + pos;
     const float* x = samples + i;
     uint64_t added = 0, removed = 0;
-    for (int32_t k = 0; k < run; ++k) {
-      const uint64_t q = ScaledSquare(x[k]);
-      removed += h[k];
-      added += q;
-      h[k] = q;
-    }
+    AddScaledSquares(x, h, run, added, removed);
     s = s - removed + added;
     i += run;
     pos += run;

@@ -1,5 +1,6 @@
 #include "analysis/PeakHoldEnvelope.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -31,4 +32,63 @@ void PeakHoldEnvelope::updateCoefficients() {
   } else {
     holdSamples = static_cast<int32_t>(hold);
   }
+}
+
+double PeakHoldEnvelope::run(double v, int32_t frames) {
+  // Inputs or states that are not finite take the plain steps (their
+  // results are NaN or infinite either way).
+  if (!std::isfinite(v) || !std::isfinite(envelope) || !std::isfinite(heldPeak)) {
+    for (int32_t i = 0; i < frames; ++i) step(v);
+    return envelope;
+  }
+  int32_t left = frames;
+  while (left > 0) {
+    int32_t h;
+    if (v > heldPeak) {
+      heldPeak = v;
+      h = 0;
+    } else {
+      h = holdCounter;
+    }
+    if (h < holdSamples) {
+      // Held: heldPeak is at least v, so the hold runs out undisturbed.
+      const int32_t k = std::min(left, holdSamples - h);
+      holdCounter = h + k;
+      envelope = heldPeak;
+      left -= k;
+      continue;
+    }
+    const double p = envelope;
+    const bool rising = v > p;
+    if (left == 1 || (rising && holdSamples > 0)) {
+      // One plain step (a rise with a hold turns into the hold at the next).
+      heldPeak = p;
+      holdCounter = holdSamples;
+      envelope = v + (p - v) * (rising ? attackCoefficient : releaseCoefficient);
+      --left;
+      continue;
+    }
+    // The envelope moves monotonically towards v and never passes it: the
+    // coefficient stays the same, and a decay never raises the held peak
+    // above v again. left - 1 steps at once, the last one plainly (it leaves
+    // the previous envelope as the held peak).
+    const double c = rising ? attackCoefficient : releaseCoefficient;
+    const int32_t k = left - 1;
+    if (c != powerBase_ || k != powerSteps_) {
+      double result = 1.0, base = c;
+      for (int32_t e = k; e > 0; e >>= 1) {
+        if (e & 1) result *= base;
+        base *= base;
+      }
+      powerBase_ = c;
+      powerSteps_ = k;
+      power_ = result;
+    }
+    const double before = v + (p - v) * power_;
+    heldPeak = before;
+    holdCounter = holdSamples;
+    envelope = v + (before - v) * c;
+    left = 0;
+  }
+  return envelope;
 }

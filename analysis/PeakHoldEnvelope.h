@@ -50,4 +50,15 @@ struct PeakHoldEnvelope {
     envelope = out;
     return out;
   }
+
+  // frames steps with the same input v; returns the last output (the
+  // envelope as it stands when frames is 0 or less). Equal to calling step()
+  // frames times, up to double rounding: the hold is counted off at once,
+  // and a decay (or a rise without hold) is one power of its coefficient.
+  double run(double v, int32_t frames);
+
+  // run's cache: c^k of its last decay, for the next run of that length.
+  double powerBase_ = -1.0;
+  double power_ = 1.0;
+  int32_t powerSteps_ = -1;
 };

@@ -37,6 +37,25 @@ void CFFTWrapper::forward(const float* in, float* out) const {
   fft_.forward(in, out);
 }
 
+void CFFTWrapper::forwardWindowed(const float* head, int32_t headCount, const float* tail, const float* window,
+                                  float* out) const {
+  if (!fft_.isReady()) {
+    for (int32_t i = 0; i < size_ + 2; ++i) out[i] = 0.0f;
+    return;
+  }
+  fft_.forwardWindowed(head, headCount, tail, window, out);
+}
+
+void CFFTWrapper::forwardWindowedDb(const float* head, int32_t headCount, const float* tail, const float* window,
+                                    float offsetDb, float floorDb, float* outDb) const {
+  if (!fft_.isReady()) {
+    // No transform: the floor (the decibels of a silent result).
+    for (int32_t i = 0; i < size_ / 2 + 1; ++i) outDb[i] = floorDb;
+    return;
+  }
+  fft_.forwardWindowedDb(head, headCount, tail, window, offsetDb, floorDb, outDb);
+}
+
 float* CFFTWrapper::allocComplex() const {
   const int32_t n = std::max(size_, 1);
   float* p = Core::VecAlloc(2 * n);
@@ -52,7 +71,7 @@ void CFFTWrapper::freeComplex(float* pointer) {
 
 CSpectrumFrames::CSpectrumFrames() : fft(4096) {}
 
-CSpectrumFrames::~CSpectrumFrames() { CFFTWrapper::freeComplex(output_); }
+CSpectrumFrames::~CSpectrumFrames() = default;
 
 int32_t CSpectrumFrames::SizeForRate(int32_t base, float sampleRate) {
   const double rate = std::isfinite(sampleRate) ? std::max(1.0, static_cast<double>(sampleRate)) : 1.0;
@@ -85,10 +104,6 @@ void CSpectrumFrames::reserve(int32_t n) {
     std::fill(mags[c].get(), mags[c].get() + count, kFloorDb);
   }
   std::unique_ptr<float[]> window(new float[count]());
-  std::unique_ptr<float[]> frame(new float[count]());
-  float* output = Core::VecAlloc(2 * capacity);
-  if (output == nullptr) throw std::bad_alloc();
-  Core::VecClear(output, 2 * capacity);
   fft.reserve(capacity);
   // Nothing can fail from here on: the current size keeps its contents.
   if (fftSize > 0) {
@@ -98,16 +113,12 @@ void CSpectrumFrames::reserve(int32_t n) {
       std::copy(magnitudes_[c].get(), magnitudes_[c].get() + keep, mags[c].get());
     }
     std::copy(window_.get(), window_.get() + keep, window.get());
-    std::copy(output_, output_ + 2 * keep, output);
   }
-  CFFTWrapper::freeComplex(output_);
-  output_ = output;
   for (int32_t c = 0; c < kChannels; ++c) {
     rings_[c] = std::move(rings[c]);
     magnitudes_[c] = std::move(mags[c]);
   }
   window_ = std::move(window);
-  frame_ = std::move(frame);
   capacity_ = capacity;
 }
 
@@ -120,8 +131,6 @@ void CSpectrumFrames::setup(int32_t n, float speed) {
       std::fill(rings_[c].get(), rings_[c].get() + count, 0.0f);
       std::fill(magnitudes_[c].get(), magnitudes_[c].get() + count, kFloorDb);
     }
-    std::fill(frame_.get(), frame_.get() + count, 0.0f);
-    Core::VecClear(output_, 2 * size);
     FillHannWindow(window_.get(), size);
     fft.init(size);
     fftSize = size;
@@ -144,17 +153,12 @@ void CSpectrumFrames::reset() {
 void CSpectrumFrames::transformChannel(int32_t c) {
   const int32_t n = fftSize;
   const float* ring = rings_[c].get();
-  float* frame = frame_.get();
-  // The last N frames, oldest first, windowed in the same pass.
-  const int32_t tail = n - fftFill;
-  const float* w = window_.get();
-  Core::VecMul(ring + fftFill, w, frame, tail);
-  Core::VecMul(ring, w + tail, frame + tail, fftFill);
-  fft.forward(frame, output_);
   float* mag = magnitudes_[c].get();
-  // 20 log10 |X| + 24 as 10 log10 |X|^2 + 24, one vector pass. Bins above
-  // N/2 carry no transform result; they keep -192 from setup.
-  Platform::PowerToDb(output_, n / 2 + 1, 24.0f, kFloorDb, mag);
+  // The last N frames, oldest first, windowed as the transform reads them;
+  // 20 log10 |X| + 24 as 10 log10 |X|^2 + 24, as the transform hands its
+  // bins over. Bins above N/2 carry no transform result; they keep -192
+  // from setup.
+  fft.forwardWindowedDb(ring + fftFill, n - fftFill, ring, window_.get(), 24.0f, kFloorDb, mag);
   mag[0] = kDcDb;
 }
 

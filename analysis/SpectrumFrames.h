@@ -33,6 +33,12 @@ class CFFTWrapper {
   // in: N samples; out: N/2 + 1 complex pairs (N + 2 floats). Without a
   // transform the output is zeroed.
   void forward(const float* in, float* out) const;
+  // The same of a windowed frame that lies in a ring in two pieces (see
+  // Platform::RealFft::forwardWindowed).
+  void forwardWindowed(const float* head, int32_t headCount, const float* tail, const float* window, float* out) const;
+  // Its N/2 + 1 bins in decibels (Platform::RealFft::forwardWindowedDb).
+  void forwardWindowedDb(const float* head, int32_t headCount, const float* tail, const float* window, float offsetDb,
+                         float floorDb, float* outDb) const;
   // Zeroed array of N complex pairs (2N floats), vector-library allocation.
   float* allocComplex() const;
   static void freeComplex(float* pointer);
@@ -102,7 +108,6 @@ class CSpectrumFrames {
 
   const float* magnitudes(int32_t channel) const { return magnitudes_[channel].get(); }
   const float* window() const { return window_.get(); }
-  const float* output() const { return output_; }
 
   int32_t fftSize = -1;
   int32_t fftHop = -1;
@@ -118,7 +123,5 @@ class CSpectrumFrames {
   std::unique_ptr<float[]> rings_[kChannels];
   std::unique_ptr<float[]> magnitudes_[kChannels];
   std::unique_ptr<float[]> window_;
-  std::unique_ptr<float[]> frame_;
-  float* output_ = nullptr;  // 2 x capacity floats, vector-library allocation
   int32_t capacity_ = 0;
 };

@@ -61,10 +61,14 @@ float CStereoCorrelation::computeBlock() {
   float* b = workB_.get();
   const float* hl = historyLeft_.get();
   const float* hr = historyRight_.get();
-  float sumA = 0.0f, sumB = 0.0f, sqA = 0.0f, sqB = 0.0f;
+  // The elementwise parts in loops of their own (the compiler vectorises
+  // them); the sums run in order, as the results depend on it.
   for (int32_t j = 0; j < n; ++j) {
     a[j] = Clean(hl[j]);
     b[j] = Clean(hr[j]);
+  }
+  float sumA = 0.0f, sumB = 0.0f, sqA = 0.0f, sqB = 0.0f;
+  for (int32_t j = 0; j < n; ++j) {
     sumA += a[j];
     sumB += b[j];
     sqA += a[j] * a[j];
@@ -75,8 +79,9 @@ float CStereoCorrelation::computeBlock() {
   const float devA = Deviation(sqA, meanA, n);
   const float devB = Deviation(sqB, meanB, n);
   if (devA == 0.0f || devB == 0.0f) return 0.0f;
+  for (int32_t j = 0; j < n; ++j) a[j] = ((a[j] - meanA) / devA) * ((b[j] - meanB) / devB);
   float sum = 0.0f;
-  for (int32_t j = 0; j < n; ++j) sum += ((a[j] - meanA) / devA) * ((b[j] - meanB) / devB);
+  for (int32_t j = 0; j < n; ++j) sum += a[j];
   const double r = static_cast<double>(sum) / (n - 1);
   if (!std::isfinite(r)) return 0.0f;
   return static_cast<float>(std::clamp(r, -1.0, 1.0));
@@ -87,12 +92,13 @@ float CStereoCorrelation::computeCorrelation(const float* left, const float* rig
   int32_t blocks = 0;
   float* hl = historyLeft_.get();
   float* hr = historyRight_.get();
-  for (int32_t i = 0; i < frames; ++i) {
-    if (fill < length) {
-      hl[fill] = left[i];
-      hr[fill] = right[i];
-      ++fill;
-    }
+  for (int32_t i = 0; i < frames;) {
+    // Up to the end of the block being filled.
+    const int32_t run = std::max(0, std::min(frames - i, length - fill));
+    std::memcpy(hl + fill, left + i, sizeof(float) * static_cast<size_t>(run));
+    std::memcpy(hr + fill, right + i, sizeof(float) * static_cast<size_t>(run));
+    fill += run;
+    i += run;
     if (fill >= length) {
       sum += computeBlock();
       ++blocks;

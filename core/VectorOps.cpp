@@ -152,6 +152,11 @@ void VecMul(const float* a, const float* b, float* dst, int length) {
   for (int i = 0; i < length; ++i) dst[i] = a[i] * b[i];
 }
 
+void VecMaxOf(const float* a, const float* b, float* dst, int length) {
+  if (!a || !b || !dst || length <= 0) return;
+  for (int i = 0; i < length; ++i) dst[i] = a[i] < b[i] ? b[i] : a[i];
+}
+
 void VecSum(const float* src, int length, float* outSum) {
   if (!src || length <= 0 || !outSum) return;
   // Four partial sums: breaks the dependency chain without reassociation

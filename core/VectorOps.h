@@ -34,6 +34,8 @@ void VecAdd(const float* a, const float* b, float* dst, int length);
 // dst = a - b.
 void VecSub(const float* a, const float* b, float* dst, int length);
 void VecMul(const float* a, const float* b, float* dst, int length);
+// dst = std::max(a, b) elementwise (a where b is NaN or equal, NaN where a is).
+void VecMaxOf(const float* a, const float* b, float* dst, int length);
 void VecSum(const float* src, int length, float* outSum);
 // dst = src limited to [-1, 1].
 void VecClipToUnit(const float* src, float* dst, int length);

@@ -6,6 +6,7 @@
 
 #include "analysis/SpectrumFrames.h"
 #include "analysis/processor/Dedaz.h"
+#include "core/VectorOps.h"
 #include "plugin_framework/IdleList.h"
 
 namespace EditorModel {
@@ -20,21 +21,10 @@ void SetTimes(PeakHoldEnvelope& envelope, float attackMs, float releaseMs, float
 }
 
 // frames steps of each envelope with its own constant input; the last
-// outputs. The envelopes step side by side (their chains are independent,
-// so the processor overlaps them); each sees the same steps as alone.
+// outputs.
 template <int N>
 void StepTimes(PeakHoldEnvelope* const (&envelopes)[N], const double (&v)[N], int32_t frames, double (&out)[N]) {
-  // Local copies, so that the states stay in registers.
-  PeakHoldEnvelope local[N];
-  for (int k = 0; k < N; ++k) {
-    local[k] = *envelopes[k];
-    out[k] = local[k].envelope;
-  }
-  for (int32_t i = 0; i < frames; ++i) {
-#pragma GCC unroll 8
-    for (int k = 0; k < N; ++k) out[k] = local[k].step(v[k]);
-  }
-  for (int k = 0; k < N; ++k) *envelopes[k] = local[k];
+  for (int k = 0; k < N; ++k) out[k] = envelopes[k]->run(v[k], frames);
 }
 
 float Decibels(float v) { return std::max(-96.0f, 20.0f * std::log10(v)); }
@@ -275,6 +265,8 @@ void CTBXDedazEditor::toggleThreading() { processor->setThreadingEnabled(!proces
 
 void CTBXDedazEditor::showPage(int32_t page) {
   shownPage.store(page);
+  // The input meter stands beside every page but the System page.
+  if (inputMeter) inputMeter->visible.store(page != 3);
   if (dedazView) dedazView->visible.store(page == 0);
   if (spectrumView) spectrumView->visible.store(page == 1);
   for (CDisplayObject* view :
@@ -386,16 +378,18 @@ void CTBXDedazEditor::handOverGoniometer(int32_t frames) {
   const float peak = std::max(results.peakLevels[kChannelLeft], results.peakLevels[kChannelRight]);
   // An infinite peak would scale everything to 0: the points are limited anyway.
   const float s = peak >= 1.0f && std::isfinite(peak) ? 1.0f / peak : 0.9f;
+  int32_t slot = (head + index) % c;
   for (int32_t i = 0; i < frames && index < c; i += step) {
     float x = std::clamp(((r[i] - l[i]) - l[i] + r[i]) * s * 0.25f, -1.0f, 1.0f);
     float y = std::clamp((l[i] + r[i]) * s * 0.5f, -1.0f, 1.0f);
     // A sample that is not a number draws at the centre.
     if (!(x == x)) x = 0.0f;
     if (!(y == y)) y = 0.0f;
-    GoniometerPoint& point = points[(head + index) % c];
+    GoniometerPoint& point = points[slot];
     point.x = static_cast<double>(x * w + w);
     point.y = static_cast<double>(h - y * h);
     ++index;
+    if (++slot == c) slot = 0;
   }
   view->lock.leave();
   view->setDirty(true);
@@ -415,7 +409,7 @@ void CTBXDedazEditor::handOverSpectrum(CSpectrum* view, const float* source, int
     view->floorFrom = view->floorFrom <= count ? results : view->floorFrom;
   } else {
     // Frames before the view's first drawing are combined by maximum.
-    for (int32_t k = 0; k < end; ++k) bins[k] = std::max(bins[k], source[k]);
+    Core::VecMaxOf(bins, source, bins, end);
     view->floorFrom = std::max(view->floorFrom, results);
   }
   view->lock.leave();

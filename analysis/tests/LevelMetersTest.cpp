@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -68,6 +70,37 @@ TEST(FloatingRMS, FullScaleTimesTheLargestInputGainDoesNotOverflow) {
     const float v = rms.addSamples(x.data(), 44100);
     EXPECT_NEAR(v, c.expected, c.expected * 1e-3f + 1e-6f) << c.x;
   }
+}
+
+// The window's sum is exactly the sum of the scaled squares of its last
+// samples, whatever the chunking and the ring's wrap: values at every
+// threshold of the scaled square (below 1, 2^31, the 2^40 limit), NaN,
+// infinities and denormals, in chunks that split groups of four.
+TEST(FloatingRMS, WindowSumIsTheSumOfTheLastScaledSquares) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float values[] = {0.0f,    1e-5f,  2.2360e-4f, 2.2361e-4f, -0.5f,    1.0f,      NAN,         inf,
+                          -inf,    10.36f, 10.37f,     -10.4f,     234.0f,   300.0f,    1e-40f,      -1e-3f,
+                          0.7071f, 3.0f,   -1.25f,     0.001f,     10.3621f, -10.3622f, 2.147483e9f, 0.25f};
+  CFloatingRMS rms;
+  rms.sampleRate = 1000.0f;
+  rms.maximumWindow = 100.0f;
+  rms.window = 11.0f;  // 11 samples: wraps at every offset of the groups
+  rms.configure();
+  ASSERT_EQ(rms.length, 11);
+  std::vector<float> fed;
+  const int chunks[] = {1, 3, 4, 7, 13, 2, 8, 5, 16, 9};
+  int at = 0;
+  for (int round = 0; round < 6; ++round)
+    for (int chunk : chunks) {
+      std::vector<float> x(static_cast<size_t>(chunk));
+      for (float& v : x) v = values[static_cast<size_t>(at++) % std::size(values)];
+      rms.addSamples(x.data(), chunk);
+      fed.insert(fed.end(), x.begin(), x.end());
+      uint64_t expected = 0;
+      for (size_t k = fed.size() > 11 ? fed.size() - 11 : 0; k < fed.size(); ++k)
+        expected += CFloatingRMS::ScaledSquare(fed[k]);
+      EXPECT_EQ(rms.sum, expected) << "after " << fed.size() << " samples";
+    }
 }
 
 TEST(FloatingRMS, ConfigureKeepsAllocationAndValue) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,6 +57,52 @@ TEST(PeakHoldEnvelope, StepHoldsRisesAndDecays) {
   s.updateCoefficients();
   const double first = s.step(1.0);
   EXPECT_NEAR(first, 1.0 - s.attackCoefficient, 1e-12);
+}
+
+// A run of one input over many frames ends where as many single steps end:
+// the meters' envelopes (instant or smoothed rise, with and without hold)
+// fed runs that start in and cross the hold, rise, decay and sit still.
+TEST(PeakHoldEnvelope, RunOfOneInputEqualsItsSteps) {
+  struct Times {
+    float attack, release, hold;
+  };
+  const Times times[] = {{0, 300, 0}, {0, 5000, 2000}, {1500, 1500, 0}, {1000, 1000, 0}, {100, 10, 0.1f}};
+  struct Run {
+    double v;
+    int32_t frames;
+  };
+  const Run runs[] = {{0.9, 48}, {0.2, 48},    {0.2, 1},  {0.2, 2},   {0.0, 0},       {0.95, 47}, {0.0, 100000},
+                      {0.5, 48}, {0.6, 48},    {0.6, 48}, {0.0, 13},  {1e-300, 4800}, {0.7, 3},   {0.0, 960000},
+                      {0.0, 48}, {0.3, 96000}, {0.1, 49}, {-0.5, 48}, {0.4, 48},      {NAN, 48},  {0.25, 48}};
+  for (const Times& t : times) {
+    PeakHoldEnvelope stepped;
+    stepped.sampleRate = 48000.0f;
+    stepped.attackMs = t.attack;
+    stepped.releaseMs = t.release;
+    stepped.holdMs = t.hold;
+    stepped.updateCoefficients();
+    PeakHoldEnvelope ran = stepped;
+    int index = 0;
+    for (const Run& r : runs) {
+      double last = stepped.envelope;
+      for (int32_t i = 0; i < r.frames; ++i) last = stepped.step(r.v);
+      const double out = ran.run(r.v, r.frames);
+      const std::string where = std::to_string(t.release) + " ms, run " + std::to_string(index++);
+      if (std::isnan(last)) {
+        EXPECT_TRUE(std::isnan(out)) << where;
+        // NaN stays in the state of both: start both afresh.
+        stepped.clearState();
+        ran.clearState();
+        continue;
+      }
+      // Up to a million rounded steps drift by about 1e-10 of the value.
+      EXPECT_NEAR(out, last, 1e-9 * std::fabs(last) + 1e-300) << where;
+      EXPECT_EQ(out, ran.envelope) << where;
+      EXPECT_NEAR(ran.heldPeak, stepped.heldPeak, 1e-9 * std::fabs(stepped.heldPeak) + 1e-300) << where;
+      EXPECT_EQ(ran.holdCounter, stepped.holdCounter) << where;
+      EXPECT_EQ(static_cast<float>(out), static_cast<float>(last)) << where;
+    }
+  }
 }
 
 std::vector<float> Steps(int n, std::initializer_list<int> onsets, float level) {

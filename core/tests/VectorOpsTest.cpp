@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -208,6 +210,28 @@ TEST(VectorOps, MinMaxInOnePassMatchesMinAndMax) {
   Core::VecMinMax(nullptr, 4, &untouched, &untouched);
   Core::VecMinMax(&untouched, 0, &untouched, &untouched);
   EXPECT_EQ(untouched, 5.0f);
+}
+
+TEST(VectorOps, ElementwiseMaximumMatchesStdMax) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float a[] = {1.0f, -2.0f, nan, 3.0f, 0.0f, -0.0f, -inf, 5.0f, 7.0f, -1e-40f, 2.0f, -192.0f, 4.0f};
+  const float b[] = {2.0f, -3.0f, 1.0f, nan, -0.0f, 0.0f, 1.0f, inf, 7.0f, 1e-40f, nan, -191.5f, -4.0f};
+  constexpr int n = static_cast<int>(std::size(a));
+  for (int length = 1; length <= n; ++length) {
+    float out[n], inPlace[n];
+    std::fill(out, out + n, 42.0f);
+    std::copy(a, a + n, inPlace);
+    Core::VecMaxOf(a, b, out, length);
+    Core::VecMaxOf(inPlace, b, inPlace, length);
+    for (int i = 0; i < n; ++i) {
+      const float want = i < length ? std::max(a[i], b[i]) : 42.0f;
+      EXPECT_EQ(std::memcmp(&out[i], &want, sizeof want), 0) << length << " " << i;
+      if (i < length) {
+        EXPECT_EQ(std::memcmp(&inPlace[i], &want, sizeof want), 0) << length << " " << i;
+      }
+    }
+  }
 }
 
 TEST(VectorOps, AllocIsAlignedAndUsable) {

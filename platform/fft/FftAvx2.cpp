@@ -116,7 +116,16 @@ struct NarrowStage<VAvx, VSse> {
 namespace Platform::FftKernels {
 
 void ForwardAvx2(const FftPlan& plan, const float* in, float* out, float* work) {
-  ForwardVector<VAvx, VSse>(plan, in, out, work);
+  ForwardVector<VAvx, VSse>(plan, PlainInput{in}, CcsSink{out}, work);
+}
+
+void ForwardWindowedAvx2(const FftPlan& plan, const FftWindowedInput& in, float* out, float* work) {
+  ForwardVector<VAvx, VSse>(plan, WindowedInput{in}, CcsSink{out}, work);
+}
+
+void ForwardWindowedDbAvx2(const FftPlan& plan, const FftWindowedInput& in, float offset, float floorDb, float* out,
+                           float* work) {
+  ForwardVector<VAvx, VSse>(plan, WindowedInput{in}, DbSink{out, offset, floorDb}, work);
 }
 
 void PowerToDbAvx2(const float* ccs, int bins, float offset, float floorDb, float* out) {

@@ -220,19 +220,54 @@ struct NarrowStage {
   }
 };
 
+// The transform's input, read two floats (one complex value) per vector
+// element: straight from an array ...
+struct PlainInput {
+  const float* in;
+  template <class V>
+  inline void load(int j, typename V::T& re, typename V::T& im) const {
+    V::loadDeinterleaved(in + j, re, im);
+  }
+};
+
+// ... or from a ring in two pieces, windowed on the way (the products are
+// those a separate windowing pass would store).
+struct WindowedInput {
+  const Platform::FftWindowedInput& in;
+  template <class V>
+  inline void load(int j, typename V::T& re, typename V::T& im) const {
+    constexpr int kSpan = 2 * V::W;
+    const float* p;
+    float joined[kSpan];
+    if (j + kSpan <= in.headCount) {
+      p = in.head + j;
+    } else if (j >= in.headCount) {
+      p = in.tail + (j - in.headCount);
+    } else {
+      for (int k = 0; k < kSpan; ++k) joined[k] = j + k < in.headCount ? in.head[j + k] : in.tail[j + k - in.headCount];
+      p = joined;
+    }
+    typename V::T xr, xi, wr, wi;
+    V::loadDeinterleaved(p, xr, xi);
+    V::loadDeinterleaved(in.window + j, wr, wi);
+    re = V::mul(xr, wr);
+    im = V::mul(xi, wi);
+  }
+};
+
 // The first radix-4 stage (stride 1, length m) straight from the real
 // input read as interleaved complex values; V::W butterflies at a time
 // along p, their four outputs transposed into place.
-template <class V>
-void FirstStage(const float* in, float* yr, float* yi, int m, const float* tw) {
+template <class V, class Input>
+void FirstStage(const Input& in, float* yr, float* yi, int m, const float* tw) {
   using T = typename V::T;
   const int quarter = m / 4;
   for (int p = 0; p < quarter; p += V::W) {
     T ar, ai, br, bi, cr, ci, dr, di;
-    V::loadDeinterleaved(in + 2 * p, ar, ai);
-    V::loadDeinterleaved(in + 2 * (p + quarter), br, bi);
-    V::loadDeinterleaved(in + 2 * (p + 2 * quarter), cr, ci);
-    V::loadDeinterleaved(in + 2 * (p + 3 * quarter), dr, di);
+    in.template load<V>(2 * p, ar, ai);
+    in.template load<V>(2 * (p + quarter), br, bi);
+    in.template load<V>(2 * (p + 2 * quarter), cr, ci);
+    in.template load<V>(2 * (p + 3 * quarter), dr, di);
     Butterfly4<V> b;
     b.run(ar, ai, br, bi, cr, ci, dr, di, V::load(tw + p), V::load(tw + quarter + p), V::load(tw + 2 * quarter + p),
           V::load(tw + 3 * quarter + p), V::load(tw + 4 * quarter + p), V::load(tw + 5 * quarter + p));
@@ -253,73 +288,6 @@ void Radix2Stage(const float* xr, const float* xi, float* yr, float* yi, int s) 
     V::store(yr + s + q, V::sub(ar, br));
     V::store(yi + s + q, V::sub(ai, bi));
   }
-}
-
-// Separates the spectra of the even and odd samples from Z (m points, with
-// Z[m] = Z[0] appended) and writes X[0..m] in CCS layout, scaled:
-//   E = Z[k] + conj Z[m-k],  D = Z[k] - conj Z[m-k],  T = W_N^k (-j D)
-//   X[k] = (E + T) / (2N),   X[m-k] = conj(E - T) / (2N).
-template <class V>
-void PostProcess(const float* zr, const float* zi, float* out, int m, const float* wre, const float* wim, float h) {
-  using T = typename V::T;
-  const T hv = V::set1(h);
-  const int half = m / 2;
-  for (int k = 0; k < half; k += V::W) {
-    const int back = m - k - (V::W - 1);
-    const T ar = V::load(zr + k), ai = V::load(zi + k);
-    const T br = V::reverse(V::load(zr + back));
-    const T bi = V::neg(V::reverse(V::load(zi + back)));
-    const T wr = V::load(wre + k), wi = V::load(wim + k);
-    const T er = V::add(ar, br), ei = V::add(ai, bi);
-    const T dr = V::sub(ar, br), di = V::sub(ai, bi);
-    const T tr = V::add(V::mul(wr, di), V::mul(wi, dr));
-    const T ti = V::sub(V::mul(wi, di), V::mul(wr, dr));
-    V::storeInterleaved(out + 2 * k, V::mul(V::add(er, tr), hv), V::mul(V::add(ei, ti), hv));
-    V::storeInterleaved(out + 2 * back, V::reverse(V::mul(V::sub(er, tr), hv)), V::reverse(V::mul(V::sub(ti, ei), hv)));
-  }
-  // k = m/2, where W_N^k = -j: X = conj Z[m/2] / N.
-  if (m >= 2) {
-    out[2 * half] = (zr[half] + zr[half]) * h;
-    out[2 * half + 1] = -(zi[half] + zi[half]) * h;
-  }
-  out[1] = 0.0f;
-  out[2 * m + 1] = 0.0f;
-}
-
-// Forward real transform through plan (m = n/2 >= 4V::W, so that every
-// stage fills whole vectors; VN is the narrower type used for the stage at
-// stride 4 when V::W exceeds 4).
-template <class V, class VN>
-void ForwardVector(const FftPlan& plan, const float* in, float* out, float* work) {
-  const int m = plan.m;
-  const int stride = plan.workStride;
-  float* bufs[2][2] = {{work, work + stride}, {work + 2 * stride, work + 3 * stride}};
-  FirstStage<V>(in, bufs[0][0], bufs[0][1], m, plan.stageTwiddles[0]);
-  int cur = 0;
-  int len = m / 4;
-  int s = 4;
-  for (int stage = 1; stage < plan.radix4Stages; ++stage) {
-    const float* xr = bufs[cur][0];
-    const float* xi = bufs[cur][1];
-    float* yr = bufs[cur ^ 1][0];
-    float* yi = bufs[cur ^ 1][1];
-    if (s % V::W == 0)
-      Radix4Stage<V>(xr, xi, yr, yi, len, s, plan.stageTwiddles[stage]);
-    else
-      NarrowStage<V, VN>::run(xr, xi, yr, yi, len, s, plan.stageTwiddles[stage]);
-    cur ^= 1;
-    len /= 4;
-    s *= 4;
-  }
-  if (plan.radix2Stage) {
-    Radix2Stage<V>(bufs[cur][0], bufs[cur][1], bufs[cur ^ 1][0], bufs[cur ^ 1][1], m / 2);
-    cur ^= 1;
-  }
-  float* zr = bufs[cur][0];
-  float* zi = bufs[cur][1];
-  zr[m] = zr[0];
-  zi[m] = zi[0];
-  PostProcess<V>(zr, zi, out, m, plan.postRe, plan.postIm, plan.scale);
 }
 
 // Power to decibels: out[k] = max(floor, 10 log10(re^2 + im^2) + offset)
@@ -356,6 +324,111 @@ void PowerToDbLoop(const float* ccs, int bins, float offset, float floorDb, floa
   for (; k + V::W <= bins; k += V::W) V::store(out + k, PowerToDbValue<V>(V::power(ccs + 2 * k), off, fl));
   const typename VS::T offs = VS::set1(offset), fls = VS::set1(floorDb);
   for (; k < bins; ++k) VS::store(out + k, PowerToDbValue<VS>(VS::power(ccs + 2 * k), offs, fls));
+}
+
+// Where the post-processing puts the spectrum: the CCS layout ...
+struct CcsSink {
+  float* out;
+  // Bins k .. k + V::W - 1, in order.
+  template <class V>
+  inline void put(int k, typename V::T re, typename V::T im) const {
+    V::storeInterleaved(out + 2 * k, re, im);
+  }
+  inline void putOne(int k, float re, float im) const {
+    out[2 * k] = re;
+    out[2 * k + 1] = im;
+  }
+  // Bins 0 and m are real: their real parts are in place already.
+  inline void edges(int m, float, float) const {
+    out[1] = 0.0f;
+    out[2 * m + 1] = 0.0f;
+  }
+};
+
+// ... or straight in decibels, as PowerToDb of that layout would give them
+// (the power re^2 + im^2 as V::power forms it).
+struct DbSink {
+  float* out;
+  float offset;
+  float floorDb;
+  template <class V>
+  inline void put(int k, typename V::T re, typename V::T im) const {
+    const typename V::T p = V::add(V::mul(re, re), V::mul(im, im));
+    V::store(out + k, PowerToDbValue<V>(p, V::set1(offset), V::set1(floorDb)));
+  }
+  inline void putOne(int k, float re, float im) const { put<VScalar>(k, re, im); }
+  inline void edges(int m, float re0, float reM) const {
+    putOne(0, re0, 0.0f);
+    putOne(m, reM, 0.0f);
+  }
+};
+
+// Separates the spectra of the even and odd samples from Z (m points, with
+// Z[m] = Z[0] appended) and hands X[0..m] to the sink, scaled:
+//   E = Z[k] + conj Z[m-k],  D = Z[k] - conj Z[m-k],  T = W_N^k (-j D)
+//   X[k] = (E + T) / (2N),   X[m-k] = conj(E - T) / (2N).
+template <class V, class Sink>
+void PostProcess(const float* zr, const float* zi, const Sink& sink, int m, const float* wre, const float* wim,
+                 float h) {
+  using T = typename V::T;
+  const T hv = V::set1(h);
+  const int half = m / 2;
+  for (int k = 0; k < half; k += V::W) {
+    const int back = m - k - (V::W - 1);
+    const T ar = V::load(zr + k), ai = V::load(zi + k);
+    const T br = V::reverse(V::load(zr + back));
+    const T bi = V::neg(V::reverse(V::load(zi + back)));
+    const T wr = V::load(wre + k), wi = V::load(wim + k);
+    const T er = V::add(ar, br), ei = V::add(ai, bi);
+    const T dr = V::sub(ar, br), di = V::sub(ai, bi);
+    const T tr = V::add(V::mul(wr, di), V::mul(wi, dr));
+    const T ti = V::sub(V::mul(wi, di), V::mul(wr, dr));
+    sink.template put<V>(k, V::mul(V::add(er, tr), hv), V::mul(V::add(ei, ti), hv));
+    sink.template put<V>(back, V::reverse(V::mul(V::sub(er, tr), hv)), V::reverse(V::mul(V::sub(ti, ei), hv)));
+  }
+  // k = m/2, where W_N^k = -j: X = conj Z[m/2] / N.
+  if (m >= 2) sink.putOne(half, (zr[half] + zr[half]) * h, -(zi[half] + zi[half]) * h);
+  // Bins 0 and m: the loop's real parts (the same operations on lane 0),
+  // imaginary parts 0.
+  const float er = zr[0] + zr[m], dr = zr[0] - zr[m], di = zi[0] - (-zi[m]);
+  const float tr = wre[0] * di + wim[0] * dr;
+  sink.edges(m, (er + tr) * h, (er - tr) * h);
+}
+
+// Forward real transform through plan (m = n/2 >= 4V::W, so that every
+// stage fills whole vectors; VN is the narrower type used for the stage at
+// stride 4 when V::W exceeds 4).
+template <class V, class VN, class Input, class Sink>
+void ForwardVector(const FftPlan& plan, const Input& in, const Sink& out, float* work) {
+  const int m = plan.m;
+  const int stride = plan.workStride;
+  float* bufs[2][2] = {{work, work + stride}, {work + 2 * stride, work + 3 * stride}};
+  FirstStage<V>(in, bufs[0][0], bufs[0][1], m, plan.stageTwiddles[0]);
+  int cur = 0;
+  int len = m / 4;
+  int s = 4;
+  for (int stage = 1; stage < plan.radix4Stages; ++stage) {
+    const float* xr = bufs[cur][0];
+    const float* xi = bufs[cur][1];
+    float* yr = bufs[cur ^ 1][0];
+    float* yi = bufs[cur ^ 1][1];
+    if (s % V::W == 0)
+      Radix4Stage<V>(xr, xi, yr, yi, len, s, plan.stageTwiddles[stage]);
+    else
+      NarrowStage<V, VN>::run(xr, xi, yr, yi, len, s, plan.stageTwiddles[stage]);
+    cur ^= 1;
+    len /= 4;
+    s *= 4;
+  }
+  if (plan.radix2Stage) {
+    Radix2Stage<V>(bufs[cur][0], bufs[cur][1], bufs[cur ^ 1][0], bufs[cur ^ 1][1], m / 2);
+    cur ^= 1;
+  }
+  float* zr = bufs[cur][0];
+  float* zi = bufs[cur][1];
+  zr[m] = zr[0];
+  zi[m] = zi[0];
+  PostProcess<V>(zr, zi, out, m, plan.postRe, plan.postIm, plan.scale);
 }
 
 }  // namespace

@@ -23,6 +23,15 @@ struct FftPlan {
   float* storage = nullptr;  // the one block every table above lies in
 };
 
+// The input of a windowed transform, read from a ring: sample i is
+// (i < headCount ? head[i] : tail[i - headCount]) * window[i].
+struct FftWindowedInput {
+  const float* head = nullptr;
+  int headCount = 0;
+  const float* tail = nullptr;
+  const float* window = nullptr;
+};
+
 namespace FftKernels {
 
 // Smallest complex size the vector paths take (smaller sizes run scalar).
@@ -31,6 +40,16 @@ inline constexpr int kMinVectorComplexSize = 64;
 void ForwardScalar(const FftPlan& plan, const float* in, float* out, float* work);
 void ForwardSse2(const FftPlan& plan, const float* in, float* out, float* work);
 void ForwardAvx2(const FftPlan& plan, const float* in, float* out, float* work);
+void ForwardWindowedScalar(const FftPlan& plan, const FftWindowedInput& in, float* out, float* work);
+void ForwardWindowedSse2(const FftPlan& plan, const FftWindowedInput& in, float* out, float* work);
+void ForwardWindowedAvx2(const FftPlan& plan, const FftWindowedInput& in, float* out, float* work);
+// The same, turned into decibels as PowerToDb does: N/2 + 1 values.
+void ForwardWindowedDbScalar(const FftPlan& plan, const FftWindowedInput& in, float offset, float floorDb, float* out,
+                             float* work);
+void ForwardWindowedDbSse2(const FftPlan& plan, const FftWindowedInput& in, float offset, float floorDb, float* out,
+                           float* work);
+void ForwardWindowedDbAvx2(const FftPlan& plan, const FftWindowedInput& in, float offset, float floorDb, float* out,
+                           float* work);
 
 void PowerToDbScalar(const float* ccs, int bins, float offset, float floorDb, float* out);
 void PowerToDbSse2(const float* ccs, int bins, float offset, float floorDb, float* out);

@@ -2,23 +2,21 @@
 // reference the vector paths are tested against.
 #include "platform/fft/FftKernels.h"
 
-namespace Platform::FftKernels {
+namespace {
 
-void ForwardScalar(const FftPlan& plan, const float* in, float* out, float* work) {
+template <class Input, class Sink>
+void ForwardScalarFrom(const FftPlan& plan, const Input& in, const Sink& out, float* work) {
   const int m = plan.m;
   if (m == 1) {
-    out[0] = (in[0] + in[1]) * (2.0f * plan.scale);
-    out[1] = 0.0f;
-    out[2] = (in[0] - in[1]) * (2.0f * plan.scale);
-    out[3] = 0.0f;
+    float a, b;
+    in.template load<VScalar>(0, a, b);
+    out.putOne(0, (a + b) * (2.0f * plan.scale), 0.0f);
+    out.putOne(1, (a - b) * (2.0f * plan.scale), 0.0f);
     return;
   }
   const int stride = plan.workStride;
   float* bufs[2][2] = {{work, work + stride}, {work + 2 * stride, work + 3 * stride}};
-  for (int j = 0; j < m; ++j) {
-    bufs[0][0][j] = in[2 * j];
-    bufs[0][1][j] = in[2 * j + 1];
-  }
+  for (int j = 0; j < m; ++j) in.template load<VScalar>(2 * j, bufs[0][0][j], bufs[0][1][j]);
   int cur = 0;
   int len = m;
   int s = 1;
@@ -38,6 +36,23 @@ void ForwardScalar(const FftPlan& plan, const float* in, float* out, float* work
   zr[m] = zr[0];
   zi[m] = zi[0];
   PostProcess<VScalar>(zr, zi, out, m, plan.postRe, plan.postIm, plan.scale);
+}
+
+}  // namespace
+
+namespace Platform::FftKernels {
+
+void ForwardScalar(const FftPlan& plan, const float* in, float* out, float* work) {
+  ForwardScalarFrom(plan, PlainInput{in}, CcsSink{out}, work);
+}
+
+void ForwardWindowedScalar(const FftPlan& plan, const FftWindowedInput& in, float* out, float* work) {
+  ForwardScalarFrom(plan, WindowedInput{in}, CcsSink{out}, work);
+}
+
+void ForwardWindowedDbScalar(const FftPlan& plan, const FftWindowedInput& in, float offset, float floorDb, float* out,
+                             float* work) {
+  ForwardScalarFrom(plan, WindowedInput{in}, DbSink{out, offset, floorDb}, work);
 }
 
 void PowerToDbScalar(const float* ccs, int bins, float offset, float floorDb, float* out) {

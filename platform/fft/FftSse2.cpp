@@ -4,7 +4,16 @@
 namespace Platform::FftKernels {
 
 void ForwardSse2(const FftPlan& plan, const float* in, float* out, float* work) {
-  ForwardVector<VSse, VSse>(plan, in, out, work);
+  ForwardVector<VSse, VSse>(plan, PlainInput{in}, CcsSink{out}, work);
+}
+
+void ForwardWindowedSse2(const FftPlan& plan, const FftWindowedInput& in, float* out, float* work) {
+  ForwardVector<VSse, VSse>(plan, WindowedInput{in}, CcsSink{out}, work);
+}
+
+void ForwardWindowedDbSse2(const FftPlan& plan, const FftWindowedInput& in, float offset, float floorDb, float* out,
+                           float* work) {
+  ForwardVector<VSse, VSse>(plan, WindowedInput{in}, DbSink{out, offset, floorDb}, work);
 }
 
 void PowerToDbSse2(const float* ccs, int bins, float offset, float floorDb, float* out) {

@@ -138,6 +138,8 @@ RealFft::~RealFft() {
 void RealFft::release() {
   plan_ = nullptr;
   forward_ = nullptr;
+  forwardWindowed_ = nullptr;
+  forwardWindowedDb_ = nullptr;
   size_ = 0;
 }
 
@@ -159,9 +161,21 @@ bool RealFft::init(int n, SimdLevel level) {
   SimdLevel use = Usable(level);
   if (plan->m < FftKernels::kMinVectorComplexSize) use = SimdLevel::kScalar;
   switch (use) {
-    case SimdLevel::kAvx2: forward_ = &FftKernels::ForwardAvx2; break;
-    case SimdLevel::kSse2: forward_ = &FftKernels::ForwardSse2; break;
-    default: forward_ = &FftKernels::ForwardScalar; break;
+    case SimdLevel::kAvx2:
+      forward_ = &FftKernels::ForwardAvx2;
+      forwardWindowed_ = &FftKernels::ForwardWindowedAvx2;
+      forwardWindowedDb_ = &FftKernels::ForwardWindowedDbAvx2;
+      break;
+    case SimdLevel::kSse2:
+      forward_ = &FftKernels::ForwardSse2;
+      forwardWindowed_ = &FftKernels::ForwardWindowedSse2;
+      forwardWindowedDb_ = &FftKernels::ForwardWindowedDbSse2;
+      break;
+    default:
+      forward_ = &FftKernels::ForwardScalar;
+      forwardWindowed_ = &FftKernels::ForwardWindowedScalar;
+      forwardWindowedDb_ = &FftKernels::ForwardWindowedDbScalar;
+      break;
   }
   level_ = use;
   plan_ = plan;
@@ -172,6 +186,28 @@ bool RealFft::init(int n, SimdLevel level) {
 void RealFft::forward(const float* in, float* out) const {
   if (plan_ == nullptr) return;
   forward_(*plan_, in, out, work_);
+}
+
+void RealFft::forwardWindowed(const float* head, int headCount, const float* tail, const float* window,
+                              float* out) const {
+  if (plan_ == nullptr) return;
+  FftWindowedInput in;
+  in.headCount = headCount < 0 ? 0 : (headCount > size_ ? size_ : headCount);
+  in.head = head;
+  in.tail = tail;
+  in.window = window;
+  forwardWindowed_(*plan_, in, out, work_);
+}
+
+void RealFft::forwardWindowedDb(const float* head, int headCount, const float* tail, const float* window,
+                                float offsetDb, float floorDb, float* outDb) const {
+  if (plan_ == nullptr) return;
+  FftWindowedInput in;
+  in.headCount = headCount < 0 ? 0 : (headCount > size_ ? size_ : headCount);
+  in.head = head;
+  in.tail = tail;
+  in.window = window;
+  forwardWindowedDb_(*plan_, in, offsetDb, floorDb, outDb, work_);
 }
 
 void PowerToDb(const float* ccs, int bins, float offsetDb, float floorDb, float* out, SimdLevel level) {

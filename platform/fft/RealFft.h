@@ -26,6 +26,7 @@
 namespace Platform {
 
 struct FftPlan;
+struct FftWindowedInput;
 
 enum class SimdLevel { kScalar = 0, kSse2 = 1, kAvx2 = 2 };
 
@@ -63,14 +64,27 @@ class RealFft {
   // in: size() samples; out: size() + 2 floats (may not overlap in). Without
   // a set-up, out is left untouched.
   void forward(const float* in, float* out) const;
+  // The transform of a windowed frame that lies in a ring in two pieces:
+  // sample i is (i < headCount ? head[i] : tail[i - headCount]) * window[i]
+  // for i < size(), headCount within 0..size(). The same result as
+  // forward() of those products, without storing them first.
+  void forwardWindowed(const float* head, int headCount, const float* tail, const float* window, float* out) const;
+  // forwardWindowed followed by PowerToDb of its N/2 + 1 bins, without
+  // storing the transform: outDb gets the same N/2 + 1 values.
+  void forwardWindowedDb(const float* head, int headCount, const float* tail, const float* window, float offsetDb,
+                         float floorDb, float* outDb) const;
 
   static constexpr int kMaxSize = 1 << 20;
 
  private:
   using ForwardFn = void (*)(const FftPlan&, const float*, float*, float*);
+  using ForwardWindowedFn = void (*)(const FftPlan&, const FftWindowedInput&, float*, float*);
+  using ForwardWindowedDbFn = void (*)(const FftPlan&, const FftWindowedInput&, float, float, float*, float*);
 
   const FftPlan* plan_ = nullptr;
   ForwardFn forward_ = nullptr;
+  ForwardWindowedFn forwardWindowed_ = nullptr;
+  ForwardWindowedDbFn forwardWindowedDb_ = nullptr;
   float* work_ = nullptr;
   std::size_t workFloats_ = 0;
   int size_ = 0;

@@ -100,6 +100,45 @@ TEST(RealFft, VectorPathsGiveBitIdenticalResults) {
   }
 }
 
+// A frame read from a ring in two pieces and windowed on the way gives the
+// bits of the transform of the stored products, and of their decibels:
+// every path, sizes from the scalar ones up, the ring's seam anywhere (at
+// the ends, inside a vector, on a vector's edge).
+TEST(RealFft, WindowedRingFrameEqualsTheTransformOfItsProducts) {
+  for (SimdLevel level : kLevels) {
+    if (!Available(level)) continue;
+    for (int n : {2, 8, 64, 128, 256, 2048, 16384}) {
+      const std::vector<float> ring = Random(n, 5);
+      const std::vector<float> window = Random(n, 6);
+      Platform::RealFft fft;
+      ASSERT_TRUE(fft.init(n, level));
+      for (int fill : {0, 1, 3, n / 4 - 1, n / 4, n / 2 + 5, n - 16, n - 1}) {
+        if (fill < 0 || fill >= n) continue;
+        // The ring's oldest sample is at fill.
+        std::vector<float> frame(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+          frame[static_cast<size_t>(i)] = ring[static_cast<size_t>((fill + i) % n)] * window[static_cast<size_t>(i)];
+        std::vector<float> expected(static_cast<size_t>(n) + 2, 99.0f), out(static_cast<size_t>(n) + 2, 98.0f);
+        fft.forward(frame.data(), expected.data());
+        fft.forwardWindowed(ring.data() + fill, n - fill, ring.data(), window.data(), out.data());
+        EXPECT_EQ(std::memcmp(expected.data(), out.data(), out.size() * sizeof(float)), 0)
+            << Name(level) << " n " << n << " fill " << fill;
+        // Straight to decibels: the values the decibel pass gives that
+        // transform, with a floor low enough to let every bin show.
+        const int bins = n / 2 + 1;
+        for (float floorDb : {-400.0f, -20.0f}) {
+          std::vector<float> dbExpected(static_cast<size_t>(bins) + 1, 97.0f), db(static_cast<size_t>(bins) + 1, 96.0f);
+          Platform::PowerToDb(expected.data(), bins, 24.0f, floorDb, dbExpected.data(), level);
+          dbExpected[static_cast<size_t>(bins)] = 96.0f;  // one past the bins: untouched
+          fft.forwardWindowedDb(ring.data() + fill, n - fill, ring.data(), window.data(), 24.0f, floorDb, db.data());
+          EXPECT_EQ(std::memcmp(dbExpected.data(), db.data(), db.size() * sizeof(float)), 0)
+              << Name(level) << " n " << n << " fill " << fill << " floor " << floorDb;
+        }
+      }
+    }
+  }
+}
+
 TEST(RealFft, KnownSignals) {
   for (int n : {64, 4096}) {
     Platform::RealFft fft;
