@@ -80,16 +80,7 @@ class ColumnRasterizer {
       for (int r = r0; r <= r1; ++r) {
         sum += cell[r];
         cell[r] = 0.0f;
-        float a = std::fabs(sum);
-        if (a > 1.0f) {
-          if (evenOdd) {
-            a = std::fmod(a, 2.0f);
-            if (a > 1.0f) a = 2.0f - a;
-          } else {
-            a = 1.0f;
-          }
-        }
-        const int cover = std::min(255, int(a * 256.0f + 0.5f));
+        const int cover = coverOf(sum, evenOdd);
         covers_[std::size_t(r)] = agg::int8u(cover);
         if (cover != 0) {
           if (runStart < 0) runStart = r;
@@ -102,7 +93,52 @@ class ColumnRasterizer {
     }
   }
 
+  // The same covers, but each column's rows from its first to its last
+  // touched row in one call, zero covers included (a sink that skips them
+  // sees exactly what sweep emits): sink(x, y, length, covers).
+  template <class Sink>
+  void sweepColumns(bool evenOdd, Sink&& sink) {
+    if (!ready_) return;
+    ready_ = false;
+    for (int c = 0; c < width_; ++c) {
+      const int r0 = rowMin_[std::size_t(c)];
+      const int r1 = rowMax_[std::size_t(c)];
+      if (r0 > r1) continue;
+      float* cell = &cells_[std::size_t(c) * std::size_t(height_)];
+      agg::int8u* covers = &covers_[std::size_t(r0)];
+      float sum = 0.0f;
+      if (evenOdd) {
+        for (int r = r0; r <= r1; ++r) {
+          sum += cell[r];
+          cell[r] = 0.0f;
+          covers[r - r0] = agg::int8u(coverOf(sum, true));
+        }
+      } else {
+        for (int r = r0; r <= r1; ++r) {
+          sum += cell[r];
+          cell[r] = 0.0f;
+          covers[r - r0] = agg::int8u(coverOf(sum, false));
+        }
+      }
+      sink(x0_ + c, y0_ + r0, r1 + 1 - r0, covers);
+    }
+  }
+
  private:
+  // The cover of a pixel from its signed coverage, after the winding rule.
+  static int coverOf(float sum, bool evenOdd) {
+    float a = std::fabs(sum);
+    if (a > 1.0f) {
+      if (evenOdd) {
+        a = std::fmod(a, 2.0f);
+        if (a > 1.0f) a = 2.0f - a;
+      } else {
+        a = 1.0f;
+      }
+    }
+    return std::min(255, int(a * 256.0f + 0.5f));
+  }
+
   struct Vertex {
     double x, y;
     bool move;

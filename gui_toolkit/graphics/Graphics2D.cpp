@@ -5,7 +5,9 @@
 #include <agg_rasterizer_outline_aa.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -284,6 +286,41 @@ class GradientSpan {
   int m_d2;
 };
 
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "pixels are packed as little-endian words");
+
+// A colour as the 32-bit word of its pixel (blue, green, red, alpha in
+// memory order).
+inline std::uint32_t PackPixel(const agg::rgba8& c) {
+  return std::uint32_t(c.b) | std::uint32_t(c.g) << 8 | std::uint32_t(c.r) << 16 | std::uint32_t(c.a) << 24;
+}
+
+// PlainAlphaBlender's blend of a packed colour with a cover, bit for bit:
+// each channel becomes (d (256 - alpha) + s alpha) >> 8, which never
+// exceeds 16 bits, so blue and red share one multiplication.
+inline void BlendPacked(agg::int8u* p, std::uint32_t colour, unsigned cover) {
+  const unsigned sa = colour >> 24;
+  if (sa == 0) return;
+  const std::uint32_t alpha = (sa * (cover + 1)) >> 8;
+  if (alpha == 255) {
+    const std::uint32_t opaque = colour | 0xFF000000u;
+    std::memcpy(p, &opaque, 4);
+    return;
+  }
+  std::uint32_t d;
+  std::memcpy(&d, p, 4);
+  const std::uint32_t keep = 256 - alpha;
+  const std::uint32_t rb = (((d & 0x00FF00FFu) * keep + (colour & 0x00FF00FFu) * alpha) >> 8) & 0x00FF00FFu;
+  const std::uint32_t g = ((((d >> 8) & 0xFFu) * keep + ((colour >> 8) & 0xFFu) * alpha) >> 8) & 0xFFu;
+  const std::uint32_t da = d >> 24;
+  const std::uint32_t a = ((alpha + da) - ((alpha * da + 255) >> 8)) & 0xFFu;
+  const std::uint32_t out = rb | g << 8 | a << 24;
+  std::memcpy(p, &out, 4);
+}
+
+}  // namespace
+
 template <class VertexSource>
 bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
   const agg::rect_i& box = m_basePlain.clip_box();
@@ -313,6 +350,78 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
     const int dd = std::max(1, d2 - d1);
     constexpr double kScale = double(GradientInterpolator::subpixel_scale);
     constexpr int kShift = int(GradientInterpolator::subpixel_shift) - int(agg::gradient_subpixel_shift);
+    if (plain) {
+      // One pass per column, blending each pixel where it lies. The ramp
+      // index is monotonic down a column: when its first and last rows
+      // share an index the column has one colour; otherwise the index is
+      // followed row by row against the bounds of its current bucket (a
+      // step or two at a time, without a division). Same indices, covers
+      // and arithmetic as the spans below; opaque colours over full covers
+      // are plain stores.
+      std::uint32_t ramp[GradientRamp::size()];
+      for (unsigned i = 0; i < GradientRamp::size(); ++i) ramp[i] = PackPixel(m_ramp.entries[i]);
+      const std::int64_t ddl = dd;
+      const std::int64_t nMax = std::min<std::int64_t>(ddl * std::int64_t(GradientRamp::size()) - 1, INT32_MAX);
+      const int stride = m_rbuf.stride();
+      auto nAt = [&](double gx, int row) {
+        const double t = gx + m.shx * (row + 0.5);
+        const int d = ClampedGradientX::calculate(agg::iround(t * kScale) >> kShift, 0, d2);
+        return std::clamp(std::int64_t(d - d1) * std::int64_t(GradientRamp::size()), std::int64_t(0), nMax);
+      };
+      // n / dd for 0 <= n < 256 dd: a multiplication by the inverse and a
+      // correction of its last step.
+      const double inverse = 1.0 / double(ddl);
+      auto bucketOf = [&](std::int64_t n) {
+        std::int64_t q = std::int64_t(double(n) * inverse);
+        if (q * ddl > n) --q;
+        if ((q + 1) * ddl <= n) ++q;
+        return unsigned(q);
+      };
+      m_columns.sweepColumns(evenOdd, [&](int x, int y, int len, const agg::int8u* covers) {
+        if (x < box.x1 || x > box.x2) return;
+        const int i0 = std::max(0, box.y1 - y), i1 = std::min(len, box.y2 + 1 - y);
+        if (i0 >= i1) return;
+        const double gx = m.sx * (x + 0.5) + m.tx;
+        agg::int8u* p = m_rbuf.row_ptr(y + i0) + 4 * x;
+        unsigned q = bucketOf(nAt(gx, y + i0));
+        std::int64_t lo = std::int64_t(q) * ddl, hi = lo + ddl;  // the bucket of q: lo <= n < hi
+        const std::int64_t nBottom = nAt(gx, y + i1 - 1);
+        if (nBottom >= lo && nBottom < hi) {
+          const std::uint32_t colour = ramp[q];
+          for (int i = i0; i < i1; ++i, p += stride)
+            if (covers[i] != 0) BlendPacked(p, colour, covers[i]);
+          return;
+        }
+        for (int i = i0; i < i1; ++i, p += stride) {
+          const unsigned cover = covers[i];
+          if (cover == 0) continue;
+          const std::int64_t n = nAt(gx, y + i);
+          if (n >= hi) {
+            if (n < hi + ddl) {
+              ++q;
+              lo = hi;
+              hi += ddl;
+            } else {
+              q = bucketOf(n);
+              lo = std::int64_t(q) * ddl;
+              hi = lo + ddl;
+            }
+          } else if (n < lo) {
+            if (n >= lo - ddl) {
+              --q;
+              hi = lo;
+              lo -= ddl;
+            } else {
+              q = bucketOf(n);
+              lo = std::int64_t(q) * ddl;
+              hi = lo + ddl;
+            }
+          }
+          BlendPacked(p, ramp[q], cover);
+        }
+      });
+      return true;
+    }
     const double inverse = 1.0 / double(dd);
     m_columns.sweep(evenOdd, [&](int x, int y, int len, const agg::int8u* covers) {
       if (m_columnColours.size() < std::size_t(len)) m_columnColours.resize(std::size_t(len));
