@@ -144,16 +144,35 @@ void ColumnRasterizer::addPiece(double xa, double ya, double xb, double yb, floa
     addCell(c0, xb - xa, ya, yb, sign);
     return;
   }
+  // Column by column; a column whose part of the piece stays inside one
+  // row (the usual case for long bands) is added here, with addCell's
+  // arithmetic, and the rest goes through addCell.
   const double slope = (yb - ya) / (xb - xa);
-  double xr = double(c0 + 1);
-  double yr = ya + (xr - xa) * slope;
-  addCell(c0, xr - xa, ya, yr, sign);
-  for (int c = c0 + 1; c < c1; ++c) {
-    const double yLeft = yr;
-    yr = ya + (double(c + 1) - xa) * slope;
-    addCell(c, 1.0, yLeft, yr, sign);
+  double xl = xa, yl = std::clamp(ya, yLow_, yHigh_);
+  double rowL = Floor(yl);
+  for (int c = c0; c <= c1; ++c) {
+    const double xr = c == c1 ? xb : double(c + 1);
+    const double yr = std::clamp(c == c1 ? yb : ya + (xr - xa) * slope, yLow_, yHigh_);
+    const double rowR = Floor(yr);
+    const int column = c - x0_;
+    if (rowL == rowR && column >= 0 && column < width_) {
+      const double w = xr - xl;
+      const int r = int(rowL) - y0_;
+      float* cell = &cells_[std::size_t(column) * std::size_t(height_)];
+      const double last = w * (rowL + 1.0 - 0.5 * (std::min(yl, yr) + std::max(yl, yr)));
+      cell[r] += sign * float(last);
+      cell[r + 1] += sign * float(w - last);
+      int& rowMin = rowMin_[std::size_t(column)];
+      int& rowMax = rowMax_[std::size_t(column)];
+      rowMin = std::min(rowMin, r);
+      rowMax = std::max(rowMax, r + 1);
+    } else {
+      addCell(c, xr - xl, yl, yr, sign);
+    }
+    xl = xr;
+    yl = yr;
+    rowL = rowR;
   }
-  addCell(c1, xb - double(c1), yr, yb, sign);
 }
 
 void ColumnRasterizer::addCell(int column, double w, double y0, double y1, float sign) {

@@ -5,9 +5,7 @@
 #include <agg_rasterizer_outline_aa.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -286,41 +284,6 @@ class GradientSpan {
   int m_d2;
 };
 
-namespace {
-
-static_assert(std::endian::native == std::endian::little, "pixels are packed as little-endian words");
-
-// A colour as the 32-bit word of its pixel (blue, green, red, alpha in
-// memory order).
-inline std::uint32_t PackPixel(const agg::rgba8& c) {
-  return std::uint32_t(c.b) | std::uint32_t(c.g) << 8 | std::uint32_t(c.r) << 16 | std::uint32_t(c.a) << 24;
-}
-
-// PlainAlphaBlender's blend of a packed colour with a cover, bit for bit:
-// each channel becomes (d (256 - alpha) + s alpha) >> 8, which never
-// exceeds 16 bits, so blue and red share one multiplication.
-inline void BlendPacked(agg::int8u* p, std::uint32_t colour, unsigned cover) {
-  const unsigned sa = colour >> 24;
-  if (sa == 0) return;
-  const std::uint32_t alpha = (sa * (cover + 1)) >> 8;
-  if (alpha == 255) {
-    const std::uint32_t opaque = colour | 0xFF000000u;
-    std::memcpy(p, &opaque, 4);
-    return;
-  }
-  std::uint32_t d;
-  std::memcpy(&d, p, 4);
-  const std::uint32_t keep = 256 - alpha;
-  const std::uint32_t rb = (((d & 0x00FF00FFu) * keep + (colour & 0x00FF00FFu) * alpha) >> 8) & 0x00FF00FFu;
-  const std::uint32_t g = ((((d >> 8) & 0xFFu) * keep + ((colour >> 8) & 0xFFu) * alpha) >> 8) & 0xFFu;
-  const std::uint32_t da = d >> 24;
-  const std::uint32_t a = ((alpha + da) - ((alpha * da + 255) >> 8)) & 0xFFu;
-  const std::uint32_t out = rb | g << 8 | a << 24;
-  std::memcpy(p, &out, 4);
-}
-
-}  // namespace
-
 template <class VertexSource>
 bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
   const agg::rect_i& box = m_basePlain.clip_box();
@@ -359,7 +322,10 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
       // and arithmetic as the spans below; opaque colours over full covers
       // are plain stores.
       std::uint32_t ramp[GradientRamp::size()];
-      for (unsigned i = 0; i < GradientRamp::size(); ++i) ramp[i] = PackPixel(m_ramp.entries[i]);
+      for (unsigned i = 0; i < GradientRamp::size(); ++i) {
+        const agg::rgba8& c = m_ramp.entries[i];
+        ramp[i] = Zazod::Blend::PlainAlphaBlender::packColor(c.r, c.g, c.b, c.a);
+      }
       const std::int64_t ddl = dd;
       const std::int64_t nMax = std::min<std::int64_t>(ddl * std::int64_t(GradientRamp::size()) - 1, INT32_MAX);
       const int stride = m_rbuf.stride();
@@ -379,7 +345,9 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
       };
       m_columns.sweepColumns(evenOdd, [&](int x, int y, int len, const agg::int8u* covers) {
         if (x < box.x1 || x > box.x2) return;
-        const int i0 = std::max(0, box.y1 - y), i1 = std::min(len, box.y2 + 1 - y);
+        int i0 = std::max(0, box.y1 - y), i1 = std::min(len, box.y2 + 1 - y);
+        while (i0 < i1 && covers[i0] == 0) ++i0;
+        while (i1 > i0 && covers[i1 - 1] == 0) --i1;
         if (i0 >= i1) return;
         const double gx = m.sx * (x + 0.5) + m.tx;
         agg::int8u* p = m_rbuf.row_ptr(y + i0) + 4 * x;
@@ -389,7 +357,7 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
         if (nBottom >= lo && nBottom < hi) {
           const std::uint32_t colour = ramp[q];
           for (int i = i0; i < i1; ++i, p += stride)
-            if (covers[i] != 0) BlendPacked(p, colour, covers[i]);
+            if (covers[i] != 0) Zazod::Blend::PlainAlphaBlender::blendPacked(p, colour, covers[i]);
           return;
         }
         for (int i = i0; i < i1; ++i, p += stride) {
@@ -417,7 +385,7 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
               hi = lo + ddl;
             }
           }
-          BlendPacked(p, ramp[q], cover);
+          Zazod::Blend::PlainAlphaBlender::blendPacked(p, ramp[q], cover);
         }
       });
       return true;
