@@ -321,18 +321,29 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
       // step or two at a time, without a division). Same indices, covers
       // and arithmetic as the spans below; opaque colours over full covers
       // are plain stores.
-      std::uint32_t ramp[GradientRamp::size()];
-      for (unsigned i = 0; i < GradientRamp::size(); ++i) {
-        const agg::rgba8& c = m_ramp.entries[i];
-        ramp[i] = Zazod::Blend::PlainAlphaBlender::packColor(c.r, c.g, c.b, c.a);
+      if (m_rampChanged) {
+        for (unsigned i = 0; i < GradientRamp::size(); ++i) {
+          const agg::rgba8& c = m_ramp.entries[i];
+          m_rampPixels[i] = Zazod::Blend::PlainAlphaBlender::packColor(c.r, c.g, c.b, c.a);
+        }
+        m_rampChanged = false;
       }
+      const std::uint32_t* ramp = m_rampPixels;
       const std::int64_t ddl = dd;
       const std::int64_t nMax = std::min<std::int64_t>(ddl * std::int64_t(GradientRamp::size()) - 1, INT32_MAX);
       const int stride = m_rbuf.stride();
-      auto nAt = [&](double gx, int row) {
+      // The span's n = (d - d1) 256 of a row, limited to 0 .. 256 dd - 1;
+      // raw is the gradient coordinate d before its clamp.
+      constexpr int kLimit = (1 << 22) - 1;
+      auto nAt = [&](double gx, int row, int& raw) {
         const double t = gx + m.shx * (row + 0.5);
-        const int d = ClampedGradientX::calculate(agg::iround(t * kScale) >> kShift, 0, d2);
+        raw = agg::iround(t * kScale) >> kShift;
+        const int d = ClampedGradientX::calculate(raw, 0, d2);
         return std::clamp(std::int64_t(d - d1) * std::int64_t(GradientRamp::size()), std::int64_t(0), nMax);
+      };
+      auto nAtRow = [&](double gx, int row) {
+        int raw;
+        return nAt(gx, row, raw);
       };
       // n / dd for 0 <= n < 256 dd: a multiplication by the inverse and a
       // correction of its last step.
@@ -351,19 +362,27 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
         if (i0 >= i1) return;
         const double gx = m.sx * (x + 0.5) + m.tx;
         agg::int8u* p = m_rbuf.row_ptr(y + i0) + 4 * x;
-        unsigned q = bucketOf(nAt(gx, y + i0));
+        int dTop, dBottom;
+        const std::int64_t nTop = nAt(gx, y + i0, dTop);
+        unsigned q = bucketOf(nTop);
         std::int64_t lo = std::int64_t(q) * ddl, hi = lo + ddl;  // the bucket of q: lo <= n < hi
-        const std::int64_t nBottom = nAt(gx, y + i1 - 1);
+        const std::int64_t nBottom = nAt(gx, y + i1 - 1, dBottom);
         if (nBottom >= lo && nBottom < hi) {
           const std::uint32_t colour = ramp[q];
           for (int i = i0; i < i1; ++i, p += stride)
             if (covers[i] != 0) Zazod::Blend::PlainAlphaBlender::blendPacked(p, colour, covers[i]);
           return;
         }
+        // With neither end clamped, no row between is: the clamps drop out.
+        const bool open = nTop > 0 && nTop < nMax && nBottom > 0 && nBottom < nMax && dTop > -kLimit && dTop < kLimit &&
+                          dBottom > -kLimit && dBottom < kLimit;
         for (int i = i0; i < i1; ++i, p += stride) {
           const unsigned cover = covers[i];
           if (cover == 0) continue;
-          const std::int64_t n = nAt(gx, y + i);
+          const std::int64_t n =
+              open ? std::int64_t((agg::iround((gx + m.shx * (y + i + 0.5)) * kScale) >> kShift) - d1) *
+                         std::int64_t(GradientRamp::size())
+                   : nAtRow(gx, y + i);
           if (n >= hi) {
             if (n < hi + ddl) {
               ++q;

@@ -429,6 +429,12 @@ class Graphics2D {
   ColorRGBA m_fillColor{255, 255, 255, 255};
   ColorRGBA m_lineColor{0, 0, 0, 255};
   GradientRamp m_ramp;
+  // The ramp as pixel words for plain alpha column fills, rebuilt when the
+  // ramp has changed; the colours of the last three-colour ramp built.
+  std::uint32_t m_rampPixels[256] = {};
+  bool m_rampChanged = true;
+  ColorRGBA m_ramp3Key[3];
+  bool m_ramp3Valid = false;
   std::int32_t m_fillKind = 0;
   agg::trans_affine m_gradMatrix;
   double m_gradD1 = 0.0;
