@@ -21,30 +21,6 @@ void ColumnRasterizer::reset(double x1, double y1, double x2, double y2) {
   ready_ = false;
 }
 
-void ColumnRasterizer::moveTo(double x, double y) {
-  if (vertices_.empty()) {
-    minX_ = maxX_ = x;
-    minY_ = maxY_ = y;
-  }
-  vertices_.push_back({x, y, true});
-  minX_ = std::min(minX_, x);
-  maxX_ = std::max(maxX_, x);
-  minY_ = std::min(minY_, y);
-  maxY_ = std::max(maxY_, y);
-}
-
-void ColumnRasterizer::lineTo(double x, double y) {
-  if (vertices_.empty()) {
-    moveTo(x, y);
-    return;
-  }
-  vertices_.push_back({x, y, false});
-  minX_ = std::min(minX_, x);
-  maxX_ = std::max(maxX_, x);
-  minY_ = std::min(minY_, y);
-  maxY_ = std::max(maxY_, y);
-}
-
 bool ColumnRasterizer::rasterize() {
   ready_ = false;
   if (vertices_.size() < 3) {

@@ -42,8 +42,28 @@ class ColumnRasterizer {
 
   // Starts an empty outline clipped to x1..x2, y1..y2 (pixels; any order).
   void reset(double x1, double y1, double x2, double y2);
-  void moveTo(double x, double y);
-  void lineTo(double x, double y);
+  void moveTo(double x, double y) {
+    if (vertices_.empty()) {
+      minX_ = maxX_ = x;
+      minY_ = maxY_ = y;
+    }
+    vertices_.push_back({x, y, true});
+    minX_ = std::min(minX_, x);
+    maxX_ = std::max(maxX_, x);
+    minY_ = std::min(minY_, y);
+    maxY_ = std::max(maxY_, y);
+  }
+  void lineTo(double x, double y) {
+    if (vertices_.empty()) {
+      moveTo(x, y);
+      return;
+    }
+    vertices_.push_back({x, y, false});
+    minX_ = std::min(minX_, x);
+    maxX_ = std::max(maxX_, x);
+    minY_ = std::min(minY_, y);
+    maxY_ = std::max(maxY_, y);
+  }
   // Adds the contours of an AGG vertex source (each one closed).
   template <class VertexSource>
   void addPath(VertexSource& vs) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -284,6 +285,33 @@ class GradientSpan {
   int m_d2;
 };
 
+bool Graphics2D::addLinesToColumns() {
+  const agg::trans_affine& t = m_world;
+  const bool identity = t.sx == 1.0 && t.shy == 0.0 && t.shx == 0.0 && t.sy == 1.0 && t.tx == 0.0 && t.ty == 0.0;
+  auto clamp = [](double v, double limit) {
+    if (v > limit) return limit;
+    if (v < -limit) return -limit;
+    return v == v ? v : 0.0;
+  };
+  const unsigned n = m_path.total_vertices();
+  for (unsigned i = 0; i < n; ++i) {
+    double x, y;
+    const unsigned cmd = m_path.vertex(i, &x, &y);
+    if (!agg::is_vertex(cmd)) continue;
+    if (agg::is_curve(cmd)) return false;
+    x = clamp(x, kCoordinateLimit);
+    y = clamp(y, kCoordinateLimit);
+    if (!identity) t.transform(&x, &y);
+    x = clamp(x, kDeviceLimit);
+    y = clamp(y, kDeviceLimit);
+    if (agg::is_move_to(cmd))
+      m_columns.moveTo(x, y);
+    else
+      m_columns.lineTo(x, y);
+  }
+  return true;
+}
+
 template <class VertexSource>
 bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
   const agg::rect_i& box = m_basePlain.clip_box();
@@ -300,7 +328,14 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
   y2 = std::min(y2, double(box.y2) + 1.0);
   if (!(x1 < x2 && y1 < y2)) return true;
   m_columns.reset(x1, y1, x2, y2);
-  m_columns.addPath(vs);
+  if constexpr (std::is_same_v<VertexSource, FillPipe>) {
+    if (!addLinesToColumns()) {
+      m_columns.reset(x1, y1, x2, y2);
+      m_columns.addPath(vs);
+    }
+  } else {
+    m_columns.addPath(vs);
+  }
   if (!m_columns.rasterize()) return false;
   const bool evenOdd = m_evenOdd;
   const bool plain = m_blendMode == kBlendAlpha;

@@ -396,6 +396,10 @@ class Graphics2D {
   void renderPipeline(VertexSource& vs, Paint paint);
   template <class VertexSource>
   bool renderColumns(VertexSource& vs, Paint paint);
+  // The fill pipeline's vertices into the column rasteriser without its
+  // converters, for a path of straight segments: the same clamps and world
+  // transform. False, with the path added in part, when it holds a curve.
+  bool addLinesToColumns();
   void fillPath(Paint paint);
   void strokePath();
   void strokeHairlines(double deviceWidth);
