@@ -17,21 +17,23 @@ void ColumnRasterizer::reset(double x1, double y1, double x2, double y2) {
   clipX2_ = std::max(x1, x2);
   clipY1_ = std::min(y1, y2);
   clipY2_ = std::max(y1, y2);
-  vertices_.clear();
+  vertexCount_ = 0;
   ready_ = false;
 }
 
+void ColumnRasterizer::grow() { vertices_.resize(std::max<std::size_t>(64, 2 * vertices_.size())); }
+
 bool ColumnRasterizer::rasterize() {
   ready_ = false;
-  if (vertices_.size() < 3) {
-    vertices_.clear();
+  if (vertexCount_ < 3) {
+    vertexCount_ = 0;
     return true;
   }
   const double xl = std::max(minX_, clipX1_), xr = std::min(maxX_, clipX2_);
   const double yl = std::max(minY_, clipY1_), yr = std::min(maxY_, clipY2_);
   // Not a number anywhere makes these comparisons false as well.
   if (!(xl < xr && yl < yr)) {
-    vertices_.clear();
+    vertexCount_ = 0;
     return true;
   }
   x0_ = int(std::floor(xl));
@@ -40,11 +42,11 @@ bool ColumnRasterizer::rasterize() {
   height_ = int(std::floor(yr)) + 2 - y0_;  // one row more for the last rows' totals
   const std::size_t cells = std::size_t(width_) * std::size_t(height_);
   if (width_ <= 0 || height_ <= 0) {
-    vertices_.clear();
+    vertexCount_ = 0;
     return true;
   }
   if (cells > kMaxCells) {
-    vertices_.clear();
+    vertexCount_ = 0;
     return false;
   }
   if (cells_.size() < cells) cells_.resize(cells, 0.0f);
@@ -55,7 +57,7 @@ bool ColumnRasterizer::rasterize() {
   yHigh_ = yr;
 
   std::size_t start = 0;
-  const std::size_t n = vertices_.size();
+  const std::size_t n = vertexCount_;
   for (std::size_t i = 0; i < n; ++i) {
     const bool last = i + 1 == n || vertices_[i + 1].move;
     const Vertex& a = vertices_[i];
@@ -63,7 +65,7 @@ bool ColumnRasterizer::rasterize() {
     addEdge(a.x, a.y, b.x, b.y);
     if (last) start = i + 1;
   }
-  vertices_.clear();
+  vertexCount_ = 0;
   ready_ = true;
   return true;
 }

@@ -43,22 +43,22 @@ class ColumnRasterizer {
   // Starts an empty outline clipped to x1..x2, y1..y2 (pixels; any order).
   void reset(double x1, double y1, double x2, double y2);
   void moveTo(double x, double y) {
-    if (vertices_.empty()) {
+    if (vertexCount_ == 0) {
       minX_ = maxX_ = x;
       minY_ = maxY_ = y;
     }
-    vertices_.push_back({x, y, true});
+    append(x, y, true);
     minX_ = std::min(minX_, x);
     maxX_ = std::max(maxX_, x);
     minY_ = std::min(minY_, y);
     maxY_ = std::max(maxY_, y);
   }
   void lineTo(double x, double y) {
-    if (vertices_.empty()) {
+    if (vertexCount_ == 0) {
       moveTo(x, y);
       return;
     }
-    vertices_.push_back({x, y, false});
+    append(x, y, false);
     minX_ = std::min(minX_, x);
     maxX_ = std::max(maxX_, x);
     minY_ = std::min(minY_, y);
@@ -163,11 +163,17 @@ class ColumnRasterizer {
     double x, y;
     bool move;
   };
+  void append(double x, double y, bool move) {
+    if (vertexCount_ == vertices_.size()) grow();
+    vertices_[vertexCount_++] = {x, y, move};
+  }
+  void grow();
   void addEdge(double x0, double y0, double x1, double y1);
   void addPiece(double xa, double ya, double xb, double yb, float sign);
   void addCell(int column, double w, double y0, double y1, float sign);
 
-  std::vector<Vertex> vertices_;
+  std::vector<Vertex> vertices_;  // the first vertexCount_ are the outline's
+  std::size_t vertexCount_ = 0;
   std::vector<float> cells_;  // width_ columns of height_ rows, all zero between outlines
   std::vector<int> rowMin_;
   std::vector<int> rowMax_;
