@@ -312,6 +312,9 @@ class Graphics2D {
   // lines, the vertical (horizontal) width being the line width over the
   // cosine of the slope; flat ends, no join shapes, two segments meeting
   // in a pixel blend it twice. Off after attach.
+  // Gradient fills in plain alpha blending are then coloured and blended a
+  // column at a time in one pass, with the same pixels as colouring a span
+  // of covers first and blending it afterwards.
   void setColumnCoverage(bool on) { m_columnCoverage = on; }
   bool columnCoverage() const { return m_columnCoverage; }
 
