@@ -16,11 +16,15 @@
 #include <agg_basics.h>
 #include <agg_color_rgba.h>
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace Zazod::Blend {
 
 using value_type = agg::int8u;
+
+static_assert(std::endian::native == std::endian::little, "pixels are packed as little-endian words");
 
 // Byte offsets of the channels inside one pixel.
 enum : unsigned { kB = 0, kG = 1, kR = 2, kA = 3 };
@@ -75,6 +79,36 @@ struct PlainAlphaBlender : BlenderTypes {
     p[kG] = value_type(((cg - g) * alpha + (g << 8)) >> 8);
     p[kB] = value_type(((cb - b) * alpha + (b << 8)) >> 8);
     p[kA] = value_type((alpha + a) - ((alpha * a + 255) >> 8));
+  }
+
+  // A colour as the 32-bit word of its pixel (little-endian memory order).
+  static AGG_INLINE std::uint32_t packColor(unsigned r, unsigned g, unsigned b, unsigned a) {
+    return std::uint32_t(b) << (8 * kB) | std::uint32_t(g) << (8 * kG) | std::uint32_t(r) << (8 * kR) |
+           std::uint32_t(a) << (8 * kA);
+  }
+
+  // blend_pix of a packed colour with a cover, bit for bit: each channel
+  // becomes (d (256 - alpha) + s alpha) >> 8, which never exceeds 16 bits,
+  // so blue and red share one multiplication.
+  static AGG_INLINE void blendPacked(value_type* p, std::uint32_t colour, unsigned cover) {
+    static_assert(kB == 0 && kG == 1 && kR == 2 && kA == 3);
+    const std::uint32_t sa = colour >> 24;
+    if (sa == 0) return;
+    const std::uint32_t alpha = (sa * (cover + 1)) >> 8;
+    if (alpha == 255) {
+      const std::uint32_t opaque = colour | 0xFF000000u;
+      std::memcpy(p, &opaque, 4);
+      return;
+    }
+    std::uint32_t d;
+    std::memcpy(&d, p, 4);
+    const std::uint32_t keep = 256 - alpha;
+    const std::uint32_t rb = (((d & 0x00FF00FFu) * keep + (colour & 0x00FF00FFu) * alpha) >> 8) & 0x00FF00FFu;
+    const std::uint32_t g = ((((d >> 8) & 0xFFu) * keep + ((colour >> 8) & 0xFFu) * alpha) >> 8) & 0xFFu;
+    const std::uint32_t da = d >> 24;
+    const std::uint32_t a = ((alpha + da) - ((alpha * da + 255) >> 8)) & 0xFFu;
+    const std::uint32_t out = rb | g << 8 | a << 24;
+    std::memcpy(p, &out, 4);
   }
 };
 

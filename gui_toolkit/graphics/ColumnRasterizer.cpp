@@ -17,45 +17,23 @@ void ColumnRasterizer::reset(double x1, double y1, double x2, double y2) {
   clipX2_ = std::max(x1, x2);
   clipY1_ = std::min(y1, y2);
   clipY2_ = std::max(y1, y2);
-  vertices_.clear();
+  vertexCount_ = 0;
   ready_ = false;
 }
 
-void ColumnRasterizer::moveTo(double x, double y) {
-  if (vertices_.empty()) {
-    minX_ = maxX_ = x;
-    minY_ = maxY_ = y;
-  }
-  vertices_.push_back({x, y, true});
-  minX_ = std::min(minX_, x);
-  maxX_ = std::max(maxX_, x);
-  minY_ = std::min(minY_, y);
-  maxY_ = std::max(maxY_, y);
-}
-
-void ColumnRasterizer::lineTo(double x, double y) {
-  if (vertices_.empty()) {
-    moveTo(x, y);
-    return;
-  }
-  vertices_.push_back({x, y, false});
-  minX_ = std::min(minX_, x);
-  maxX_ = std::max(maxX_, x);
-  minY_ = std::min(minY_, y);
-  maxY_ = std::max(maxY_, y);
-}
+void ColumnRasterizer::grow() { vertices_.resize(std::max<std::size_t>(64, 2 * vertices_.size())); }
 
 bool ColumnRasterizer::rasterize() {
   ready_ = false;
-  if (vertices_.size() < 3) {
-    vertices_.clear();
+  if (vertexCount_ < 3) {
+    vertexCount_ = 0;
     return true;
   }
   const double xl = std::max(minX_, clipX1_), xr = std::min(maxX_, clipX2_);
   const double yl = std::max(minY_, clipY1_), yr = std::min(maxY_, clipY2_);
   // Not a number anywhere makes these comparisons false as well.
   if (!(xl < xr && yl < yr)) {
-    vertices_.clear();
+    vertexCount_ = 0;
     return true;
   }
   x0_ = int(std::floor(xl));
@@ -64,11 +42,11 @@ bool ColumnRasterizer::rasterize() {
   height_ = int(std::floor(yr)) + 2 - y0_;  // one row more for the last rows' totals
   const std::size_t cells = std::size_t(width_) * std::size_t(height_);
   if (width_ <= 0 || height_ <= 0) {
-    vertices_.clear();
+    vertexCount_ = 0;
     return true;
   }
   if (cells > kMaxCells) {
-    vertices_.clear();
+    vertexCount_ = 0;
     return false;
   }
   if (cells_.size() < cells) cells_.resize(cells, 0.0f);
@@ -79,7 +57,7 @@ bool ColumnRasterizer::rasterize() {
   yHigh_ = yr;
 
   std::size_t start = 0;
-  const std::size_t n = vertices_.size();
+  const std::size_t n = vertexCount_;
   for (std::size_t i = 0; i < n; ++i) {
     const bool last = i + 1 == n || vertices_[i + 1].move;
     const Vertex& a = vertices_[i];
@@ -87,7 +65,7 @@ bool ColumnRasterizer::rasterize() {
     addEdge(a.x, a.y, b.x, b.y);
     if (last) start = i + 1;
   }
-  vertices_.clear();
+  vertexCount_ = 0;
   ready_ = true;
   return true;
 }
@@ -144,16 +122,35 @@ void ColumnRasterizer::addPiece(double xa, double ya, double xb, double yb, floa
     addCell(c0, xb - xa, ya, yb, sign);
     return;
   }
+  // Column by column; a column whose part of the piece stays inside one
+  // row (the usual case for long bands) is added here, with addCell's
+  // arithmetic, and the rest goes through addCell.
   const double slope = (yb - ya) / (xb - xa);
-  double xr = double(c0 + 1);
-  double yr = ya + (xr - xa) * slope;
-  addCell(c0, xr - xa, ya, yr, sign);
-  for (int c = c0 + 1; c < c1; ++c) {
-    const double yLeft = yr;
-    yr = ya + (double(c + 1) - xa) * slope;
-    addCell(c, 1.0, yLeft, yr, sign);
+  double xl = xa, yl = std::clamp(ya, yLow_, yHigh_);
+  double rowL = Floor(yl);
+  for (int c = c0; c <= c1; ++c) {
+    const double xr = c == c1 ? xb : double(c + 1);
+    const double yr = std::clamp(c == c1 ? yb : ya + (xr - xa) * slope, yLow_, yHigh_);
+    const double rowR = Floor(yr);
+    const int column = c - x0_;
+    if (rowL == rowR && column >= 0 && column < width_) {
+      const double w = xr - xl;
+      const int r = int(rowL) - y0_;
+      float* cell = &cells_[std::size_t(column) * std::size_t(height_)];
+      const double last = w * (rowL + 1.0 - 0.5 * (std::min(yl, yr) + std::max(yl, yr)));
+      cell[r] += sign * float(last);
+      cell[r + 1] += sign * float(w - last);
+      int& rowMin = rowMin_[std::size_t(column)];
+      int& rowMax = rowMax_[std::size_t(column)];
+      rowMin = std::min(rowMin, r);
+      rowMax = std::max(rowMax, r + 1);
+    } else {
+      addCell(c, xr - xl, yl, yr, sign);
+    }
+    xl = xr;
+    yl = yr;
+    rowL = rowR;
   }
-  addCell(c1, xb - double(c1), yr, yb, sign);
 }
 
 void ColumnRasterizer::addCell(int column, double w, double y0, double y1, float sign) {

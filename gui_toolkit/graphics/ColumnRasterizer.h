@@ -42,8 +42,28 @@ class ColumnRasterizer {
 
   // Starts an empty outline clipped to x1..x2, y1..y2 (pixels; any order).
   void reset(double x1, double y1, double x2, double y2);
-  void moveTo(double x, double y);
-  void lineTo(double x, double y);
+  void moveTo(double x, double y) {
+    if (vertexCount_ == 0) {
+      minX_ = maxX_ = x;
+      minY_ = maxY_ = y;
+    }
+    append(x, y, true);
+    minX_ = std::min(minX_, x);
+    maxX_ = std::max(maxX_, x);
+    minY_ = std::min(minY_, y);
+    maxY_ = std::max(maxY_, y);
+  }
+  void lineTo(double x, double y) {
+    if (vertexCount_ == 0) {
+      moveTo(x, y);
+      return;
+    }
+    append(x, y, false);
+    minX_ = std::min(minX_, x);
+    maxX_ = std::max(maxX_, x);
+    minY_ = std::min(minY_, y);
+    maxY_ = std::max(maxY_, y);
+  }
   // Adds the contours of an AGG vertex source (each one closed).
   template <class VertexSource>
   void addPath(VertexSource& vs) {
@@ -80,16 +100,7 @@ class ColumnRasterizer {
       for (int r = r0; r <= r1; ++r) {
         sum += cell[r];
         cell[r] = 0.0f;
-        float a = std::fabs(sum);
-        if (a > 1.0f) {
-          if (evenOdd) {
-            a = std::fmod(a, 2.0f);
-            if (a > 1.0f) a = 2.0f - a;
-          } else {
-            a = 1.0f;
-          }
-        }
-        const int cover = std::min(255, int(a * 256.0f + 0.5f));
+        const int cover = coverOf(sum, evenOdd);
         covers_[std::size_t(r)] = agg::int8u(cover);
         if (cover != 0) {
           if (runStart < 0) runStart = r;
@@ -102,16 +113,67 @@ class ColumnRasterizer {
     }
   }
 
+  // The same covers, but each column's rows from its first to its last
+  // touched row in one call, zero covers included (a sink that skips them
+  // sees exactly what sweep emits): sink(x, y, length, covers).
+  template <class Sink>
+  void sweepColumns(bool evenOdd, Sink&& sink) {
+    if (!ready_) return;
+    ready_ = false;
+    for (int c = 0; c < width_; ++c) {
+      const int r0 = rowMin_[std::size_t(c)];
+      const int r1 = rowMax_[std::size_t(c)];
+      if (r0 > r1) continue;
+      float* cell = &cells_[std::size_t(c) * std::size_t(height_)];
+      agg::int8u* covers = &covers_[std::size_t(r0)];
+      float sum = 0.0f;
+      if (evenOdd) {
+        for (int r = r0; r <= r1; ++r) {
+          sum += cell[r];
+          cell[r] = 0.0f;
+          covers[r - r0] = agg::int8u(coverOf(sum, true));
+        }
+      } else {
+        for (int r = r0; r <= r1; ++r) {
+          sum += cell[r];
+          cell[r] = 0.0f;
+          covers[r - r0] = agg::int8u(coverOf(sum, false));
+        }
+      }
+      sink(x0_ + c, y0_ + r0, r1 + 1 - r0, covers);
+    }
+  }
+
  private:
+  // The cover of a pixel from its signed coverage, after the winding rule.
+  static int coverOf(float sum, bool evenOdd) {
+    float a = std::fabs(sum);
+    if (a > 1.0f) {
+      if (evenOdd) {
+        a = std::fmod(a, 2.0f);
+        if (a > 1.0f) a = 2.0f - a;
+      } else {
+        a = 1.0f;
+      }
+    }
+    return std::min(255, int(a * 256.0f + 0.5f));
+  }
+
   struct Vertex {
     double x, y;
     bool move;
   };
+  void append(double x, double y, bool move) {
+    if (vertexCount_ == vertices_.size()) grow();
+    vertices_[vertexCount_++] = {x, y, move};
+  }
+  void grow();
   void addEdge(double x0, double y0, double x1, double y1);
   void addPiece(double xa, double ya, double xb, double yb, float sign);
   void addCell(int column, double w, double y0, double y1, float sign);
 
-  std::vector<Vertex> vertices_;
+  std::vector<Vertex> vertices_;  // the first vertexCount_ are the outline's
+  std::size_t vertexCount_ = 0;
   std::vector<float> cells_;  // width_ columns of height_ rows, all zero between outlines
   std::vector<int> rowMin_;
   std::vector<int> rowMax_;

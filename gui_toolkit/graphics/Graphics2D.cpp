@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -286,6 +287,33 @@ class GradientSpan {
   int m_d2;
 };
 
+bool Graphics2D::addLinesToColumns() {
+  const agg::trans_affine& t = m_world;
+  const bool identity = t.sx == 1.0 && t.shy == 0.0 && t.shx == 0.0 && t.sy == 1.0 && t.tx == 0.0 && t.ty == 0.0;
+  auto clamp = [](double v, double limit) {
+    if (v > limit) return limit;
+    if (v < -limit) return -limit;
+    return v == v ? v : 0.0;
+  };
+  const unsigned n = m_path.total_vertices();
+  for (unsigned i = 0; i < n; ++i) {
+    double x, y;
+    const unsigned cmd = m_path.vertex(i, &x, &y);
+    if (!agg::is_vertex(cmd)) continue;
+    if (agg::is_curve(cmd)) return false;
+    x = clamp(x, kCoordinateLimit);
+    y = clamp(y, kCoordinateLimit);
+    if (!identity) t.transform(&x, &y);
+    x = clamp(x, kDeviceLimit);
+    y = clamp(y, kDeviceLimit);
+    if (agg::is_move_to(cmd))
+      m_columns.moveTo(x, y);
+    else
+      m_columns.lineTo(x, y);
+  }
+  return true;
+}
+
 template <class VertexSource>
 bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
   const agg::rect_i& box = m_basePlain.clip_box();
@@ -302,7 +330,14 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
   y2 = std::min(y2, double(box.y2) + 1.0);
   if (!(x1 < x2 && y1 < y2)) return true;
   m_columns.reset(x1, y1, x2, y2);
-  m_columns.addPath(vs);
+  if constexpr (std::is_same_v<VertexSource, FillPipe>) {
+    if (!addLinesToColumns()) {
+      m_columns.reset(x1, y1, x2, y2);
+      m_columns.addPath(vs);
+    }
+  } else {
+    m_columns.addPath(vs);
+  }
   if (!m_columns.rasterize()) return false;
   const bool evenOdd = m_evenOdd;
   const bool plain = m_blendMode == kBlendAlpha;
@@ -315,6 +350,102 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
     const int dd = std::max(1, d2 - d1);
     constexpr double kScale = double(GradientInterpolator::subpixel_scale);
     constexpr int kShift = int(GradientInterpolator::subpixel_shift) - int(agg::gradient_subpixel_shift);
+    if (plain) {
+      // One pass per column, blending each pixel where it lies. The ramp
+      // index is monotonic down a column: when its first and last rows
+      // share an index the column has one colour; otherwise the index is
+      // followed row by row against the bounds of its current bucket (a
+      // step or two at a time, without a division). Same indices, covers
+      // and arithmetic as the spans below; opaque colours over full covers
+      // are plain stores.
+      if (m_rampChanged) {
+        for (unsigned i = 0; i < GradientRamp::size(); ++i) {
+          const agg::rgba8& c = m_ramp.entries[i];
+          m_rampPixels[i] = Zazod::Blend::PlainAlphaBlender::packColor(c.r, c.g, c.b, c.a);
+        }
+        m_rampChanged = false;
+      }
+      const std::uint32_t* ramp = m_rampPixels;
+      const std::int64_t ddl = dd;
+      const std::int64_t nMax = std::min<std::int64_t>(ddl * std::int64_t(GradientRamp::size()) - 1, INT32_MAX);
+      const int stride = m_rbuf.stride();
+      // The span's n = (d - d1) 256 of a row, limited to 0 .. 256 dd - 1;
+      // raw is the gradient coordinate d before its clamp.
+      constexpr int kLimit = (1 << 22) - 1;
+      auto nAt = [&](double gx, int row, int& raw) {
+        const double t = gx + m.shx * (row + 0.5);
+        raw = agg::iround(t * kScale) >> kShift;
+        const int d = ClampedGradientX::calculate(raw, 0, d2);
+        return std::clamp(std::int64_t(d - d1) * std::int64_t(GradientRamp::size()), std::int64_t(0), nMax);
+      };
+      auto nAtRow = [&](double gx, int row) {
+        int raw;
+        return nAt(gx, row, raw);
+      };
+      // n / dd for 0 <= n < 256 dd: a multiplication by the inverse and a
+      // correction of its last step.
+      const double inverse = 1.0 / double(ddl);
+      auto bucketOf = [&](std::int64_t n) {
+        std::int64_t q = std::int64_t(double(n) * inverse);
+        if (q * ddl > n) --q;
+        if ((q + 1) * ddl <= n) ++q;
+        return unsigned(q);
+      };
+      m_columns.sweepColumns(evenOdd, [&](int x, int y, int len, const agg::int8u* covers) {
+        if (x < box.x1 || x > box.x2) return;
+        int i0 = std::max(0, box.y1 - y), i1 = std::min(len, box.y2 + 1 - y);
+        while (i0 < i1 && covers[i0] == 0) ++i0;
+        while (i1 > i0 && covers[i1 - 1] == 0) --i1;
+        if (i0 >= i1) return;
+        const double gx = m.sx * (x + 0.5) + m.tx;
+        agg::int8u* p = m_rbuf.row_ptr(y + i0) + 4 * x;
+        int dTop, dBottom;
+        const std::int64_t nTop = nAt(gx, y + i0, dTop);
+        unsigned q = bucketOf(nTop);
+        std::int64_t lo = std::int64_t(q) * ddl, hi = lo + ddl;  // the bucket of q: lo <= n < hi
+        const std::int64_t nBottom = nAt(gx, y + i1 - 1, dBottom);
+        if (nBottom >= lo && nBottom < hi) {
+          const std::uint32_t colour = ramp[q];
+          for (int i = i0; i < i1; ++i, p += stride)
+            if (covers[i] != 0) Zazod::Blend::PlainAlphaBlender::blendPacked(p, colour, covers[i]);
+          return;
+        }
+        // With neither end clamped, no row between is: the clamps drop out.
+        const bool open = nTop > 0 && nTop < nMax && nBottom > 0 && nBottom < nMax && dTop > -kLimit && dTop < kLimit &&
+                          dBottom > -kLimit && dBottom < kLimit;
+        for (int i = i0; i < i1; ++i, p += stride) {
+          const unsigned cover = covers[i];
+          if (cover == 0) continue;
+          const std::int64_t n =
+              open ? std::int64_t((agg::iround((gx + m.shx * (y + i + 0.5)) * kScale) >> kShift) - d1) *
+                         std::int64_t(GradientRamp::size())
+                   : nAtRow(gx, y + i);
+          if (n >= hi) {
+            if (n < hi + ddl) {
+              ++q;
+              lo = hi;
+              hi += ddl;
+            } else {
+              q = bucketOf(n);
+              lo = std::int64_t(q) * ddl;
+              hi = lo + ddl;
+            }
+          } else if (n < lo) {
+            if (n >= lo - ddl) {
+              --q;
+              hi = lo;
+              lo -= ddl;
+            } else {
+              q = bucketOf(n);
+              lo = std::int64_t(q) * ddl;
+              hi = lo + ddl;
+            }
+          }
+          Zazod::Blend::PlainAlphaBlender::blendPacked(p, ramp[q], cover);
+        }
+      });
+      return true;
+    }
     const double inverse = 1.0 / double(dd);
     m_columns.sweep(evenOdd, [&](int x, int y, int len, const agg::int8u* covers) {
       if (m_columnColours.size() < std::size_t(len)) m_columnColours.resize(std::size_t(len));

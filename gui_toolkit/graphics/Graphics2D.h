@@ -312,6 +312,9 @@ class Graphics2D {
   // lines, the vertical (horizontal) width being the line width over the
   // cosine of the slope; flat ends, no join shapes, two segments meeting
   // in a pixel blend it twice. Off after attach.
+  // Gradient fills in plain alpha blending are then coloured and blended a
+  // column at a time in one pass, with the same pixels as colouring a span
+  // of covers first and blending it afterwards.
   void setColumnCoverage(bool on) { m_columnCoverage = on; }
   bool columnCoverage() const { return m_columnCoverage; }
 
@@ -396,6 +399,10 @@ class Graphics2D {
   void renderPipeline(VertexSource& vs, Paint paint);
   template <class VertexSource>
   bool renderColumns(VertexSource& vs, Paint paint);
+  // The fill pipeline's vertices into the column rasteriser without its
+  // converters, for a path of straight segments: the same clamps and world
+  // transform. False, with the path added in part, when it holds a curve.
+  bool addLinesToColumns();
   void fillPath(Paint paint);
   void strokePath();
   void strokeHairlines(double deviceWidth);
@@ -428,6 +435,12 @@ class Graphics2D {
   ColorRGBA m_fillColor{255, 255, 255, 255};
   ColorRGBA m_lineColor{0, 0, 0, 255};
   GradientRamp m_ramp;
+  // The ramp as pixel words for plain alpha column fills, rebuilt when the
+  // ramp has changed; the colours of the last three-colour ramp built.
+  std::uint32_t m_rampPixels[256] = {};
+  bool m_rampChanged = true;
+  ColorRGBA m_ramp3Key[3];
+  bool m_ramp3Valid = false;
   std::int32_t m_fillKind = 0;
   agg::trans_affine m_gradMatrix;
   double m_gradD1 = 0.0;

@@ -75,6 +75,8 @@ void Graphics2D::buildTwoColourRamp(ColorRGBA c1, ColorRGBA c2, double profile) 
   // NaN counts as the usual 1.0.
   if (!(profile == profile)) profile = 1.0;
   profile = std::clamp(profile, -1.0, 1.0);
+  m_rampChanged = true;
+  m_ramp3Valid = false;
   const int h = int(127.0 * profile);
   const int start = 128 - h;
   int end = 128 + h;
@@ -121,6 +123,15 @@ void Graphics2D::fillLinearGradient3(double x1, double y1, double x2, double y2,
   c1.alpha = scaledAlpha(c1.alpha);
   c2.alpha = scaledAlpha(c2.alpha);
   c3.alpha = scaledAlpha(c3.alpha);
+  // The same three colours as last time leave the ramp as it is.
+  const ColorRGBA key[3] = {c1, c2, c3};
+  if (m_ramp3Valid && std::equal(key, key + 3, m_ramp3Key)) {
+    setGradientGeometry(x1, y1, x2, y2);
+    return;
+  }
+  std::copy(key, key + 3, m_ramp3Key);
+  m_ramp3Valid = true;
+  m_rampChanged = true;
   for (int i = 0; i < 128; ++i) m_ramp.entries[i] = blendColours(c1, c2, int(double(i) / 127.0 * 256.0 + 0.5));
   for (int i = 128; i < 256; ++i) m_ramp.entries[i] = blendColours(c2, c3, int(double(i - 128) / 127.0 * 256.0 + 0.5));
   setGradientGeometry(x1, y1, x2, y2);

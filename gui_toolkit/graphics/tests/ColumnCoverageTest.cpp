@@ -203,6 +203,115 @@ TEST(ColumnCoverage, MatchesTheScanlineRasteriser) {
   }
 }
 
+// Gradient fills in plain alpha blending take a pass of their own (one
+// column at a time, the ramp index followed down the column). Against the
+// scanline rasteriser's gradient spans they stay within the usual cover
+// step. Where a pixel and its neighbours are fully covered and the ramp is
+// opaque they must show exactly the colour the other column path (source
+// copy, the same covers and ramp index through the gradient span
+// arithmetic) puts there; a hard two-colour step shows any ramp index that
+// is one off. (The scanline spans interpolate the gradient coordinate
+// along a row, so their index may be a step off on their own.)
+TEST(ColumnCoverage, GradientFillsMatchTheOtherPaths) {
+  struct Case {
+    const char* name;
+    std::function<void(Graphics2D&)> setup;  // clip, transform, blend mode
+    std::function<void(Graphics2D&)> paint;  // the gradient
+    bool opaqueRamp = true;
+    Px background = {0, 0, 0, 0};
+  };
+  const auto none = [](Graphics2D&) {};
+  // A hard step from red to blue in the middle of the axis.
+  const auto step = [](double x1, double y1, double x2, double y2) {
+    return
+        [=](Graphics2D& g) { g.fillLinearGradient(x1, y1, x2, y2, rgba(250, 0, 0, 255), rgba(0, 0, 250, 255), 0.0); };
+  };
+  const auto three = [](Graphics2D& g) {
+    g.fillLinearGradient3(15, 110, 190, 20, rgba(20, 200, 40, 255), rgba(250, 220, 0, 255), rgba(200, 30, 10, 255));
+  };
+  const Case cases[] = {
+      {"index rising down the columns", none, step(20, 20, 120, 100)},
+      {"index falling down the columns", none, step(30, 110, 150, 15)},
+      {"axis along the columns", none, step(0, 20, 0, 100)},
+      {"axis across the columns", none, step(30, 0, 170, 0)},
+      {"short axis, many ramp steps a row", none, step(90, 58, 91, 61)},
+      {"three opaque colours over an opaque background", none, three, true, {30, 60, 90, 255}},
+      {"translucent and transparent ramp entries over a translucent background",
+       none,
+       [](Graphics2D& g) {
+         g.fillLinearGradient3(10, 100, 180, 30, rgba(250, 20, 20, 0), rgba(20, 250, 20, 128), rgba(20, 20, 250, 255));
+       },
+       false,
+       {200, 100, 50, 120}},
+      {"fractional clip box cutting the columns", [](Graphics2D& g) { g.setClipBox(22.5, 31.25, 151.75, 88.5); },
+       step(20, 20, 150, 100)},
+      {"rotated and scaled world",
+       [](Graphics2D& g) {
+         agg::trans_affine t = agg::trans_affine_rotation(0.3) * agg::trans_affine_scaling(1.2, 0.9);
+         t *= agg::trans_affine_translation(25, -10);
+         ASSERT_TRUE(g.setWorldTransform(t));
+       },
+       step(20, 20, 130, 90)},
+      {"additive blend mode", [](Graphics2D& g) { g.setBlendMode(kCompOpPlus); }, three, false, {40, 40, 40, 255}},
+  };
+  // A jagged ribbon over whole columns (as the waterfall's) and a triangle
+  // with a large inside, even-odd as the path painter fills.
+  const auto path = [](Graphics2D& g) {
+    Noise n;
+    g.setEvenOddFill(true);
+    g.resetPath();
+    double ya[60], yb[60];
+    for (int c = 0; c < 60; ++c) {
+      ya[c] = 30 + c * 0.5 - 20 * n.next() * n.next();
+      yb[c] = 36 + c * 0.5 - 15 * n.next() * n.next();
+    }
+    g.moveTo(10, ya[0]);
+    for (int c = 1; c < 60; ++c) g.lineTo(10 + c * 3.1, ya[c]);
+    for (int c = 59; c >= 0; --c) g.lineTo(6 + c * 3.1, yb[c]);
+    g.closePolygon();
+    g.moveTo(40.3, 60.2);
+    g.lineTo(185.6, 70.7);
+    g.lineTo(95.1, 116.4);
+    g.closePolygon();
+  };
+  constexpr int w = 200, h = 120;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface scan(w, h), columns(w, h), copied(w, h), mask(w, h);
+    for (Surface* s : {&scan, &columns, &copied}) {
+      s->fillAll(c.background);
+      s->g.setColumnCoverage(s != &scan);
+      c.setup(s->g);
+      if (s == &copied) s->g.setBlendMode(kCompOpSrc);
+      path(s->g);
+      c.paint(s->g);
+      s->g.drawPath(kPathFill);
+    }
+    const Difference d = Compare(scan, columns);
+    EXPECT_GT(d.inkA, 0);
+    EXPECT_LE(d.maxChannel, 3);
+    EXPECT_LE(d.pixelsOver1, w * h / 100);
+    if (!c.opaqueRamp) continue;
+    // Where the path covers a pixel and its four neighbours fully.
+    c.setup(mask.g);
+    path(mask.g);
+    mask.g.setFillColor(rgba(255, 255, 255, 255));
+    mask.g.drawPath(kPathFill);
+    int inside = 0, differing = 0;
+    for (int y = 1; y < h - 1; ++y)
+      for (int x = 1; x < w - 1; ++x) {
+        if (mask.pixel(x, y).a != 255 || mask.pixel(x - 1, y).a != 255 || mask.pixel(x + 1, y).a != 255 ||
+            mask.pixel(x, y - 1).a != 255 || mask.pixel(x, y + 1).a != 255)
+          continue;
+        ++inside;
+        if (!(copied.pixel(x, y) == columns.pixel(x, y)) && differing++ < 3)
+          ADD_FAILURE() << x << "," << y << ": " << copied.pixel(x, y) << " vs " << columns.pixel(x, y);
+      }
+    EXPECT_GT(inside, 1000);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST(ColumnCoverage, DrawsNothingWhereTheScanlineRasteriserDrawsNothing) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

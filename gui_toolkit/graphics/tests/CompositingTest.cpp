@@ -193,6 +193,31 @@ TEST(Compositing, EveryModeAgreesWithItsDefinition) {
   }
 }
 
+// The packed plain-alpha blend of column gradient fills against blend_pix,
+// on a grid of destinations, colours and covers.
+TEST(Compositing, PackedPlainAlphaBlendIsBlendPixBitForBit) {
+  using Zazod::Blend::PlainAlphaBlender;
+  const unsigned values[] = {0, 1, 2, 63, 127, 128, 129, 200, 254, 255};
+  int mismatches = 0;
+  for (unsigned d : values)
+    for (unsigned s : values)
+      for (unsigned a : values)
+        for (unsigned cover : values) {
+          // Channels differ from each other so that a swapped lane shows.
+          const std::uint8_t dst[4] = {std::uint8_t(d), std::uint8_t(255 - d), std::uint8_t(d ^ 0x5A),
+                                       std::uint8_t(255 - (d >> 1))};
+          const unsigned r = s, g = 255 - s, b = s ^ 0xA5;
+          std::uint8_t expected[4], got[4];
+          std::copy(dst, dst + 4, expected);
+          std::copy(dst, dst + 4, got);
+          if (a != 0) PlainAlphaBlender::blend_pix(expected, r, g, b, a, cover);
+          PlainAlphaBlender::blendPacked(got, PlainAlphaBlender::packColor(r, g, b, a), cover);
+          if (!std::equal(expected, expected + 4, got) && mismatches++ < 5)
+            ADD_FAILURE() << "dst " << d << " src " << s << " alpha " << a << " cover " << cover;
+        }
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST(Compositing, BlendModeOutsideTheTableIsPlainAlpha) {
   struct Case {
     int set, got;

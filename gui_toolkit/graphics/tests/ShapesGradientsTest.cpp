@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -99,6 +100,36 @@ TEST(GradientRamp, ThreeColourEntries) {
   g.setMasterAlpha(0.5);
   g.fillLinearGradient3(0, 0, 10, 0, rgba(255, 0, 0, 255), rgba(0, 255, 0, 255), rgba(0, 0, 255, 255));
   for (unsigned i = 0; i < 256; ++i) ASSERT_EQ(g.getFillRampEntry(i).alpha, 127) << i;
+}
+
+// A three-colour ramp asked for again with the same colours is kept; any
+// other ramp in between, or a change of the colours, builds it anew, and
+// column fills draw the ramp in force.
+TEST(GradientRamp, RepeatedThreeColourRampFollowsTheRampsBetween) {
+  Surface s(64, 4);
+  s.g.setColumnCoverage(true);
+  s.g.noLine();
+  const auto three = [&](ColorRGBA middle) {
+    s.g.fillLinearGradient3(0, 0, 64, 0, rgba(255, 0, 0, 255), middle, rgba(0, 0, 255, 255));
+    s.g.rectangle(0, 0, 64, 4);
+  };
+  const auto row = [&] {
+    std::vector<Px> r;
+    for (int x = 0; x < 64; ++x) r.push_back(s.pixel(x, 2));
+    return r;
+  };
+  three(rgba(0, 255, 0, 255));
+  const std::vector<Px> first = row();
+  EXPECT_GT(first[32].g, 240);
+  EXPECT_LT(first[32].r, 10);
+  s.g.fillLinearGradient(0, 0, 64, 0, rgba(10, 10, 10, 255), rgba(200, 200, 200, 255), 1.0);
+  s.g.rectangle(0, 0, 64, 4);
+  EXPECT_NE(row(), first);
+  three(rgba(0, 255, 0, 255));
+  EXPECT_EQ(row(), first);
+  three(rgba(255, 255, 255, 255));
+  EXPECT_GT(s.pixel(32, 2).r, 240);
+  EXPECT_EQ(s.g.getFillRampEntry(128), rgba(255, 255, 255, 255));
 }
 
 TEST(GradientFill, VerticalAxisIndexesRowsAndClampsBeyondTheEnds) {
