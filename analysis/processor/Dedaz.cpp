@@ -7,6 +7,10 @@
 #include <iterator>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "analysis/NoteValues.h"
 #include "analysis/processor/ProductSettingsGlobal.h"
 #include "core/VectorOps.h"
@@ -14,6 +18,27 @@
 Core::ProductSettings gProductSettings("RIZEVODER", "ZOV Azido");
 
 namespace {
+
+// The audio thread's copies of a host block: short ones inline (a call into
+// the library finds its code cold in a thread that has slept), longer ones
+// through the vector copy. The ranges do not overlap.
+constexpr int32_t kInlineCopyFrames = 256;
+[[gnu::always_inline]] inline void CopyFrames(const float* src, float* dst, int32_t n) {
+  if (n > kInlineCopyFrames) {
+    Core::VecCopy(src, dst, n);
+    return;
+  }
+  int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) {
+    const __m128 a = _mm_loadu_ps(src + i);
+    const __m128 b = _mm_loadu_ps(src + i + 4);
+    _mm_storeu_ps(dst + i, a);
+    _mm_storeu_ps(dst + i + 4, b);
+  }
+#endif
+  for (; i < n; ++i) dst[i] = src[i];
+}
 
 constexpr float kMaxSampleRate = 1536000.0f;
 // FFT sizes at 44.1 kHz and below, by "SpectrumFFTSize" value.
@@ -335,9 +360,24 @@ void CTBXDedaz::setBypass(bool on) {
     __builtin_prefetch(&nextRecordDue_, 1);
     worker->prefetchTrigger();
   }
+  // The first frames this call writes into the record (the worker read them
+  // last): fetched for writing meanwhile as well.
+  if (currentRecord->samples[0] && framesToFill > 0 && framesToFill <= blockLength) {
+    const int32_t write = blockLength - framesToFill;
+    const int32_t bytes = static_cast<int32_t>(sizeof(float)) * std::min({frames, framesToFill, kPrefetchFrames});
+    for (int32_t ch = 0; ch < 2; ++ch) {
+      const char* first = reinterpret_cast<const char*>(currentRecord->samples[ch] + write);
+      for (int32_t b = 0; b < bytes; b += 64) __builtin_prefetch(first + b, 1);
+    }
+  }
 
   for (int32_t ch = 0; ch < 2; ++ch)
-    if (in[ch] && out[ch] && in[ch] != out[ch]) Core::VecMove(in[ch], out[ch], frames);
+    if (in[ch] && out[ch] && in[ch] != out[ch]) {
+      if (in[ch] + frames <= out[ch] || out[ch] + frames <= in[ch])
+        CopyFrames(in[ch], out[ch], frames);
+      else
+        Core::VecMove(in[ch], out[ch], frames);
+    }
 
   if (!currentRecord->samples[0]) return;  // no buffers: pass-through only
   offline_.store(context->isOffline(), std::memory_order_relaxed);
@@ -370,7 +410,7 @@ void CTBXDedaz::setBypass(bool on) {
     for (int32_t ch = 0; ch < 2; ++ch) {
       float* dst = currentRecord->samples[ch] + write;
       if (in[ch])
-        Core::VecCopy(in[ch] + read, dst, n);
+        CopyFrames(in[ch] + read, dst, n);
       else
         Core::VecClear(dst, n);
     }

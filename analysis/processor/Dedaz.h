@@ -98,6 +98,10 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // at least this much (the host's jitter), and never longer than kNapMaxNs.
   static constexpr int64_t kNapMarginMinNs = 2000000;
   static constexpr int64_t kNapMaxNs = 1000000000;
+  // A process call fetches this many of the frames it will write into the
+  // record ahead of its copies (the hardware's own prefetch takes over for
+  // longer blocks).
+  static constexpr int32_t kPrefetchFrames = 256;
 
   explicit CTBXDedaz(Doruv::DoruvCallback* host);
   ~CTBXDedaz() override;
