@@ -12,7 +12,9 @@
 // counted only for the (shorter) time the benchmark takes, not for a whole
 // second: see the notes for its cost per second.
 // BM_ProcessCall64/threading:<on|off>: 64-frame records at 48 kHz, Ruriz page;
-// counters median_us, p99_us, max_us of one process call (wall time).
+// counters median_us, p99_us, p999_us, max_us of one process call (wall time).
+// BM_PacedProcessCall64: the same at a host's pace (see there).
+// BM_WorkerTrigger/worker:<sleeping|napping>: one trigger of the worker.
 // BM_BurstDelivery/burst:<blocks>: see there.
 // BM_InstanceMemory/rate:<Hz>/editor:<open|closed>: heap bytes of one instance
 // (counter MB).
@@ -23,6 +25,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -35,6 +38,7 @@
 #include "analysis/editor_model/DedazEditor.h"
 #include "analysis/processor/Dedaz.h"
 #include "bench/BenchSupport.h"
+#include "core/Threads.h"
 #include "plugin_framework/PluginDescription.h"
 
 namespace {
@@ -50,6 +54,17 @@ std::unique_ptr<CTBXDedaz> MakeProcessor(bool threading, double rate, int32_t bl
   p->setBlockSize(block);
   p->setActivePage(page);
   return p;
+}
+
+// Median, p99, p99.9 and the longest of call times (sorted in place).
+void CallTimeCounters(benchmark::State& state, std::vector<double>& times) {
+  if (times.empty()) return;
+  std::sort(times.begin(), times.end());
+  auto at = [&](std::size_t permille) { return times[std::min(times.size() - 1, times.size() * permille / 1000)]; };
+  state.counters["median_us"] = at(500);
+  state.counters["p99_us"] = at(990);
+  state.counters["p999_us"] = at(999);
+  state.counters["max_us"] = times.back();
 }
 
 void WaitForWorker(CTBXDedaz& p) {
@@ -136,11 +151,7 @@ void BM_ProcessCall64(benchmark::State& state, bool threading) {
     at = at + 128 <= 48000 ? at + 64 : 0;
     if (threading) WaitForWorker(*p);
   }
-  if (times.empty()) return;
-  std::sort(times.begin(), times.end());
-  state.counters["median_us"] = times[times.size() / 2];
-  state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-  state.counters["max_us"] = times.back();
+  CallTimeCounters(state, times);
   state.counters["lost_frames"] = static_cast<double>(p->lostFrames());
 }
 const bool kProcessCallCases = [] {
@@ -154,16 +165,22 @@ const bool kProcessCallCases = [] {
 }();
 
 // A host's pace: one block every block / rate seconds (sleeping between
-// calls, no waiting for the worker). BM_PacedProcessCall64: the wall time of
-// one 64-frame call at 48 kHz, Ruriz page (median, p99, max).
+// calls, no waiting for the worker). BM_PacedProcessCall64/threading/editor/
+// input: the wall time of one 64-frame call at 48 kHz, Ruriz page (median,
+// p99, p99.9, max), the editor closed or its model open (records of 100 or
+// 20 ms with the worker). input:host copies each block into one host buffer
+// just before the call, as a host (or the plug-in before) writes it;
+// input:cold hands over the block where it lies in a second of audio
+// untouched since the last loop, so each call reads it from memory.
 // BM_PacedSecond/page/threading/editor: one second of 48 kHz audio in
 // 512-frame blocks at that pace; its time is the CPU time of the whole
 // process spent on it (this thread inside process, plus every other thread:
 // the worker), editor closed (0) or its model open (1).
-void BM_PacedProcessCall64(benchmark::State& state, bool threading) {
+void BM_PacedProcessCall64(benchmark::State& state, bool threading, bool editorOpen, bool hostBuffer) {
   auto p = MakeProcessor(threading, 48000.0, 64, kPageRuriz);
+  if (editorOpen) p->getEditor()->open(nullptr);
   Signal s(48000);
-  std::vector<float> outL(64), outR(64);
+  std::vector<float> hostL(64), hostR(64), outL(64), outR(64);
   std::vector<double> times;
   times.reserve(1 << 16);
   int32_t at = 0;
@@ -173,6 +190,12 @@ void BM_PacedProcessCall64(benchmark::State& state, bool threading) {
     std::this_thread::sleep_until(start + std::chrono::microseconds(calls * 64000000LL / 48000));
     ++calls;
     float* in[2] = {s.l.data() + at, s.r.data() + at};
+    if (hostBuffer) {
+      std::copy(in[0], in[0] + 64, hostL.data());
+      std::copy(in[1], in[1] + 64, hostR.data());
+      in[0] = hostL.data();
+      in[1] = hostR.data();
+    }
     float* out[2] = {outL.data(), outR.data()};
     Doruv::CProcessContext context(in, 2, out, 2, nullptr, 64);
     context.setTempo(120.0);
@@ -184,21 +207,73 @@ void BM_PacedProcessCall64(benchmark::State& state, bool threading) {
     if (times.size() < times.capacity()) times.push_back(us);
     at = at + 128 <= 48000 ? at + 64 : 0;
   }
-  if (times.empty()) return;
-  std::sort(times.begin(), times.end());
-  state.counters["median_us"] = times[times.size() / 2];
-  state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-  state.counters["max_us"] = times.back();
+  if (editorOpen) p->getEditor()->close();
+  CallTimeCounters(state, times);
   state.counters["lost_frames"] = static_cast<double>(p->lostFrames());
   state.counters["wake_calls"] = static_cast<double>(p->workerWakeCalls());
 }
 const bool kPacedCallCases = [] {
   for (bool threading : {true, false})
-    benchmark::RegisterBenchmark(
-        threading ? "BM_PacedProcessCall64/threading:on" : "BM_PacedProcessCall64/threading:off", BM_PacedProcessCall64,
-        threading)
+    for (bool editorOpen : {false, true})
+      for (bool hostBuffer : {true, false}) {
+        const std::string name = std::string("BM_PacedProcessCall64/threading:") + (threading ? "on" : "off") +
+                                 "/editor:" + (editorOpen ? "open" : "closed") +
+                                 "/input:" + (hostBuffer ? "host" : "cold");
+        benchmark::RegisterBenchmark(name.c_str(), BM_PacedProcessCall64, threading, editorOpen, hostBuffer)
+            ->UseManualTime()
+            ->Iterations(7500)
+            ->Unit(benchmark::kMicrosecond);
+      }
+  return true;
+}();
+
+// One trigger of a worker at a host's pace (every 4/3 ms): worker:sleeping
+// waits for it, so each trigger wakes it with a system call; worker:napping
+// naps through the interval, so the trigger only marks the event (the
+// record hand-over's case). Counters as above (wall time of the call).
+class QuietWork : public Core::Threads::IPersistentThreadCallback {
+ public:
+  explicit QuietWork(bool nap) : nap_(nap) {}
+  void onThreadWork(uint32_t) override {
+    runs.fetch_add(1, std::memory_order_relaxed);
+    Core::Threads::CPersistentThread* self = thread.load();
+    while (nap_ && self && self->nap(3000)) runs.fetch_add(1, std::memory_order_relaxed);
+  }
+  std::atomic<Core::Threads::CPersistentThread*> thread{nullptr};
+  std::atomic<int64_t> runs{0};
+
+ private:
+  bool nap_;
+};
+
+void BM_WorkerTrigger(benchmark::State& state, bool napping) {
+  QuietWork work(napping);
+  Core::Threads::CPersistentThread worker(&work);
+  work.thread.store(&worker);
+  std::vector<double> times;
+  times.reserve(1 << 14);
+  int64_t calls = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    std::this_thread::sleep_until(start + std::chrono::microseconds(calls * 64000000LL / 48000));
+    ++calls;
+    const auto t0 = std::chrono::steady_clock::now();
+    worker.trigger(0);
+    const auto t1 = std::chrono::steady_clock::now();
+    const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+    state.SetIterationTime(us * 1e-6);
+    if (times.size() < times.capacity()) times.push_back(us);
+  }
+  worker.stop();
+  CallTimeCounters(state, times);
+  state.counters["wake_calls"] = static_cast<double>(worker.wakeCalls());
+}
+const bool kTriggerCases = [] {
+  for (bool napping : {false, true})
+    benchmark::RegisterBenchmark(napping ? "BM_WorkerTrigger/worker:napping" : "BM_WorkerTrigger/worker:sleeping",
+                                 BM_WorkerTrigger, napping)
         ->UseManualTime()
-        ->Iterations(7500)
+        ->Iterations(3000)
         ->Unit(benchmark::kMicrosecond);
   return true;
 }();

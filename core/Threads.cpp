@@ -29,11 +29,6 @@ void ThreadEvent::wait() {
   if (autoReset_.load(std::memory_order_relaxed)) signalled_.store(false, std::memory_order_release);
 }
 
-bool ThreadEvent::set(bool urgent) {
-  signalled_.exchange(true, std::memory_order_acq_rel);
-  return event_.set(urgent);
-}
-
 bool ThreadEvent::nap(uint32_t microseconds) {
   if (signalled_.load(std::memory_order_acquire)) return true;
   return event_.nap(microseconds) == Platform::Event::kSignalled;
@@ -52,12 +47,6 @@ CPersistentThread::CPersistentThread(IPersistentThreadCallback* callback) : call
 CPersistentThread::~CPersistentThread() {
   stop();
   lock_.destroy();
-}
-
-void CPersistentThread::trigger(uint32_t argument, bool urgent) {
-  // The argument is stored before the event announces it.
-  argument_.store(argument, std::memory_order_release);
-  event_.set(urgent);
 }
 
 bool CPersistentThread::nap(uint32_t microseconds) {

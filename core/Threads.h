@@ -54,7 +54,10 @@ class ThreadEvent {
 
   void wait();
   // urgent: also wake a thread that naps on the event.
-  bool set(bool urgent = false);
+  bool set(bool urgent = false) {
+    signalled_.exchange(true, std::memory_order_acq_rel);
+    return event_.set(urgent);
+  }
   // Sleeps for the given time unless the event is set; a plain set() does
   // not end the nap early (see Platform::Event). True when the event is set.
   bool nap(uint32_t microseconds);
@@ -86,7 +89,17 @@ class CPersistentThread {
   CPersistentThread& operator=(const CPersistentThread&) = delete;
 
   // urgent: wake the worker even from a nap (a system call when it naps).
-  void trigger(uint32_t argument, bool urgent = false);
+  void trigger(uint32_t argument, bool urgent = false) {
+    // The argument is stored before the event announces it.
+    argument_.store(argument, std::memory_order_release);
+    event_.set(urgent);
+  }
+  // Starts fetching what trigger() touches (for a caller that will trigger
+  // soon and wants the memory traffic overlapped with other work).
+  void prefetchTrigger() const {
+    __builtin_prefetch(&argument_, 1);
+    __builtin_prefetch(&event_, 1);
+  }
   // Worker thread, inside onThreadWork: sleeps for the given time, for a
   // worker that expects its next trigger within it. True when a trigger came
   // (before or during the nap; it is taken, as if a new call had started),

@@ -27,13 +27,9 @@ int64_t NowNs() {
 
 }  // namespace
 
-bool Event::set(bool urgent) {
-  const uint32_t old = state_.exchange(kSet, std::memory_order_acq_rel);
-  if (old == kWaiting || (urgent && old == kNapping)) {
-    wakeCalls_.fetch_add(1, std::memory_order_relaxed);
-    Futex(Word(state_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
-  }
-  return true;
+void Event::wake() {
+  wakeCalls_.fetch_add(1, std::memory_order_relaxed);
+  Futex(Word(state_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
 }
 
 bool Event::reset() {

@@ -24,8 +24,13 @@ class Event {
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
 
-  // urgent: wake a napper too.
-  bool set(bool urgent = false);
+  // urgent: wake a napper too. Inline: the setter (the audio thread) runs
+  // one atomic exchange here and calls out only to wake a sleeper.
+  bool set(bool urgent = false) {
+    const uint32_t old = state_.exchange(kSet, std::memory_order_acq_rel);
+    if (old == kWaiting || (urgent && old == kNapping)) wake();
+    return true;
+  }
   bool reset();
   bool isSet() const { return state_.load(std::memory_order_acquire) == kSet; }
   // Waits until the event is set or the time has passed.
@@ -40,6 +45,7 @@ class Event {
   uint64_t wakeUps() const { return wakeUps_.load(std::memory_order_relaxed); }
 
  private:
+  void wake();
   // kClear, kSet; kWaiting: clear, and a waiter is (about to be) asleep in
   // the kernel, so the next set() must wake it; kNapping: clear, and a
   // napper sleeps that only an urgent set() wakes.

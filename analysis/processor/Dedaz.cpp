@@ -7,6 +7,10 @@
 #include <iterator>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "analysis/NoteValues.h"
 #include "analysis/processor/ProductSettingsGlobal.h"
 #include "core/VectorOps.h"
@@ -14,6 +18,27 @@
 Core::ProductSettings gProductSettings("RIZEVODER", "ZOV Azido");
 
 namespace {
+
+// The audio thread's copies of a host block: short ones inline (a call into
+// the library finds its code cold in a thread that has slept), longer ones
+// through the vector copy. The ranges do not overlap.
+constexpr int32_t kInlineCopyFrames = 256;
+[[gnu::always_inline]] inline void CopyFrames(const float* src, float* dst, int32_t n) {
+  if (n > kInlineCopyFrames) {
+    Core::VecCopy(src, dst, n);
+    return;
+  }
+  int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) {
+    const __m128 a = _mm_loadu_ps(src + i);
+    const __m128 b = _mm_loadu_ps(src + i + 4);
+    _mm_storeu_ps(dst + i, a);
+    _mm_storeu_ps(dst + i + 4, b);
+  }
+#endif
+  for (; i < n; ++i) dst[i] = src[i];
+}
 
 constexpr float kMaxSampleRate = 1536000.0f;
 // FFT sizes at 44.1 kHz and below, by "SpectrumFFTSize" value.
@@ -108,6 +133,7 @@ CTBXDedaz::CTBXDedaz(Doruv::DoruvCallback* host) {
     Core::ScopedLock lock(analysisLock_);
     resizeBlockBuffers(kDefaultBlockLength);
   }
+  ticks_ = Platform::TickClock::system();
   // Started last, so that nothing after it can fail and leave a thread
   // calling into a half-built processor.
   worker = new Core::Threads::CPersistentThread(this);
@@ -203,12 +229,13 @@ void CTBXDedaz::setSampleRate(double hz) {
   if (editorOpen()) DedazEditorCalls::SetSampleRate(*editor_, results_.sampleRate);
 }
 
-int32_t CTBXDedaz::nextRecordLength(int32_t longLength, int32_t phase) const {
+[[gnu::hot, gnu::always_inline]] inline int32_t CTBXDedaz::nextRecordLength(int32_t longLength, int32_t phase) const {
   const bool threaded =
       threadingEnabled.load(std::memory_order_relaxed) && workerRunning && !offline_.load(std::memory_order_relaxed);
   // Inline records end on the host block grid; the worker's are short while
   // the editor shows their results.
-  if (threaded) return editorOpen() ? std::min(openRecordLength, longLength) : longLength;
+  if (threaded)
+    return editorSeen_.load(std::memory_order_relaxed) ? std::min(openRecordLength, longLength) : longLength;
   return std::min(hostBlockLength - phase, longLength);
 }
 
@@ -217,7 +244,13 @@ int32_t CTBXDedaz::recordCapacityFor(int32_t recordFrames) const {
   return recordFrames + std::max(recordFrames, static_cast<int32_t>(std::min(spare, double{kMaxBlockLength})));
 }
 
+void CTBXDedaz::noteEditorState() {
+  const bool open = editorOpen();
+  if (open != editorSeen_.load(std::memory_order_relaxed)) editorSeen_.store(open, std::memory_order_relaxed);
+}
+
 bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
+  noteEditorState();
   const uint32_t doubled = static_cast<uint32_t>(frames) * 2u;
   const int32_t capacity = recordCapacityFor(frames);
   // The long records (editor closed) are whole host blocks, at least
@@ -256,7 +289,7 @@ bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
   }
   readyRecord = &records[0];
   currentRecord = &records[1];
-  readyPending = false;
+  readyPending_.store(false, std::memory_order_relaxed);
   writeDedazLayerPointers();
   return true;
 }
@@ -312,15 +345,39 @@ void CTBXDedaz::setBypass(bool on) {
 
 // ----------------------------------------------------------- block hand-over
 
-void CTBXDedaz::process(Doruv::IProcessContext* context) {
+[[gnu::hot]] void CTBXDedaz::process(Doruv::IProcessContext* context) {
   if (!context) return;
   const int32_t frames = context->getFrameCount();
   float** in = context->getInputs();
   float** out = context->getOutputs();
   if (frames <= 0 || !in || !out || context->getInputPairCount() < 1 || context->getOutputPairCount() < 1) return;
+  // This call completes a record: what the hand-over touches (lines the
+  // worker has had since the last one) is fetched while the copies run.
+  if (frames >= framesToFill && worker) {
+    __builtin_prefetch(readyRecord, 1);
+    __builtin_prefetch(currentRecord, 1);
+    __builtin_prefetch(&readyPending_, 0);
+    __builtin_prefetch(&nextRecordDue_, 1);
+    worker->prefetchTrigger();
+  }
+  // The first frames this call writes into the record (the worker read them
+  // last): fetched for writing meanwhile as well.
+  if (currentRecord->samples[0] && framesToFill > 0 && framesToFill <= blockLength) {
+    const int32_t write = blockLength - framesToFill;
+    const int32_t bytes = static_cast<int32_t>(sizeof(float)) * std::min({frames, framesToFill, kPrefetchFrames});
+    for (int32_t ch = 0; ch < 2; ++ch) {
+      const char* first = reinterpret_cast<const char*>(currentRecord->samples[ch] + write);
+      for (int32_t b = 0; b < bytes; b += 64) __builtin_prefetch(first + b, 1);
+    }
+  }
 
   for (int32_t ch = 0; ch < 2; ++ch)
-    if (in[ch] && out[ch] && in[ch] != out[ch]) Core::VecMove(in[ch], out[ch], frames);
+    if (in[ch] && out[ch] && in[ch] != out[ch]) {
+      if (in[ch] + frames <= out[ch] || out[ch] + frames <= in[ch])
+        CopyFrames(in[ch], out[ch], frames);
+      else
+        Core::VecMove(in[ch], out[ch], frames);
+    }
 
   if (!currentRecord->samples[0]) return;  // no buffers: pass-through only
   offline_.store(context->isOffline(), std::memory_order_relaxed);
@@ -353,7 +410,7 @@ void CTBXDedaz::process(Doruv::IProcessContext* context) {
     for (int32_t ch = 0; ch < 2; ++ch) {
       float* dst = currentRecord->samples[ch] + write;
       if (in[ch])
-        Core::VecCopy(in[ch] + read, dst, n);
+        CopyFrames(in[ch] + read, dst, n);
       else
         Core::VecClear(dst, n);
     }
@@ -363,13 +420,21 @@ void CTBXDedaz::process(Doruv::IProcessContext* context) {
   }
 }
 
-bool CTBXDedaz::hostRunsAhead() const {
+[[gnu::hot, gnu::always_inline]] inline bool CTBXDedaz::hostRunsAhead(int64_t now) const {
   const double audio = static_cast<double>(blockLength + overflowFrames) / static_cast<double>(currentSampleRate());
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - handOverTime_).count();
-  return wall < 0.5 * audio;
+  return ticks_.seconds(now - handOverTicks_) < 0.5 * audio;
 }
 
-bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
+[[gnu::hot, gnu::always_inline]] inline void CTBXDedaz::noteHandOver(int64_t now) {
+  handOverTicks_ = now;
+  // When the next record should be complete, for the worker's nap.
+  const double seconds = static_cast<double>(blockLength) / static_cast<double>(currentSampleRate());
+  const int64_t period = ticks_.ticks(std::min(seconds, 10.0));
+  nextRecordPeriod_.store(period, std::memory_order_relaxed);
+  nextRecordDue_.store(now + period, std::memory_order_relaxed);
+}
+
+[[gnu::hot]] bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
   currentRecord->tempo = lastGoodTempo.update(context->getTempo());
   currentRecord->playing = context->isPlaying() ? 1 : 0;
   currentRecord->length = blockLength + overflowFrames;
@@ -377,66 +442,95 @@ bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
 
   const bool offline = offline_.load(std::memory_order_relaxed);
   const bool threaded = threadingEnabled.load(std::memory_order_relaxed) && workerRunning;
-  const bool analyseHere = !threaded || offline;
-  // A host that delivers faster than real time gets short records: the
-  // worker is busy anyway, and nobody waits for the analysis lock behind a
-  // long record.
-  const bool runsAhead = threaded && !offline && hostRunsAhead();
-  // In real time never wait here: a busy analysis (worker run, parameter
-  // change) keeps the record growing until the next call. An offline render
-  // or a host that runs ahead of real time can wait for the lock.
-  if (!analysisLock_.tryEnter()) {
-    if (!offline && !(roomFull && hostRunsAhead())) return false;
-    analysisLock_.enter();
-  }
-  if (readyPending) {
-    if (threaded && !offline && !roomFull) {
-      // The worker has not taken the ready record yet: it naps longer than
-      // this host's pace needs, so wake it now (one system call; later
-      // calls find the trigger still set and make none).
-      analysisLock_.leave();
-      worker->trigger(0, true);
-      return false;
-    }
-    // The worker is behind and the room is full, or this is an offline
-    // render: the ready record is analysed here rather than overwritten.
-    if (!shuttingDown.load()) analyseReady();
-    readyPending = false;
-  }
-  const int32_t nextPhase = static_cast<int32_t>((static_cast<int64_t>(currentRecord->phase) + currentRecord->length) %
-                                                 std::max(1, hostBlockLength));
-  std::swap(readyRecord, currentRecord);
-  readyPending = true;
-  overflowFrames = 0;
-  currentRecord->phase = nextPhase;
-  // The next record's length: the host block inline, at least
-  // kMinRecordMs for the worker (both fit the buffers).
-  blockLength = nextRecordLength(runsAhead ? openRecordLength : longRecordLength, nextPhase);
-  framesToFill = blockLength;
-  if (analyseHere && !shuttingDown.load()) analyseReady();
-  analysisLock_.leave();
-  if (threaded) {
-    handOverTime_ = std::chrono::steady_clock::now();
-    // When the next record should be complete, for the worker's nap.
-    const double seconds = static_cast<double>(blockLength) / static_cast<double>(currentSampleRate());
-    const int64_t period = static_cast<int64_t>(std::min(seconds, 10.0) * 1e9);
-    nextRecordPeriod_.store(period, std::memory_order_relaxed);
-    nextRecordDue_.store(handOverTime_.time_since_epoch().count() + period, std::memory_order_relaxed);
-  }
-  // One wake-up per record (records hold at least kMinRecordMs): a system
-  // call only when the worker sleeps without expecting the record; none
-  // while it naps towards it or is still at work.
-  if (threaded && !analyseHere) worker->trigger(0);
-
+  if (!(threaded && !offline ? handOverToWorker(roomFull) : analyseHere(threaded, offline, roomFull))) return false;
   const double ppq = context->getPpqPosition();
   if (std::isfinite(ppq)) recordPpq = ppq;
   return true;
 }
 
+[[gnu::hot, gnu::always_inline]] inline void CTBXDedaz::swapRecords(bool shortRecord) {
+  const int32_t nextPhase = static_cast<int32_t>((static_cast<int64_t>(currentRecord->phase) + currentRecord->length) %
+                                                 std::max(1, hostBlockLength));
+  std::swap(readyRecord, currentRecord);
+  overflowFrames = 0;
+  currentRecord->phase = nextPhase;
+  // The next record's length: the host block inline, at least
+  // kMinRecordMs for the worker (both fit the buffers).
+  blockLength = nextRecordLength(shortRecord ? openRecordLength : longRecordLength, nextPhase);
+  framesToFill = blockLength;
+}
+
+[[gnu::hot, gnu::always_inline]] inline bool CTBXDedaz::handOverToWorker(bool roomFull) {
+  // The hand-over takes no lock: the ready record belongs to the analysis
+  // from the release of readyPending_ until the analysis has read it and
+  // cleared the flag, and the audio thread swaps only a taken record. So a
+  // parameter change or a draw that holds the analysis lock never delays
+  // it, and the worker's lock word stays on the worker's side.
+  const int64_t now = ticks_.now();
+  // A host that delivers faster than real time gets short records: the
+  // worker is busy anyway, and nobody waits for the analysis lock behind a
+  // long record.
+  const bool runsAhead = hostRunsAhead(now);
+  if (readyPending_.load(std::memory_order_acquire)) {
+    if (!roomFull) {
+      // The worker has not taken the ready record yet: it naps longer than
+      // this host's pace needs, so wake it now (one system call; later
+      // calls find the trigger still set and make none). The full record
+      // keeps growing into its spare room meanwhile.
+      worker->trigger(0, true);
+      return false;
+    }
+    // The worker is far behind and the room is full: the ready record is
+    // analysed here rather than overwritten. In real time that never waits
+    // for the lock; a host that runs ahead of real time may.
+    if (!analysisLock_.tryEnter()) {
+      if (!runsAhead) return false;
+      analysisLock_.enter();
+    }
+    if (shuttingDown.load() || !analyseReady()) readyPending_.store(false, std::memory_order_relaxed);
+    analysisLock_.leave();
+  }
+  swapRecords(runsAhead);
+  // The next record's due time before the flag: a worker at work sees it.
+  noteHandOver(now);
+  readyPending_.store(true, std::memory_order_release);
+  // One wake-up per record (records hold at least kMinRecordMs): a system
+  // call only when the worker sleeps without expecting the record; none
+  // while it naps towards it or is still at work.
+  worker->trigger(0);
+  return true;
+}
+
+[[gnu::hot]] bool CTBXDedaz::analyseHere(bool threaded, bool offline, bool roomFull) {
+  // Inline, and offline renders: the record is analysed in this call. In
+  // real time never wait for the lock: a busy analysis (a worker run still
+  // going after a threading switch, a parameter change) keeps the record
+  // growing until the next call. An offline render, or a host that runs
+  // ahead of real time with the room full, waits.
+  if (!analysisLock_.tryEnter()) {
+    if (!offline && !(roomFull && hostRunsAhead(ticks_.now()))) return false;
+    analysisLock_.enter();
+  }
+  // A record the worker has not taken yet (threading was just switched
+  // off, or this render went offline) is analysed first.
+  if (readyPending_.load(std::memory_order_acquire) && (shuttingDown.load() || !analyseReady()))
+    readyPending_.store(false, std::memory_order_relaxed);
+  swapRecords(false);
+  readyPending_.store(true, std::memory_order_relaxed);
+  if (!shuttingDown.load()) analyseReady();
+  analysisLock_.leave();
+  // Offline with the worker on: its nap follows the offline pace too.
+  if (threaded) noteHandOver(ticks_.now());
+  return true;
+}
+
 bool CTBXDedaz::analyseReady() {
-  if (!readyPending) return false;
-  readyPending = false;
+  if (!readyPending_.load(std::memory_order_acquire)) return false;
+  noteEditorState();
   if (readyRecord->length > 0) analyseBlock(*readyRecord);
+  // Released only now: the audio thread reuses the record's memory once it
+  // sees the flag cleared.
+  readyPending_.store(false, std::memory_order_release);
   return true;
 }
 
@@ -456,17 +550,17 @@ void CTBXDedaz::onThreadWork(uint32_t) {
     // call. A record that is late, or the end of the audio, ends the nap
     // without a trigger, and the worker sleeps until the next one wakes it.
     const int64_t due = nextRecordDue_.load(std::memory_order_relaxed);
-    const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
     const int64_t period = nextRecordPeriod_.load(std::memory_order_relaxed);
-    const int64_t napNs = due - now + std::max<int64_t>(kNapMarginMinNs, period / 2);
-    if (period <= 0 || napNs <= 0 || napNs > kNapMaxNs) return;
+    const double periodNs = ticks_.seconds(period) * 1e9;
+    const double napNs = ticks_.seconds(due - ticks_.now()) * 1e9 + std::max(double{kNapMarginMinNs}, periodNs / 2);
+    if (period <= 0 || !(napNs > 0.0) || napNs > double{kNapMaxNs}) return;
     if (!worker->nap(static_cast<uint32_t>(napNs / 1000))) return;
   }
 }
 
 bool CTBXDedaz::analysisIdle() {
   if (!analysisLock_.tryEnter()) return false;
-  const bool idle = !readyPending;
+  const bool idle = !readyPending_.load(std::memory_order_acquire);
   analysisLock_.leave();
   return idle;
 }

@@ -55,6 +55,7 @@
 #include "core/CriticalSectionLock.h"
 #include "core/DataStore.h"
 #include "core/Threads.h"
+#include "platform/TickClock.h"
 #include "plugin_framework/ChannelBuffer.h"
 #include "plugin_framework/PluginInterfaces.h"
 #include "plugin_framework/PropertyManager.h"
@@ -97,6 +98,10 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // at least this much (the host's jitter), and never longer than kNapMaxNs.
   static constexpr int64_t kNapMarginMinNs = 2000000;
   static constexpr int64_t kNapMaxNs = 1000000000;
+  // A process call fetches this many of the frames it will write into the
+  // record ahead of its copies (the hardware's own prefetch takes over for
+  // longer blocks).
+  static constexpr int32_t kPrefetchFrames = 256;
 
   explicit CTBXDedaz(Doruv::DoruvCallback* host);
   ~CTBXDedaz() override;
@@ -193,7 +198,17 @@ class CTBXDedaz : public Doruv::IPluginBase,
   bool completeRecord(Doruv::IProcessContext* context, bool roomFull);
   // Audio thread: the frames since the last hand-over arrived in less than
   // half their duration.
-  bool hostRunsAhead() const;
+  bool hostRunsAhead(int64_t now) const;
+  // Audio thread: the time of a hand-over (ticks_), and when the next record
+  // is due, for the worker's nap.
+  void noteHandOver(int64_t now);
+  // Audio thread, a full current record: hands it to the worker without a
+  // lock, or analyses it in this call (inline, offline); false when it
+  // stays full and grows (see completeRecord).
+  bool handOverToWorker(bool roomFull);
+  bool analyseHere(bool threaded, bool offline, bool roomFull);
+  // The full current record becomes the ready one; the next record starts.
+  void swapRecords(bool shortRecord);
   void onSpectrumFrame() override;
   bool analyseReady();
   bool analyseReadyLocked();
@@ -204,6 +219,9 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // long (worker) length.
   int32_t nextRecordLength(int32_t longLength, int32_t phase) const;
   bool editorOpen() const;
+  // Under the analysis lock: records the editor's open state for the
+  // hand-over (editorSeen_).
+  void noteEditorState();
 
   CTBXDedazEditor* editor_ = nullptr;
   Doruv::CPropertyManager propertyManager;
@@ -216,9 +234,7 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // results_ (sample rate, tempo, levels, sync figures and the rest).
   DedazResults results_;
   int32_t samplesPerMs = 44;
-  int32_t blockLength = 1024;
   double beatsPerSample = 0.0;
-  double recordPpq = 0.0;
   double samplesPerBeat = 44100.0;
   bool wasPlaying = false;
   std::atomic<int32_t> activePage{kPageRuriz};
@@ -258,44 +274,58 @@ class CTBXDedaz : public Doruv::IPluginBase,
   CStereoCorrelation correlationState;
 
   Core::CriticalSectionLock analysisLock_;
+  std::unique_ptr<Doruv::CNChannelBuffer> recordBuffers[2];
+  std::vector<Doruv::IPluginParameter*> parameters;
+  std::atomic<int32_t> hostBlockShared{kDefaultBlockLength};
+  std::atomic<bool> restoring{false};
+  char currentPresetName[kPresetNameLength + 1] = "Default";
+  std::atomic<bool> shuttingDown{false};
 
-  Core::Threads::CPersistentThread* worker = nullptr;
-  bool workerRunning = false;
+  // The audio thread's side of the hand-over, together on a few lines of
+  // their own: a process call touches these and the frames it writes, a
+  // record-completing call the worker's line below as well.
+  alignas(64) int32_t framesToFill = 0;
+  int32_t blockLength = 1024;
+  // Frames written past blockLength while the analysis was busy; the
+  // record buffers hold recordCapacity frames.
+  int32_t overflowFrames = 0;
+  int32_t recordCapacity = 0;
   int32_t hostBlockLength = kDefaultBlockLength;
   // Record length when the worker analyses with the editor closed, and with
   // it open (the buffers hold twice this, and the spare room).
   int32_t longRecordLength = kDefaultBlockLength;
   int32_t openRecordLength = kDefaultBlockLength;
-  int32_t framesToFill = 0;
-  // Frames written past blockLength while the analysis was busy; the
-  // record buffers hold recordCapacity frames.
-  int32_t overflowFrames = 0;
-  int32_t recordCapacity = 0;
-  BlockRecord records[2];
+  bool workerRunning = false;
+  // The block being processed is an offline render.
+  std::atomic<bool> offline_{false};
+  std::atomic<bool> threadingEnabled{true};
   BlockRecord* readyRecord = &records[0];
   BlockRecord* currentRecord = &records[1];
-  // Set at the swap, cleared when the ready record has been analysed (under
-  // analysisLock_): a record is analysed at most once.
-  bool readyPending = false;
-  std::atomic<bool> threadingEnabled{true};
-  std::unique_ptr<Doruv::CNChannelBuffer> recordBuffers[2];
-  std::vector<Doruv::IPluginParameter*> parameters;
+  Core::Threads::CPersistentThread* worker = nullptr;
   Doruv::LastGoodTempo lastGoodTempo{120.0f};
   std::atomic<float> sampleRateShared{44100.0f};
-  std::atomic<int32_t> hostBlockShared{kDefaultBlockLength};
-  std::atomic<int64_t> analysedFrames_{0};
-  std::atomic<int64_t> lostFrames_{0};
-  // Audio thread: the block being processed is an offline render; the time
-  // of the last hand-over.
-  std::atomic<bool> offline_{false};
-  std::chrono::steady_clock::time_point handOverTime_{};
-  // Audio thread to worker: when the next record should be complete (steady
-  // clock, ns) and its length in ns; the worker naps until then.
+  double recordPpq = 0.0;
+  // The hand-over's clock (set before the worker starts) and the time of
+  // the last hand-over.
+  Platform::TickClock ticks_;
+  int64_t handOverTicks_ = 0;
+  // Audio thread to worker: when the next record should be complete and its
+  // length, in ticks_; the worker naps until then.
   std::atomic<int64_t> nextRecordDue_{0};
   std::atomic<int64_t> nextRecordPeriod_{0};
-  std::atomic<bool> restoring{false};
-  char currentPresetName[kPresetNameLength + 1] = "Default";
-  std::atomic<bool> shuttingDown{false};
+  std::atomic<int64_t> lostFrames_{0};
+  BlockRecord records[2];
+
+  // The worker's side: set (release) by the audio thread when it hands over
+  // a record, cleared (release, under analysisLock_) once the analysis has
+  // read it: a record is analysed at most once, and its memory goes back to
+  // the audio thread only then.
+  alignas(64) std::atomic<bool> readyPending_{false};
+  // Whether the editor was open at the last analysis (or re-size): chooses
+  // the worker's record length. The analysis keeps it, so the hand-over
+  // reads it on the line it reads anyway, and not from the editor.
+  std::atomic<bool> editorSeen_{false};
+  std::atomic<int64_t> analysedFrames_{0};
 };
 
 // Samples from the analysed position to the next scope sync boundary

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/TickClock.h"
 #include "testing/AllocationCounter.h"
 
 namespace {
@@ -312,3 +313,25 @@ TEST(PersistentThread, StopEndsANap) {
 }
 
 }  // namespace
+
+// The hand-over's clock counts the monotonic clock's time: a wrong rate
+// would misplace the worker's naps and misjudge a host that runs ahead. Each
+// end of the interval is read between two reads of the monotonic clock, so
+// a pre-emption widens the bounds instead of skewing the check.
+TEST(TickClock, TicksCountTheMonotonicClocksTime) {
+  const Platform::TickClock& clock = Platform::TickClock::system();
+  using Steady = std::chrono::steady_clock;
+  const Steady::time_point before0 = Steady::now();
+  const int64_t tick0 = clock.now();
+  const Steady::time_point after0 = Steady::now();
+  std::this_thread::sleep_for(100ms);
+  const Steady::time_point before1 = Steady::now();
+  const int64_t tick1 = clock.now();
+  const Steady::time_point after1 = Steady::now();
+  const double shortest = std::chrono::duration<double>(before1 - after0).count();
+  const double longest = std::chrono::duration<double>(after1 - before0).count();
+  const double counted = clock.seconds(tick1 - tick0);
+  EXPECT_GE(counted, shortest * 0.99);
+  EXPECT_LE(counted, longest * 1.01);
+  EXPECT_NEAR(clock.seconds(clock.ticks(0.25)), 0.25, 1e-6);
+}
