@@ -264,6 +264,23 @@ void Flush(Doruv::IPluginBase& plugin) {
   WaitForAnalysis(p);
 }
 
+// One-frame blocks of silence until every frame up to `fed` has been
+// analysed (the record still held completes); returns the frames fed.
+int64_t FlushHeld(Doruv::IPluginBase& plugin, int64_t fed) {
+  auto& p = *dynamic_cast<CTBXDedaz*>(&plugin);
+  WaitForAnalysis(p);
+  const float zero = 0.0f;
+  int64_t extra = 0;
+  // A record holds at most a few hundred milliseconds: more than a second
+  // of flushing means frames went missing.
+  while (p.analysedFrames() < fed && extra < 48000) {
+    Feed(plugin, &zero, &zero, 1, 1);
+    ++extra;
+    WaitForAnalysis(p);
+  }
+  return extra;
+}
+
 struct Delivery {
   const char* name;
   int32_t burst;   // host blocks delivered back to back
@@ -322,8 +339,12 @@ TEST(ProcessorThreads, EveryFrameIsAnalysedWhateverTheDelivery) {
     if (d.offline) {
       EXPECT_EQ(p.analysedFrames(), fed);
     }
-    Flush(*plugin);
-    EXPECT_EQ(p.analysedFrames(), fed);
+    // A record that waited for the worker grew by whole host blocks, so the
+    // last record need not end where the audio did: silence in one-frame
+    // blocks completes it (and is analysed with it).
+    const int64_t extra = FlushHeld(*plugin, fed);
+    EXPECT_GE(p.analysedFrames(), fed);
+    EXPECT_LE(p.analysedFrames(), fed + extra);
     EXPECT_EQ(p.lostFrames(), 0);
   }
 }
