@@ -188,26 +188,31 @@ void RealFft::forward(const float* in, float* out) const {
   forward_(*plan_, in, out, work_);
 }
 
-void RealFft::forwardWindowed(const float* head, int headCount, const float* tail, const float* window,
-                              float* out) const {
-  if (plan_ == nullptr) return;
+namespace {
+
+// The frame as two pieces of a ring (the head count held to the size) and
+// its window.
+FftWindowedInput WindowedInput(const float* head, int headCount, const float* tail, const float* window, int size) {
   FftWindowedInput in;
-  in.headCount = headCount < 0 ? 0 : (headCount > size_ ? size_ : headCount);
+  in.headCount = headCount < 0 ? 0 : (headCount > size ? size : headCount);
   in.head = head;
   in.tail = tail;
   in.window = window;
-  forwardWindowed_(*plan_, in, out, work_);
+  return in;
+}
+
+}  // namespace
+
+void RealFft::forwardWindowed(const float* head, int headCount, const float* tail, const float* window,
+                              float* out) const {
+  if (plan_ == nullptr) return;
+  forwardWindowed_(*plan_, WindowedInput(head, headCount, tail, window, size_), out, work_);
 }
 
 void RealFft::forwardWindowedDb(const float* head, int headCount, const float* tail, const float* window,
                                 float offsetDb, float floorDb, float* outDb) const {
   if (plan_ == nullptr) return;
-  FftWindowedInput in;
-  in.headCount = headCount < 0 ? 0 : (headCount > size_ ? size_ : headCount);
-  in.head = head;
-  in.tail = tail;
-  in.window = window;
-  forwardWindowedDb_(*plan_, in, offsetDb, floorDb, outDb, work_);
+  forwardWindowedDb_(*plan_, WindowedInput(head, headCount, tail, window, size_), offsetDb, floorDb, outDb, work_);
 }
 
 void PowerToDb(const float* ccs, int bins, float offsetDb, float floorDb, float* out, SimdLevel level) {
