@@ -25,8 +25,10 @@ TEST(Vst2ChunkThreads, ChunksFromTwoThreadsStayWhole) {
   plugin->setChunk(a.data(), static_cast<intptr_t>(a.size()));
   std::atomic<bool> stop{false};
   std::thread writer([&] {
-    // Keeps replacing the state until the reader has done its rounds.
-    for (int i = 0; !stop; ++i) {
+    // Keeps replacing the state until the reader has done its rounds (or a
+    // few million times: the stub logs every call, and a reader starved on
+    // a loaded machine would let that log take gigabytes).
+    for (int i = 0; !stop && i < 4000000; ++i) {
       const auto& next = (i % 2) ? a : b;
       plugin->setChunk(next.data(), static_cast<intptr_t>(next.size()));
     }
