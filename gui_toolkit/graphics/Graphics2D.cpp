@@ -21,6 +21,11 @@ int clipToInt(double v) {
   return int(v);
 }
 
+// The world transform is exactly none (AGG's own test allows an epsilon).
+bool IsExactIdentity(const agg::trans_affine& t) {
+  return t.sx == 1.0 && t.shy == 0.0 && t.shx == 0.0 && t.sy == 1.0 && t.tx == 0.0 && t.ty == 0.0;
+}
+
 // Rasterizer clip coordinates, in pixels; AGG multiplies them by 256.
 double clipToRaster(double v) {
   constexpr double kLimit = 4194304.0;  // 2^22
@@ -289,12 +294,8 @@ class GradientSpan {
 
 bool Graphics2D::addLinesToColumns() {
   const agg::trans_affine& t = m_world;
-  const bool identity = t.sx == 1.0 && t.shy == 0.0 && t.shx == 0.0 && t.sy == 1.0 && t.tx == 0.0 && t.ty == 0.0;
-  auto clamp = [](double v, double limit) {
-    if (v > limit) return limit;
-    if (v < -limit) return -limit;
-    return v == v ? v : 0.0;
-  };
+  const bool identity = IsExactIdentity(t);
+  constexpr auto clamp = ClampedPath::clamp;
   const unsigned n = m_path.total_vertices();
   for (unsigned i = 0; i < n; ++i) {
     double x, y;
@@ -532,8 +533,7 @@ void Graphics2D::strokeHairlines(double deviceWidth) {
     // Without a transform and curves the path's own vertices are the device
     // ones, clamped as the pipe would clamp them.
     const unsigned count = m_path.total_vertices();
-    const agg::trans_affine& t = m_world;
-    bool direct = t.sx == 1.0 && t.shy == 0.0 && t.shx == 0.0 && t.sy == 1.0 && t.tx == 0.0 && t.ty == 0.0;
+    bool direct = IsExactIdentity(m_world);
     for (unsigned i = 0; direct && i < count; ++i) direct = !agg::is_curve(m_path.command(i));
     unsigned next = 0;
     auto vertex = [&](double* vx, double* vy) {
@@ -541,8 +541,8 @@ void Graphics2D::strokeHairlines(double deviceWidth) {
       if (next >= count) return unsigned(agg::path_cmd_stop);
       const unsigned c = m_path.vertex(next++, vx, vy);
       if (agg::is_vertex(c)) {
-        *vx = std::clamp(*vx, -kCoordinateLimit, kCoordinateLimit);
-        *vy = std::clamp(*vy, -kCoordinateLimit, kCoordinateLimit);
+        *vx = ClampedPath::clamp(*vx, kCoordinateLimit);
+        *vy = ClampedPath::clamp(*vy, kCoordinateLimit);
       }
       return c;
     };

@@ -176,18 +176,19 @@ class ClampedVertices {
   unsigned vertex(double* x, double* y) {
     const unsigned cmd = m_vs->vertex(x, y);
     if (agg::is_vertex(cmd)) {
-      *x = clamp(*x);
-      *y = clamp(*y);
+      *x = clamp(*x, m_limit);
+      *y = clamp(*y, m_limit);
     }
     return cmd;
   }
-
- private:
-  double clamp(double v) const {
-    if (v > m_limit) return m_limit;
-    if (v < -m_limit) return -m_limit;
+  // One coordinate as the pipe passes it on.
+  static double clamp(double v, double limit) {
+    if (v > limit) return limit;
+    if (v < -limit) return -limit;
     return v == v ? v : 0.0;
   }
+
+ private:
   VertexSource* m_vs;
   double m_limit;
 };
