@@ -88,34 +88,19 @@ class ColumnRasterizer {
   // cleared on the way.
   template <class Sink>
   void sweep(bool evenOdd, Sink&& sink) {
-    if (!ready_) return;
-    ready_ = false;
-    for (int c = 0; c < width_; ++c) {
-      const int r0 = rowMin_[std::size_t(c)];
-      const int r1 = rowMax_[std::size_t(c)];
-      if (r0 > r1) continue;
-      float* cell = &cells_[std::size_t(c) * std::size_t(height_)];
-      float sum = 0.0f;
-      int runStart = -1;
-      for (int r = r0; r <= r1; ++r) {
-        sum += cell[r];
-        cell[r] = 0.0f;
-        const int cover = coverOf(sum, evenOdd);
-        covers_[std::size_t(r)] = agg::int8u(cover);
-        if (cover != 0) {
-          if (runStart < 0) runStart = r;
-        } else if (runStart >= 0) {
-          sink(x0_ + c, y0_ + runStart, r - runStart, &covers_[std::size_t(runStart)]);
-          runStart = -1;
-        }
+    sweepColumns(evenOdd, [&](int x, int y, int length, const agg::int8u* covers) {
+      for (int i = 0; i < length;) {
+        while (i < length && covers[i] == 0) ++i;
+        const int start = i;
+        while (i < length && covers[i] != 0) ++i;
+        if (i > start) sink(x, y + start, i - start, covers + start);
       }
-      if (runStart >= 0) sink(x0_ + c, y0_ + runStart, r1 + 1 - runStart, &covers_[std::size_t(runStart)]);
-    }
+    });
   }
 
   // The same covers, but each column's rows from its first to its last
-  // touched row in one call, zero covers included (a sink that skips them
-  // sees exactly what sweep emits): sink(x, y, length, covers).
+  // touched row in one call, zero covers included: sink(x, y, length,
+  // covers). The buffer is cleared on the way.
   template <class Sink>
   void sweepColumns(bool evenOdd, Sink&& sink) {
     if (!ready_) return;
