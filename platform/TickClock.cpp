@@ -20,18 +20,13 @@ bool InvariantCounter() {
   return (d & (1u << 8)) != 0;
 }
 
-int64_t SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // One (counter, ns) pair, read close together: the tightest of a few tries
 // (a pre-emption between the two reads would skew it).
 void ReadPair(int64_t& counter, int64_t& ns) {
   int64_t best = INT64_MAX;
   for (int i = 0; i < 5; ++i) {
     const int64_t before = static_cast<int64_t>(__rdtsc());
-    const int64_t t = SteadyNs();
+    const int64_t t = TickClock::monotonicNs();
     const int64_t after = static_cast<int64_t>(__rdtsc());
     if (after - before < best) {
       best = after - before;
@@ -54,7 +49,7 @@ class TickClockCalibration {
     ReadPair(c0, n0);
     // A millisecond gives the rate within a few parts per million (the
     // reads themselves take tens of nanoseconds).
-    while (SteadyNs() - n0 < 1000000) {}
+    while (TickClock::monotonicNs() - n0 < 1000000) {}
     ReadPair(c1, n1);
     const double rate = static_cast<double>(c1 - c0) * 1e9 / static_cast<double>(std::max<int64_t>(1, n1 - n0));
     // A counter that does not move (or runs absurdly) is not used.

@@ -29,6 +29,10 @@ class TickClock {
 #if defined(__x86_64__) || defined(__i386__)
     if (counter_) return static_cast<int64_t>(__rdtsc());
 #endif
+    return monotonicNs();
+  }
+  // The monotonic clock, in nanoseconds.
+  static int64_t monotonicNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
   }
