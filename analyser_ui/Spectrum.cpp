@@ -1,6 +1,9 @@
 #include "analyser_ui/Spectrum.h"
 
+#include <time.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,7 +35,31 @@ ColorRGBA WithAlpha(ColorRGBA c, uint8_t a) {
 
 float Depth(int step) { return 1.0f - float(step) / 79.0f; }
 
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+
+// The narrowest strip worth its own pass over the ribbons' outlines.
+constexpr int kMinStripColumns = 24;
+// Window edges beyond every surface, for the outer strips.
+constexpr int kFarColumn = 1 << 28;
+
 }  // namespace
+
+// One strip's renderer over the picture's pixels and a context for it.
+struct CSpectrum::WaterfallStrip {
+  Graphics2D graphics;
+  CDrawContext context;
+  double seconds = 0.0;
+  WaterfallStrip() : context(nullptr, Surface(&graphics), nullptr, nullptr) {}
+  static CDrawContext::FrameSurface Surface(Graphics2D* g) {
+    CDrawContext::FrameSurface surface;
+    surface.graphics = g;
+    return surface;
+  }
+};
 
 void SpectrumNoteName(double f, char (&out)[16]) {
   if (!std::isfinite(f) || !(f > 0.0)) {
@@ -344,6 +371,7 @@ void CSpectrum::updateWaterfallGeometry() {
 }
 
 void CSpectrum::drawWaterfall(CDrawContext* context) {
+  lastStrips_ = 0;
   drawWaterfallFloor(context);
   // The ribbon outlines and curtain levels cost most of the picture's time
   // as filled stroke outlines; drawn as hairlines they look the same (the
@@ -354,15 +382,96 @@ void CSpectrum::drawWaterfall(CDrawContext* context) {
   Graphics2D* g = context->getGraphics();
   const ScopedColumnCoverage columns(g);
   if (g) g->setHairlineStrokes(true);
-  const float* history = copy_.history.data();
-  for (int i = 0; i < kWaterfallRows; ++i) {
-    const float* a = history + std::size_t((copy_.waterfallRow + i) % kWaterfallRows) * kWaterfallColumns;
-    const float* b = i < kWaterfallRows - 1
-                         ? history + std::size_t((copy_.waterfallRow + i + 1) % kWaterfallRows) * kWaterfallColumns
-                         : nullptr;
-    drawWaterfallRibbon(context, a, Depth(i), b, b ? Depth(i + 1) : 0.0f, i);
-  }
+  const float W = plotWidth();
+  curtainU_ = W > 0.0f ? frequencyToX(projectorFrequency_) / W : 0.0f;
+  // The back and front ribbons carry the curtain's texts: they are drawn
+  // here, the ones between in strips where that can be done.
+  drawWaterfallRibbon(context, 0);
+  if (!drawRibbonsInStrips(context, 1, kWaterfallRows - 1))
+    for (int i = 1; i < kWaterfallRows - 1; ++i) drawWaterfallRibbon(context, i);
+  drawWaterfallRibbon(context, kWaterfallRows - 1);
   if (g) g->setHairlineStrokes(false);
+}
+
+bool CSpectrum::drawRibbonsInStrips(CDrawContext* context, int first, int last) {
+  Graphics2D* g = context->getGraphics();
+  if (stripsWanted_ == 0 || stripsWanted_ == 1 || g == nullptr || g->surface().pixels == nullptr || first >= last)
+    return false;
+  if (!renderLease_) renderLease_ = std::make_unique<RenderPool::Lease>();
+  RenderPool& pool = RenderPool::instance();
+  int k = stripsWanted_ > 1 ? stripsWanted_ : pool.concurrency();
+  if (k < 2) return false;
+  // The inner rectangle's device columns, which the strips share out (the
+  // outer strips reach on past its sides).
+  const agg::trans_affine& world = g->worldTransform();
+  double xs[4] = {innerRect_.left + context->offset.x, innerRect_.right + context->offset.x,
+                  innerRect_.left + context->offset.x, innerRect_.right + context->offset.x};
+  double ys[4] = {innerRect_.top + context->offset.y, innerRect_.top + context->offset.y,
+                  innerRect_.bottom + context->offset.y, innerRect_.bottom + context->offset.y};
+  double lo = 1e300, hi = -1e300;
+  for (int i = 0; i < 4; ++i) {
+    world.transform(&xs[i], &ys[i]);
+    lo = std::min(lo, xs[i]);
+    hi = std::max(hi, xs[i]);
+  }
+  if (!(lo > -1e6 && hi < 1e6 && lo < hi)) return false;
+  const int left = int(std::floor(lo)), right = int(std::ceil(hi));
+  k = std::min(k, (right - left) / kMinStripColumns);
+  if (k < 2) return false;
+
+  // Edges: cut where the last picture's strips, their time spread evenly
+  // over their columns, add up to equal shares; evenly at first.
+  std::vector<int>& edges = stripEdges_;
+  const bool known =
+      int(stripSeconds_.size()) == k && int(edges.size()) == k + 1 && stripSpan_[0] == left && stripSpan_[1] == right;
+  double total = 0.0;
+  if (known)
+    for (double t : stripSeconds_) total += t;
+  if (known && total > 0.0) {
+    std::vector<int> next(std::size_t(k) + 1);
+    next[0] = left;
+    next[std::size_t(k)] = right;
+    int s = 0;
+    double before = 0.0;  // time of the strips left of strip s
+    for (int j = 1; j < k; ++j) {
+      const double share = total * double(j) / double(k);
+      while (s < k - 1 && before + stripSeconds_[std::size_t(s)] < share) before += stripSeconds_[std::size_t(s++)];
+      const double t = stripSeconds_[std::size_t(s)];
+      const double from = edges[std::size_t(s)], to = edges[std::size_t(s) + 1];
+      const double cut = t > 0.0 ? from + (to - from) * std::clamp((share - before) / t, 0.0, 1.0) : to;
+      // Half-way from the last edge, so that a picture's noise does not
+      // swing the edges.
+      next[std::size_t(j)] = int(std::lround(0.5 * (cut + double(edges[std::size_t(j)]))));
+    }
+    for (int j = 1; j < k; ++j)
+      next[std::size_t(j)] = std::clamp(next[std::size_t(j)], next[std::size_t(j) - 1] + kMinStripColumns / 2,
+                                        right - (k - j) * (kMinStripColumns / 2));
+    edges.swap(next);
+  } else {
+    edges.resize(std::size_t(k) + 1);
+    for (int j = 0; j <= k; ++j) edges[std::size_t(j)] = left + int(std::int64_t(right - left) * j / k);
+  }
+  stripSpan_[0] = left;
+  stripSpan_[1] = right;
+  stripSeconds_.assign(std::size_t(k), 0.0);
+
+  while (int(strips_.size()) < k) strips_.push_back(std::make_unique<WaterfallStrip>());
+  for (int j = 0; j < k; ++j) {
+    WaterfallStrip& strip = *strips_[std::size_t(j)];
+    strip.context.takeStateOf(*context);
+    strip.graphics.shareSurfaceOf(*g);
+    strip.graphics.setColumnWindow(j == 0 ? -kFarColumn : edges[std::size_t(j)],
+                                   j == k - 1 ? kFarColumn : edges[std::size_t(j) + 1]);
+  }
+  pool.run(k, [&](int j) {
+    WaterfallStrip& strip = *strips_[std::size_t(j)];
+    const double t0 = ThreadSeconds();
+    for (int i = first; i < last; ++i) drawWaterfallRibbon(&strip.context, i);
+    strip.seconds = ThreadSeconds() - t0;
+  });
+  for (int j = 0; j < k; ++j) stripSeconds_[std::size_t(j)] = strips_[std::size_t(j)]->seconds;
+  lastStrips_ = k;
+  return true;
 }
 
 namespace {
@@ -436,8 +545,13 @@ void CSpectrum::drawWaterfallFloor(CDrawContext* context) {
                 255);
 }
 
-void CSpectrum::drawWaterfallRibbon(CDrawContext* context, const float* a, float sA, const float* b, float sB,
-                                    int step) {
+void CSpectrum::drawWaterfallRibbon(CDrawContext* context, int step) const {
+  const float* history = copy_.history.data();
+  const float* a = history + std::size_t((copy_.waterfallRow + step) % kWaterfallRows) * kWaterfallColumns;
+  const float* b = step < kWaterfallRows - 1
+                       ? history + std::size_t((copy_.waterfallRow + step + 1) % kWaterfallRows) * kWaterfallColumns
+                       : nullptr;
+  const float sA = Depth(step), sB = b ? Depth(step + 1) : 0.0f;
   const double T = innerRect_.top, H = innerRect_.bottom - innerRect_.top, W = innerRect_.right - innerRect_.left;
   if (!(H > 0) || !(W > 0)) return;
   auto v = [&](const float* line, int c) { return float((line[c] - T) / H); };
@@ -468,10 +582,12 @@ void CSpectrum::drawWaterfallRibbon(CDrawContext* context, const float* a, float
   if (showProjector_) drawProjectorCurtain(context, sA, sB, step);
 }
 
-void CSpectrum::drawProjectorCurtain(CDrawContext* context, float sA, float sB, int step) {
+void CSpectrum::drawProjectorCurtain(CDrawContext* context, float sA, float sB, int step) const {
   const float W = plotWidth();
   if (!(W > 0.0f)) return;
-  const float up = frequencyToX(projectorFrequency_) / W;
+  const float up = curtainU_;
+  // Only the front and back ribbons carry the level labels.
+  const bool labels = step == 0 || step == kWaterfallRows - 1;
   const ColorRGBA curtain = WithAlpha(color(kSchemeDisplay), 235);
   {
     PathPainter path(*context);
@@ -486,26 +602,31 @@ void CSpectrum::drawProjectorCurtain(CDrawContext* context, float sA, float sB, 
     path.lineToPoint(p0);
     path.draw(kShapeFillAndStroke);
   }
-  context->setFont(DefaultFont(), 9.0, 0);
+  // The font is shared by every view: it is chosen only where text is
+  // drawn (ribbons between may be drawn by other threads).
+  if (labels) context->setFont(DefaultFont(), 9.0, 0);
   context->setFrameColor(ColorRGBA(255, 255, 255, 255));
   context->setFontColor(ColorRGBA(255, 255, 255, 255));
   context->setFillColor(ColorRGBA(0, 0, 0, 135));
+  // The levels are kept off the frame, and inside the clip the view was
+  // given (a picture of part of the view leaves the rest alone).
   const ViewRect saved = context->getClipRect();
   ViewRect clip = innerRect_;
-  clip.left += 2;
-  clip.top += 2;
-  clip.right -= 2;
-  clip.bottom -= 2;
-  context->setClipRect(clip);
+  clip.left = std::max(clip.left + 2, saved.left);
+  clip.top = std::max(clip.top + 2, saved.top);
+  clip.right = std::min(clip.right - 2, saved.right);
+  clip.bottom = std::min(clip.bottom - 2, saved.bottom);
+  const bool open = clip.left < clip.right && clip.top < clip.bottom;
+  if (open) context->setClipRect(clip);
   context->setLineWidth(0.5);
   static const int levels[6] = {0, -12, -24, -36, -48, -60};
   for (int level : levels) {
+    if (!open) break;
     if (rotate_ > 0.8f && level != 0 && level != -24 && level != -48) continue;
     const float v = 1.0f - float(level + 72) / 81.0f;
     const ViewPoint a = landscapePoint(up, v, sA), b = landscapePoint(up, v, sB);
     context->drawLine(a.x, a.y, b.x, b.y);
-    // Only the front and back ribbons carry the level labels.
-    if (step != 0 && step != kWaterfallRows - 1) continue;
+    if (!labels) continue;
     char text[8];
     std::snprintf(text, sizeof(text), "%d", level);
     if (step == kWaterfallRows - 1) {
@@ -519,7 +640,7 @@ void CSpectrum::drawProjectorCurtain(CDrawContext* context, float sA, float sB, 
     }
   }
   // Both clip calls work in view coordinates.
-  context->setClipRect(saved);
+  if (open) context->setClipRect(saved);
   if (step == kWaterfallRows - 1) {
     const ViewPoint p = landscapePoint(up, 0, 0.5f);
     char text[32];

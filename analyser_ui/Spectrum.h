@@ -17,13 +17,19 @@
 // Threads: drawing, mouse, timer and options on the GUI thread. The draw
 // copies what it needs under the band lock taken with tryEnter and draws from
 // the copy; a busy lock keeps the previous copy for this picture. The
-// analysis only calls data().handOver, which never waits.
+// analysis only calls data().handOver, which never waits. The waterfall's
+// middle ribbons are drawn in vertical strips at once by the render pool's
+// threads and the GUI thread, which waits for them; each strip has its own
+// renderer over the same pixels and only reads the view. The pool runs
+// while a waterfall view that has drawn exists.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "analyser_ui/DisplayControl.h"
 #include "analyser_ui/SpectrumBands.h"
+#include "gui_toolkit/graphics/RenderPool.h"
 #include "gui_toolkit/views/TimerService.h"
 
 namespace Doruv {
@@ -72,6 +78,13 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   void setRotateParameter(Doruv::IPluginParameter* p) { rotateParameter_ = p; }
   void clearDisplay() { data_.clear(); }
 
+  // Strips the waterfall's middle ribbons are drawn in: -1 (the default) as
+  // many as the render pool draws at once, 0 or 1 none (one pass), k >= 2
+  // k strips whatever the pool's size. The picture is the same.
+  void setWaterfallStrips(int k) { stripsWanted_ = k; }
+  // How many strips the last waterfall picture was drawn in (0: one pass).
+  int lastWaterfallStrips() const { return lastStrips_; }
+
   SpectrumBandData& data() { return data_; }
   bool waterfall() const { return waterfall_; }
   bool drawLine() const { return drawLine_; }
@@ -100,8 +113,14 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   void drawWaterfall(CDrawContext* context);
   void drawWaterfallFloor(CDrawContext* context);
   void strokeWaterfallFloor(Graphics2D& g, double dx, double dy) const;
-  void drawWaterfallRibbon(CDrawContext* context, const float* a, float sA, const float* b, float sB, int step);
-  void drawProjectorCurtain(CDrawContext* context, float sA, float sB, int step);
+  // Ribbon `step` (0 at the back) with its curtain piece; the middle ones
+  // may be drawn by several threads at once (see drawRibbonsInStrips), so
+  // they only read the view.
+  void drawWaterfallRibbon(CDrawContext* context, int step) const;
+  void drawProjectorCurtain(CDrawContext* context, float sA, float sB, int step) const;
+  // The ribbons first .. last - 1 in strips of whole device columns; false
+  // when they must be drawn in one pass instead.
+  bool drawRibbonsInStrips(CDrawContext* context, int first, int last);
   float bandFunction(float low, float high, const float* levels) const;
   float plotWidth() const { return float(innerRect_.right - innerRect_.left); }
   float frequencyToX(float hz) const { return data_.frequencyToX(hz, plotWidth(), linear_); }
@@ -127,6 +146,19 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   float projectorFrequency_ = 500.0f;
   bool showProjector_ = true;
   float columnWidth_ = 1.0f;
+  float curtainU_ = 0.0f;  // the projector's u, for this picture
+
+  // Waterfall strips: their renderers (kept between pictures), the edges
+  // between them and the time each took in the last picture, from which
+  // the next picture's edges are set.
+  struct WaterfallStrip;
+  std::vector<std::unique_ptr<WaterfallStrip>> strips_;
+  std::vector<int> stripEdges_;
+  std::vector<double> stripSeconds_;
+  int stripSpan_[2] = {0, 0};
+  std::unique_ptr<RenderPool::Lease> renderLease_;
+  int stripsWanted_ = -1;
+  int lastStrips_ = 0;
 
   // The floor grid depends only on the geometry (rotation, size) and its
   // colour: for a view at a whole-pixel position it is stroked into this

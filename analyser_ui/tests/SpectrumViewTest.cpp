@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -277,4 +278,84 @@ TEST_F(SpectrumViewTest, FloorLayerMatchesTheDirectGridAndFollowsItsInputs) {
   picture(true, ViewPoint(37, 21));
   EXPECT_EQ(view->floorLayerBuilds(), builds + 3);
   view->setColorScheme(nullptr);
+}
+
+// The waterfall's middle ribbons drawn in strips by the render pool's
+// threads make the picture of one pass, pixel for pixel: at each rotation,
+// with and without the curtain, at a fractional offset, under a clip over
+// part of the view and under a world transform, for 2 to 6 strips, and
+// again with the strip edges moved after the first picture's timings.
+TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
+  view->setWaterfall(true);
+  // Jagged, uneven rows: a noise floor with a few strong tones on the left.
+  std::vector<float> v(4096);
+  std::uint32_t seed = 12345;
+  for (int tick = 0; tick < 90; ++tick) {
+    for (float& x : v) {
+      seed = seed * 1664525u + 1013904223u;
+      x = -72.0f + 50.0f * float(seed >> 8) / float(1 << 24);
+    }
+    for (int bin : {9, 23, 40, 85, 300}) v[std::size_t(bin + tick % 3)] = 6.0f - float(bin % 7);
+    view->data().markDrawn();
+    view->data().handOver(v.data(), 4096);
+    view->onTimer(25);
+  }
+  ZovTest::CFakeParameter rotate(21, 0.0f, 1.0f, 0.0f);
+  view->setRotateParameter(&rotate);
+  RenderPool::Lease lease;
+
+  struct Case {
+    float rotate;
+    bool projector;
+    ViewPoint offset;
+    ViewRect clip;  // view coordinates
+    bool transform;
+  };
+  const ViewRect whole(0, 0, 602, 302);
+  const Case cases[] = {
+      {0.0f, true, ViewPoint(0, 0), whole, false},
+      {0.65f, true, ViewPoint(0, 0), whole, false},
+      {1.0f, true, ViewPoint(0, 0), whole, false},
+      {0.65f, false, ViewPoint(0, 0), whole, false},
+      {0.0f, true, ViewPoint(17.5, 9.25), whole, false},
+      {1.0f, false, ViewPoint(3.75, 0.5), ViewRect(130.4, 40.6, 401.3, 250.2), false},
+      {0.65f, true, ViewPoint(20, 10), ViewRect(250, 0, 602, 302), false},
+      {0.3f, true, ViewPoint(5, 4), whole, true},
+  };
+  auto picture = [&](const Case& c, int strips) {
+    auto bitmap = std::make_unique<CBitmap>();
+    bitmap->create(680, 360);
+    CDrawContext* dc = bitmap->getDrawContext();
+    dc->setFillColor(ColorRGBA(20, 24, 30, 255));
+    dc->drawRect(ViewRect(0, 0, 680, 360), kShapeFill);
+    if (c.transform) {
+      agg::trans_affine t = agg::trans_affine_rotation(0.1) * agg::trans_affine_scaling(0.9);
+      t *= agg::trans_affine_translation(40.0, -10.0);
+      EXPECT_TRUE(dc->getGraphics()->setWorldTransform(t));
+    }
+    dc->offset = c.offset;
+    dc->setClipRect(c.clip);
+    view->setShowProjector(c.projector);
+    view->setWaterfallStrips(strips);
+    view->draw(dc);
+    EXPECT_EQ(view->lastWaterfallStrips(), strips > 1 ? strips : 0);
+    return bitmap;
+  };
+  for (const Case& c : cases) {
+    rotate.setPlain(c.rotate);
+    const auto serial = picture(c, 0);
+    const PixelBuffer& a = serial->getPixelBuffer();
+    for (int strips = 2; strips <= 6; ++strips)
+      for (int repeat = 0; repeat < 2; ++repeat) {
+        const auto parallel = picture(c, strips);
+        const PixelBuffer& b = parallel->getPixelBuffer();
+        int differ = 0;
+        for (uint32_t y = 0; y < a.height; ++y)
+          differ += std::memcmp(a.firstRow + std::ptrdiff_t(y) * a.stride, b.firstRow + std::ptrdiff_t(y) * b.stride,
+                                a.width * 4) != 0;
+        EXPECT_EQ(differ, 0) << "rotate " << c.rotate << " projector " << c.projector << " offset " << c.offset.x
+                             << " strips " << strips << " repeat " << repeat << " (rows that differ)";
+      }
+  }
+  view->setWaterfallStrips(-1);
 }

@@ -17,6 +17,8 @@ void ColumnRasterizer::reset(double x1, double y1, double x2, double y2) {
   clipX2_ = std::max(x1, x2);
   clipY1_ = std::min(y1, y2);
   clipY2_ = std::max(y1, y2);
+  limitX1_ = INT32_MIN;
+  limitX2_ = INT32_MAX;
   vertexCount_ = 0;
   ready_ = false;
 }
@@ -36,9 +38,9 @@ bool ColumnRasterizer::rasterize() {
     vertexCount_ = 0;
     return true;
   }
-  x0_ = int(std::floor(xl));
+  x0_ = std::max(int(std::floor(xl)), limitX1_);
   y0_ = int(std::floor(yl));
-  width_ = int(std::ceil(xr)) - x0_;
+  width_ = std::min(int(std::ceil(xr)), limitX2_) - x0_;
   height_ = int(std::floor(yr)) + 2 - y0_;  // one row more for the last rows' totals
   const std::size_t cells = std::size_t(width_) * std::size_t(height_);
   if (width_ <= 0 || height_ <= 0) {
@@ -126,9 +128,17 @@ void ColumnRasterizer::addPiece(double xa, double ya, double xb, double yb, floa
   // row (the usual case for long bands) is added here, with addCell's
   // arithmetic, and the rest goes through addCell.
   const double slope = (yb - ya) / (xb - xa);
+  // Columns outside the buffer (left of the clip, or outside a column
+  // limit) are skipped; a column's values depend only on where it lies.
+  const int cFirst = std::max(c0, x0_), cLast = std::min(c1, x0_ + width_ - 1);
+  if (cFirst > cLast) return;
   double xl = xa, yl = std::clamp(ya, yLow_, yHigh_);
+  if (cFirst > c0) {
+    xl = double(cFirst);
+    yl = std::clamp(ya + (xl - xa) * slope, yLow_, yHigh_);
+  }
   double rowL = Floor(yl);
-  for (int c = c0; c <= c1; ++c) {
+  for (int c = cFirst; c <= cLast; ++c) {
     const double xr = c == c1 ? xb : double(c + 1);
     const double yr = std::clamp(c == c1 ? yb : ya + (xr - xa) * slope, yLow_, yHigh_);
     const double rowR = Floor(yr);

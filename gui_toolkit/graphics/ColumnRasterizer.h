@@ -42,6 +42,13 @@ class ColumnRasterizer {
 
   // Starts an empty outline clipped to x1..x2, y1..y2 (pixels; any order).
   void reset(double x1, double y1, double x2, double y2);
+  // Gathers only the pixel columns x1 .. x2 - 1 of the next outline (until
+  // the next reset), each with the covers it gets without the limit: the
+  // clip box still decides the outline's geometry.
+  void limitColumns(int x1, int x2) {
+    limitX1_ = x1;
+    limitX2_ = x2;
+  }
   void moveTo(double x, double y) {
     if (vertexCount_ == 0) {
       minX_ = maxX_ = x;
@@ -167,6 +174,7 @@ class ColumnRasterizer {
   double minX_ = 0.0, minY_ = 0.0, maxX_ = 0.0, maxY_ = 0.0;
   double yLow_ = 0.0, yHigh_ = 0.0;  // the rows the buffer holds, in pixels
   int x0_ = 0, y0_ = 0;              // pixel of buffer column 0, row 0
+  int limitX1_ = INT32_MIN, limitX2_ = INT32_MAX;
   int width_ = 0, height_ = 0;
   bool ready_ = false;
 };

@@ -87,6 +87,7 @@ void Graphics2D::attach(std::uint8_t* pixels, std::uint32_t width, std::uint32_t
   m_fillKind = 0;
   m_text.alignH = 0;
   m_text.alignV = 1;
+  m_windowed = false;
   setClipBox(0.0, 0.0, double(w), double(h));
   m_flipGlyphs = true;
   setImageFilter(kImageFilterBilinear);
@@ -113,19 +114,79 @@ void Graphics2D::setClipBox(double x1, double y1, double x2, double y2) {
   const int ix2 = clipToInt(x2);
   const int iy2 = clipToInt(y2);
   m_basePlain.clip_box(ix1, iy1, ix2, iy2);
-  m_baseComp.clip_box(ix1, iy1, ix2, iy2);
-  m_basePre.clip_box(ix1, iy1, ix2, iy2);
-  m_basePreComp.clip_box(ix1, iy1, ix2, iy2);
+  m_clipBox = m_basePlain.clip_box();
 
   agg::rect_i sub(ix1 * 3, iy1, ix2 * 3, iy2);
   sub.normalize();
   const int w = int(m_rbuf.width());
   const int h = int(m_rbuf.height());
   if (!(w > 0 && h > 0 && sub.clip(agg::rect_i(0, 0, 3 * (w - 1), h - 1)))) sub = agg::rect_i(1, 1, 0, 0);
+  // A column window narrows what the renderers let through, nothing else.
+  agg::rect_i box = m_clipBox;
+  if (m_windowed) {
+    box.x1 = std::max(box.x1, m_windowX1);
+    box.x2 = std::min(box.x2, m_windowX2 - 1);
+    sub.x1 = std::max(sub.x1, 3 * m_windowX1);
+    sub.x2 = std::min(sub.x2, 3 * m_windowX2 - 1);
+    if (sub.x1 > sub.x2) sub = agg::rect_i(1, 1, 0, 0);
+  }
+  // An empty box (a window beside the clip) is one outside the buffer.
+  if (box.x1 > box.x2 || box.y1 > box.y2) box = agg::rect_i(-1, -1, -1, -1);
+  m_basePlain.clip_box(box.x1, box.y1, box.x2, box.y2);
+  m_baseComp.clip_box(box.x1, box.y1, box.x2, box.y2);
+  m_basePre.clip_box(box.x1, box.y1, box.x2, box.y2);
+  m_basePreComp.clip_box(box.x1, box.y1, box.x2, box.y2);
   m_subpixelClip = sub;
 
   m_ras.reset();
   m_ras.clip_box(clipToRaster(x1), clipToRaster(y1), clipToRaster(x2), clipToRaster(y2));
+}
+
+void Graphics2D::setColumnWindow(int x1, int x2) {
+  m_windowed = true;
+  m_windowX1 = std::min(x1, x2);
+  m_windowX2 = std::max(x1, x2);
+  setClipBox(m_clip[0], m_clip[1], m_clip[2], m_clip[3]);
+}
+
+void Graphics2D::clearColumnWindow() {
+  if (!m_windowed) return;
+  m_windowed = false;
+  setClipBox(m_clip[0], m_clip[1], m_clip[2], m_clip[3]);
+}
+
+PixelBuffer Graphics2D::surface() const {
+  PixelBuffer b;
+  if (m_rbuf.buf() == nullptr) return b;
+  return PixelBuffer::make(const_cast<std::uint8_t*>(m_rbuf.buf()), m_rbuf.width(), m_rbuf.height(), m_rbuf.stride());
+}
+
+void Graphics2D::shareSurfaceOf(const Graphics2D& other) {
+  if (&other == this) return;
+  const PixelBuffer mine = surface(), theirs = other.surface();
+  if (mine.pixels != theirs.pixels || mine.width != theirs.width || mine.height != theirs.height ||
+      mine.stride != theirs.stride || theirs.pixels == nullptr)
+    attach(theirs.pixels, theirs.width, theirs.height, theirs.stride);
+  m_windowed = false;
+  setClipBox(other.m_clip[0], other.m_clip[1], other.m_clip[2], other.m_clip[3]);
+  m_world = other.m_world;
+  setBlendMode(other.m_blendMode);
+  m_masterAlpha = other.m_masterAlpha;
+  m_fillColor = other.m_fillColor;
+  m_lineColor = other.m_lineColor;
+  m_fillKind = other.m_fillKind;
+  if (other.m_fillKind == 1) {
+    m_ramp = other.m_ramp;
+    m_rampChanged = true;
+    m_ramp3Valid = false;
+    m_gradMatrix = other.m_gradMatrix;
+    m_gradD1 = other.m_gradD1;
+    m_gradD2 = other.m_gradD2;
+  }
+  setLineWidth(other.m_lineWidth);
+  setEvenOddFill(other.m_evenOdd);
+  m_hairlines = other.m_hairlines;
+  m_columnCoverage = other.m_columnCoverage;
 }
 
 void Graphics2D::getClipBox(double& x1, double& y1, double& x2, double& y2) const {
@@ -320,17 +381,20 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
   const agg::rect_i& box = m_basePlain.clip_box();
   if (box.x1 > box.x2 || box.y1 > box.y2) return true;
   // The clip box as the scanline rasteriser gets it, cut to the pixels the
-  // renderer lets through.
+  // renderer lets through without a column window (a window limits the
+  // columns gathered, not the outline's geometry).
+  const agg::rect_i& full = m_clipBox;
   double x1 = clipToRaster(m_clip[0]), y1 = clipToRaster(m_clip[1]);
   double x2 = clipToRaster(m_clip[2]), y2 = clipToRaster(m_clip[3]);
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  x1 = std::max(x1, double(box.x1));
-  y1 = std::max(y1, double(box.y1));
-  x2 = std::min(x2, double(box.x2) + 1.0);
-  y2 = std::min(y2, double(box.y2) + 1.0);
+  x1 = std::max(x1, double(full.x1));
+  y1 = std::max(y1, double(full.y1));
+  x2 = std::min(x2, double(full.x2) + 1.0);
+  y2 = std::min(y2, double(full.y2) + 1.0);
   if (!(x1 < x2 && y1 < y2)) return true;
   m_columns.reset(x1, y1, x2, y2);
+  m_columns.limitColumns(box.x1, box.x2 + 1);
   if constexpr (std::is_same_v<VertexSource, FillPipe>) {
     if (!addLinesToColumns()) {
       m_columns.reset(x1, y1, x2, y2);
@@ -527,7 +591,8 @@ void Graphics2D::strokePath() {
 void Graphics2D::strokeHairlines(double deviceWidth) {
   if (m_columnCoverage) {
     const agg::rgba8 colour(m_lineColor.red, m_lineColor.green, m_lineColor.blue, m_lineColor.alpha);
-    ThinBandPainter band(m_rbuf.row_ptr(0), m_rbuf.stride(), m_basePlain.clip_box(), colour, 0.5 * deviceWidth);
+    ThinBandPainter band(m_rbuf.row_ptr(0), m_rbuf.stride(), m_clipBox, colour, 0.5 * deviceWidth);
+    if (m_windowed) band.limitColumns(m_basePlain.clip_box().x1, m_basePlain.clip_box().x2);
     double startX = 0.0, startY = 0.0, lastX = 0.0, lastY = 0.0, x, y;
     bool open = false;
     // Without a transform and curves the path's own vertices are the device
@@ -580,8 +645,8 @@ void Graphics2D::strokeHairlines(double deviceWidth) {
   renderer.color(agg::rgba8(m_lineColor.red, m_lineColor.green, m_lineColor.blue, m_lineColor.alpha));
   // Segments are cut to the clip box (with a margin for the profile) before
   // they are walked, so a far-away vertex costs nothing.
-  const agg::rect_i& box = m_basePlain.clip_box();
-  if (box.x1 > box.x2 || box.y1 > box.y2) return;
+  const agg::rect_i& box = m_clipBox;
+  if (m_basePlain.clip_box().x1 > m_basePlain.clip_box().x2 || box.x1 > box.x2 || box.y1 > box.y2) return;
   renderer.clip_box(double(box.x1) - 2.0, double(box.y1) - 2.0, double(box.x2) + 3.0, double(box.y2) + 3.0);
   agg::rasterizer_outline_aa<Renderer> lines(renderer);
   lines.line_join(agg::outline_no_join);

@@ -319,6 +319,27 @@ class Graphics2D {
   void setColumnCoverage(bool on) { m_columnCoverage = on; }
   bool columnCoverage() const { return m_columnCoverage; }
 
+  // A column window limits every pixel written to the device columns
+  // x1 .. x2 - 1 without changing what is drawn there: the clip box keeps
+  // its geometric effect (outlines are still cut at its edges, not at the
+  // window's), so each pixel inside the window gets the value it would get
+  // without one. Objects attached to one pixel memory may thus draw the
+  // same things in disjoint windows at the same time and make the picture
+  // one object makes. Text is kept inside the window as well, but its
+  // pixels at the window's edges may differ. None after attach.
+  void setColumnWindow(int x1, int x2);
+  void clearColumnWindow();
+  bool hasColumnWindow() const { return m_windowed; }
+
+  // The pixel memory drawn into (as given to attach).
+  PixelBuffer surface() const;
+  // Attaches to another object's pixel memory (unless already attached to
+  // it) and takes its drawing state: clip box, world transform, blend mode,
+  // master alpha, colours and gradient, line width, fill rule, hairline and
+  // column modes. Fonts, text and image settings are not taken; the column
+  // window is cleared.
+  void shareSurfaceOf(const Graphics2D& other);
+
   // The world transform is the identity after attach; nothing in the
   // toolkit changes it. Tests and special surfaces may set one: a transform
   // with a non-finite or (nearly) singular matrix, or one with a scale
@@ -423,6 +444,10 @@ class Graphics2D {
   BasePre m_basePre;
   BasePreComp m_basePreComp;
   agg::rect_i m_subpixelClip;
+  // The renderers' box before a column window narrows it.
+  agg::rect_i m_clipBox{1, 1, 0, 0};
+  bool m_windowed = false;
+  int m_windowX1 = 0, m_windowX2 = 0;
   SolidPlain m_solidPlain;
   SolidComp m_solidComp;
   agg::span_allocator<agg::rgba8> m_alloc;

@@ -166,8 +166,11 @@ __attribute__((always_inline)) inline void ThinBandPainter::Column::draw(int c, 
     // always blended.
     const int n = kHi - k + 1;
     std::uint8_t* row = pixels + std::ptrdiff_t(r0 + k) * minorStep;
-    std::uint8_t* const targets[4] = {row, n > 1 ? row + minorStep : spare + 0, n > 2 ? row + 2 * minorStep : spare + 4,
-                                      n > 3 ? row + 3 * minorStep : spare + 8};
+    std::uint8_t* targets[4] = {row, n > 1 ? row + minorStep : spare + 0, n > 2 ? row + 2 * minorStep : spare + 4,
+                                n > 3 ? row + 3 * minorStep : spare + 8};
+    if (mask)
+      for (int j = 0; j < 4; ++j)
+        if (r0 + k + j < wMin || r0 + k + j > wMax) targets[j] = spare + 4 * (j % 3);
     painter->blend4(targets, _mm_cvttps_epi32(covers));
   }
 }
@@ -216,8 +219,22 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
     return;
   }
   if (!(from < to)) return;
-  const int first = std::max(FloorToInt(std::clamp(from, lowest, highest)), cMin);
-  const int last = std::min(-FloorToInt(-std::clamp(to, lowest, highest)) - 1, cMax);
+  int first = std::max(FloorToInt(std::clamp(from, lowest, highest)), cMin);
+  int last = std::min(-FloorToInt(-std::clamp(to, lowest, highest)) - 1, cMax);
+  // A column limit: a shallow segment walks only the columns inside it (a
+  // column's covers depend on nothing outside it); a steep one leaves out
+  // the rows outside, unless it lies wholly inside or outside the limit.
+  bool mask = false;
+  if (windowed_) {
+    if (!steep) {
+      first = std::max(first, windowX1_);
+      last = std::min(last, windowX2_);
+    } else {
+      const double vLo = std::min(v0, v1) - half - 2.0, vHi = std::max(v0, v1) + half + 2.0;
+      if (windowX1_ > windowX2_ || vHi < double(windowX1_) || vLo > double(windowX2_) + 1.0) return;
+      mask = !(vLo >= double(windowX1_) && vHi <= double(windowX2_) + 1.0);
+    }
+  }
   if (first > last) return;
 
   const double rise = std::fabs(slope);
@@ -231,7 +248,9 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
   const double vFirst = v0 + (double(first) - u0) * slope, vLast = v0 + (double(last) + 1.0 - u0) * slope;
   const bool inside =
       std::min(vFirst, vLast) - half - 1.0 >= double(rMin) && std::max(vFirst, vLast) + half + 1.0 <= double(rMax);
-  Column column{this, majorStep, minorStep, rMin, rMax, inside, thick, _mm_set1_ps(float(thick)), spare_};
+  Column column{
+      this,  majorStep, minorStep, rMin, rMax, inside, mask, windowX1_, windowX2_, thick, _mm_set1_ps(float(thick)),
+      spare_};
 
   // u0 and u1 lie within two pixels of the box here.
   const double wholeFrom = double(-FloorToInt(-u0)), wholeTo = double(FloorToInt(u1)) - 1.0;
@@ -255,7 +274,10 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
       repeat = true;
       repeatRow = r0 + kLo;
       repeatCovers = column.covers(frac, kLo, 0.0f, 0.0f, 1.0f);
-      for (int i = 0; i < 4; ++i) repeatOffsets[i] = kLo + i <= kHi ? std::ptrdiff_t(i) * minorStep : -1;
+      for (int i = 0; i < 4; ++i) {
+        const bool shown = kLo + i <= kHi && !(mask && (repeatRow + i < windowX1_ || repeatRow + i > windowX2_));
+        repeatOffsets[i] = shown ? std::ptrdiff_t(i) * minorStep : -1;
+      }
     }
   }
   // A column the segment covers in part (an end, or a segment inside one).
@@ -277,7 +299,8 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
   } else if (repeat) {
     for (int c = wholeFirst; c <= wholeLast; ++c) {
       std::uint8_t* row = firstRow_ + std::ptrdiff_t(c) * majorStep + std::ptrdiff_t(repeatRow) * minorStep;
-      std::uint8_t* const targets[4] = {row, repeatOffsets[1] >= 0 ? row + repeatOffsets[1] : spare_ + 0,
+      std::uint8_t* const targets[4] = {repeatOffsets[0] >= 0 ? row : spare_ + 0,
+                                        repeatOffsets[1] >= 0 ? row + repeatOffsets[1] : spare_ + 0,
                                         repeatOffsets[2] >= 0 ? row + repeatOffsets[2] : spare_ + 4,
                                         repeatOffsets[3] >= 0 ? row + repeatOffsets[3] : spare_ + 8};
       blend4(targets, repeatCovers);
@@ -302,7 +325,7 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
                      _mm_set1_ps(255.0f)));
       std::uint8_t* p = firstRow_ + std::ptrdiff_t(c) * majorStep + std::ptrdiff_t(r0) * minorStep;
       for (int i = 0; i < n; ++i, p += minorStep) {
-        blend(p, unsigned(_mm_cvtsi128_si32(covers)));
+        if (!mask || (r0 + i >= windowX1_ && r0 + i <= windowX2_)) blend(p, unsigned(_mm_cvtsi128_si32(covers)));
         covers = _mm_srli_si128(covers, 4);
       }
     }

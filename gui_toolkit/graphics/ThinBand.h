@@ -19,7 +19,8 @@
 //
 // Clipping: only pixels inside the box are written, and only the columns
 // and rows of the segment that can reach the box are walked, so a far-away
-// end costs nothing. A segment with a non-finite end, no length along its
+// end costs nothing. A column limit narrows the pixels written further
+// without moving the box: the pixels written are the same. A segment with a non-finite end, no length along its
 // major axis, or a half width that is not a positive finite number draws
 // nothing.
 //
@@ -43,6 +44,14 @@ class ThinBandPainter {
   ThinBandPainter(std::uint8_t* firstRow, std::int32_t stride, const agg::rect_i& box, const agg::rgba8& colour,
                   double halfWidth);
 
+  // Writes only the pixel columns x1 .. x2 (inclusive; none when x1 > x2)
+  // of the box, each with the value it gets without this limit.
+  void limitColumns(int x1, int x2) {
+    windowed_ = true;
+    windowX1_ = x1;
+    windowX2_ = x2;
+  }
+
   void segment(double ax, double ay, double bx, double by);
 
  private:
@@ -52,6 +61,8 @@ class ThinBandPainter {
     std::ptrdiff_t majorStep, minorStep;
     int rMin, rMax;
     bool inside;  // every row the segment can reach is inside the box
+    bool mask;    // rows outside wMin .. wMax are not written
+    int wMin, wMax;
     double thick;
     __m128 thickLanes;
     std::uint8_t* spare;  // three pixels nobody sees
@@ -75,5 +86,7 @@ class ThinBandPainter {
   std::uint32_t colourG_;
   std::uint32_t colourA_;
   bool drawable_;
+  bool windowed_ = false;
+  int windowX1_ = 0, windowX2_ = -1;
   alignas(16) std::uint8_t spare_[12] = {};
 };
