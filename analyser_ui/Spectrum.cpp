@@ -463,10 +463,27 @@ bool CSpectrum::drawRibbonsInStrips(CDrawContext* context, int first, int last) 
     strip.graphics.setColumnWindow(j == 0 ? -kFarColumn : edges[std::size_t(j)],
                                    j == k - 1 ? kFarColumn : edges[std::size_t(j) + 1]);
   }
+  // The outlines are made once for all strips. With the plain settings the
+  // picture has, each strip is given only the edges near it.
+  const std::size_t ribbons = std::size_t(last - first);
+  if (stripOutlines_.size() < ribbons * 2 * kOutlinePoints) stripOutlines_.resize(ribbons * 2 * kOutlinePoints);
+  if (stripOutlineSizes_.size() < ribbons) stripOutlineSizes_.resize(ribbons);
+  for (int i = first; i < last; ++i)
+    stripOutlineSizes_[std::size_t(i - first)] =
+        ribbonOutline(i, &stripOutlines_[std::size_t(i - first) * 2 * kOutlinePoints]);
+  const bool near = world.is_identity() && g->hairlineStrokes() && g->columnCoverage() &&
+                    g->getBlendMode() == kBlendAlpha && waterfallLineWidth_ > 0.0f && waterfallLineWidth_ <= 1.0f;
   pool.run(k, [&](int j) {
     WaterfallStrip& strip = *strips_[std::size_t(j)];
     const double t0 = ThreadSeconds();
-    for (int i = first; i < last; ++i) drawWaterfallRibbon(&strip.context, i);
+    const OutlineWindow window{j == 0 ? -kFarColumn : edges[std::size_t(j)],
+                               j == k - 1 ? kFarColumn : edges[std::size_t(j) + 1]};
+    for (int i = first; i < last; ++i) {
+      const int n = stripOutlineSizes_[std::size_t(i - first)];
+      if (n > 0)
+        drawRibbonOutline(&strip.context, i, &stripOutlines_[std::size_t(i - first) * 2 * kOutlinePoints], n,
+                          near ? &window : nullptr);
+    }
     strip.seconds = ThreadSeconds() - t0;
   });
   for (int j = 0; j < k; ++j) stripSeconds_[std::size_t(j)] = strips_[std::size_t(j)]->seconds;
@@ -545,7 +562,7 @@ void CSpectrum::drawWaterfallFloor(CDrawContext* context) {
                 255);
 }
 
-void CSpectrum::drawWaterfallRibbon(CDrawContext* context, int step) const {
+int CSpectrum::ribbonOutline(int step, float* xy) const {
   const float* history = copy_.history.data();
   const float* a = history + std::size_t((copy_.waterfallRow + step) % kWaterfallRows) * kWaterfallColumns;
   const float* b = step < kWaterfallRows - 1
@@ -553,33 +570,149 @@ void CSpectrum::drawWaterfallRibbon(CDrawContext* context, int step) const {
                        : nullptr;
   const float sA = Depth(step), sB = b ? Depth(step + 1) : 0.0f;
   const double T = innerRect_.top, H = innerRect_.bottom - innerRect_.top, W = innerRect_.right - innerRect_.left;
-  if (!(H > 0) || !(W > 0)) return;
+  if (!(H > 0) || !(W > 0)) return 0;
   auto v = [&](const float* line, int c) { return float((line[c] - T) / H); };
   auto u = [&](int c) { return float(c * columnWidth_ / W); };
-  PathPainter path(*context);
-  path.setLineWidth(waterfallLineWidth_);
-  path.setLineColor(ColorRGBA(0, 0, 0, 135));
+  int n = 0;
+  auto add = [&](const ViewPoint& p) {
+    xy[2 * n] = float(p.x);
+    xy[2 * n + 1] = float(p.y);
+    ++n;
+  };
   const ViewPoint start = landscapePoint(0, v(a, 0), sA);
-  path.moveTo(float(start.x), float(start.y));
-  for (int c = 1; c <= kWaterfallColumns - 2; ++c) path.lineToPoint(landscapePoint(u(c), v(a, c), sA));
-  path.lineToPoint(landscapePoint(1, 1, sA));
-  path.lineToPoint(landscapePoint(1, 1, sB));
+  add(start);
+  for (int c = 1; c <= kWaterfallColumns - 2; ++c) add(landscapePoint(u(c), v(a, c), sA));
+  add(landscapePoint(1, 1, sA));
+  add(landscapePoint(1, 1, sB));
   if (b) {
-    for (int c = kWaterfallColumns - 1; c >= 0; --c) path.lineToPoint(landscapePoint(u(c), v(b, c), sB));
+    for (int c = kWaterfallColumns - 1; c >= 0; --c) add(landscapePoint(u(c), v(b, c), sB));
   } else {
-    path.lineToPoint(landscapePoint(0, 1, sB));
+    add(landscapePoint(0, 1, sB));
   }
-  path.lineToPoint(start);
+  add(start);
+  return n;
+}
+
+void CSpectrum::drawWaterfallRibbon(CDrawContext* context, int step) const {
+  float xy[2 * kOutlinePoints];
+  const int n = ribbonOutline(step, xy);
+  if (n > 0) drawRibbonOutline(context, step, xy, n, nullptr);
+}
+
+namespace {
+
+// Runs of consecutive outline edges (edge k joins points k and k + 1).
+struct EdgeRun {
+  int first, last;
+};
+constexpr int kMaxRuns = 8;
+// How far past its segment's ends a thin band can reach (half widths are
+// limited to 4 px).
+constexpr double kBandReach = 8.0;
+
+// The runs of edges that can touch the device columns x1 .. x2 - 1 (ox: the
+// offset from the outline's x to device x). -1 when the outline is to be
+// drawn whole: every edge is near, the outline holds a value that is not a
+// number, it is too large for the column rasteriser, or a gap between runs
+// does not lie wholly beside the window on one side.
+int OutlineRuns(const float* xy, int n, double ox, int x1, int x2, EdgeRun (&runs)[kMaxRuns], float& minY,
+                float& maxY) {
+  float minX = xy[0], maxX = xy[0];
+  minY = maxY = xy[1];
+  for (int k = 0; k < n; ++k) {
+    const float x = xy[2 * k], y = xy[2 * k + 1];
+    if (!(std::isfinite(x) && std::isfinite(y))) return -1;
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  if ((double(maxX) - double(minX) + 3.0) * (double(maxY) - double(minY) + 3.0) >
+      double(ColumnRasterizer::kMaxCells) / 2)
+    return -1;
+  const double lo = double(x1) - kBandReach, hi = double(x2) + kBandReach;
+  int count = 0;
+  bool open = false;
+  for (int k = 0; k + 1 < n; ++k) {
+    const double a = double(xy[2 * k]) + ox, b = double(xy[2 * k + 2]) + ox;
+    const bool near = !(std::max(a, b) < lo || std::min(a, b) > hi);
+    if (near && !open) {
+      if (count == kMaxRuns) return -1;
+      runs[count++] = {k, k};
+      open = true;
+    } else if (near) {
+      runs[count - 1].last = k;
+    } else {
+      open = false;
+    }
+  }
+  if (count == 1 && runs[0].first == 0 && runs[0].last == n - 2) return -1;
+  int bridges = 0;
+  for (int r = 0; r < count; ++r) {
+    const int e = runs[r].last + 1, f = runs[(r + 1) % count].first;
+    if (xy[2 * e] == xy[2 * f] && xy[2 * e + 1] == xy[2 * f + 1]) continue;
+    const double ex = double(xy[2 * e]) + ox, fx = double(xy[2 * f]) + ox;
+    if (!((ex >= double(x2) && fx >= double(x2)) || (ex <= double(x1) && fx <= double(x1)))) return -1;
+    ++bridges;
+  }
+  return count == 0 || bridges > 0 ? count : -1;
+}
+
+}  // namespace
+
+void CSpectrum::drawRibbonOutline(CDrawContext* context, int step, const float* xy, int n,
+                                  const OutlineWindow* window) const {
   Graphics2D* g = context->getGraphics();
-  if (g) {
-    const GradientAxis& axis = axes_[step];
-    g->fillLinearGradient3(axis.start.x + context->offset.x, axis.start.y + context->offset.y,
-                           axis.end.x + context->offset.x, axis.end.y + context->offset.y,
-                           Opaque(color(kSchemeLevelMid)), Opaque(color(kSchemeLevelHigh)),
-                           Opaque(color(kSchemeFrame)));
+  EdgeRun runs[kMaxRuns];
+  float minY = 0.0f, maxY = 0.0f;
+  const int count = window ? OutlineRuns(xy, n, context->offset.x, window->x1, window->x2, runs, minY, maxY) : -1;
+  if (count != 0) {
+    PathPainter path(*context);
+    path.setLineWidth(waterfallLineWidth_);
+    path.setLineColor(ColorRGBA(0, 0, 0, 135));
+    if (count < 0) {
+      path.moveTo(xy[0], xy[1]);
+      for (int k = 1; k < n; ++k) path.lineTo(xy[2 * k], xy[2 * k + 1]);
+    } else {
+      // The near edges in their order, the gaps between them bridged beside
+      // the window (through the outline's top and bottom, so that the
+      // rasteriser sees the same extent in y).
+      path.moveTo(xy[2 * runs[0].first], xy[2 * runs[0].first + 1]);
+      for (int r = 0; r < count; ++r) {
+        for (int k = runs[r].first + 1; k <= runs[r].last + 1; ++k) path.lineTo(xy[2 * k], xy[2 * k + 1]);
+        const int e = runs[r].last + 1, f = runs[(r + 1) % count].first;
+        if (xy[2 * e] == xy[2 * f] && xy[2 * e + 1] == xy[2 * f + 1]) continue;
+        const bool right = double(xy[2 * e]) + context->offset.x >= double(window->x2);
+        const float side = right ? std::max(xy[2 * e], xy[2 * f]) : std::min(xy[2 * e], xy[2 * f]);
+        path.lineTo(side, minY);
+        path.lineTo(side, maxY);
+        if (r + 1 < count) path.lineTo(xy[2 * f], xy[2 * f + 1]);
+      }
+    }
+    if (g) {
+      const GradientAxis& axis = axes_[step];
+      g->fillLinearGradient3(axis.start.x + context->offset.x, axis.start.y + context->offset.y,
+                             axis.end.x + context->offset.x, axis.end.y + context->offset.y,
+                             Opaque(color(kSchemeLevelMid)), Opaque(color(kSchemeLevelHigh)),
+                             Opaque(color(kSchemeFrame)));
+    }
+    if (count < 0) {
+      path.draw(kShapeFillAndStroke);
+    } else {
+      path.draw(kShapeFill);
+      // The outline's own segments near the window, in their order.
+      PathPainter line(*context);
+      for (int r = 0; r < count; ++r) {
+        line.moveTo(xy[2 * runs[r].first], xy[2 * runs[r].first + 1]);
+        for (int k = runs[r].first + 1; k <= runs[r].last + 1; ++k) line.lineTo(xy[2 * k], xy[2 * k + 1]);
+      }
+      line.draw(kShapeStroke);
+    }
   }
-  path.draw(kShapeFillAndStroke);
-  if (showProjector_) drawProjectorCurtain(context, sA, sB, step);
+  if (showProjector_) {
+    const float sA = Depth(step), sB = step < kWaterfallRows - 1 ? Depth(step + 1) : 0.0f;
+    drawProjectorCurtain(context, sA, sB, step);
+  }
 }
 
 void CSpectrum::drawProjectorCurtain(CDrawContext* context, float sA, float sB, int step) const {

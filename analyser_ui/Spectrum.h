@@ -117,6 +117,20 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   // may be drawn by several threads at once (see drawRibbonsInStrips), so
   // they only read the view.
   void drawWaterfallRibbon(CDrawContext* context, int step) const;
+  // The ribbon's outline in path order, x and y as the path takes them
+  // (floats, view coordinates): the row's line from the left to the right
+  // corner, the next row's line back from the right (or the front corner),
+  // the start again. Returns the number of points (0: nothing to draw).
+  static constexpr int kOutlinePoints = 2 * kWaterfallColumns + 2;
+  int ribbonOutline(int step, float* xy) const;
+  // Fills and strokes an outline (and draws the ribbon's curtain piece). With
+  // a window (device columns x1 .. x2 - 1, identity world transform, hairline
+  // strokes) only the outline's edges near the window are given to the
+  // renderer: the others leave the window's pixels alone.
+  struct OutlineWindow {
+    int x1, x2;
+  };
+  void drawRibbonOutline(CDrawContext* context, int step, const float* xy, int n, const OutlineWindow* window) const;
   void drawProjectorCurtain(CDrawContext* context, float sA, float sB, int step) const;
   // The ribbons first .. last - 1 in strips of whole device columns; false
   // when they must be drawn in one pass instead.
@@ -154,6 +168,8 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   struct WaterfallStrip;
   std::vector<std::unique_ptr<WaterfallStrip>> strips_;
   std::vector<int> stripEdges_;
+  std::vector<float> stripOutlines_;  // the middle ribbons' outlines, shared by the strips
+  std::vector<int> stripOutlineSizes_;
   std::vector<double> stripSeconds_;
   int stripSpan_[2] = {0, 0};
   std::unique_ptr<RenderPool::Lease> renderLease_;

@@ -11,16 +11,22 @@
 //   at rotate 0, 0.65 and 1): the whole 1100 x 730 frame rendered
 //   into the offscreen bitmap (every view drawn), after three seconds of
 //   live audio and idle ticks (the pictures' steady state) and then after a
-//   512-frame host block was analysed and handed over; counters median_ms,
-//   p99_ms (the thread's CPU clock: the machine may be shared),
-//   wall_median_ms; with a window also push_ms (CPU of copying the whole
-//   frame to the window).
+//   512-frame host block was analysed and handed over. The waterfall's
+//   middle ribbons are drawn by the render pool's threads as well as the
+//   GUI thread, so one clock does not tell the cost: the benchmark's time
+//   (its headline) and wall_median_ms are the wall time of the drawRect,
+//   median_ms and p99_ms the GUI thread's CPU clock over it, cpu_all_ms the
+//   median of the process's CPU clock over it (all threads: GUI, render
+//   pool; the analysis is inline and idle then); with a window also push_ms
+//   (CPU of copying the whole frame to the window). On a shared machine the
+//   wall time includes waiting for a core.
 // BM_GuiThread/page:<page>/rate:<Hz>/block:<frames>: the editor open, the
 //   audio thread feeding host blocks at real-time pace, the GUI thread
 //   ticking the framework's idle list every millisecond (the host's idle
 //   interval, window events dispatched first) and presenting as the frame
 //   paces it. Counters: gui_pct (the GUI thread's CPU clock per second of
-//   audio, percent of one core), presents_per_s, ticks_per_s,
+//   audio, percent of one core), render_pct (the render pool's threads' CPU
+//   clocks, the same way), presents_per_s, ticks_per_s,
 //   present_kpx (thousands of pixels drawn per present), process_p999_us,
 //   process_max_us.
 // BM_IdleTick/page:<page>: one tick of the idle list with nothing dirty
@@ -64,6 +70,7 @@
 #include "analyser_ui/LevelMeter.h"
 #include "analyser_ui/Spectrum.h"
 #include "analysis/processor/Dedaz.h"
+#include "gui_toolkit/graphics/RenderPool.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/x11/X11PlatformFrame.h"
 #include "plugin_framework/IdleList.h"
@@ -74,6 +81,7 @@
 
 namespace {
 
+using ZovBench::ProcessCpuSeconds;
 using ZovBench::Settings;
 using ZovBench::ThreadCpuSeconds;
 
@@ -229,29 +237,34 @@ void BM_FullFrame(benchmark::State& state, int32_t pageCase, double rate, float 
   Rig rig(rate, kPages[pageCase]);
   if (rotate >= 0.0f) rig.plugin->getParameter(kParamRotate)->setPlain(rotate);
   rig.playLive(3.0);
-  std::vector<double> times, walls, pushes;
+  std::vector<double> times, walls, pushes, all;
   Zazod::CFrame& frame = rig.frame();
   const ViewRect whole = frame.getViewSize();
   for (auto _ : state) {
     rig.feed();
     rig.editor->idle();  // the hand-overs' own marks, and the timers
     Zazod::CDrawContext* context = frame.makeDrawContext();
+    const double p0 = ProcessCpuSeconds();
     const auto t0 = Clock::now();
     const double c0 = ThreadCpuSeconds();
     frame.drawRect(context, whole);
     const double c1 = ThreadCpuSeconds();
     const auto t1 = Clock::now();
+    const double p1 = ProcessCpuSeconds();
     context->release();
     frame.invalidRect(whole);
     const double c2 = ThreadCpuSeconds();
-    state.SetIterationTime(c1 - c0);
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     times.push_back((c1 - c0) * 1e6);
     walls.push_back(Micros(t0, t1));
     pushes.push_back((c2 - c1) * 1e6);
+    all.push_back((p1 - p0) * 1e6);
   }
   Report(state, times, 1e-3, "median_ms", "p99_ms");
   std::sort(walls.begin(), walls.end());
   state.counters["wall_median_ms"] = walls[walls.size() / 2] * 1e-3;
+  std::sort(all.begin(), all.end());
+  state.counters["cpu_all_ms"] = all[all.size() / 2] * 1e-3;
   if (Host().parent() != nullptr) {
     std::sort(pushes.begin(), pushes.end());
     state.counters["push_ms"] = pushes[pushes.size() / 2] * 1e-3;
@@ -265,6 +278,7 @@ struct LiveResult {
   std::vector<double> processUs;
   double audioSeconds = 0.0;
   double guiCpuSeconds = 0.0;
+  double renderCpuSeconds = 0.0;
   int64_t ticks = 0;
   int64_t presents = 0;
   double pixels = 0.0;
@@ -285,13 +299,14 @@ LiveResult LiveRun(Rig& rig, bool open, double seconds, bool ticking = true) {
       Zazod::CFrame& frame = rig.frame();
       auto tick = Clock::now();
       bool measuring = false;
-      double cpu0 = 0.0;
+      double cpu0 = 0.0, render0 = 0.0;
       int64_t ticks = 0, presents0 = 0;
       double pixels0 = 0.0;
       while (phase.load() != 2) {
         if (!measuring && phase.load() == 1) {
           measuring = true;
           cpu0 = ThreadCpuSeconds();
+          render0 = RenderPool::instance().helperCpuSeconds();
           presents0 = frame.presentCount();
           pixels0 = frame.drawnPixelCount();
         }
@@ -301,6 +316,7 @@ LiveResult LiveRun(Rig& rig, bool open, double seconds, bool ticking = true) {
         std::this_thread::sleep_until(tick);
       }
       result.guiCpuSeconds = ThreadCpuSeconds() - cpu0;
+      result.renderCpuSeconds = RenderPool::instance().helperCpuSeconds() - render0;
       result.ticks = ticks;
       result.presents = frame.presentCount() - presents0;
       result.pixels = frame.drawnPixelCount() - pixels0;
@@ -344,6 +360,7 @@ void BM_GuiThread(benchmark::State& state, int32_t pageCase, double rate, int32_
     state.SetIterationTime(r.audioSeconds);
   }
   state.counters["gui_pct"] = 100.0 * r.guiCpuSeconds / r.audioSeconds;
+  state.counters["render_pct"] = 100.0 * r.renderCpuSeconds / r.audioSeconds;
   state.counters["presents_per_s"] = double(r.presents) / r.audioSeconds;
   state.counters["ticks_per_s"] = double(r.ticks) / r.audioSeconds;
   state.counters["present_kpx"] = r.presents > 0 ? r.pixels / double(r.presents) * 1e-3 : 0.0;

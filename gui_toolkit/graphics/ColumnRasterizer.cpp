@@ -38,18 +38,25 @@ bool ColumnRasterizer::rasterize() {
     vertexCount_ = 0;
     return true;
   }
-  x0_ = std::max(int(std::floor(xl)), limitX1_);
+  x0_ = int(std::floor(xl));
   y0_ = int(std::floor(yl));
-  width_ = std::min(int(std::ceil(xr)), limitX2_) - x0_;
+  width_ = int(std::ceil(xr)) - x0_;
   height_ = int(std::floor(yr)) + 2 - y0_;  // one row more for the last rows' totals
-  const std::size_t cells = std::size_t(width_) * std::size_t(height_);
+  // The size test is made without a column limit, so that a limit does not
+  // change which rasteriser an outline gets.
+  if (width_ > 0 && height_ > 0 && std::size_t(width_) * std::size_t(height_) > kMaxCells) {
+    vertexCount_ = 0;
+    return false;
+  }
+  if (limitX1_ > x0_) {
+    width_ -= limitX1_ - x0_;
+    x0_ = limitX1_;
+  }
+  width_ = int(std::min<std::int64_t>(width_, std::int64_t(limitX2_) - x0_));
+  const std::size_t cells = std::size_t(std::max(width_, 0)) * std::size_t(std::max(height_, 0));
   if (width_ <= 0 || height_ <= 0) {
     vertexCount_ = 0;
     return true;
-  }
-  if (cells > kMaxCells) {
-    vertexCount_ = 0;
-    return false;
   }
   if (cells_.size() < cells) cells_.resize(cells, 0.0f);
   if (covers_.size() < std::size_t(height_)) covers_.resize(std::size_t(height_));
@@ -81,6 +88,8 @@ void ColumnRasterizer::addEdge(double x0, double y0, double x1, double y1) {
     std::swap(y0, y1);
   }
   if (x1 <= clipX1_ || x0 >= clipX2_) return;
+  // An edge adds only to the columns it spans.
+  if (x1 <= double(limitX1_) || x0 >= double(limitX2_)) return;
   const double slope = (y1 - y0) / (x1 - x0);
   double xa = x0, ya = y0, xb = x1, yb = y1;
   if (xa < clipX1_) {

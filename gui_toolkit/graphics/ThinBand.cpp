@@ -178,6 +178,12 @@ __attribute__((always_inline)) inline void ThinBandPainter::Column::draw(int c, 
 void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
   if (!drawable_) return;
   if (!(std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by))) return;
+  // Under a column limit a band that cannot reach it is passed over at
+  // once (it is at most 2 x 4 px wide across a steep segment).
+  if (windowed_) {
+    const double margin = 1.5 * halfWidth_ + 2.0;
+    if (std::max(ax, bx) + margin < double(windowX1_) || std::min(ax, bx) - margin > double(windowX2_) + 1.0) return;
+  }
   // Walk along the major axis u; the minor axis is v.
   const bool steep = std::fabs(by - ay) > std::fabs(bx - ax);
   double u0 = steep ? ay : ax, v0 = steep ? ax : ay, u1 = steep ? by : bx, v1 = steep ? bx : by;
