@@ -372,6 +372,9 @@ void CSpectrum::updateWaterfallGeometry() {
 
 void CSpectrum::drawWaterfall(CDrawContext* context) {
   lastStrips_ = 0;
+  const float W = plotWidth();
+  curtainU_ = W > 0.0f ? frequencyToX(projectorFrequency_) / W : 0.0f;
+  if (drawWaterfallInStrips(context)) return;
   drawWaterfallFloor(context);
   // The ribbon outlines and curtain levels cost most of the picture's time
   // as filled stroke outlines; drawn as hairlines they look the same (the
@@ -382,21 +385,13 @@ void CSpectrum::drawWaterfall(CDrawContext* context) {
   Graphics2D* g = context->getGraphics();
   const ScopedColumnCoverage columns(g);
   if (g) g->setHairlineStrokes(true);
-  const float W = plotWidth();
-  curtainU_ = W > 0.0f ? frequencyToX(projectorFrequency_) / W : 0.0f;
-  // The back and front ribbons carry the curtain's texts: they are drawn
-  // here, the ones between in strips where that can be done.
-  drawWaterfallRibbon(context, 0);
-  if (!drawRibbonsInStrips(context, 1, kWaterfallRows - 1))
-    for (int i = 1; i < kWaterfallRows - 1; ++i) drawWaterfallRibbon(context, i);
-  drawWaterfallRibbon(context, kWaterfallRows - 1);
+  for (int i = 0; i < kWaterfallRows; ++i) drawWaterfallRibbon(context, i);
   if (g) g->setHairlineStrokes(false);
 }
 
-bool CSpectrum::drawRibbonsInStrips(CDrawContext* context, int first, int last) {
+bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
   Graphics2D* g = context->getGraphics();
-  if (stripsWanted_ == 0 || stripsWanted_ == 1 || g == nullptr || g->surface().pixels == nullptr || first >= last)
-    return false;
+  if (stripsWanted_ == 0 || stripsWanted_ == 1 || g == nullptr || g->surface().pixels == nullptr) return false;
   if (!renderLease_) renderLease_ = std::make_unique<RenderPool::Lease>();
   RenderPool& pool = RenderPool::instance();
   int k = stripsWanted_ > 1 ? stripsWanted_ : pool.concurrency();
@@ -455,37 +450,63 @@ bool CSpectrum::drawRibbonsInStrips(CDrawContext* context, int first, int last) 
   stripSpan_[1] = right;
   stripSeconds_.assign(std::size_t(k), 0.0);
 
+  // The floor first: its layer is blended by the strips, or it is stroked
+  // here (before the ribbons' drawing modes are set).
+  const bool floorLayer = drawWaterfallFloor(context, true);
+  if (!floorLayer) drawWaterfallFloor(context);
+  const ScopedColumnCoverage columns(g);
+  g->setHairlineStrokes(true);
+
   while (int(strips_.size()) < k) strips_.push_back(std::make_unique<WaterfallStrip>());
-  for (int j = 0; j < k; ++j) {
-    WaterfallStrip& strip = *strips_[std::size_t(j)];
-    strip.context.takeStateOf(*context);
-    strip.graphics.shareSurfaceOf(*g);
-    strip.graphics.setColumnWindow(j == 0 ? -kFarColumn : edges[std::size_t(j)],
-                                   j == k - 1 ? kFarColumn : edges[std::size_t(j) + 1]);
-  }
-  // The outlines are made once for all strips. With the plain settings the
+  auto share = [&] {
+    for (int j = 0; j < k; ++j) {
+      WaterfallStrip& strip = *strips_[std::size_t(j)];
+      strip.context.takeStateOf(*context);
+      strip.graphics.shareSurfaceOf(*g);
+      strip.graphics.setColumnWindow(j == 0 ? -kFarColumn : edges[std::size_t(j)],
+                                     j == k - 1 ? kFarColumn : edges[std::size_t(j) + 1]);
+    }
+  };
+  share();
+  // The outlines are made once for all strips (the back one here, the others
+  // by the strips while they blend the floor). With the plain settings the
   // picture has, each strip is given only the edges near it.
-  const std::size_t ribbons = std::size_t(last - first);
-  if (stripOutlines_.size() < ribbons * 2 * kOutlinePoints) stripOutlines_.resize(ribbons * 2 * kOutlinePoints);
-  if (stripOutlineSizes_.size() < ribbons) stripOutlineSizes_.resize(ribbons);
-  for (int i = first; i < last; ++i)
-    stripOutlineSizes_[std::size_t(i - first)] =
-        ribbonOutline(i, &stripOutlines_[std::size_t(i - first) * 2 * kOutlinePoints]);
+  if (stripOutlines_.size() < std::size_t(kWaterfallRows) * 2 * kOutlinePoints)
+    stripOutlines_.resize(std::size_t(kWaterfallRows) * 2 * kOutlinePoints);
+  stripOutlineSizes_.resize(std::size_t(kWaterfallRows));
+  auto outline = [&](int i) { return &stripOutlines_[std::size_t(i) * 2 * kOutlinePoints]; };
+  stripOutlineSizes_[0] = ribbonOutline(0, outline(0));
   const bool near = world.is_identity() && g->hairlineStrokes() && g->columnCoverage() &&
                     g->getBlendMode() == kBlendAlpha && waterfallLineWidth_ > 0.0f && waterfallLineWidth_ <= 1.0f;
+  auto windowOf = [&](int j) {
+    return OutlineWindow{j == 0 ? -kFarColumn : edges[std::size_t(j)],
+                         j == k - 1 ? kFarColumn : edges[std::size_t(j) + 1]};
+  };
+  auto draw = [&](CDrawContext* c, int i, const OutlineWindow* window, int parts) {
+    const int n = stripOutlineSizes_[std::size_t(i)];
+    if (n > 0) drawRibbonOutline(c, i, outline(i), n, near ? window : nullptr, parts);
+  };
+  pool.run(k, [&](int j) {
+    WaterfallStrip& strip = *strips_[std::size_t(j)];
+    const OutlineWindow window = windowOf(j);
+    if (floorLayer) blendFloorLayer(strip.context);
+    draw(&strip.context, 0, &window, kRibbonFill);
+    for (int i = 1 + j; i < kWaterfallRows; i += k) stripOutlineSizes_[std::size_t(i)] = ribbonOutline(i, outline(i));
+  });
+  // The back and front ribbons' curtain pieces carry its texts: they are
+  // drawn here, everything else in the strips.
+  draw(context, 0, nullptr, kRibbonCurtain);
+  share();
   pool.run(k, [&](int j) {
     WaterfallStrip& strip = *strips_[std::size_t(j)];
     const double t0 = ThreadSeconds();
-    const OutlineWindow window{j == 0 ? -kFarColumn : edges[std::size_t(j)],
-                               j == k - 1 ? kFarColumn : edges[std::size_t(j) + 1]};
-    for (int i = first; i < last; ++i) {
-      const int n = stripOutlineSizes_[std::size_t(i - first)];
-      if (n > 0)
-        drawRibbonOutline(&strip.context, i, &stripOutlines_[std::size_t(i - first) * 2 * kOutlinePoints], n,
-                          near ? &window : nullptr);
-    }
+    const OutlineWindow window = windowOf(j);
+    for (int i = 1; i < kWaterfallRows - 1; ++i) draw(&strip.context, i, &window, kRibbonFill | kRibbonCurtain);
+    draw(&strip.context, kWaterfallRows - 1, &window, kRibbonFill);
     strip.seconds = ThreadSeconds() - t0;
   });
+  draw(context, kWaterfallRows - 1, nullptr, kRibbonCurtain);
+  g->setHairlineStrokes(false);
   for (int j = 0; j < k; ++j) stripSeconds_[std::size_t(j)] = strips_[std::size_t(j)]->seconds;
   lastStrips_ = k;
   return true;
@@ -513,13 +534,13 @@ void CSpectrum::strokeWaterfallFloor(Graphics2D& g, double dx, double dy) const 
   }
 }
 
-void CSpectrum::drawWaterfallFloor(CDrawContext* context) {
+bool CSpectrum::drawWaterfallFloor(CDrawContext* context, bool layerOnly) {
   const double W = innerRect_.right - innerRect_.left;
-  if (!(W > 0)) return;
+  if (!(W > 0)) return false;
   context->setLineWidth(kDisplayLineWidth);
   context->setFrameColor(color(kSchemeDisplayFaint));
   Graphics2D* g = context->getGraphics();
-  if (g == nullptr) return;
+  if (g == nullptr) return false;
   const agg::trans_affine& world = g->worldTransform();
   const ViewRect& view = getViewSize();
   // Whole-pixel positions only: a view at a fractional offset has its clip
@@ -531,8 +552,8 @@ void CSpectrum::drawWaterfallFloor(CDrawContext* context) {
                          vw == std::floor(vw) && vh == std::floor(vh) && vw >= 1 && vh >= 1 && vw <= 8192 &&
                          vh <= 8192 && std::fabs(ox) < 1e6 && std::fabs(oy) < 1e6;
   if (!layerFits) {
-    strokeWaterfallFloor(*g, context->offset.x, context->offset.y);
-    return;
+    if (!layerOnly) strokeWaterfallFloor(*g, context->offset.x, context->offset.y);
+    return false;
   }
   FloorLayer& f = floor_;
   const std::uint32_t w = std::uint32_t(vw), h = std::uint32_t(vh);
@@ -558,8 +579,18 @@ void CSpectrum::drawWaterfallFloor(CDrawContext* context) {
     f.colour = colour;
     ++f.builds;
   }
-  g->blendImage(PixelBuffer::make(f.pixels.data(), w, h, int32_t(w * 4)), 0, 0, int32_t(w) - 1, int32_t(h) - 1, ox, oy,
-                255);
+  if (!layerOnly) blendFloorLayer(*context);
+  return true;
+}
+
+void CSpectrum::blendFloorLayer(CDrawContext& context) const {
+  Graphics2D* g = context.getGraphics();
+  if (g == nullptr) return;
+  const FloorLayer& f = floor_;
+  const ViewRect& view = getViewSize();
+  g->blendImage(PixelBuffer::make(const_cast<std::uint8_t*>(f.pixels.data()), f.width, f.height, int32_t(f.width * 4)),
+                0, 0, int32_t(f.width) - 1, int32_t(f.height) - 1, view.left + context.offset.x,
+                view.top + context.offset.y, 255);
 }
 
 int CSpectrum::ribbonOutline(int step, float* xy) const {
@@ -596,7 +627,7 @@ int CSpectrum::ribbonOutline(int step, float* xy) const {
 void CSpectrum::drawWaterfallRibbon(CDrawContext* context, int step) const {
   float xy[2 * kOutlinePoints];
   const int n = ribbonOutline(step, xy);
-  if (n > 0) drawRibbonOutline(context, step, xy, n, nullptr);
+  if (n > 0) drawRibbonOutline(context, step, xy, n, nullptr, kRibbonFill | kRibbonCurtain);
 }
 
 namespace {
@@ -660,12 +691,14 @@ int OutlineRuns(const float* xy, int n, double ox, int x1, int x2, EdgeRun (&run
 
 }  // namespace
 
-void CSpectrum::drawRibbonOutline(CDrawContext* context, int step, const float* xy, int n,
-                                  const OutlineWindow* window) const {
+void CSpectrum::drawRibbonOutline(CDrawContext* context, int step, const float* xy, int n, const OutlineWindow* window,
+                                  int parts) const {
   Graphics2D* g = context->getGraphics();
   EdgeRun runs[kMaxRuns];
   float minY = 0.0f, maxY = 0.0f;
-  const int count = window ? OutlineRuns(xy, n, context->offset.x, window->x1, window->x2, runs, minY, maxY) : -1;
+  const int count = !(parts & kRibbonFill) ? 0
+                    : window ? OutlineRuns(xy, n, context->offset.x, window->x1, window->x2, runs, minY, maxY)
+                             : -1;
   if (count != 0) {
     PathPainter path(*context);
     path.setLineWidth(waterfallLineWidth_);
@@ -709,7 +742,7 @@ void CSpectrum::drawRibbonOutline(CDrawContext* context, int step, const float* 
       line.draw(kShapeStroke);
     }
   }
-  if (showProjector_) {
+  if (showProjector_ && (parts & kRibbonCurtain)) {
     const float sA = Depth(step), sB = step < kWaterfallRows - 1 ? Depth(step + 1) : 0.0f;
     drawProjectorCurtain(context, sA, sB, step);
   }

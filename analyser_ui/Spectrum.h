@@ -111,10 +111,14 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   void drawBands(CDrawContext* context);
   void drawHighest(CDrawContext* context);
   void drawWaterfall(CDrawContext* context);
-  void drawWaterfallFloor(CDrawContext* context);
+  // With layerOnly the floor layer is only made current: true when the
+  // floor is that layer (blendFloorLayer draws it), false when it is
+  // stroked straight onto the picture.
+  bool drawWaterfallFloor(CDrawContext* context, bool layerOnly = false);
+  void blendFloorLayer(CDrawContext& context) const;
   void strokeWaterfallFloor(Graphics2D& g, double dx, double dy) const;
   // Ribbon `step` (0 at the back) with its curtain piece; the middle ones
-  // may be drawn by several threads at once (see drawRibbonsInStrips), so
+  // may be drawn by several threads at once (see drawWaterfallInStrips), so
   // they only read the view.
   void drawWaterfallRibbon(CDrawContext* context, int step) const;
   // The ribbon's outline in path order, x and y as the path takes them
@@ -130,11 +134,15 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   struct OutlineWindow {
     int x1, x2;
   };
-  void drawRibbonOutline(CDrawContext* context, int step, const float* xy, int n, const OutlineWindow* window) const;
+  enum : int { kRibbonFill = 1, kRibbonCurtain = 2 };  // parts: the ribbon itself, its curtain piece
+  void drawRibbonOutline(CDrawContext* context, int step, const float* xy, int n, const OutlineWindow* window,
+                         int parts) const;
   void drawProjectorCurtain(CDrawContext* context, float sA, float sB, int step) const;
-  // The ribbons first .. last - 1 in strips of whole device columns; false
-  // when they must be drawn in one pass instead.
-  bool drawRibbonsInStrips(CDrawContext* context, int first, int last);
+  // The whole waterfall, drawn in vertical strips of whole device columns
+  // (only the curtain's texts, on the back and front ribbons, by this
+  // thread alone); false, with nothing drawn, when it is to be drawn in one
+  // pass instead.
+  bool drawWaterfallInStrips(CDrawContext* context);
   float bandFunction(float low, float high, const float* levels) const;
   float plotWidth() const { return float(innerRect_.right - innerRect_.left); }
   float frequencyToX(float hz) const { return data_.frequencyToX(hz, plotWidth(), linear_); }
