@@ -106,7 +106,15 @@ void RenderPool::runParts(int count, Call call, void* context) {
   if (count <= 0) return;
   std::unique_lock<std::mutex> one(runMutex_, std::try_to_lock);
   if (!one.owns_lock() || count == 1 || helpers() == 0) {
-    for (int i = 0; i < count; ++i) call(context, i);
+    std::exception_ptr error;
+    for (int i = 0; i < count; ++i) {
+      try {
+        call(context, i);
+      } catch (...) {
+        if (!error) error = std::current_exception();
+      }
+    }
+    if (error) std::rethrow_exception(error);
     return;
   }
   {
