@@ -359,3 +359,28 @@ TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
   }
   view->setWaterfallStrips(-1);
 }
+
+// The render pool's threads run while a waterfall view that has drawn
+// exists, and are gone once the last one is released.
+TEST(SpectrumRenderThreads, StopWithTheLastWaterfallView) {
+  TimerFixture t;
+  RenderPool& pool = RenderPool::instance();
+  EXPECT_EQ(pool.helpers(), 0);
+  CSpectrum* a = new CSpectrum(ViewRect(0, 0, 602, 302), nullptr, nullptr, nullptr, &t.timers);
+  CSpectrum* b = new CSpectrum(ViewRect(0, 0, 602, 302), nullptr, nullptr, nullptr, &t.timers);
+  CBitmap surface;
+  surface.create(602, 302);
+  for (CSpectrum* v : {a, b}) {
+    v->data().setFFTSize(4096);
+    v->data().setSampleRate(48000.0f);
+    v->setWaterfall(true);
+    v->onTimer(25);
+    v->draw(surface.getDrawContext());
+  }
+  const int helpers = pool.helpers();
+  EXPECT_EQ(a->lastWaterfallStrips() > 0, helpers > 0);
+  a->release();
+  EXPECT_EQ(pool.helpers(), helpers);
+  b->release();
+  EXPECT_EQ(pool.helpers(), 0);
+}
