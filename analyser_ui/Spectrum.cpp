@@ -423,7 +423,8 @@ bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
   if (known)
     for (double t : stripSeconds_) total += t;
   if (known && total > 0.0) {
-    std::vector<int> next(std::size_t(k) + 1);
+    std::vector<int>& next = stripEdgesNext_;  // kept: no allocation once warm
+    next.resize(std::size_t(k) + 1);
     next[0] = left;
     next[std::size_t(k)] = right;
     int s = 0;

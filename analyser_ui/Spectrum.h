@@ -175,7 +175,7 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   // the next picture's edges are set.
   struct WaterfallStrip;
   std::vector<std::unique_ptr<WaterfallStrip>> strips_;
-  std::vector<int> stripEdges_;
+  std::vector<int> stripEdges_, stripEdgesNext_;
   std::vector<float> stripOutlines_;  // the middle ribbons' outlines, shared by the strips
   std::vector<int> stripOutlineSizes_;
   std::vector<double> stripSeconds_;
