@@ -390,3 +390,65 @@ TEST(ColumnCoverage, ExactAreaOnPixelEdgesAndAnOversizedOutlineIsRefused) {
 }
 
 }  // namespace
+
+// A scene drawn through several Graphics2D objects over one surface, each
+// with a column window of its own (the windows side by side), is the scene
+// one object draws, pixel for pixel: fills by the column and the scanline
+// rasterisers, gradients, exact thin bands (shallow, steep and vertical)
+// and AGG's hairlines, solid and translucent, under a fractional clip, with
+// window edges inside the clip, on its edges and beyond it.
+TEST(ColumnCoverage, ColumnWindowsSideBySideMakeThePictureOfOne) {
+  constexpr int W = 120, H = 80;
+  auto scene = [](Graphics2D& g) {
+    g.setClipBox(3.4, 2.6, 111.7, 77.2);
+    for (int pass = 0; pass < 2; ++pass) {
+      g.setColumnCoverage(pass == 0);
+      g.setHairlineStrokes(true);
+      g.setEvenOddFill(pass == 1);
+      g.resetPath();
+      g.moveTo(-5.3, 70.2);
+      for (int i = 0; i <= 60; ++i) g.lineTo(2.1 * i - 3.0, 40.0 + 25.0 * std::sin(i * 0.7) + (i % 7) * 1.3);
+      g.lineTo(130.0, 75.5);
+      g.closePolygon();
+      g.fillLinearGradient3(0.0, 10.0, 40.0, 70.0, ColorRGBA(200, 30, 20, 255), ColorRGBA(20, 200, 40, 255),
+                            ColorRGBA(10, 20, 220, 255));
+      g.setLineColorRGBA(0, 0, 0, 135);
+      g.setLineWidth(pass == 0 ? 0.9 : 1.0);
+      g.drawPath(kPathFillAndStroke);
+      g.setFillColorRGBA(250, 240, 230, 200);
+      g.setLineColorRGBA(255, 255, 255, 235);
+      g.setLineWidth(0.5);
+      g.resetPath();
+      g.moveTo(57.3, 5.0);
+      g.lineTo(57.3, 60.0);
+      g.lineTo(66.8, 71.0);
+      g.lineTo(66.8, 12.5);
+      g.closePolygon();
+      g.drawPath(kPathFillAndStroke);
+      g.line(10.0, 8.25, 100.5, 8.25);
+      g.line(20.5, 75.0, 29.0, 3.0);
+      g.line(95.2, 3.0, 96.1, 70.0);
+      g.setLineWidth(2.5);  // an outline stroke
+      g.line(5.0, 30.0, 115.0, 50.0);
+    }
+  };
+  Surface one(W, H);
+  one.fillAll(Px{30, 24, 20, 255});
+  scene(one.g);
+  const int splits[][4] = {{60, 60, 60, 60}, {3, 57, 58, 112}, {4, 33, 95, 96}, {57, 58, 66, 67}, {-10, 0, 120, 200}};
+  for (const auto& cut : splits) {
+    Surface many(W, H);
+    many.fillAll(Px{30, 24, 20, 255});
+    const int edges[6] = {-100000, cut[0], cut[1], cut[2], cut[3], 100000};
+    for (int j = 0; j < 5; ++j) {
+      Graphics2D g;
+      g.shareSurfaceOf(many.g);
+      g.setColumnWindow(edges[j], edges[j + 1]);
+      scene(g);
+    }
+    int differ = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) differ += !(one.pixel(x, y) == many.pixel(x, y));
+    EXPECT_EQ(differ, 0) << cut[0] << " " << cut[1] << " " << cut[2] << " " << cut[3];
+  }
+}
