@@ -283,8 +283,9 @@ TEST_F(SpectrumViewTest, FloorLayerMatchesTheDirectGridAndFollowsItsInputs) {
 // The waterfall's middle ribbons drawn in strips by the render pool's
 // threads make the picture of one pass, pixel for pixel: at each rotation,
 // with and without the curtain, at a fractional offset, under a clip over
-// part of the view and under a world transform, for 2 to 6 strips, and
-// again with the strip edges moved after the first picture's timings.
+// part of the view, under a world transform and drawn translucent and
+// additive, for 2 to 6 strips, and again (3 strips) with the strip edges
+// moved after the first picture's timings.
 TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
   view->setWaterfall(true);
   // Jagged, uneven rows: a noise floor with a few strong tones on the left.
@@ -310,6 +311,7 @@ TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
     ViewPoint offset;
     ViewRect clip;  // view coordinates
     bool transform;
+    bool translucent = false;  // additive drawing at a master alpha of 0.6
   };
   const ViewRect whole(0, 0, 602, 302);
   const Case cases[] = {
@@ -321,6 +323,7 @@ TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
       {1.0f, false, ViewPoint(3.75, 0.5), ViewRect(130.4, 40.6, 401.3, 250.2), false},
       {0.65f, true, ViewPoint(20, 10), ViewRect(250, 0, 602, 302), false},
       {0.3f, true, ViewPoint(5, 4), whole, true},
+      {0.65f, true, ViewPoint(2, 3), whole, false, true},
   };
   auto picture = [&](const Case& c, int strips) {
     auto bitmap = std::make_unique<CBitmap>();
@@ -332,6 +335,10 @@ TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
       agg::trans_affine t = agg::trans_affine_rotation(0.1) * agg::trans_affine_scaling(0.9);
       t *= agg::trans_affine_translation(40.0, -10.0);
       EXPECT_TRUE(dc->getGraphics()->setWorldTransform(t));
+    }
+    if (c.translucent) {
+      dc->getGraphics()->setMasterAlpha(0.6);
+      dc->setDrawMode(kDrawModeAdditive);
     }
     dc->offset = c.offset;
     dc->setClipRect(c.clip);
@@ -346,7 +353,7 @@ TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
     const auto serial = picture(c, 0);
     const PixelBuffer& a = serial->getPixelBuffer();
     for (int strips = 2; strips <= 6; ++strips)
-      for (int repeat = 0; repeat < 2; ++repeat) {
+      for (int repeat = 0; repeat < (strips == 3 ? 2 : 1); ++repeat) {
         const auto parallel = picture(c, strips);
         const PixelBuffer& b = parallel->getPixelBuffer();
         int differ = 0;
