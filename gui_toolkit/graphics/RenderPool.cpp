@@ -66,6 +66,7 @@ void RenderPool::acquire() {
     for (int i = 0; i < n; ++i) {
       threads_.emplace_back([this] { helperLoop(); });
       handles_.push_back(threads_.back().native_handle());
+      pthread_setname_np(handles_.back(), "zov-render");
     }
   } catch (...) {
     // Fewer helpers (or none): the parts they would take are drawn by the
@@ -163,7 +164,6 @@ void RenderPool::work() {
 }
 
 void RenderPool::helperLoop() {
-  pthread_setname_np(pthread_self(), "zov-render");
   std::uint64_t seen = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   seen = generation_;

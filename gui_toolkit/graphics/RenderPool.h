@@ -17,7 +17,8 @@
 // task is passed on to run()'s caller once every part is done.
 //
 // Threads: lease and run from any thread (drawing threads: they wait for the
-// helpers). The helpers have normal scheduling. Nothing allocates per run.
+// helpers). The helpers have normal scheduling and are named "zov-render".
+// Nothing allocates per run.
 #pragma once
 
 #include <condition_variable>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -13,13 +14,15 @@
 
 namespace {
 
-// The threads this process has now.
-int ThreadCount() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
-  return -1;
+// The pool's threads this process has now (they are named "zov-render").
+int RenderThreads() {
+  int n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "zov-render") ++n;
+  }
+  return n;
 }
 
 // Parts written by the pool's threads are seen by the caller, each part is
@@ -27,12 +30,12 @@ int ThreadCount() {
 TEST(RenderPool, PartsAreDoneOnceAndHelpersLiveOnlyWhileLeased) {
   RenderPool& pool = RenderPool::instance();
   EXPECT_EQ(pool.helpers(), 0);
-  const int before = ThreadCount();
+  EXPECT_EQ(RenderThreads(), 0);
   {
     RenderPool::Lease outer;
     const int helpers = pool.helpers();
     EXPECT_LE(helpers, RenderPool::kMaxHelpers);
-    EXPECT_EQ(ThreadCount(), before + helpers);
+    EXPECT_EQ(RenderThreads(), helpers);
     {
       RenderPool::Lease inner;  // a second user: the same threads
       EXPECT_EQ(pool.helpers(), helpers);
@@ -52,7 +55,7 @@ TEST(RenderPool, PartsAreDoneOnceAndHelpersLiveOnlyWhileLeased) {
     EXPECT_LE(int(threads.size()), helpers + 1);
   }
   EXPECT_EQ(pool.helpers(), 0);
-  EXPECT_EQ(ThreadCount(), before);
+  EXPECT_EQ(RenderThreads(), 0);  // the threads have ended
   // Without a lease (or helpers) the caller does every part itself.
   std::vector<std::thread::id> ids(5);
   pool.run(5, [&](int i) { ids[std::size_t(i)] = std::this_thread::get_id(); });
