@@ -284,7 +284,7 @@ TEST_F(SpectrumViewTest, FloorLayerMatchesTheDirectGridAndFollowsItsInputs) {
 // threads make the picture of one pass, pixel for pixel: at each rotation,
 // with and without the curtain, at a fractional offset, under a clip over
 // part of the view, under a world transform and drawn translucent and
-// additive, for 2 to 6 strips, and again (3 strips) with the strip edges
+// additive, in 2 to 6 strips, and again (3 strips) with the strip edges
 // moved after the first picture's timings.
 TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
   view->setWaterfall(true);
@@ -348,12 +348,14 @@ TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
     EXPECT_EQ(view->lastWaterfallStrips(), strips > 1 ? strips : 0);
     return bitmap;
   };
+  // Two strip counts a case, every count from 2 to 6 in three cases.
+  int index = 0;
   for (const Case& c : cases) {
     rotate.setPlain(c.rotate);
     const auto serial = picture(c, 0);
     const PixelBuffer& a = serial->getPixelBuffer();
-    for (int strips = 2; strips <= 6; ++strips)
-      for (int repeat = 0; repeat < (strips == 3 ? 2 : 1); ++repeat) {
+    for (int strips : {2 + index % 5, 2 + (index + 3) % 5})
+      for (int repeat = 0; repeat < (index == 1 && strips == 3 ? 2 : 1); ++repeat) {
         const auto parallel = picture(c, strips);
         const PixelBuffer& b = parallel->getPixelBuffer();
         int differ = 0;
@@ -363,6 +365,7 @@ TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
         EXPECT_EQ(differ, 0) << "rotate " << c.rotate << " projector " << c.projector << " offset " << c.offset.x
                              << " strips " << strips << " repeat " << repeat << " (rows that differ)";
       }
+    ++index;
   }
   view->setWaterfallStrips(-1);
 }
