@@ -6,8 +6,7 @@
 //
 // Complex transform: Stockham radix-4 (one radix-2 stage last for odd
 // powers) over split real and imaginary arrays, ping-ponging between two
-// buffers; an odd power's last radix-2 stage is formed in the post-processing
-// pass as it reads. The real transform packs the N real samples as N/2 complex ones
+// buffers. The real transform packs the N real samples as N/2 complex ones
 // (even samples real, odd samples imaginary), transforms them and separates
 // the two interleaved spectra in the post-processing pass, which also
 // applies the 1/N scale and writes the CCS layout.
@@ -277,6 +276,20 @@ void FirstStage(const Input& in, float* yr, float* yi, int m, const float* tw) {
   }
 }
 
+// The last stage of an odd power: radix 2 at stride s = m/2, no twiddles.
+template <class V>
+void Radix2Stage(const float* xr, const float* xi, float* yr, float* yi, int s) {
+  using T = typename V::T;
+  for (int q = 0; q < s; q += V::W) {
+    const T ar = V::load(xr + q), ai = V::load(xi + q);
+    const T br = V::load(xr + s + q), bi = V::load(xi + s + q);
+    V::store(yr + q, V::add(ar, br));
+    V::store(yi + q, V::add(ai, bi));
+    V::store(yr + s + q, V::sub(ar, br));
+    V::store(yi + s + q, V::sub(ai, bi));
+  }
+}
+
 // Power to decibels: out[k] = max(floor, 10 log10(re^2 + im^2) + offset)
 // for the complex pairs of ccs. log10 through the exponent and
 // ln(m) = 2 atanh((m - 1) / (m + 1)) on the mantissa m in [sqrt(1/2), sqrt(2)),
@@ -350,72 +363,21 @@ struct DbSink {
   }
 };
 
-// The transform Z of the even and odd samples as the post-processing reads
-// it (m points and Z[m] = Z[0]): straight from the last stage's arrays ...
-struct ZArrays {
-  const float* zr;  // zr[m] and zi[m] hold Z[0]
-  const float* zi;
-  template <class V>
-  inline void load(int j, typename V::T& re, typename V::T& im) const {
-    re = V::load(zr + j);
-    im = V::load(zi + j);
-  }
-  inline float re(int j) const { return zr[j]; }
-  inline float im(int j) const { return zi[j]; }
-};
-
-// ... or through the radix-2 stage of an odd power (stride m/2, no twiddles),
-// formed as the pass reads its inputs: the stage's own operations on the
-// same operands, so the values are those that stage would have stored.
-struct ZRadix2 {
-  const float* xr;
-  const float* xi;
-  int half;  // m / 2
-  template <class V>
-  inline void load(int j, typename V::T& re, typename V::T& im) const {
-    if (j + V::W <= half) {
-      re = V::add(V::load(xr + j), V::load(xr + j + half));
-      im = V::add(V::load(xi + j), V::load(xi + j + half));
-    } else if (j >= half && j + V::W <= 2 * half) {
-      re = V::sub(V::load(xr + j - half), V::load(xr + j));
-      im = V::sub(V::load(xi + j - half), V::load(xi + j));
-    } else {
-      // The vector that ends on the appended Z[m].
-      float r[V::W], i[V::W];
-      for (int e = 0; e < V::W; ++e) {
-        r[e] = this->re(j + e);
-        i[e] = this->im(j + e);
-      }
-      re = V::load(r);
-      im = V::load(i);
-    }
-  }
-  inline float re(int j) const {
-    const int k = j % (2 * half);
-    return k < half ? xr[k] + xr[k + half] : xr[k - half] - xr[k];
-  }
-  inline float im(int j) const {
-    const int k = j % (2 * half);
-    return k < half ? xi[k] + xi[k + half] : xi[k - half] - xi[k];
-  }
-};
-
 // Separates the spectra of the even and odd samples from Z (m points, with
 // Z[m] = Z[0] appended) and hands X[0..m] to the sink, scaled:
 //   E = Z[k] + conj Z[m-k],  D = Z[k] - conj Z[m-k],  T = W_N^k (-j D)
 //   X[k] = (E + T) / (2N),   X[m-k] = conj(E - T) / (2N).
-template <class V, class Source, class Sink>
-void PostProcess(const Source& z, const Sink& sink, int m, const float* wre, const float* wim, float h) {
+template <class V, class Sink>
+void PostProcess(const float* zr, const float* zi, const Sink& sink, int m, const float* wre, const float* wim,
+                 float h) {
   using T = typename V::T;
   const T hv = V::set1(h);
   const int half = m / 2;
   for (int k = 0; k < half; k += V::W) {
     const int back = m - k - (V::W - 1);
-    T ar, ai, zbr, zbi;
-    z.template load<V>(k, ar, ai);
-    z.template load<V>(back, zbr, zbi);
-    const T br = V::reverse(zbr);
-    const T bi = V::neg(V::reverse(zbi));
+    const T ar = V::load(zr + k), ai = V::load(zi + k);
+    const T br = V::reverse(V::load(zr + back));
+    const T bi = V::neg(V::reverse(V::load(zi + back)));
     const T wr = V::load(wre + k), wi = V::load(wim + k);
     const T er = V::add(ar, br), ei = V::add(ai, bi);
     const T dr = V::sub(ar, br), di = V::sub(ai, bi);
@@ -425,28 +387,12 @@ void PostProcess(const Source& z, const Sink& sink, int m, const float* wre, con
     sink.template put<V>(back, V::reverse(V::mul(V::sub(er, tr), hv)), V::reverse(V::mul(V::sub(ti, ei), hv)));
   }
   // k = m/2, where W_N^k = -j: X = conj Z[m/2] / N.
-  if (m >= 2) sink.putOne(half, (z.re(half) + z.re(half)) * h, -(z.im(half) + z.im(half)) * h);
+  if (m >= 2) sink.putOne(half, (zr[half] + zr[half]) * h, -(zi[half] + zi[half]) * h);
   // Bins 0 and m: the loop's real parts (the same operations on lane 0),
   // imaginary parts 0.
-  const float z0r = z.re(0), zmr = z.re(m);
-  const float er = z0r + zmr, dr = z0r - zmr, di = z.im(0) - (-z.im(m));
+  const float er = zr[0] + zr[m], dr = zr[0] - zr[m], di = zi[0] - (-zi[m]);
   const float tr = wre[0] * di + wim[0] * dr;
   sink.edges(m, (er + tr) * h, (er - tr) * h);
-}
-
-// The post-processing after the last stage: through the radix-2 stage of an
-// odd power (which then needs no pass of its own), or from the arrays of the
-// last radix-4 stage.
-template <class V, class Sink>
-void FinishTransform(const FftPlan& plan, float* xr, float* xi, const Sink& sink) {
-  const int m = plan.m;
-  if (plan.radix2Stage && m >= 2) {
-    PostProcess<V>(ZRadix2{xr, xi, m / 2}, sink, m, plan.postRe, plan.postIm, plan.scale);
-    return;
-  }
-  xr[m] = xr[0];
-  xi[m] = xi[0];
-  PostProcess<V>(ZArrays{xr, xi}, sink, m, plan.postRe, plan.postIm, plan.scale);
 }
 
 // Forward real transform through plan (m = n/2 >= 4V::W, so that every
@@ -474,7 +420,15 @@ void ForwardVector(const FftPlan& plan, const Input& in, const Sink& out, float*
     len /= 4;
     s *= 4;
   }
-  FinishTransform<V>(plan, bufs[cur][0], bufs[cur][1], out);
+  if (plan.radix2Stage) {
+    Radix2Stage<V>(bufs[cur][0], bufs[cur][1], bufs[cur ^ 1][0], bufs[cur ^ 1][1], m / 2);
+    cur ^= 1;
+  }
+  float* zr = bufs[cur][0];
+  float* zi = bufs[cur][1];
+  zr[m] = zr[0];
+  zi[m] = zi[0];
+  PostProcess<V>(zr, zi, out, m, plan.postRe, plan.postIm, plan.scale);
 }
 
 }  // namespace

@@ -27,7 +27,15 @@ void ForwardScalarFrom(const FftPlan& plan, const Input& in, const Sink& out, fl
     len /= 4;
     s *= 4;
   }
-  FinishTransform<VScalar>(plan, bufs[cur][0], bufs[cur][1], out);
+  if (plan.radix2Stage) {
+    Radix2Stage<VScalar>(bufs[cur][0], bufs[cur][1], bufs[cur ^ 1][0], bufs[cur ^ 1][1], m / 2);
+    cur ^= 1;
+  }
+  float* zr = bufs[cur][0];
+  float* zi = bufs[cur][1];
+  zr[m] = zr[0];
+  zi[m] = zi[0];
+  PostProcess<VScalar>(zr, zi, out, m, plan.postRe, plan.postIm, plan.scale);
 }
 
 }  // namespace
