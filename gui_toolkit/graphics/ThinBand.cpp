@@ -258,14 +258,40 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
       for (int i = 0; i < 4; ++i) repeatOffsets[i] = kLo + i <= kHi ? std::ptrdiff_t(i) * minorStep : -1;
     }
   }
+  // The common case: every row inside the box and at most four rows a
+  // column (frac + spread + thick < 4), so one group of four covers and no
+  // row limits. scale is 256 x the column piece's width.
+  const bool quick = inside && thick + rise < 3.0;
+  const __m128 steps = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
+  auto quickColumn = [&](int c, double top, float spread, __m128 spreadLanes, __m128 inverseLanes,
+                         __m128 scale) __attribute__((always_inline)) {
+    const int r0 = FloorToInt(top);
+    const double frac = top - double(r0);
+    const int n = int(frac + double(spread) + thick) + 1;
+    const __m128 z = _mm_sub_ps(steps, _mm_set1_ps(float(frac)));
+    const __m128 above = _mm_mul_ps(scale, _mm_sub_ps(Phi(z, spreadLanes, inverseLanes),
+                                                      Phi(_mm_sub_ps(z, column.thickLanes), spreadLanes, inverseLanes)));
+    const __m128 previous = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(above), 4));
+    __m128i covers = _mm_cvttps_epi32(_mm_min_ps(
+        _mm_max_ps(_mm_add_ps(_mm_sub_ps(above, previous), _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f)));
+    std::uint8_t* p = firstRow_ + std::ptrdiff_t(c) * majorStep + std::ptrdiff_t(r0) * minorStep;
+    for (int i = 0; i < n; ++i, p += minorStep) {
+      blend(p, unsigned(_mm_cvtsi128_si32(covers)));
+      covers = _mm_srli_si128(covers, 4);
+    }
+  };
   // A column the segment covers in part (an end, or a segment inside one).
   auto part = [&](int c) {
     const double ua = std::max(u0, double(c)), ub = std::min(u1, double(c) + 1.0), w = ub - ua;
     if (!(w > 0.0)) return;
     const double s = rise * w;
     const float spread = s > kFlat ? float(s) : 0.0f;
-    column.draw(c, v0 + ((slope >= 0.0 ? ua : ub) - u0) * slope - half, spread, spread > 0.0f ? 0.5f / spread : 0.0f,
-                float(w));
+    const float inverse = spread > 0.0f ? 0.5f / spread : 0.0f;
+    const double top = v0 + ((slope >= 0.0 ? ua : ub) - u0) * slope - half;
+    if (quick)
+      quickColumn(c, top, spread, _mm_set1_ps(spread), _mm_set1_ps(inverse), _mm_set1_ps(float(w) * 256.0f));
+    else
+      column.draw(c, top, spread, inverse, float(w));
   };
   const int wholeFirst = std::max(first, int(wholeFrom)), wholeLast = std::min(last, int(wholeTo));
   if (wholeFirst > wholeLast) {
@@ -282,30 +308,11 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
                                         repeatOffsets[3] >= 0 ? row + repeatOffsets[3] : spare_ + 8};
       blend4(targets, repeatCovers);
     }
-  } else if (inside && thick + rise < 3.0) {
-    // The common case: every row inside the box and at most four rows a
-    // column, so one group of four covers and no row limits.
+  } else if (quick) {
     const __m128 spreadLanes = _mm_set1_ps(fullSpread), inverseLanes = _mm_set1_ps(fullInverse);
-    const __m128 steps = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f), scale = _mm_set1_ps(256.0f);
-    const __m128 thickLanes = column.thickLanes;
-    for (int c = wholeFirst; c <= wholeLast; ++c) {
-      const double top = base + double(c) * slope;
-      const int r0 = FloorToInt(top);
-      const double frac = top - double(r0);
-      const int n = int(frac + double(fullSpread) + thick) + 1;
-      const __m128 z = _mm_sub_ps(steps, _mm_set1_ps(float(frac)));
-      const __m128 above = _mm_mul_ps(scale, _mm_sub_ps(Phi(z, spreadLanes, inverseLanes),
-                                                        Phi(_mm_sub_ps(z, thickLanes), spreadLanes, inverseLanes)));
-      const __m128 previous = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(above), 4));
-      __m128i covers = _mm_cvttps_epi32(
-          _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_sub_ps(above, previous), _mm_set1_ps(0.5f)), _mm_setzero_ps()),
-                     _mm_set1_ps(255.0f)));
-      std::uint8_t* p = firstRow_ + std::ptrdiff_t(c) * majorStep + std::ptrdiff_t(r0) * minorStep;
-      for (int i = 0; i < n; ++i, p += minorStep) {
-        blend(p, unsigned(_mm_cvtsi128_si32(covers)));
-        covers = _mm_srli_si128(covers, 4);
-      }
-    }
+    const __m128 scale = _mm_set1_ps(256.0f);
+    for (int c = wholeFirst; c <= wholeLast; ++c)
+      quickColumn(c, base + double(c) * slope, fullSpread, spreadLanes, inverseLanes, scale);
   } else {
     for (int c = wholeFirst; c <= wholeLast; ++c)
       column.draw(c, base + double(c) * slope, fullSpread, fullInverse, 1.0f);
