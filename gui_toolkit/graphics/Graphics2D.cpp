@@ -392,7 +392,8 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
         if ((q + 1) * ddl <= n) ++q;
         return unsigned(q);
       };
-      m_columns.sweepColumns(evenOdd, [&](int x, int y, int len, const agg::int8u* covers) {
+      m_columns.sweepColumns(evenOdd, [&](int x, int y, int len, const agg::int8u* covers)
+                                          __attribute__((always_inline)) {
         if (x < box.x1 || x > box.x2) return;
         int i0 = std::max(0, box.y1 - y), i1 = std::min(len, box.y2 + 1 - y);
         while (i0 < i1 && covers[i0] == 0) ++i0;
@@ -407,8 +408,13 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
         const std::int64_t nBottom = nAt(gx, y + i1 - 1, dBottom);
         if (nBottom >= lo && nBottom < hi) {
           const std::uint32_t colour = ramp[q];
-          for (int i = i0; i < i1; ++i, p += stride)
-            if (covers[i] != 0) Zazod::Blend::PlainAlphaBlender::blendPacked(p, colour, covers[i]);
+          if ((colour >> 24) == 255) {
+            for (int i = i0; i < i1; ++i, p += stride)
+              if (covers[i] != 0) Zazod::Blend::PlainAlphaBlender::blendOpaquePacked(p, colour, covers[i]);
+          } else {
+            for (int i = i0; i < i1; ++i, p += stride)
+              if (covers[i] != 0) Zazod::Blend::PlainAlphaBlender::blendPacked(p, colour, covers[i]);
+          }
           return;
         }
         // With neither end clamped, no row between is: the clamps drop out.
@@ -442,7 +448,11 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
               hi = lo + ddl;
             }
           }
-          Zazod::Blend::PlainAlphaBlender::blendPacked(p, ramp[q], cover);
+          const std::uint32_t colour = ramp[q];
+          if ((colour >> 24) == 255)
+            Zazod::Blend::PlainAlphaBlender::blendOpaquePacked(p, colour, cover);
+          else
+            Zazod::Blend::PlainAlphaBlender::blendPacked(p, colour, cover);
         }
       });
       return true;
