@@ -128,6 +128,35 @@ void ColumnRasterizer::addPiece(double xa, double ya, double xb, double yb, floa
   const double slope = (yb - ya) / (xb - xa);
   double xl = xa, yl = std::clamp(ya, yLow_, yHigh_);
   double rowL = Floor(yl);
+  if (c0 >= x0_ && c1 - x0_ < width_) {
+    // Every column inside the buffer (the usual case): the same steps with
+    // the column's cells and row range followed by pointer.
+    const std::size_t height = std::size_t(height_);
+    float* cell = &cells_[std::size_t(c0 - x0_) * height];
+    int* rowMin = &rowMin_[std::size_t(c0 - x0_)];
+    int* rowMax = &rowMax_[std::size_t(c0 - x0_)];
+    for (int c = c0; c <= c1; ++c, cell += height, ++rowMin, ++rowMax) {
+      const bool end = c == c1;
+      const double xr = end ? xb : double(c + 1);
+      const double yr = std::clamp(end ? yb : ya + (xr - xa) * slope, yLow_, yHigh_);
+      const double rowR = Floor(yr);
+      if (rowL == rowR) {
+        const double w = xr - xl;
+        const int r = int(rowL) - y0_;
+        const double last = w * (rowL + 1.0 - 0.5 * (std::min(yl, yr) + std::max(yl, yr)));
+        cell[r] += sign * float(last);
+        cell[r + 1] += sign * float(w - last);
+        *rowMin = std::min(*rowMin, r);
+        *rowMax = std::max(*rowMax, r + 1);
+      } else {
+        addCell(c, xr - xl, yl, yr, sign);
+      }
+      xl = xr;
+      yl = yr;
+      rowL = rowR;
+    }
+    return;
+  }
   for (int c = c0; c <= c1; ++c) {
     const double xr = c == c1 ? xb : double(c + 1);
     const double yr = std::clamp(c == c1 ? yb : ya + (xr - xa) * slope, yLow_, yHigh_);
