@@ -259,7 +259,11 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
   const double lowest = double(cMin) - 1.0, highest = double(cMax) + 1.0;
   double from = u0, to = u1;
   const double inverseSlope = slope != 0.0 ? 1.0 / slope : 0.0;
-  if (slope != 0.0) {
+  // A band a row or more inside the box's rows reaches them over its whole
+  // length: from and to stay u0 and u1.
+  const bool within = std::min(v0, v1) - half - 1.0 >= double(rMin) && std::max(v0, v1) + half + 1.0 <= double(rMax);
+  if (within) {
+  } else if (slope != 0.0) {
     const double ua = u0 + (double(rMin) - half - 1.0 - v0) * inverseSlope;
     const double ub = u0 + (double(rMax) + 2.0 + half - v0) * inverseSlope;
     from = std::max(from, std::min(ua, ub));
@@ -329,7 +333,7 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
     blendRows(firstRow_ + std::ptrdiff_t(c) * majorStep + std::ptrdiff_t(r0) * minorStep, minorStep, n, covers);
   };
   // A column the segment covers in part (an end, or a segment inside one).
-  auto part = [&](int c) {
+  auto part = [&](int c) __attribute__((always_inline)) {
     const double ua = std::max(u0, double(c)), ub = std::min(u1, double(c) + 1.0), w = ub - ua;
     if (!(w > 0.0)) return;
     const double s = rise * w;
