@@ -90,6 +90,11 @@ void ColumnRasterizer::addEdge(double x0, double y0, double x1, double y1) {
     xb = clipX2_;
   }
   if (!(xa < xb)) return;
+  // Inside the box's rows (the usual case) the edge is one piece.
+  if (ya >= clipY1_ && ya <= clipY2_ && yb >= clipY1_ && yb <= clipY2_) {
+    addPiece(xa, ya, xb, yb, sign);
+    return;
+  }
   // Above the clip box an edge still covers the rows below it in full and
   // below the box it covers nothing that shows: both are the edge with its
   // y held at the box, which is exact for the rows inside. The edge is cut
