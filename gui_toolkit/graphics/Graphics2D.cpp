@@ -306,9 +306,14 @@ bool Graphics2D::addLinesToColumns() {
     if (agg::is_curve(cmd)) return false;
     x = clamp(x, kCoordinateLimit);
     y = clamp(y, kCoordinateLimit);
-    if (!identity) t.transform(&x, &y);
-    x = clamp(x, kDeviceLimit);
-    y = clamp(y, kDeviceLimit);
+    // Without a transform the device clamp, wider than the first, keeps the
+    // values as they are.
+    static_assert(kDeviceLimit >= kCoordinateLimit);
+    if (!identity) {
+      t.transform(&x, &y);
+      x = clamp(x, kDeviceLimit);
+      y = clamp(y, kDeviceLimit);
+    }
     if (agg::is_move_to(cmd))
       m_columns.moveTo(x, y);
     else
