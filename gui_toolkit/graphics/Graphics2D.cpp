@@ -399,8 +399,7 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
         if ((q + 1) * ddl <= n) ++q;
         return unsigned(q);
       };
-      m_columns.sweepColumns(evenOdd, [&](int x, int y, int len, const agg::int8u* covers)
-                                          __attribute__((always_inline)) {
+      auto column = [&](int x, int y, int len, const agg::int8u* covers) __attribute__((always_inline)) {
         if (x < box.x1 || x > box.x2) return;
         int i0 = std::max(0, box.y1 - y), i1 = std::min(len, box.y2 + 1 - y);
         while (i0 < i1 && covers[i0] == 0) ++i0;
@@ -451,7 +450,7 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
             }
           }
         };
-        auto put = [&](agg::int8u* pixel, unsigned cover) __attribute__((always_inline)) {
+        auto put = [&](agg::int8u * pixel, unsigned cover) __attribute__((always_inline)) {
           const std::uint32_t colour = ramp[q];
           if ((colour >> 24) == 255)
             Zazod::Blend::PlainAlphaBlender::blendOpaquePacked(pixel, colour, cover);
@@ -494,7 +493,8 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
           follow(nAtRow(gx, y + i));
           put(p, cover);
         }
-      });
+      };
+      m_columns.sweepColumns(evenOdd, column);
       return true;
     }
     const double inverse = 1.0 / double(dd);

@@ -319,14 +319,15 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
   // row limits. scale is 256 x the column piece's width.
   const bool quick = inside && thick + rise < 3.0;
   const __m128 steps = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
-  auto quickColumn = [&](int c, double top, float spread, __m128 spreadLanes, __m128 inverseLanes,
-                         __m128 scale) __attribute__((always_inline)) {
+  auto quickColumn = [&](int c, double top, float spread, __m128 spreadLanes, __m128 inverseLanes, __m128 scale)
+      __attribute__((always_inline)) {
     const int r0 = FloorToInt(top);
     const double frac = top - double(r0);
     const int n = int(frac + double(spread) + thick) + 1;
     const __m128 z = _mm_sub_ps(steps, _mm_set1_ps(float(frac)));
-    const __m128 above = _mm_mul_ps(scale, _mm_sub_ps(Phi(z, spreadLanes, inverseLanes),
-                                                      Phi(_mm_sub_ps(z, column.thickLanes), spreadLanes, inverseLanes)));
+    const __m128 above =
+        _mm_mul_ps(scale, _mm_sub_ps(Phi(z, spreadLanes, inverseLanes),
+                                     Phi(_mm_sub_ps(z, column.thickLanes), spreadLanes, inverseLanes)));
     const __m128 previous = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(above), 4));
     const __m128i covers = _mm_cvttps_epi32(_mm_min_ps(
         _mm_max_ps(_mm_add_ps(_mm_sub_ps(above, previous), _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f)));
