@@ -1,11 +1,13 @@
 // The analyser's displays drawn alone at their page sizes: the spectrum's
 // 25 ms tick at the largest FFT size and its line, band and waterfall
-// pictures (rotate 0, 0.65 and 1), the scope in Left & Right and in mono, the
+// pictures (rotate 0, 0.65 and 1; the waterfall also of a jagged, live-like
+// signal), the scope in Left & Right and in mono, the
 // goniometer at 44.1, 96 and 192 kHz and the level meters in each mode, with
 // the analysis hand-overs that feed them.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -36,6 +38,20 @@ std::vector<float> SpectrumFrame(int n, int t) {
   for (int i = 0; i < n; ++i)
     v[std::size_t(i)] = -50.0f - 8.0f * std::log10(1.0f + float(i)) + 6.0f * std::sin(float(i) * 0.02f + float(t));
   v[0] = -72.0f;
+  return v;
+}
+
+// A jagged spectrum as a live signal draws it (steep outline segments over
+// many rows): the smooth frame with deterministic noise of +-12 dB and a
+// few tonal peaks that move with t.
+std::vector<float> JaggedSpectrumFrame(int n, int t) {
+  std::vector<float> v = SpectrumFrame(n, t);
+  std::uint32_t seed = 0x9E3779B9u * std::uint32_t(t + 1);
+  for (int i = 1; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    v[std::size_t(i)] += 24.0f * float(seed >> 8) / 16777216.0f - 12.0f;
+    if ((i + 37 * t) % 700 < 3) v[std::size_t(i)] += 36.0f;
+  }
   return v;
 }
 
@@ -72,18 +88,19 @@ BENCHMARK(BM_SpectrumTick)
     ->Args({4096, 0})
     ->Unit(benchmark::kMicrosecond);
 
-void BM_SpectrumDraw(benchmark::State& state) {
+void DrawSpectrum(benchmark::State& state, int mode, int rotatePercent, bool jagged) {
   SpectrumSetup s(8192);
   Doruv::ParameterProperty rotate;
   rotate.setMin(0.0f);
   rotate.setMax(1.0f);
-  rotate.setPlain(float(state.range(1)) / 100.0f);
+  rotate.setPlain(float(rotatePercent) / 100.0f);
   s.view->setRotateParameter(&rotate);
-  const int mode = int(state.range(0));
   s.view->setDrawLine(mode == 0);
   s.view->setWaterfall(mode == 2);
+  // The jagged picture has the editor's thinner ribbon outlines.
+  if (jagged) s.view->setWaterfallLineWidth(0.1f);
   for (int t = 0; t < 80; ++t) {
-    s.frame = SpectrumFrame(8192, t);
+    s.frame = jagged ? JaggedSpectrumFrame(8192, t) : SpectrumFrame(8192, t);
     s.view->data().handOver(s.frame.data(), 8192);
     s.view->data().tick(25,
                         mode == 2   ? SpectrumBandData::Mode::kWaterfall
@@ -105,11 +122,13 @@ void BM_SpectrumDraw(benchmark::State& state) {
     const PixelBuffer& p = s.surface.getPixelBuffer();
     std::vector<uint8_t> png;
     if (EncodePngPremultiplied(p.firstRow, p.width, p.height, p.stride, png))
-      WriteFileBytes(
-          std::string(folder) + "/spectrum-" + std::to_string(mode) + "-" + std::to_string(state.range(1)) + ".png",
-          png);
+      WriteFileBytes(std::string(folder) + "/spectrum-" + std::to_string(mode) + "-" + std::to_string(rotatePercent) +
+                         (jagged ? "-jagged" : "") + ".png",
+                     png);
   }
 }
+
+void BM_SpectrumDraw(benchmark::State& state) { DrawSpectrum(state, int(state.range(0)), int(state.range(1)), false); }
 BENCHMARK(BM_SpectrumDraw)
     ->ArgNames({"mode", "rotate%"})
     ->Args({0, 0})
@@ -157,6 +176,11 @@ BENCHMARK(BM_WaterfallStrips)
     ->ArgsProduct({{0, 65, 100}, {0, -1, 2, 4, 8}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// The waterfall of a jagged, live-like signal (see JaggedSpectrumFrame), with
+// the editor's outline width.
+void BM_WaterfallJagged(benchmark::State& state) { DrawSpectrum(state, 2, int(state.range(0)), true); }
+BENCHMARK(BM_WaterfallJagged)->ArgName("rotate%")->Arg(0)->Arg(65)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // Two seconds of a music-like signal folded into the scope's layers: a
 // 100 Hz tone with a beat's decaying bursts and noise for the traces,

@@ -110,6 +110,24 @@ struct PlainAlphaBlender : BlenderTypes {
     const std::uint32_t out = rb | g << 8 | a << 24;
     std::memcpy(p, &out, 4);
   }
+
+  // blendPacked of an opaque packed colour (alpha 255), whose alpha with a
+  // cover is the cover itself: (255 (cover + 1)) >> 8 == cover.
+  static AGG_INLINE void blendOpaquePacked(value_type* p, std::uint32_t colour, unsigned cover) {
+    if (cover == 255) {
+      std::memcpy(p, &colour, 4);
+      return;
+    }
+    std::uint32_t d;
+    std::memcpy(&d, p, 4);
+    const std::uint32_t keep = 256 - cover;
+    const std::uint32_t rb = (((d & 0x00FF00FFu) * keep + (colour & 0x00FF00FFu) * cover) >> 8) & 0x00FF00FFu;
+    const std::uint32_t g = ((((d >> 8) & 0xFFu) * keep + ((colour >> 8) & 0xFFu) * cover) >> 8) & 0xFFu;
+    const std::uint32_t da = d >> 24;
+    const std::uint32_t a = ((cover + da) - ((cover * da + 255) >> 8)) & 0xFFu;
+    const std::uint32_t out = rb | g << 8 | a << 24;
+    std::memcpy(p, &out, 4);
+  }
 };
 
 // Source-over of a premultiplied source (images).

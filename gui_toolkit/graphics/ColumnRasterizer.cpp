@@ -101,6 +101,11 @@ void ColumnRasterizer::addEdge(double x0, double y0, double x1, double y1) {
     xb = clipX2_;
   }
   if (!(xa < xb)) return;
+  // Inside the box's rows (the usual case) the edge is one piece.
+  if (ya >= clipY1_ && ya <= clipY2_ && yb >= clipY1_ && yb <= clipY2_) {
+    addPiece(xa, ya, xb, yb, sign);
+    return;
+  }
   // Above the clip box an edge still covers the rows below it in full and
   // below the box it covers nothing that shows: both are the edge with its
   // y held at the box, which is exact for the rows inside. The edge is cut
@@ -147,22 +152,25 @@ void ColumnRasterizer::addPiece(double xa, double ya, double xb, double yb, floa
     yl = std::clamp(ya + (xl - xa) * slope, yLow_, yHigh_);
   }
   double rowL = Floor(yl);
-  for (int c = cFirst; c <= cLast; ++c) {
-    const double xr = c == c1 ? xb : double(c + 1);
-    const double yr = std::clamp(c == c1 ? yb : ya + (xr - xa) * slope, yLow_, yHigh_);
+  // Every column walked lies inside the buffer: the column's cells and row
+  // range are followed by pointer.
+  const std::size_t height = std::size_t(height_);
+  float* cell = &cells_[std::size_t(cFirst - x0_) * height];
+  int* rowMin = &rowMin_[std::size_t(cFirst - x0_)];
+  int* rowMax = &rowMax_[std::size_t(cFirst - x0_)];
+  for (int c = cFirst; c <= cLast; ++c, cell += height, ++rowMin, ++rowMax) {
+    const bool end = c == c1;
+    const double xr = end ? xb : double(c + 1);
+    const double yr = std::clamp(end ? yb : ya + (xr - xa) * slope, yLow_, yHigh_);
     const double rowR = Floor(yr);
-    const int column = c - x0_;
-    if (rowL == rowR && column >= 0 && column < width_) {
+    if (rowL == rowR) {
       const double w = xr - xl;
       const int r = int(rowL) - y0_;
-      float* cell = &cells_[std::size_t(column) * std::size_t(height_)];
       const double last = w * (rowL + 1.0 - 0.5 * (std::min(yl, yr) + std::max(yl, yr)));
       cell[r] += sign * float(last);
       cell[r + 1] += sign * float(w - last);
-      int& rowMin = rowMin_[std::size_t(column)];
-      int& rowMax = rowMax_[std::size_t(column)];
-      rowMin = std::min(rowMin, r);
-      rowMax = std::max(rowMax, r + 1);
+      *rowMin = std::min(*rowMin, r);
+      *rowMax = std::max(*rowMax, r + 1);
     } else {
       addCell(c, xr - xl, yl, yr, sign);
     }

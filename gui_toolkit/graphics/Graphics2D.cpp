@@ -10,6 +10,8 @@
 #include <cmath>
 #include <type_traits>
 
+#include <emmintrin.h>
+
 namespace {
 
 // Integer clip coordinates: truncated toward zero, NaN as 0, clamped so that
@@ -365,9 +367,14 @@ bool Graphics2D::addLinesToColumns() {
     if (agg::is_curve(cmd)) return false;
     x = clamp(x, kCoordinateLimit);
     y = clamp(y, kCoordinateLimit);
-    if (!identity) t.transform(&x, &y);
-    x = clamp(x, kDeviceLimit);
-    y = clamp(y, kDeviceLimit);
+    // Without a transform the device clamp, wider than the first, keeps the
+    // values as they are.
+    static_assert(kDeviceLimit >= kCoordinateLimit);
+    if (!identity) {
+      t.transform(&x, &y);
+      x = clamp(x, kDeviceLimit);
+      y = clamp(y, kDeviceLimit);
+    }
     if (agg::is_move_to(cmd))
       m_columns.moveTo(x, y);
     else
@@ -456,7 +463,7 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
         if ((q + 1) * ddl <= n) ++q;
         return unsigned(q);
       };
-      m_columns.sweepColumns(evenOdd, [&](int x, int y, int len, const agg::int8u* covers) {
+      auto column = [&](int x, int y, int len, const agg::int8u* covers) __attribute__((always_inline)) {
         if (x < box.x1 || x > box.x2) return;
         int i0 = std::max(0, box.y1 - y), i1 = std::min(len, box.y2 + 1 - y);
         while (i0 < i1 && covers[i0] == 0) ++i0;
@@ -471,20 +478,20 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
         const std::int64_t nBottom = nAt(gx, y + i1 - 1, dBottom);
         if (nBottom >= lo && nBottom < hi) {
           const std::uint32_t colour = ramp[q];
-          for (int i = i0; i < i1; ++i, p += stride)
-            if (covers[i] != 0) Zazod::Blend::PlainAlphaBlender::blendPacked(p, colour, covers[i]);
+          if ((colour >> 24) == 255) {
+            for (int i = i0; i < i1; ++i, p += stride)
+              if (covers[i] != 0) Zazod::Blend::PlainAlphaBlender::blendOpaquePacked(p, colour, covers[i]);
+          } else {
+            for (int i = i0; i < i1; ++i, p += stride)
+              if (covers[i] != 0) Zazod::Blend::PlainAlphaBlender::blendPacked(p, colour, covers[i]);
+          }
           return;
         }
         // With neither end clamped, no row between is: the clamps drop out.
         const bool open = nTop > 0 && nTop < nMax && nBottom > 0 && nBottom < nMax && dTop > -kLimit && dTop < kLimit &&
                           dBottom > -kLimit && dBottom < kLimit;
-        for (int i = i0; i < i1; ++i, p += stride) {
-          const unsigned cover = covers[i];
-          if (cover == 0) continue;
-          const std::int64_t n =
-              open ? std::int64_t((agg::iround((gx + m.shx * (y + i + 0.5)) * kScale) >> kShift) - d1) *
-                         std::int64_t(GradientRamp::size())
-                   : nAtRow(gx, y + i);
+        // Follows the bucket to n: afterwards lo <= n < hi and q is n / dd.
+        auto follow = [&](std::int64_t n) __attribute__((always_inline)) {
           if (n >= hi) {
             if (n < hi + ddl) {
               ++q;
@@ -506,9 +513,52 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
               hi = lo + ddl;
             }
           }
-          Zazod::Blend::PlainAlphaBlender::blendPacked(p, ramp[q], cover);
+        };
+        auto put = [&](agg::int8u * pixel, unsigned cover) __attribute__((always_inline)) {
+          const std::uint32_t colour = ramp[q];
+          if ((colour >> 24) == 255)
+            Zazod::Blend::PlainAlphaBlender::blendOpaquePacked(pixel, colour, cover);
+          else
+            Zazod::Blend::PlainAlphaBlender::blendPacked(pixel, colour, cover);
+        };
+        if (open) {
+          // Two rows at a time, the same arithmetic in double lanes: the
+          // pixel centre's gradient coordinate, rounded half away from zero
+          // as iround rounds, and n = (raw - d1) 256, which the open column
+          // keeps inside 0 .. nMax. The bucket is a function of n alone, so
+          // rows with cover 0 may be followed too.
+          const __m128d shx = _mm_set1_pd(m.shx), centre = _mm_set1_pd(gx), scale = _mm_set1_pd(kScale);
+          const __m128d half = _mm_set1_pd(0.5), signBit = _mm_set1_pd(-0.0), two = _mm_set1_pd(2.0);
+          const __m128i first = _mm_set1_epi32(d1);
+          __m128d rows = _mm_setr_pd(double(y + i0) + 0.5, double(y + i0) + 1.5);
+          for (int i = i0; i < i1; i += 2, rows = _mm_add_pd(rows, two)) {
+            const __m128d t = _mm_mul_pd(_mm_add_pd(centre, _mm_mul_pd(shx, rows)), scale);
+            const __m128d rounded = _mm_add_pd(t, _mm_or_pd(_mm_and_pd(t, signBit), half));
+            const __m128i raw = _mm_srai_epi32(_mm_cvttpd_epi32(rounded), kShift);
+            const __m128i n = _mm_slli_epi32(_mm_sub_epi32(raw, first), 8);
+            static_assert(GradientRamp::size() == 256);
+            if (const unsigned cover = covers[i]; cover != 0) {
+              follow(_mm_cvtsi128_si32(n));
+              put(p, cover);
+            }
+            p += stride;
+            if (i + 1 >= i1) break;
+            if (const unsigned cover = covers[i + 1]; cover != 0) {
+              follow(_mm_cvtsi128_si32(_mm_srli_si128(n, 4)));
+              put(p, cover);
+            }
+            p += stride;
+          }
+          return;
         }
-      });
+        for (int i = i0; i < i1; ++i, p += stride) {
+          const unsigned cover = covers[i];
+          if (cover == 0) continue;
+          follow(nAtRow(gx, y + i));
+          put(p, cover);
+        }
+      };
+      m_columns.sweepColumns(evenOdd, column);
       return true;
     }
     const double inverse = 1.0 / double(dd);

@@ -111,6 +111,58 @@ inline void ThinBandPainter::blend4(std::uint8_t* const* p, __m128i covers) cons
   std::memcpy(p[3], &w3, 4);
 }
 
+// blend4 for the rows of one column, two pixels at a time: pixels 0 and 1,
+// and 2 and 3 only for more than two rows; a missing second pixel of a pair
+// is a spare one.
+__attribute__((always_inline)) inline void ThinBandPainter::blendRows(std::uint8_t* p, std::ptrdiff_t step, int n,
+                                                                      __m128i covers) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alpha = _mm_srli_epi32(_mm_mullo_epi16(_mm_add_epi32(covers, _mm_set1_epi32(1)), colourAlpha_), 8);
+  const __m128i weight = _mm_sub_epi32(alpha, _mm_cmpeq_epi32(alpha, _mm_set1_epi32(255)));
+  const __m128i alpha16 = _mm_packs_epi32(alpha, alpha), weight16 = _mm_packs_epi32(weight, weight);
+  const __m128i alphaPairs = _mm_unpacklo_epi16(alpha16, alpha16), weightPairs = _mm_unpacklo_epi16(weight16, weight16);
+  const __m128i all = _mm_set1_epi16(256);
+  auto mix = [&](__m128i dst, __m128i a, __m128i w) {
+    const __m128i colour =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dst, _mm_sub_epi16(all, w)), _mm_mullo_epi16(colour16_, w)), 8);
+    const __m128i over = _mm_sub_epi16(_mm_add_epi16(a, dst),
+                                       _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, dst), _mm_set1_epi16(255)), 8));
+    return _mm_or_si128(_mm_andnot_si128(alphaLanes_, colour), _mm_and_si128(alphaLanes_, over));
+  };
+  std::uint8_t* const p1 = n > 1 ? p + step : spare_;
+  std::int32_t w0, w1;
+  std::memcpy(&w0, p, 4);
+  std::memcpy(&w1, p1, 4);
+  const __m128i lo = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(w0), _mm_cvtsi32_si128(w1)), zero);
+  const __m128i mixLo =
+      mix(lo, _mm_unpacklo_epi32(alphaPairs, alphaPairs), _mm_unpacklo_epi32(weightPairs, weightPairs));
+  if (n <= 2) {
+    const __m128i out = _mm_packus_epi16(mixLo, zero);
+    w0 = _mm_cvtsi128_si32(out);
+    w1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(out, _MM_SHUFFLE(1, 1, 1, 1)));
+    std::memcpy(p, &w0, 4);
+    std::memcpy(p1, &w1, 4);
+    return;
+  }
+  std::uint8_t* const p2 = p + 2 * step;
+  std::uint8_t* const p3 = n > 3 ? p + 3 * step : spare_;
+  std::int32_t w2, w3;
+  std::memcpy(&w2, p2, 4);
+  std::memcpy(&w3, p3, 4);
+  const __m128i hi = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(w2), _mm_cvtsi32_si128(w3)), zero);
+  const __m128i mixHi =
+      mix(hi, _mm_unpackhi_epi32(alphaPairs, alphaPairs), _mm_unpackhi_epi32(weightPairs, weightPairs));
+  const __m128i out = _mm_packus_epi16(mixLo, mixHi);
+  w0 = _mm_cvtsi128_si32(out);
+  w1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(out, _MM_SHUFFLE(1, 1, 1, 1)));
+  w2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(out, _MM_SHUFFLE(2, 2, 2, 2)));
+  w3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(out, _MM_SHUFFLE(3, 3, 3, 3)));
+  std::memcpy(p, &w0, 4);
+  std::memcpy(p1, &w1, 4);
+  std::memcpy(p2, &w2, 4);
+  std::memcpy(p3, &w3, 4);
+}
+
 // The covers of rows kLo .. kLo + 3 below the row holding top, frac being
 // top's distance below that row's upper line.
 __m128i ThinBandPainter::Column::covers(double frac, int kLo, float spread, float inverse, float width) const {
@@ -216,7 +268,11 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
   const double lowest = double(cMin) - 1.0, highest = double(cMax) + 1.0;
   double from = u0, to = u1;
   const double inverseSlope = slope != 0.0 ? 1.0 / slope : 0.0;
-  if (slope != 0.0) {
+  // A band a row or more inside the box's rows reaches them over its whole
+  // length: from and to stay u0 and u1.
+  const bool within = std::min(v0, v1) - half - 1.0 >= double(rMin) && std::max(v0, v1) + half + 1.0 <= double(rMax);
+  if (within) {
+  } else if (slope != 0.0) {
     const double ua = u0 + (double(rMin) - half - 1.0 - v0) * inverseSlope;
     const double ub = u0 + (double(rMax) + 2.0 + half - v0) * inverseSlope;
     from = std::max(from, std::min(ua, ub));
@@ -286,14 +342,37 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
       }
     }
   }
+  // The common case: every row inside the box and at most four rows a
+  // column (frac + spread + thick < 4), so one group of four covers and no
+  // row limits. scale is 256 x the column piece's width.
+  const bool quick = inside && !mask && thick + rise < 3.0;
+  const __m128 steps = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
+  auto quickColumn = [&](int c, double top, float spread, __m128 spreadLanes, __m128 inverseLanes, __m128 scale)
+      __attribute__((always_inline)) {
+    const int r0 = FloorToInt(top);
+    const double frac = top - double(r0);
+    const int n = int(frac + double(spread) + thick) + 1;
+    const __m128 z = _mm_sub_ps(steps, _mm_set1_ps(float(frac)));
+    const __m128 above =
+        _mm_mul_ps(scale, _mm_sub_ps(Phi(z, spreadLanes, inverseLanes),
+                                     Phi(_mm_sub_ps(z, column.thickLanes), spreadLanes, inverseLanes)));
+    const __m128 previous = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(above), 4));
+    const __m128i covers = _mm_cvttps_epi32(_mm_min_ps(
+        _mm_max_ps(_mm_add_ps(_mm_sub_ps(above, previous), _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f)));
+    blendRows(firstRow_ + std::ptrdiff_t(c) * majorStep + std::ptrdiff_t(r0) * minorStep, minorStep, n, covers);
+  };
   // A column the segment covers in part (an end, or a segment inside one).
-  auto part = [&](int c) {
+  auto part = [&](int c) __attribute__((always_inline)) {
     const double ua = std::max(u0, double(c)), ub = std::min(u1, double(c) + 1.0), w = ub - ua;
     if (!(w > 0.0)) return;
     const double s = rise * w;
     const float spread = s > kFlat ? float(s) : 0.0f;
-    column.draw(c, v0 + ((slope >= 0.0 ? ua : ub) - u0) * slope - half, spread, spread > 0.0f ? 0.5f / spread : 0.0f,
-                float(w));
+    const float inverse = spread > 0.0f ? 0.5f / spread : 0.0f;
+    const double top = v0 + ((slope >= 0.0 ? ua : ub) - u0) * slope - half;
+    if (quick)
+      quickColumn(c, top, spread, _mm_set1_ps(spread), _mm_set1_ps(inverse), _mm_set1_ps(float(w) * 256.0f));
+    else
+      column.draw(c, top, spread, inverse, float(w));
   };
   const int wholeFirst = std::max(first, int(wholeFrom)), wholeLast = std::min(last, int(wholeTo));
   if (wholeFirst > wholeLast) {
@@ -311,30 +390,11 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
                                         repeatOffsets[3] >= 0 ? row + repeatOffsets[3] : spare_ + 8};
       blend4(targets, repeatCovers);
     }
-  } else if (inside && thick + rise < 3.0) {
-    // The common case: every row inside the box and at most four rows a
-    // column, so one group of four covers and no row limits.
+  } else if (quick) {
     const __m128 spreadLanes = _mm_set1_ps(fullSpread), inverseLanes = _mm_set1_ps(fullInverse);
-    const __m128 steps = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f), scale = _mm_set1_ps(256.0f);
-    const __m128 thickLanes = column.thickLanes;
-    for (int c = wholeFirst; c <= wholeLast; ++c) {
-      const double top = base + double(c) * slope;
-      const int r0 = FloorToInt(top);
-      const double frac = top - double(r0);
-      const int n = int(frac + double(fullSpread) + thick) + 1;
-      const __m128 z = _mm_sub_ps(steps, _mm_set1_ps(float(frac)));
-      const __m128 above = _mm_mul_ps(scale, _mm_sub_ps(Phi(z, spreadLanes, inverseLanes),
-                                                        Phi(_mm_sub_ps(z, thickLanes), spreadLanes, inverseLanes)));
-      const __m128 previous = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(above), 4));
-      __m128i covers = _mm_cvttps_epi32(
-          _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_sub_ps(above, previous), _mm_set1_ps(0.5f)), _mm_setzero_ps()),
-                     _mm_set1_ps(255.0f)));
-      std::uint8_t* p = firstRow_ + std::ptrdiff_t(c) * majorStep + std::ptrdiff_t(r0) * minorStep;
-      for (int i = 0; i < n; ++i, p += minorStep) {
-        if (!mask || (r0 + i >= windowX1_ && r0 + i <= windowX2_)) blend(p, unsigned(_mm_cvtsi128_si32(covers)));
-        covers = _mm_srli_si128(covers, 4);
-      }
-    }
+    const __m128 scale = _mm_set1_ps(256.0f);
+    for (int c = wholeFirst; c <= wholeLast; ++c)
+      quickColumn(c, base + double(c) * slope, fullSpread, spreadLanes, inverseLanes, scale);
   } else {
     for (int c = wholeFirst; c <= wholeLast; ++c)
       column.draw(c, base + double(c) * slope, fullSpread, fullInverse, 1.0f);

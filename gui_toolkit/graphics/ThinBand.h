@@ -74,6 +74,8 @@ class ThinBandPainter {
 
   void blend(std::uint8_t* p, unsigned cover) const;
   void blend4(std::uint8_t* const* p, __m128i covers) const;
+  // Blends rows 0 .. n - 1 (n 1..4) of covers, step bytes apart from p.
+  void blendRows(std::uint8_t* p, std::ptrdiff_t step, int n, __m128i covers);
 
   std::uint8_t* firstRow_;
   std::int32_t stride_;

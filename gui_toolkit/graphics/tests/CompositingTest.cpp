@@ -218,6 +218,27 @@ TEST(Compositing, PackedPlainAlphaBlendIsBlendPixBitForBit) {
   EXPECT_EQ(mismatches, 0);
 }
 
+TEST(Compositing, OpaquePackedBlendIsBlendPixBitForBit) {
+  using Zazod::Blend::PlainAlphaBlender;
+  const unsigned values[] = {0, 1, 2, 63, 127, 128, 129, 200, 254, 255};
+  int mismatches = 0;
+  for (unsigned d : values)
+    for (unsigned s : values)
+      for (unsigned cover = 0; cover < 256; ++cover) {
+        const std::uint8_t dst[4] = {std::uint8_t(d), std::uint8_t(255 - d), std::uint8_t(d ^ 0x5A),
+                                     std::uint8_t(255 - (d >> 1))};
+        const unsigned r = s, g = 255 - s, b = s ^ 0xA5;
+        std::uint8_t expected[4], got[4];
+        std::copy(dst, dst + 4, expected);
+        std::copy(dst, dst + 4, got);
+        PlainAlphaBlender::blend_pix(expected, r, g, b, 255, cover);
+        PlainAlphaBlender::blendOpaquePacked(got, PlainAlphaBlender::packColor(r, g, b, 255), cover);
+        if (!std::equal(expected, expected + 4, got) && mismatches++ < 5)
+          ADD_FAILURE() << "dst " << d << " src " << s << " cover " << cover;
+      }
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST(Compositing, BlendModeOutsideTheTableIsPlainAlpha) {
   struct Case {
     int set, got;

@@ -118,6 +118,27 @@ TEST(ThinBand, CoversAreTheExactBandAreas) {
   }
 }
 
+// Bands just thin enough for the four-row kernel (thickness across the
+// minor axis plus the rise under three rows), so that many columns, whole and
+// end ones, reach a fourth row.
+TEST(ThinBand, FourRowColumnsAreExact) {
+  struct Case {
+    double ax, ay, bx, by, half;
+  } cases[] = {
+      {2.3, 8.1, 37.7, 18.72, 0.95},  // shallow, rise 0.3
+      {37.6, 6.2, 2.4, 13.24, 1.2},   // shallow, falling, rise 0.2
+      {8.1, 1.3, 17.6, 28.6, 0.95},   // steep
+      {29.7, 27.4, 24.2, 2.1, 1.2},   // steep, leaning the other way
+      {3.7, 14.2, 6.1, 14.9, 1.2},    // a few columns, all ends
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.ax << "," << k.ay << " - " << k.bx << "," << k.by << " half " << k.half);
+    Canvas c;
+    c.painter(kWhole, agg::rgba8(255, 255, 255, 255), k.half).segment(k.ax, k.ay, k.bx, k.by);
+    ExpectExactBand(c, k.ax, k.ay, k.bx, k.by, k.half, kWhole);
+  }
+}
+
 // Only the box is written, and what is inside it is the band's exact part;
 // ends far outside (as a path clamps them) are walked only where they reach.
 TEST(ThinBand, TheBoxHoldsAndFarEndsCostNothingOutsideIt) {
