@@ -40,6 +40,20 @@ constexpr int32_t kInlineCopyFrames = 256;
   for (; i < n; ++i) dst[i] = src[i];
 }
 
+// The audio thread's own code (process and the record hand-over) lies in a
+// section of its own, a few kilobytes long. A thread that has slept finds it
+// cold, and fetching it line by line as it runs costs a memory round trip
+// per line; process fetches the whole section at once instead, first thing.
+#define ZOV_AUDIO_CODE [[gnu::hot, gnu::section("zov_audio_code")]]
+extern "C" const char __start_zov_audio_code[] __attribute__((visibility("hidden")));
+extern "C" const char __stop_zov_audio_code[] __attribute__((visibility("hidden")));
+
+[[gnu::always_inline]] inline void FetchAudioCode() {
+  const char* line =
+      reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(__start_zov_audio_code) & ~uintptr_t{63});
+  for (; line < __stop_zov_audio_code; line += 64) __builtin_prefetch(line, 0, 2);
+}
+
 constexpr float kMaxSampleRate = 1536000.0f;
 // FFT sizes at 44.1 kHz and below, by "SpectrumFFTSize" value.
 constexpr int32_t kFftBaseSizes[] = {2048, 4096, 8192, 16384};
@@ -134,6 +148,7 @@ CTBXDedaz::CTBXDedaz(Doruv::DoruvCallback* host) {
     resizeBlockBuffers(kDefaultBlockLength);
   }
   ticks_ = Platform::TickClock::system();
+  noteTickRate();
   // Started last, so that nothing after it can fail and leave a thread
   // calling into a half-built processor.
   worker = new Core::Threads::CPersistentThread(this);
@@ -195,6 +210,10 @@ Doruv::IPluginParameter* CTBXDedaz::getParameter(int32_t index) { return propert
 
 Doruv::IPluginEditor* CTBXDedaz::getEditor() { return editor_ ? DedazEditorCalls::Interface(*editor_) : nullptr; }
 
+void CTBXDedaz::noteTickRate() {
+  ticksPerFrame_.store(ticks_.ticksPerSecond() / static_cast<double>(currentSampleRate()), std::memory_order_relaxed);
+}
+
 bool CTBXDedaz::editorOpen() const { return editor_ && DedazEditorCalls::IsOpen(*editor_); }
 
 void CTBXDedaz::setSampleRate(double hz) {
@@ -205,6 +224,7 @@ void CTBXDedaz::setSampleRate(double hz) {
   Core::ScopedLock lock(analysisLock_);
   results_.sampleRate = rate;
   sampleRateShared.store(rate, std::memory_order_relaxed);
+  noteTickRate();
   samplesPerMs = std::max(1, static_cast<int32_t>(results_.sampleRate * 0.001f));
   for (int32_t c = 0; c < kAnalysisChannels; ++c) {
     rmsMeters[c].sampleRate = std::max(1.0f, results_.sampleRate);
@@ -289,6 +309,8 @@ bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
   }
   readyRecord = &records[0];
   currentRecord = &records[1];
+  fillSamples_[0] = currentRecord->samples[0];
+  fillSamples_[1] = currentRecord->samples[1];
   readyPending_.store(false, std::memory_order_relaxed);
   writeDedazLayerPointers();
   return true;
@@ -345,7 +367,8 @@ void CTBXDedaz::setBypass(bool on) {
 
 // ----------------------------------------------------------- block hand-over
 
-[[gnu::hot]] void CTBXDedaz::process(Doruv::IProcessContext* context) {
+ZOV_AUDIO_CODE void CTBXDedaz::process(Doruv::IProcessContext* context) {
+  FetchAudioCode();
   if (!context) return;
   const int32_t frames = context->getFrameCount();
   float** in = context->getInputs();
@@ -353,20 +376,22 @@ void CTBXDedaz::setBypass(bool on) {
   if (frames <= 0 || !in || !out || context->getInputPairCount() < 1 || context->getOutputPairCount() < 1) return;
   // This call completes a record: what the hand-over touches (lines the
   // worker has had since the last one) is fetched while the copies run.
+  // Their addresses need no load.
   if (frames >= framesToFill && worker) {
-    __builtin_prefetch(readyRecord, 1);
-    __builtin_prefetch(currentRecord, 1);
-    __builtin_prefetch(&readyPending_, 0);
-    __builtin_prefetch(&nextRecordDue_, 1);
+    __builtin_prefetch(&longRecordLength, 1);
+    __builtin_prefetch(&ticks_, 0);
+    __builtin_prefetch(&readyPending_, 1);
+    __builtin_prefetch(&records[0], 1);
+    __builtin_prefetch(&records[1], 1);
     worker->prefetchTrigger();
   }
   // The first frames this call writes into the record (the worker read them
   // last): fetched for writing meanwhile as well.
-  if (currentRecord->samples[0] && framesToFill > 0 && framesToFill <= blockLength) {
+  if (fillSamples_[0] && framesToFill > 0 && framesToFill <= blockLength) {
     const int32_t write = blockLength - framesToFill;
     const int32_t bytes = static_cast<int32_t>(sizeof(float)) * std::min({frames, framesToFill, kPrefetchFrames});
     for (int32_t ch = 0; ch < 2; ++ch) {
-      const char* first = reinterpret_cast<const char*>(currentRecord->samples[ch] + write);
+      const char* first = reinterpret_cast<const char*>(fillSamples_[ch] + write);
       for (int32_t b = 0; b < bytes; b += 64) __builtin_prefetch(first + b, 1);
     }
   }
@@ -379,7 +404,7 @@ void CTBXDedaz::setBypass(bool on) {
         Core::VecMove(in[ch], out[ch], frames);
     }
 
-  if (!currentRecord->samples[0]) return;  // no buffers: pass-through only
+  if (!fillSamples_[0]) return;  // no buffers: pass-through only
   offline_.store(context->isOffline(), std::memory_order_relaxed);
   framesToFill = std::clamp(framesToFill, 0, blockLength);
   int32_t read = 0;
@@ -394,7 +419,7 @@ void CTBXDedaz::setBypass(bool on) {
       const int32_t n = std::min(remaining, room);
       if (n > 0) {
         for (int32_t ch = 0; ch < 2; ++ch) {
-          float* dst = currentRecord->samples[ch] + blockLength + overflowFrames;
+          float* dst = fillSamples_[ch] + blockLength + overflowFrames;
           if (in[ch])
             Core::VecCopy(in[ch] + read, dst, n);
           else
@@ -408,7 +433,7 @@ void CTBXDedaz::setBypass(bool on) {
     const int32_t n = std::min(remaining, framesToFill);
     const int32_t write = blockLength - framesToFill;
     for (int32_t ch = 0; ch < 2; ++ch) {
-      float* dst = currentRecord->samples[ch] + write;
+      float* dst = fillSamples_[ch] + write;
       if (in[ch])
         CopyFrames(in[ch] + read, dst, n);
       else
@@ -421,20 +446,21 @@ void CTBXDedaz::setBypass(bool on) {
 }
 
 [[gnu::hot, gnu::always_inline]] inline bool CTBXDedaz::hostRunsAhead(int64_t now) const {
-  const double audio = static_cast<double>(blockLength + overflowFrames) / static_cast<double>(currentSampleRate());
-  return ticks_.seconds(now - handOverTicks_) < 0.5 * audio;
+  const double audio =
+      static_cast<double>(blockLength + overflowFrames) * ticksPerFrame_.load(std::memory_order_relaxed);
+  return static_cast<double>(now - handOverTicks_) < 0.5 * audio;
 }
 
 [[gnu::hot, gnu::always_inline]] inline void CTBXDedaz::noteHandOver(int64_t now) {
   handOverTicks_ = now;
   // When the next record should be complete, for the worker's nap.
-  const double seconds = static_cast<double>(blockLength) / static_cast<double>(currentSampleRate());
-  const int64_t period = ticks_.ticks(std::min(seconds, 10.0));
+  const double ticks = static_cast<double>(blockLength) * ticksPerFrame_.load(std::memory_order_relaxed);
+  const int64_t period = static_cast<int64_t>(std::min(ticks, 10.0 * ticks_.ticksPerSecond()));
   nextRecordPeriod_.store(period, std::memory_order_relaxed);
   nextRecordDue_.store(now + period, std::memory_order_relaxed);
 }
 
-[[gnu::hot]] bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
+ZOV_AUDIO_CODE bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
   currentRecord->tempo = lastGoodTempo.update(context->getTempo());
   currentRecord->playing = context->isPlaying() ? 1 : 0;
   currentRecord->length = blockLength + overflowFrames;
@@ -452,6 +478,8 @@ void CTBXDedaz::setBypass(bool on) {
   const int32_t nextPhase = static_cast<int32_t>((static_cast<int64_t>(currentRecord->phase) + currentRecord->length) %
                                                  std::max(1, hostBlockLength));
   std::swap(readyRecord, currentRecord);
+  fillSamples_[0] = currentRecord->samples[0];
+  fillSamples_[1] = currentRecord->samples[1];
   overflowFrames = 0;
   currentRecord->phase = nextPhase;
   // The next record's length: the host block inline, at least
