@@ -14,6 +14,7 @@
 #include "analysis/NoteValues.h"
 #include "analysis/processor/ProductSettingsGlobal.h"
 #include "core/VectorOps.h"
+#include "platform/Prefetch.h"
 
 Core::ProductSettings gProductSettings("RIZEVODER", "ZOV Azido");
 
@@ -40,11 +41,12 @@ constexpr int32_t kInlineCopyFrames = 256;
   for (; i < n; ++i) dst[i] = src[i];
 }
 
-// The audio thread's own code (process and the record hand-over) lies in a
-// section of its own, a few kilobytes long. A thread that has slept finds it
-// cold, and fetching it line by line as it runs costs a memory round trip
-// per line; process fetches the whole section at once instead, first thing.
-#define ZOV_AUDIO_CODE [[gnu::hot, gnu::section("zov_audio_code")]]
+// The audio thread's own code (process, with the record hand-over inlined)
+// lies in a section of its own, under three kilobytes, starting a page: one
+// page to look up. A thread that has slept finds it cold, and fetching it
+// line by line as it runs costs a memory round trip per line; process
+// fetches the whole section at once instead, first thing.
+#define ZOV_AUDIO_CODE [[gnu::hot, gnu::section("zov_audio_code"), gnu::aligned(4096)]]
 extern "C" const char __start_zov_audio_code[] __attribute__((visibility("hidden")));
 extern "C" const char __stop_zov_audio_code[] __attribute__((visibility("hidden")));
 
@@ -374,28 +376,32 @@ ZOV_AUDIO_CODE void CTBXDedaz::process(Doruv::IProcessContext* context) {
   float** in = context->getInputs();
   float** out = context->getOutputs();
   if (frames <= 0 || !in || !out || context->getInputPairCount() < 1 || context->getOutputPairCount() < 1) return;
-  // This call completes a record: what the hand-over touches (lines the
-  // worker has had since the last one) is fetched while the copies run.
-  // Their addresses need no load.
-  if (frames >= framesToFill && worker) {
-    __builtin_prefetch(&longRecordLength, 1);
-    __builtin_prefetch(&ticks_, 0);
-    __builtin_prefetch(&readyPending_, 1);
-    __builtin_prefetch(&records[0], 1);
-    __builtin_prefetch(&records[1], 1);
-    worker->prefetchTrigger();
-  }
-  // The first frames this call writes into the record (the worker read them
-  // last): fetched for writing meanwhile as well.
-  if (fillSamples_[0] && framesToFill > 0 && framesToFill <= blockLength) {
-    const int32_t write = blockLength - framesToFill;
-    const int32_t bytes = static_cast<int32_t>(sizeof(float)) * std::min({frames, framesToFill, kPrefetchFrames});
+  // A short block's frames (read) and its outputs (written) are fetched
+  // first, all at once: after a sleep they are often out of the caches.
+  if (frames <= kPrefetchFrames) {
+    const int32_t bytes = static_cast<int32_t>(sizeof(float)) * frames;
     for (int32_t ch = 0; ch < 2; ++ch) {
-      const char* first = reinterpret_cast<const char*>(fillSamples_[ch] + write);
-      for (int32_t b = 0; b < bytes; b += 64) __builtin_prefetch(first + b, 1);
+      const char* src = reinterpret_cast<const char*>(in[ch]);
+      const char* dst = reinterpret_cast<const char*>(out[ch]);
+      for (int32_t b = 0; src && b < bytes; b += 64) __builtin_prefetch(src + b, 0);
+      for (int32_t b = 0; dst && b < bytes; b += 64) Platform::PrefetchForWrite(dst + b);
     }
   }
-
+  // This call completes a record: what the hand-over touches (lines the
+  // worker has had since the last one) is fetched while the copies run.
+  // Their addresses need no load, and lines the hand-over writes are asked
+  // for as the writer's (one trip to the other core, not two).
+  if (frames >= framesToFill && worker) {
+    Platform::PrefetchForWrite(&longRecordLength);
+    __builtin_prefetch(&ticks_, 0);
+    Platform::PrefetchForWrite(&readyPending_);
+    Platform::PrefetchForWrite(&records[0]);
+    Platform::PrefetchForWrite(&records[1]);
+    worker->prefetchTrigger();
+  }
+  if (fillSamples_[0]) record(context, in, frames);  // without buffers: pass-through only
+  // The outputs last: a hand-over above waits for its own writes only, not
+  // for these.
   for (int32_t ch = 0; ch < 2; ++ch)
     if (in[ch] && out[ch] && in[ch] != out[ch]) {
       if (in[ch] + frames <= out[ch] || out[ch] + frames <= in[ch])
@@ -403,8 +409,20 @@ ZOV_AUDIO_CODE void CTBXDedaz::process(Doruv::IProcessContext* context) {
       else
         Core::VecMove(in[ch], out[ch], frames);
     }
+}
 
-  if (!fillSamples_[0]) return;  // no buffers: pass-through only
+[[gnu::always_inline]] inline void CTBXDedaz::record(Doruv::IProcessContext* context, float* const* in,
+                                                     int32_t frames) {
+  // The first frames this call writes into the record (the worker read them
+  // last): fetched for writing meanwhile as well.
+  if (framesToFill > 0 && framesToFill <= blockLength) {
+    const int32_t write = blockLength - framesToFill;
+    const int32_t bytes = static_cast<int32_t>(sizeof(float)) * std::min({frames, framesToFill, kPrefetchFrames});
+    for (int32_t ch = 0; ch < 2; ++ch) {
+      const char* first = reinterpret_cast<const char*>(fillSamples_[ch] + write);
+      for (int32_t b = 0; b < bytes; b += 64) Platform::PrefetchForWrite(first + b);
+    }
+  }
   offline_.store(context->isOffline(), std::memory_order_relaxed);
   framesToFill = std::clamp(framesToFill, 0, blockLength);
   int32_t read = 0;
@@ -460,7 +478,7 @@ ZOV_AUDIO_CODE void CTBXDedaz::process(Doruv::IProcessContext* context) {
   nextRecordDue_.store(now + period, std::memory_order_relaxed);
 }
 
-ZOV_AUDIO_CODE bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
+[[gnu::always_inline]] inline bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
   currentRecord->tempo = lastGoodTempo.update(context->getTempo());
   currentRecord->playing = context->isPlaying() ? 1 : 0;
   currentRecord->length = blockLength + overflowFrames;

@@ -197,6 +197,9 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // stays full and grows); roomFull: the next frames would not fit, so hand
   // over whatever it takes, short of waiting in real time.
   bool completeRecord(Doruv::IProcessContext* context, bool roomFull);
+  // Audio thread: copies a block into the records, completing every record
+  // it fills.
+  void record(Doruv::IProcessContext* context, float* const* in, int32_t frames);
   // Audio thread: the frames since the last hand-over arrived in less than
   // half their duration.
   bool hostRunsAhead(int64_t now) const;
