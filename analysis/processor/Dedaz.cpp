@@ -42,19 +42,10 @@ constexpr int32_t kInlineCopyFrames = 256;
 }
 
 // The audio thread's own code (process, with the record hand-over inlined)
-// lies in a section of its own, under three kilobytes, starting a page: one
-// page to look up. A thread that has slept finds it cold, and fetching it
-// line by line as it runs costs a memory round trip per line; process
-// fetches the whole section at once instead, first thing.
+// lies in a section of its own, under three kilobytes, starting a page: a
+// thread that has slept finds it cold, and then it costs one page look-up,
+// not two.
 #define ZOV_AUDIO_CODE [[gnu::hot, gnu::section("zov_audio_code"), gnu::aligned(4096)]]
-extern "C" const char __start_zov_audio_code[] __attribute__((visibility("hidden")));
-extern "C" const char __stop_zov_audio_code[] __attribute__((visibility("hidden")));
-
-[[gnu::always_inline]] inline void FetchAudioCode() {
-  const char* line =
-      reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(__start_zov_audio_code) & ~uintptr_t{63});
-  for (; line < __stop_zov_audio_code; line += 64) __builtin_prefetch(line, 0, 2);
-}
 
 constexpr float kMaxSampleRate = 1536000.0f;
 // FFT sizes at 44.1 kHz and below, by "SpectrumFFTSize" value.
@@ -370,7 +361,6 @@ void CTBXDedaz::setBypass(bool on) {
 // ----------------------------------------------------------- block hand-over
 
 ZOV_AUDIO_CODE void CTBXDedaz::process(Doruv::IProcessContext* context) {
-  FetchAudioCode();
   if (!context) return;
   const int32_t frames = context->getFrameCount();
   float** in = context->getInputs();

@@ -292,8 +292,8 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // only the first line (and the frames it copies), one that completes a
   // record the others as well. No other thread reads the first two lines
   // while audio runs (re-sizes write them under the analysis lock, between
-  // process calls), so the audio thread's writes there never wait for
-  // another core.
+  // process calls; lostFrames() is for tests), so the audio thread's writes
+  // there do not wait for another core.
   //
   // Every call.
   alignas(64) int32_t framesToFill = 0;
