@@ -110,11 +110,13 @@ uint64_t CFloatingRMS::ScaledSquare(float x) {
 
 namespace {
 
-// Over n samples: h[k] = ScaledSquare(x[k]); the sums of the new and of the
-// replaced values (exact integers, so their order does not matter). Four
-// samples at a time while their scaled squares are below 2^31 (|x| below
-// about 10.4), where truncation to 32 bits is exact; the rest one by one.
-void AddScaledSquares(const float* x, uint64_t* h, int32_t n, uint64_t& added, uint64_t& removed) {
+// Over n samples: h[k] = x[k]; the sums of the scaled squares of the new
+// and of the replaced samples (exact integers, so their order does not
+// matter, and a replaced sample's square is the one that was added for it).
+// Four samples at a time while both scaled squares are below 2^31 (|x|
+// below about 10.4), where truncation to 32 bits is exact; the rest one by
+// one.
+void AddScaledSquares(const float* x, float* h, int32_t n, uint64_t& added, uint64_t& removed) {
   int32_t k = 0;
 #if defined(__SSE2__)
   const __m128 scale = _mm_set1_ps(2e7f), one = _mm_set1_ps(1.0f), limit = _mm_set1_ps(2147483648.0f);
@@ -122,24 +124,23 @@ void AddScaledSquares(const float* x, uint64_t* h, int32_t n, uint64_t& added, u
   __m128i add = zero, remove = zero;
   for (; k + 4 <= n; k += 4) {
     const __m128 v = _mm_loadu_ps(x + k);
+    const __m128 old = _mm_loadu_ps(h + k);
     const __m128 q = _mm_mul_ps(_mm_mul_ps(scale, v), v);
-    if (_mm_movemask_ps(_mm_cmpge_ps(q, limit)) != 0) {
+    const __m128 qOld = _mm_mul_ps(_mm_mul_ps(scale, old), old);
+    if (_mm_movemask_ps(_mm_or_ps(_mm_cmpge_ps(q, limit), _mm_cmpge_ps(qOld, limit))) != 0) {
       for (int32_t j = k; j < k + 4; ++j) {
-        const uint64_t sq = CFloatingRMS::ScaledSquare(x[j]);
-        removed += h[j];
-        added += sq;
-        h[j] = sq;
+        removed += CFloatingRMS::ScaledSquare(h[j]);
+        added += CFloatingRMS::ScaledSquare(x[j]);
+        h[j] = x[j];
       }
       continue;
     }
     // Below 1 and NaN: 0.
     const __m128i t = _mm_and_si128(_mm_cvttps_epi32(q), _mm_castps_si128(_mm_cmpge_ps(q, one)));
-    const __m128i lo = _mm_unpacklo_epi32(t, zero), hi = _mm_unpackhi_epi32(t, zero);
-    __m128i* at = reinterpret_cast<__m128i*>(h + k);
-    remove = _mm_add_epi64(remove, _mm_add_epi64(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)));
-    add = _mm_add_epi64(add, _mm_add_epi64(lo, hi));
-    _mm_storeu_si128(at, lo);
-    _mm_storeu_si128(at + 1, hi);
+    const __m128i tOld = _mm_and_si128(_mm_cvttps_epi32(qOld), _mm_castps_si128(_mm_cmpge_ps(qOld, one)));
+    add = _mm_add_epi64(add, _mm_add_epi64(_mm_unpacklo_epi32(t, zero), _mm_unpackhi_epi32(t, zero)));
+    remove = _mm_add_epi64(remove, _mm_add_epi64(_mm_unpacklo_epi32(tOld, zero), _mm_unpackhi_epi32(tOld, zero)));
+    _mm_storeu_ps(h + k, v);
   }
   uint64_t lanes[2];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), add);
@@ -148,10 +149,9 @@ void AddScaledSquares(const float* x, uint64_t* h, int32_t n, uint64_t& added, u
   removed += lanes[0] + lanes[1];
 #endif
   for (; k < n; ++k) {
-    const uint64_t sq = CFloatingRMS::ScaledSquare(x[k]);
-    removed += h[k];
-    added += sq;
-    h[k] = sq;
+    removed += CFloatingRMS::ScaledSquare(h[k]);
+    added += CFloatingRMS::ScaledSquare(x[k]);
+    h[k] = x[k];
   }
 }
 
@@ -166,7 +166,7 @@ void CFloatingRMS::configure() {
   if (allocatedLength > capacity) {
     history_.reset();
     capacity = 0;
-    history_.reset(new uint64_t[allocatedLength]);
+    history_.reset(new float[allocatedLength]);
     capacity = allocatedLength;
   }
   const float keep = value;
@@ -175,7 +175,7 @@ void CFloatingRMS::configure() {
 }
 
 void CFloatingRMS::reset() {
-  if (history_) std::memset(history_.get(), 0, sizeof(uint64_t) * capacity);
+  if (history_) std::memset(history_.get(), 0, sizeof(float) * capacity);
   position = 0;
   sum = 0;
   value = 0.0f;
@@ -183,14 +183,14 @@ void CFloatingRMS::reset() {
 
 float CFloatingRMS::addSamples(const float* samples, int32_t count) {
   if (!history_ || length <= 0) return value;
-  uint64_t* history = history_.get();
+  float* history = history_.get();
   int32_t pos = position < length ? position : 0;
   uint64_t s = sum;
   // In runs up to the ring's end: the loop body has no wrap test, and the
   // exact integer sum does not depend on the order of its terms.
   for (int32_t i = 0; i < count;) {
     const int32_t run = std::min(count - i, length - pos);
-    uint64_t* h = history + pos;
+    float* h = history + pos;
     const float* x = samples + i;
     uint64_t added = 0, removed = 0;
     AddScaledSquares(x, h, run, added, removed);

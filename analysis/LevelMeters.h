@@ -59,7 +59,9 @@ class CFloatingRMS {
  public:
   static constexpr uint32_t kMaxLength = 1u << 23;
   // Squares are scaled by 2e7 and kept as integers, so the running sum
-  // never drifts. Scaled squares are limited to 2^40 (|x| up to about
+  // never drifts. The history keeps the samples themselves (half the memory
+  // of their squares); a sample leaving the window takes away the square it
+  // brought. Scaled squares are limited to 2^40 (|x| up to about
   // 234, far above full scale times the largest input gain); with at most
   // 2^23 entries the 64-bit sum cannot overflow.
   static constexpr uint64_t kMaxSquare = 1ull << 40;
@@ -88,7 +90,7 @@ class CFloatingRMS {
   Core::CriticalSectionLock* lock = nullptr;
 
  private:
-  std::unique_ptr<uint64_t[]> history_;
+  std::unique_ptr<float[]> history_;
 };
 
 // Maximum of the last `length` values. A monotonic queue keeps the cost per

@@ -29,7 +29,13 @@ struct VAvx {
   static inline T neg(T a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
   static inline T reverse(T a) { return _mm256_permutevar8x32_ps(a, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)); }
   static inline void loadDeinterleaved(const float* p, T& re, T& im) {
-    const T a = _mm256_loadu_ps(p), b = _mm256_loadu_ps(p + 8);
+    deinterleave(_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8), re, im);
+  }
+  static inline void loadProductsDeinterleaved(const float* p, const float* w, T& re, T& im) {
+    deinterleave(_mm256_mul_ps(_mm256_loadu_ps(p), _mm256_loadu_ps(w)),
+                 _mm256_mul_ps(_mm256_loadu_ps(p + 8), _mm256_loadu_ps(w + 8)), re, im);
+  }
+  static inline void deinterleave(T a, T b, T& re, T& im) {
     // In-lane shuffles give [0 2 8 10 | 4 6 12 14]; the 64-bit permute
     // puts the halves in order.
     const T r = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));

@@ -48,6 +48,11 @@ struct VScalar {
     re = p[0];
     im = p[1];
   }
+  // Elementwise products of two interleaved spans, deinterleaved.
+  static inline void loadProductsDeinterleaved(const float* p, const float* w, T& re, T& im) {
+    re = p[0] * w[0];
+    im = p[1] * w[1];
+  }
   static inline void storeInterleaved(float* p, T re, T im) {
     p[0] = re;
     p[1] = im;
@@ -93,10 +98,16 @@ struct VSse {
   static inline T max(T a, T b) { return _mm_max_ps(a, b); }
   static inline T neg(T a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
   static inline T reverse(T a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)); }
-  static inline void loadDeinterleaved(const float* p, T& re, T& im) {
-    const T a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4);
+  static inline void deinterleave(T a, T b, T& re, T& im) {
     re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
     im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+  }
+  static inline void loadDeinterleaved(const float* p, T& re, T& im) {
+    deinterleave(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), re, im);
+  }
+  static inline void loadProductsDeinterleaved(const float* p, const float* w, T& re, T& im) {
+    deinterleave(_mm_mul_ps(_mm_loadu_ps(p), _mm_loadu_ps(w)), _mm_mul_ps(_mm_loadu_ps(p + 4), _mm_loadu_ps(w + 4)), re,
+                 im);
   }
   static inline void storeInterleaved(float* p, T re, T im) {
     _mm_storeu_ps(p, _mm_unpacklo_ps(re, im));
@@ -247,11 +258,10 @@ struct WindowedInput {
       for (int k = 0; k < kSpan; ++k) joined[k] = j + k < in.headCount ? in.head[j + k] : in.tail[j + k - in.headCount];
       p = joined;
     }
-    typename V::T xr, xi, wr, wi;
-    V::loadDeinterleaved(p, xr, xi);
-    V::loadDeinterleaved(in.window + j, wr, wi);
-    re = V::mul(xr, wr);
-    im = V::mul(xi, wi);
+    // Multiplied where they lie, then deinterleaved: the same products,
+    // one shuffle of them instead of one of the samples and one of the
+    // window.
+    V::loadProductsDeinterleaved(p, in.window + j, re, im);
   }
 };
 
