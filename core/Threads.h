@@ -23,6 +23,7 @@
 
 #include "core/CriticalSectionLock.h"
 #include "platform/Event.h"
+#include "platform/Prefetch.h"
 #include "platform/Thread.h"
 
 namespace Core {
@@ -55,7 +56,10 @@ class ThreadEvent {
   void wait();
   // urgent: also wake a thread that naps on the event.
   bool set(bool urgent = false) {
-    signalled_.exchange(true, std::memory_order_acq_rel);
+    // A plain store: the event's exchange just after it orders it (and what
+    // came before) for whoever sees the event set, and that exchange is what
+    // a sleeper waits on. One locked instruction per set, not two.
+    signalled_.store(true, std::memory_order_release);
     return event_.set(urgent);
   }
   // Sleeps for the given time unless the event is set; a plain set() does
@@ -97,8 +101,8 @@ class CPersistentThread {
   // Starts fetching what trigger() touches (for a caller that will trigger
   // soon and wants the memory traffic overlapped with other work).
   void prefetchTrigger() const {
-    __builtin_prefetch(&argument_, 1);
-    __builtin_prefetch(&event_, 1);
+    Platform::PrefetchForWrite(&argument_);
+    Platform::PrefetchForWrite(&event_);
   }
   // Worker thread, inside onThreadWork: sleeps for the given time, for a
   // worker that expects its next trigger within it. True when a trigger came

@@ -14,6 +14,7 @@
 #include "analysis/NoteValues.h"
 #include "analysis/processor/ProductSettingsGlobal.h"
 #include "core/VectorOps.h"
+#include "platform/Prefetch.h"
 
 Core::ProductSettings gProductSettings("RIZEVODER", "ZOV Azido");
 
@@ -39,6 +40,12 @@ constexpr int32_t kInlineCopyFrames = 256;
 #endif
   for (; i < n; ++i) dst[i] = src[i];
 }
+
+// The audio thread's own code (process, with the record hand-over inlined)
+// lies in a section of its own, under three kilobytes, starting a page: a
+// thread that has slept finds it cold, and then it costs one page look-up,
+// not two.
+#define ZOV_AUDIO_CODE [[gnu::hot, gnu::section("zov_audio_code"), gnu::aligned(4096)]]
 
 constexpr float kMaxSampleRate = 1536000.0f;
 // FFT sizes at 44.1 kHz and below, by "SpectrumFFTSize" value.
@@ -134,6 +141,7 @@ CTBXDedaz::CTBXDedaz(Doruv::DoruvCallback* host) {
     resizeBlockBuffers(kDefaultBlockLength);
   }
   ticks_ = Platform::TickClock::system();
+  noteTickRate();
   // Started last, so that nothing after it can fail and leave a thread
   // calling into a half-built processor.
   worker = new Core::Threads::CPersistentThread(this);
@@ -195,6 +203,10 @@ Doruv::IPluginParameter* CTBXDedaz::getParameter(int32_t index) { return propert
 
 Doruv::IPluginEditor* CTBXDedaz::getEditor() { return editor_ ? DedazEditorCalls::Interface(*editor_) : nullptr; }
 
+void CTBXDedaz::noteTickRate() {
+  ticksPerFrame_.store(ticks_.ticksPerSecond() / static_cast<double>(currentSampleRate()), std::memory_order_relaxed);
+}
+
 bool CTBXDedaz::editorOpen() const { return editor_ && DedazEditorCalls::IsOpen(*editor_); }
 
 void CTBXDedaz::setSampleRate(double hz) {
@@ -205,6 +217,7 @@ void CTBXDedaz::setSampleRate(double hz) {
   Core::ScopedLock lock(analysisLock_);
   results_.sampleRate = rate;
   sampleRateShared.store(rate, std::memory_order_relaxed);
+  noteTickRate();
   samplesPerMs = std::max(1, static_cast<int32_t>(results_.sampleRate * 0.001f));
   for (int32_t c = 0; c < kAnalysisChannels; ++c) {
     rmsMeters[c].sampleRate = std::max(1.0f, results_.sampleRate);
@@ -289,6 +302,8 @@ bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
   }
   readyRecord = &records[0];
   currentRecord = &records[1];
+  fillSamples_[0] = currentRecord->samples[0];
+  fillSamples_[1] = currentRecord->samples[1];
   readyPending_.store(false, std::memory_order_relaxed);
   writeDedazLayerPointers();
   return true;
@@ -345,32 +360,38 @@ void CTBXDedaz::setBypass(bool on) {
 
 // ----------------------------------------------------------- block hand-over
 
-[[gnu::hot]] void CTBXDedaz::process(Doruv::IProcessContext* context) {
+ZOV_AUDIO_CODE void CTBXDedaz::process(Doruv::IProcessContext* context) {
   if (!context) return;
   const int32_t frames = context->getFrameCount();
   float** in = context->getInputs();
   float** out = context->getOutputs();
   if (frames <= 0 || !in || !out || context->getInputPairCount() < 1 || context->getOutputPairCount() < 1) return;
-  // This call completes a record: what the hand-over touches (lines the
-  // worker has had since the last one) is fetched while the copies run.
-  if (frames >= framesToFill && worker) {
-    __builtin_prefetch(readyRecord, 1);
-    __builtin_prefetch(currentRecord, 1);
-    __builtin_prefetch(&readyPending_, 0);
-    __builtin_prefetch(&nextRecordDue_, 1);
-    worker->prefetchTrigger();
-  }
-  // The first frames this call writes into the record (the worker read them
-  // last): fetched for writing meanwhile as well.
-  if (currentRecord->samples[0] && framesToFill > 0 && framesToFill <= blockLength) {
-    const int32_t write = blockLength - framesToFill;
-    const int32_t bytes = static_cast<int32_t>(sizeof(float)) * std::min({frames, framesToFill, kPrefetchFrames});
+  // A short block's frames (read) and its outputs (written) are fetched
+  // first, all at once: after a sleep they are often out of the caches.
+  if (frames <= kPrefetchFrames) {
+    const int32_t bytes = static_cast<int32_t>(sizeof(float)) * frames;
     for (int32_t ch = 0; ch < 2; ++ch) {
-      const char* first = reinterpret_cast<const char*>(currentRecord->samples[ch] + write);
-      for (int32_t b = 0; b < bytes; b += 64) __builtin_prefetch(first + b, 1);
+      const char* src = reinterpret_cast<const char*>(in[ch]);
+      const char* dst = reinterpret_cast<const char*>(out[ch]);
+      for (int32_t b = 0; src && b < bytes; b += 64) __builtin_prefetch(src + b, 0);
+      for (int32_t b = 0; dst && b < bytes; b += 64) Platform::PrefetchForWrite(dst + b);
     }
   }
-
+  // This call completes a record: what the hand-over touches (lines the
+  // worker has had since the last one) is fetched while the copies run.
+  // Their addresses need no load, and lines the hand-over writes are asked
+  // for as the writer's (one trip to the other core, not two).
+  if (frames >= framesToFill && worker) {
+    Platform::PrefetchForWrite(&longRecordLength);
+    __builtin_prefetch(&ticks_, 0);
+    Platform::PrefetchForWrite(&readyPending_);
+    Platform::PrefetchForWrite(&records[0]);
+    Platform::PrefetchForWrite(&records[1]);
+    worker->prefetchTrigger();
+  }
+  if (fillSamples_[0]) record(context, in, frames);  // without buffers: pass-through only
+  // The outputs last: a hand-over above waits for its own writes only, not
+  // for these.
   for (int32_t ch = 0; ch < 2; ++ch)
     if (in[ch] && out[ch] && in[ch] != out[ch]) {
       if (in[ch] + frames <= out[ch] || out[ch] + frames <= in[ch])
@@ -378,8 +399,20 @@ void CTBXDedaz::setBypass(bool on) {
       else
         Core::VecMove(in[ch], out[ch], frames);
     }
+}
 
-  if (!currentRecord->samples[0]) return;  // no buffers: pass-through only
+[[gnu::always_inline]] inline void CTBXDedaz::record(Doruv::IProcessContext* context, float* const* in,
+                                                     int32_t frames) {
+  // The first frames this call writes into the record (the worker read them
+  // last): fetched for writing meanwhile as well.
+  if (framesToFill > 0 && framesToFill <= blockLength) {
+    const int32_t write = blockLength - framesToFill;
+    const int32_t bytes = static_cast<int32_t>(sizeof(float)) * std::min({frames, framesToFill, kPrefetchFrames});
+    for (int32_t ch = 0; ch < 2; ++ch) {
+      const char* first = reinterpret_cast<const char*>(fillSamples_[ch] + write);
+      for (int32_t b = 0; b < bytes; b += 64) Platform::PrefetchForWrite(first + b);
+    }
+  }
   offline_.store(context->isOffline(), std::memory_order_relaxed);
   framesToFill = std::clamp(framesToFill, 0, blockLength);
   int32_t read = 0;
@@ -394,7 +427,7 @@ void CTBXDedaz::setBypass(bool on) {
       const int32_t n = std::min(remaining, room);
       if (n > 0) {
         for (int32_t ch = 0; ch < 2; ++ch) {
-          float* dst = currentRecord->samples[ch] + blockLength + overflowFrames;
+          float* dst = fillSamples_[ch] + blockLength + overflowFrames;
           if (in[ch])
             Core::VecCopy(in[ch] + read, dst, n);
           else
@@ -408,7 +441,7 @@ void CTBXDedaz::setBypass(bool on) {
     const int32_t n = std::min(remaining, framesToFill);
     const int32_t write = blockLength - framesToFill;
     for (int32_t ch = 0; ch < 2; ++ch) {
-      float* dst = currentRecord->samples[ch] + write;
+      float* dst = fillSamples_[ch] + write;
       if (in[ch])
         CopyFrames(in[ch] + read, dst, n);
       else
@@ -421,20 +454,21 @@ void CTBXDedaz::setBypass(bool on) {
 }
 
 [[gnu::hot, gnu::always_inline]] inline bool CTBXDedaz::hostRunsAhead(int64_t now) const {
-  const double audio = static_cast<double>(blockLength + overflowFrames) / static_cast<double>(currentSampleRate());
-  return ticks_.seconds(now - handOverTicks_) < 0.5 * audio;
+  const double audio =
+      static_cast<double>(blockLength + overflowFrames) * ticksPerFrame_.load(std::memory_order_relaxed);
+  return static_cast<double>(now - handOverTicks_) < 0.5 * audio;
 }
 
 [[gnu::hot, gnu::always_inline]] inline void CTBXDedaz::noteHandOver(int64_t now) {
   handOverTicks_ = now;
   // When the next record should be complete, for the worker's nap.
-  const double seconds = static_cast<double>(blockLength) / static_cast<double>(currentSampleRate());
-  const int64_t period = ticks_.ticks(std::min(seconds, 10.0));
+  const double ticks = static_cast<double>(blockLength) * ticksPerFrame_.load(std::memory_order_relaxed);
+  const int64_t period = static_cast<int64_t>(std::min(ticks, 10.0 * ticks_.ticksPerSecond()));
   nextRecordPeriod_.store(period, std::memory_order_relaxed);
   nextRecordDue_.store(now + period, std::memory_order_relaxed);
 }
 
-[[gnu::hot]] bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
+[[gnu::always_inline]] inline bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
   currentRecord->tempo = lastGoodTempo.update(context->getTempo());
   currentRecord->playing = context->isPlaying() ? 1 : 0;
   currentRecord->length = blockLength + overflowFrames;
@@ -452,6 +486,8 @@ void CTBXDedaz::setBypass(bool on) {
   const int32_t nextPhase = static_cast<int32_t>((static_cast<int64_t>(currentRecord->phase) + currentRecord->length) %
                                                  std::max(1, hostBlockLength));
   std::swap(readyRecord, currentRecord);
+  fillSamples_[0] = currentRecord->samples[0];
+  fillSamples_[1] = currentRecord->samples[1];
   overflowFrames = 0;
   currentRecord->phase = nextPhase;
   // The next record's length: the host block inline, at least

@@ -60,8 +60,9 @@
 #include "plugin_framework/PluginInterfaces.h"
 #include "plugin_framework/PropertyManager.h"
 
-// The hand-over record between process and the analysis.
-struct BlockRecord {
+// The hand-over record between process and the analysis (a cache line of
+// its own).
+struct alignas(64) BlockRecord {
   float* samples[2] = {nullptr, nullptr};
   int32_t length = 0;  // frames; 0 for an emptied record
   uint8_t playing = 0;
@@ -196,6 +197,9 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // stays full and grows); roomFull: the next frames would not fit, so hand
   // over whatever it takes, short of waiting in real time.
   bool completeRecord(Doruv::IProcessContext* context, bool roomFull);
+  // Audio thread: copies a block into the records, completing every record
+  // it fills.
+  void record(Doruv::IProcessContext* context, float* const* in, int32_t frames);
   // Audio thread: the frames since the last hand-over arrived in less than
   // half their duration.
   bool hostRunsAhead(int64_t now) const;
@@ -219,6 +223,8 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // long (worker) length.
   int32_t nextRecordLength(int32_t longLength, int32_t phase) const;
   bool editorOpen() const;
+  // ticksPerFrame_ from the clock and the sample rate.
+  void noteTickRate();
   // Under the analysis lock: records the editor's open state for the
   // hand-over (editorSeen_).
   void noteEditorState();
@@ -281,41 +287,48 @@ class CTBXDedaz : public Doruv::IPluginBase,
   char currentPresetName[kPresetNameLength + 1] = "Default";
   std::atomic<bool> shuttingDown{false};
 
-  // The audio thread's side of the hand-over, together on a few lines of
-  // their own: a process call touches these and the frames it writes, a
-  // record-completing call the worker's line below as well.
+  // The audio thread's side of the hand-over, on lines of their own, grouped
+  // by who touches them: a process call that completes no record touches
+  // only the first line (and the frames it copies), one that completes a
+  // record the others as well. No other thread reads the first two lines
+  // while audio runs (re-sizes write them under the analysis lock, between
+  // process calls; lostFrames() is for tests), so the audio thread's writes
+  // there do not wait for another core.
+  //
+  // Every call.
   alignas(64) int32_t framesToFill = 0;
   int32_t blockLength = 1024;
   // Frames written past blockLength while the analysis was busy; the
   // record buffers hold recordCapacity frames.
   int32_t overflowFrames = 0;
   int32_t recordCapacity = 0;
-  int32_t hostBlockLength = kDefaultBlockLength;
-  // Record length when the worker analyses with the editor closed, and with
-  // it open (the buffers hold twice this, and the spare room).
-  int32_t longRecordLength = kDefaultBlockLength;
-  int32_t openRecordLength = kDefaultBlockLength;
-  bool workerRunning = false;
-  // The block being processed is an offline render.
-  std::atomic<bool> offline_{false};
-  std::atomic<bool> threadingEnabled{true};
-  BlockRecord* readyRecord = &records[0];
+  // The current record's samples (currentRecord->samples).
+  float* fillSamples_[2] = {nullptr, nullptr};
   BlockRecord* currentRecord = &records[1];
   Core::Threads::CPersistentThread* worker = nullptr;
+  // The block being processed is an offline render.
+  std::atomic<bool> offline_{false};
+  bool workerRunning = false;
+  // A record-completing call.
+  // Record length when the worker analyses with the editor closed, and with
+  // it open (the buffers hold twice this, and the spare room).
+  alignas(64) int32_t longRecordLength = kDefaultBlockLength;
+  int32_t openRecordLength = kDefaultBlockLength;
   Doruv::LastGoodTempo lastGoodTempo{120.0f};
-  std::atomic<float> sampleRateShared{44100.0f};
   double recordPpq = 0.0;
-  // The hand-over's clock (set before the worker starts) and the time of
-  // the last hand-over.
-  Platform::TickClock ticks_;
+  // The time of the last hand-over (ticks_), and the clock's ticks per
+  // frame at the current sample rate.
   int64_t handOverTicks_ = 0;
-  // Audio thread to worker: when the next record should be complete and its
-  // length, in ticks_; the worker naps until then.
-  std::atomic<int64_t> nextRecordDue_{0};
-  std::atomic<int64_t> nextRecordPeriod_{0};
+  std::atomic<double> ticksPerFrame_{1e9 / 44100.0};
   std::atomic<int64_t> lostFrames_{0};
-  BlockRecord records[2];
-
+  // Read by the audio thread and the analysis, rarely written: the
+  // hand-over's clock (set before the worker starts), the host block length
+  // (the analysis cuts records at its grid), the threading switch, the
+  // sample rate as last set.
+  alignas(64) Platform::TickClock ticks_;
+  int32_t hostBlockLength = kDefaultBlockLength;
+  std::atomic<bool> threadingEnabled{true};
+  std::atomic<float> sampleRateShared{44100.0f};
   // The worker's side: set (release) by the audio thread when it hands over
   // a record, cleared (release, under analysisLock_) once the analysis has
   // read it: a record is analysed at most once, and its memory goes back to
@@ -325,7 +338,17 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // the worker's record length. The analysis keeps it, so the hand-over
   // reads it on the line it reads anyway, and not from the editor.
   std::atomic<bool> editorSeen_{false};
+  // The record the analysis reads; swapped with currentRecord by the audio
+  // thread only while readyPending_ is clear.
+  BlockRecord* readyRecord = &records[0];
+  // Audio thread to worker: when the next record should be complete and its
+  // length, in ticks_; the worker naps until then.
+  std::atomic<int64_t> nextRecordDue_{0};
+  std::atomic<int64_t> nextRecordPeriod_{0};
   std::atomic<int64_t> analysedFrames_{0};
+  // The two records' headers, a line each: the audio thread writes the
+  // completed record's, the analysis reads the ready one's.
+  BlockRecord records[2];
 };
 
 // Samples from the analysed position to the next scope sync boundary

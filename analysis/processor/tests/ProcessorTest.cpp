@@ -266,6 +266,29 @@ TEST(ProcessorAudio, OutputEqualsInputBitForBit) {
   }
 }
 
+// A host whose output buffers overlap its inputs (shifted, not in place):
+// the analysis still gets the input as it came, not what the output copy
+// has written over it. The last chunk of a 64-frame record holds the
+// input's only loud frames; the output copy moves them out of the frames
+// the record reads.
+TEST(ProcessorAudio, OutputsOverlappingTheInputsLeaveTheAnalysedInputWhole) {
+  SettingsFolder settings;
+  settings.writeThreading("FALSE");
+  PluginPtr plugin = MakePlugin(48000.0, 64);
+  auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+  ASSERT_NE(processor, nullptr);
+  for (const int32_t shift : {16, -16}) {
+    std::vector<float> memory[2] = {std::vector<float>(96, 0.0f), std::vector<float>(96, 0.0f)};
+    float* in[2] = {memory[0].data() + 16, memory[1].data() + 16};
+    float* out[2] = {in[0] + shift, in[1] + shift};
+    for (int32_t i = 48; i < 64; ++i) in[0][i] = 0.75f;
+    Doruv::CProcessContext context(in, 2, out, 2, nullptr, 64);
+    plugin->process(&context);
+    EXPECT_EQ(processor->snapshotResults().peakLevels[kChannelLeft], 0.75f) << shift;
+    EXPECT_EQ(out[0][63], 0.75f) << shift;
+  }
+}
+
 TEST(ProcessorState, RoundTripOfEveryValueMarkerAndPage) {
   SettingsFolder settings;
   PluginPtr source = MakePlugin(48000.0);
