@@ -68,6 +68,20 @@ inline void ThinBandPainter::blend(std::uint8_t* p, unsigned cover) const {
   std::memcpy(p, &d, 4);
 }
 
+// Two pixels in 16-bit lanes (dst), blended with their alphas a and
+// weights w (each in its pixel's four lanes): the colour lanes (d (256 - w)
+// + c w) >> 8, the alpha lane a + da - ((a da + 255) >> 8); alphaLanes
+// picks the alpha lanes.
+__attribute__((always_inline)) static inline __m128i MixTwo(__m128i dst, __m128i a, __m128i w, __m128i colour16,
+                                                            __m128i alphaLanes) {
+  const __m128i all = _mm_set1_epi16(256);
+  const __m128i colour =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dst, _mm_sub_epi16(all, w)), _mm_mullo_epi16(colour16, w)), 8);
+  const __m128i over = _mm_sub_epi16(_mm_add_epi16(a, dst),
+                                     _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, dst), _mm_set1_epi16(255)), 8));
+  return _mm_or_si128(_mm_andnot_si128(alphaLanes, colour), _mm_and_si128(alphaLanes, over));
+}
+
 // Blends four pixels (any addresses; the covers are 0..255 in 32-bit lanes)
 // with PlainAlphaBlender's arithmetic: alpha = (colour alpha x (cover + 1))
 // >> 8; each colour channel (d (256 - w) + c w) >> 8 with w = alpha (256
@@ -85,7 +99,6 @@ inline void ThinBandPainter::blend4(std::uint8_t* const* p, __m128i covers) cons
                 alphaHi = _mm_unpackhi_epi32(alphaPairs, alphaPairs);
   const __m128i weightLo = _mm_unpacklo_epi32(weightPairs, weightPairs);
   const __m128i weightHi = _mm_unpackhi_epi32(weightPairs, weightPairs);
-  const __m128i all = _mm_set1_epi16(256);
   std::int32_t w0, w1, w2, w3;
   std::memcpy(&w0, p[0], 4);
   std::memcpy(&w1, p[1], 4);
@@ -93,13 +106,7 @@ inline void ThinBandPainter::blend4(std::uint8_t* const* p, __m128i covers) cons
   std::memcpy(&w3, p[3], 4);
   const __m128i d = _mm_setr_epi32(w0, w1, w2, w3);
   const __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
-  auto mix = [&](__m128i dst, __m128i a, __m128i w) {
-    const __m128i colour =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dst, _mm_sub_epi16(all, w)), _mm_mullo_epi16(colour16_, w)), 8);
-    const __m128i over = _mm_sub_epi16(_mm_add_epi16(a, dst),
-                                       _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, dst), _mm_set1_epi16(255)), 8));
-    return _mm_or_si128(_mm_andnot_si128(alphaLanes_, colour), _mm_and_si128(alphaLanes_, over));
-  };
+  auto mix = [&](__m128i dst, __m128i a, __m128i w) { return MixTwo(dst, a, w, colour16_, alphaLanes_); };
   const __m128i out = _mm_packus_epi16(mix(lo, alphaLo, weightLo), mix(hi, alphaHi, weightHi));
   w0 = _mm_cvtsi128_si32(out);
   w1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(out, _MM_SHUFFLE(1, 1, 1, 1)));
@@ -121,14 +128,7 @@ __attribute__((always_inline)) inline void ThinBandPainter::blendRows(std::uint8
   const __m128i weight = _mm_sub_epi32(alpha, _mm_cmpeq_epi32(alpha, _mm_set1_epi32(255)));
   const __m128i alpha16 = _mm_packs_epi32(alpha, alpha), weight16 = _mm_packs_epi32(weight, weight);
   const __m128i alphaPairs = _mm_unpacklo_epi16(alpha16, alpha16), weightPairs = _mm_unpacklo_epi16(weight16, weight16);
-  const __m128i all = _mm_set1_epi16(256);
-  auto mix = [&](__m128i dst, __m128i a, __m128i w) {
-    const __m128i colour =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dst, _mm_sub_epi16(all, w)), _mm_mullo_epi16(colour16_, w)), 8);
-    const __m128i over = _mm_sub_epi16(_mm_add_epi16(a, dst),
-                                       _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, dst), _mm_set1_epi16(255)), 8));
-    return _mm_or_si128(_mm_andnot_si128(alphaLanes_, colour), _mm_and_si128(alphaLanes_, over));
-  };
+  auto mix = [&](__m128i dst, __m128i a, __m128i w) { return MixTwo(dst, a, w, colour16_, alphaLanes_); };
   std::uint8_t* const p1 = n > 1 ? p + step : spare_;
   std::int32_t w0, w1;
   std::memcpy(&w0, p, 4);
