@@ -30,7 +30,7 @@
 
 class RenderPool {
  public:
-  static constexpr int kMaxHelpers = 4;
+  static constexpr int kMaxHelpers = 6;
 
   // While one exists, the pool's threads run.
   class Lease {
