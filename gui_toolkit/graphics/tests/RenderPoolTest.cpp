@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -55,7 +56,10 @@ TEST(RenderPool, PartsAreDoneOnceAndHelpersLiveOnlyWhileLeased) {
     EXPECT_LE(int(threads.size()), helpers + 1);
   }
   EXPECT_EQ(pool.helpers(), 0);
-  EXPECT_EQ(RenderThreads(), 0);  // the threads have ended
+  // The threads have ended. A joined thread's task can stay listed for a
+  // moment after its exit, so this waits (briefly) for the list to empty.
+  for (int i = 0; i < 2000 && RenderThreads() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(RenderThreads(), 0);
   // Without a lease (or helpers) the caller does every part itself.
   std::vector<std::thread::id> ids(5);
   pool.run(5, [&](int i) { ids[std::size_t(i)] = std::this_thread::get_id(); });
