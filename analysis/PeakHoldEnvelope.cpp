@@ -43,13 +43,7 @@ double PeakHoldEnvelope::run(double v, int32_t frames) {
   }
   int32_t left = frames;
   while (left > 0) {
-    int32_t h;
-    if (v > heldPeak) {
-      heldPeak = v;
-      h = 0;
-    } else {
-      h = holdCounter;
-    }
+    const int32_t h = holdBefore(v);
     if (h < holdSamples) {
       // Held: heldPeak is at least v, so the hold runs out undisturbed.
       const int32_t k = std::min(left, holdSamples - h);

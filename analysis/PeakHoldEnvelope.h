@@ -29,13 +29,7 @@ struct PeakHoldEnvelope {
 
   // One input sample; returns the new envelope value.
   double step(double v) {
-    int32_t h;
-    if (v > heldPeak) {
-      heldPeak = v;
-      h = 0;
-    } else {
-      h = holdCounter;
-    }
+    const int32_t h = holdBefore(v);
     double out;
     if (h < holdSamples) {
       holdCounter = h + 1;
@@ -56,6 +50,16 @@ struct PeakHoldEnvelope {
   // frames times, up to double rounding: the hold is counted off at once,
   // and a decay (or a rise without hold) is one power of its coefficient.
   double run(double v, int32_t frames);
+
+  // A new peak v restarts the hold; returns the samples held so far (0 after
+  // a new peak).
+  int32_t holdBefore(double v) {
+    if (v > heldPeak) {
+      heldPeak = v;
+      return 0;
+    }
+    return holdCounter;
+  }
 
   // run's cache: c^k of its last decay, for the next run of that length.
   double powerBase_ = -1.0;
