@@ -459,13 +459,18 @@ bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
   g->setHairlineStrokes(true);
 
   while (int(strips_.size()) < k) strips_.push_back(std::make_unique<WaterfallStrip>());
+  // Strip j's device columns (the outer strips reach on past the edges).
+  auto windowOf = [&](int j) {
+    return OutlineWindow{j == 0 ? -kFarColumn : edges[std::size_t(j)],
+                         j == k - 1 ? kFarColumn : edges[std::size_t(j) + 1]};
+  };
   auto share = [&] {
     for (int j = 0; j < k; ++j) {
       WaterfallStrip& strip = *strips_[std::size_t(j)];
       strip.context.takeStateOf(*context);
       strip.graphics.shareSurfaceOf(*g);
-      strip.graphics.setColumnWindow(j == 0 ? -kFarColumn : edges[std::size_t(j)],
-                                     j == k - 1 ? kFarColumn : edges[std::size_t(j) + 1]);
+      const OutlineWindow window = windowOf(j);
+      strip.graphics.setColumnWindow(window.x1, window.x2);
     }
   };
   share();
@@ -479,10 +484,6 @@ bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
   stripOutlineSizes_[0] = ribbonOutline(0, outline(0));
   const bool near = world.is_identity() && g->hairlineStrokes() && g->columnCoverage() &&
                     g->getBlendMode() == kBlendAlpha && waterfallLineWidth_ > 0.0f && waterfallLineWidth_ <= 1.0f;
-  auto windowOf = [&](int j) {
-    return OutlineWindow{j == 0 ? -kFarColumn : edges[std::size_t(j)],
-                         j == k - 1 ? kFarColumn : edges[std::size_t(j) + 1]};
-  };
   auto draw = [&](CDrawContext* c, int i, const OutlineWindow* window, int parts) {
     const int n = stripOutlineSizes_[std::size_t(i)];
     if (n > 0) drawRibbonOutline(c, i, outline(i), n, near ? window : nullptr, parts);
