@@ -35,6 +35,10 @@ RenderPool::~RenderPool() {
   // A lease nobody gave back: the threads still stop before the process
   // ends.
   std::lock_guard<std::mutex> life(lifeMutex_);
+  stopHelpers();
+}
+
+void RenderPool::stopHelpers() {
   if (threads_.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -42,6 +46,10 @@ RenderPool::~RenderPool() {
   }
   wake_.notify_all();
   for (std::thread& t : threads_) t.join();
+  threads_.clear();
+  handles_.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopping_ = false;
 }
 
 int RenderPool::helpers() const {
@@ -78,17 +86,7 @@ void RenderPool::acquire() {
 void RenderPool::release() {
   std::lock_guard<std::mutex> life(lifeMutex_);
   if (leases_ == 0 || --leases_ > 0) return;
-  if (threads_.empty()) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  for (std::thread& t : threads_) t.join();
-  threads_.clear();
-  handles_.clear();
-  std::lock_guard<std::mutex> lock(mutex_);
-  stopping_ = false;
+  stopHelpers();
 }
 
 double RenderPool::helperCpuSeconds() const {

@@ -67,6 +67,8 @@ class RenderPool {
   RenderPool() = default;
   void acquire();
   void release();
+  // Stops and joins the helpers (lifeMutex_ held).
+  void stopHelpers();
   void runParts(int count, Call call, void* context);
   void helperLoop();
   // Takes and does parts of the current run until none are left.
