@@ -271,13 +271,12 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
   // A band a row or more inside the box's rows reaches them over its whole
   // length: from and to stay u0 and u1.
   const bool within = std::min(v0, v1) - half - 1.0 >= double(rMin) && std::max(v0, v1) + half + 1.0 <= double(rMax);
-  if (within) {
-  } else if (slope != 0.0) {
+  if (!within && slope != 0.0) {
     const double ua = u0 + (double(rMin) - half - 1.0 - v0) * inverseSlope;
     const double ub = u0 + (double(rMax) + 2.0 + half - v0) * inverseSlope;
     from = std::max(from, std::min(ua, ub));
     to = std::min(to, std::max(ua, ub));
-  } else if (v0 + half < double(rMin) || v0 - half > double(rMax) + 1.0) {
+  } else if (!within && (v0 + half < double(rMin) || v0 - half > double(rMax) + 1.0)) {
     return;
   }
   if (!(from < to)) return;
