@@ -5,7 +5,9 @@
 //
 // BM_RealFft/<N>/<path: 0 scalar, 1 SSE2, 2 AVX2>, BM_Fftw/<N>,
 // BM_KissFft/<N>: one forward transform of N points (the 1/N scale
-// included for ours, as the analysis uses it).
+// included for ours, as the analysis uses it). BM_WindowedDb/<N>/<path>:
+// the analysis' transform, a windowed frame from a ring in two pieces
+// straight to decibels; BM_PowerToDb/<bins>/<path>: the decibel pass alone.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <kiss_fftr.h>
@@ -77,5 +79,44 @@ void BM_KissFft(benchmark::State& state) {
   kiss_fftr_free(cfg);
 }
 BENCHMARK(BM_KissFft)->Apply(SizeArgs);
+
+void BM_WindowedDb(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto level = static_cast<Platform::SimdLevel>(state.range(1));
+  if (level > Platform::BestSimdLevel()) {
+    state.SkipWithError("path not available on this processor");
+    return;
+  }
+  Platform::RealFft fft;
+  fft.init(n, level);
+  const std::vector<float> ring = Input(n);
+  std::vector<float> window(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) window[i] = 0.5f - 0.5f * std::cos(6.2831853f * static_cast<float>(i) / n);
+  std::vector<float> out(static_cast<std::size_t>(n / 2 + 1));
+  const int fill = n / 3;
+  for (auto _ : state) {
+    fft.forwardWindowedDb(ring.data() + fill, n - fill, ring.data(), window.data(), 24.0f, -192.0f, out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_WindowedDb)->ArgsProduct({{2048, 16384, 65536}, {1, 2}});
+
+void BM_PowerToDb(benchmark::State& state) {
+  const int bins = static_cast<int>(state.range(0));
+  const auto level = static_cast<Platform::SimdLevel>(state.range(1));
+  if (level > Platform::BestSimdLevel()) {
+    state.SkipWithError("path not available on this processor");
+    return;
+  }
+  const std::vector<float> ccs = Input(2 * bins);
+  std::vector<float> out(static_cast<std::size_t>(bins));
+  for (auto _ : state) {
+    Platform::PowerToDb(ccs.data(), bins, 24.0f, -192.0f, out.data(), level);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PowerToDb)->ArgsProduct({{8193}, {1, 2}});
 
 }  // namespace

@@ -24,7 +24,6 @@ struct VAvx {
   static inline T add(T a, T b) { return _mm256_add_ps(a, b); }
   static inline T sub(T a, T b) { return _mm256_sub_ps(a, b); }
   static inline T mul(T a, T b) { return _mm256_mul_ps(a, b); }
-  static inline T div(T a, T b) { return _mm256_div_ps(a, b); }
   static inline T max(T a, T b) { return _mm256_max_ps(a, b); }
   static inline T neg(T a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
   static inline T reverse(T a) { return _mm256_permutevar8x32_ps(a, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)); }

@@ -4,9 +4,9 @@
 // FftAvx2.cpp). Everything here has internal linkage, so each translation
 // unit keeps its own instantiations with its own instruction set.
 //
-// Complex transform: Stockham radix-4 (one radix-2 stage last for odd
-// powers) over split real and imaginary arrays, ping-ponging between two
-// buffers. The real transform packs the N real samples as N/2 complex ones
+// Complex transform: Stockham, a radix-4 first stage, then radix-4 and
+// radix-8 stages (see FftPlan), over split real and imaginary arrays,
+// ping-ponging between two buffers. The real transform packs the N real samples as N/2 complex ones
 // (even samples real, odd samples imaginary), transforms them and separates
 // the two interleaved spectra in the post-processing pass, which also
 // applies the 1/N scale and writes the CCS layout.
@@ -39,7 +39,6 @@ struct VScalar {
   static inline T add(T a, T b) { return a + b; }
   static inline T sub(T a, T b) { return a - b; }
   static inline T mul(T a, T b) { return a * b; }
-  static inline T div(T a, T b) { return a / b; }
   // As the vector instructions: the second operand when either is NaN.
   static inline T max(T a, T b) { return a > b ? a : b; }
   static inline T neg(T a) { return -a; }
@@ -94,7 +93,6 @@ struct VSse {
   static inline T add(T a, T b) { return _mm_add_ps(a, b); }
   static inline T sub(T a, T b) { return _mm_sub_ps(a, b); }
   static inline T mul(T a, T b) { return _mm_mul_ps(a, b); }
-  static inline T div(T a, T b) { return _mm_div_ps(a, b); }
   static inline T max(T a, T b) { return _mm_max_ps(a, b); }
   static inline T neg(T a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
   static inline T reverse(T a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)); }
@@ -222,6 +220,62 @@ void Radix4Stage(const float* xr, const float* xi, float* yr, float* yi, int len
   }
 }
 
+// The radix-4 butterfly of z without twiddles, its outputs k stored at
+// step k apart.
+template <class V>
+[[gnu::always_inline]] inline void Dft4Store(const typename V::T* zr, const typename V::T* zi, float* yr, float* yi,
+                                             int step) {
+  using T = typename V::T;
+  const T t0r = V::add(zr[0], zr[2]), t0i = V::add(zi[0], zi[2]);
+  const T t1r = V::sub(zr[0], zr[2]), t1i = V::sub(zi[0], zi[2]);
+  const T t2r = V::add(zr[1], zr[3]), t2i = V::add(zi[1], zi[3]);
+  const T t3r = V::sub(zr[1], zr[3]), t3i = V::sub(zi[1], zi[3]);
+  V::store(yr, V::add(t0r, t2r));
+  V::store(yi, V::add(t0i, t2i));
+  V::store(yr + step, V::add(t1r, t3i));
+  V::store(yi + step, V::sub(t1i, t3r));
+  V::store(yr + 2 * step, V::sub(t0r, t2r));
+  V::store(yi + 2 * step, V::sub(t0i, t2i));
+  V::store(yr + 3 * step, V::sub(t1r, t3i));
+  V::store(yi + 3 * step, V::add(t1i, t3r));
+}
+
+// The last stage of an odd order: radix 8 at stride s = m/8, every
+// twiddle 1. A radix-2 step across j and j + 4, the odd half turned by
+// W_8^j, then two radix-4 butterflies:
+//   y[q + s k] = DFT8_k(x[q + s j]).
+template <class V>
+void LastRadix8Stage(const float* xr, const float* xi, float* yr, float* yi, int s) {
+  using T = typename V::T;
+  const T c = V::set1(0.70710678118654752f);
+  for (int q = 0; q < s; q += V::W) {
+    T tr[4], ti[4], vr[4], vi[4];
+    _Pragma("GCC unroll 4") for (int j = 0; j < 4; ++j) {
+      const T ar = V::load(xr + j * s + q), ai = V::load(xi + j * s + q);
+      const T br = V::load(xr + (j + 4) * s + q), bi = V::load(xi + (j + 4) * s + q);
+      tr[j] = V::add(ar, br);
+      ti[j] = V::add(ai, bi);
+      vr[j] = V::sub(ar, br);
+      vi[j] = V::sub(ai, bi);
+    }
+    // W_8 (x + jy) = ((x + y) + j (y - x)) / sqrt 2
+    const T v1r = V::mul(V::add(vr[1], vi[1]), c), v1i = V::mul(V::sub(vi[1], vr[1]), c);
+    vr[1] = v1r;
+    vi[1] = v1i;
+    // W_8^2 (x + jy) = y - jx
+    const T v2r = vi[2], v2i = V::neg(vr[2]);
+    vr[2] = v2r;
+    vi[2] = v2i;
+    // W_8^3 (x + jy) = ((y - x) - j (x + y)) / sqrt 2
+    const T v3r = V::mul(V::sub(vi[3], vr[3]), c), v3i = V::neg(V::mul(V::add(vr[3], vi[3]), c));
+    vr[3] = v3r;
+    vi[3] = v3i;
+    // Even outputs from t, odd ones from v.
+    Dft4Store<V>(tr, ti, yr + q, yi + q, 2 * s);
+    Dft4Store<V>(vr, vi, yr + s + q, yi + s + q, 2 * s);
+  }
+}
+
 // A stage whose stride is narrower than V: by default on the narrower
 // vector type VN; a vector type may do better (see FftAvx2.cpp).
 template <class V, class VN>
@@ -286,7 +340,7 @@ void FirstStage(const Input& in, float* yr, float* yi, int m, const float* tw) {
   }
 }
 
-// The last stage of an odd power: radix 2 at stride s = m/2, no twiddles.
+// The one stage of m = 2: radix 2, no twiddles.
 template <class V>
 void Radix2Stage(const float* xr, const float* xi, float* yr, float* yi, int s) {
   using T = typename V::T;
@@ -301,10 +355,10 @@ void Radix2Stage(const float* xr, const float* xi, float* yr, float* yi, int s) 
 }
 
 // Power to decibels: out[k] = max(floor, 10 log10(re^2 + im^2) + offset)
-// for the complex pairs of ccs. log10 through the exponent and
-// ln(m) = 2 atanh((m - 1) / (m + 1)) on the mantissa m in [sqrt(1/2), sqrt(2)),
-// a series whose truncation error is below 1e-6 dB. Zero, denormal and NaN
-// powers read the floor.
+// for the complex pairs of ccs. log10 through the exponent and, on the
+// mantissa m in [sqrt(1/2), sqrt(2)), 10 log10(m) = x P(x) with x = m - 1
+// (exact) and P of degree 5 fitted to the least maximum error of x P(x),
+// 6.5e-6 dB; no division. Zero, denormal and NaN powers read the floor.
 template <class V>
 inline typename V::T PowerToDbValue(typename V::T p, typename V::T offset, typename V::T floorDb) {
   using T = typename V::T;
@@ -315,15 +369,13 @@ inline typename V::T PowerToDbValue(typename V::T p, typename V::T offset, typen
   const I t = V::isub(V::asInt(p), sqrtHalf);
   const T e = V::toFloat(V::srai23(t));
   const T mant = V::asFloat(V::iadd(V::iand(t, V::iset1(0x007FFFFF)), sqrtHalf));
-  const T one = V::set1(1.0f);
-  const T u = V::div(V::sub(mant, one), V::add(mant, one));
-  const T u2 = V::mul(u, u);
-  // 2 (u + u^3/3 + u^5/5 + u^7/7) * 10 / ln 10
-  T poly = V::add(V::set1(1.0f / 5.0f), V::mul(u2, V::set1(1.0f / 7.0f)));
-  poly = V::add(V::set1(1.0f / 3.0f), V::mul(u2, poly));
-  poly = V::add(one, V::mul(u2, poly));
-  const T lnPart = V::mul(V::mul(u, poly), V::set1(8.685889638065037f));
-  const T db = V::add(V::add(V::mul(e, V::set1(3.010299956639812f)), lnPart), offset);
+  const T x = V::sub(mant, V::set1(1.0f));
+  T poly = V::add(V::set1(0.96978113119700207f), V::mul(x, V::set1(-0.62189753388678242f)));
+  poly = V::add(V::set1(-1.1062558917548612f), V::mul(x, poly));
+  poly = V::add(V::set1(1.4429814561681973f), V::mul(x, poly));
+  poly = V::add(V::set1(-2.1708231705959799f), V::mul(x, poly));
+  poly = V::add(V::set1(4.3430003290285395f), V::mul(x, poly));
+  const T db = V::add(V::add(V::mul(e, V::set1(3.010299956639812f)), V::mul(x, poly)), offset);
   return V::max(db, floorDb);
 }
 
@@ -417,22 +469,20 @@ void ForwardVector(const FftPlan& plan, const Input& in, const Sink& out, float*
   int cur = 0;
   int len = m / 4;
   int s = 4;
-  for (int stage = 1; stage < plan.radix4Stages; ++stage) {
+  for (int stage = 1; stage < plan.stages; ++stage) {
     const float* xr = bufs[cur][0];
     const float* xi = bufs[cur][1];
     float* yr = bufs[cur ^ 1][0];
     float* yi = bufs[cur ^ 1][1];
-    if (s % V::W == 0)
+    if (plan.radix[stage] == 8)
+      LastRadix8Stage<V>(xr, xi, yr, yi, s);
+    else if (s % V::W == 0)
       Radix4Stage<V>(xr, xi, yr, yi, len, s, plan.stageTwiddles[stage]);
     else
       NarrowStage<V, VN>::run(xr, xi, yr, yi, len, s, plan.stageTwiddles[stage]);
     cur ^= 1;
-    len /= 4;
-    s *= 4;
-  }
-  if (plan.radix2Stage) {
-    Radix2Stage<V>(bufs[cur][0], bufs[cur][1], bufs[cur ^ 1][0], bufs[cur ^ 1][1], m / 2);
-    cur ^= 1;
+    len /= plan.radix[stage];
+    s *= plan.radix[stage];
   }
   float* zr = bufs[cur][0];
   float* zi = bufs[cur][1];

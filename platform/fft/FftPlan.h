@@ -6,16 +6,20 @@
 namespace Platform {
 
 struct FftPlan {
-  static constexpr int kMaxStages = 10;  // radix-4 stages of 2^19 complex points
+  static constexpr int kMaxStages = 10;  // 2^19 complex points take 9
 
-  int n = 0;             // real points
-  int m = 0;             // complex points, n / 2
-  int radix4Stages = 0;  // floor(log2(m) / 2)
-  bool radix2Stage = false;
+  int n = 0;       // real points
+  int m = 0;       // complex points, n / 2
+  int stages = 0;  // complex stages, first to last
+  // Each stage's radix: 4, but 8 for the last stage of an odd order and
+  // 2 for the one stage of m = 2.
+  int radix[kMaxStages] = {};
   int workStride = 0;  // floats per work array (four arrays: two buffers, re and im)
   float scale = 0.0f;  // 1 / (2n): the post-processing's halving and the 1/N scale
-  // Stage i (length m / 4^i, quarter q = length / 4): w1 re, w1 im, w2 re,
-  // w2 im, w3 re, w3 im, q floats each, w_k = exp(-2 pi j k p / length).
+  // Radix-4 stage i of length len (m / 4^i), quarter q = len / 4: w1 re,
+  // w1 im, w2 re, w2 im, w3 re, w3 im, q floats each,
+  // w_k = exp(-2 pi j k p / len). The radix-8 and radix-2 last stages have
+  // none (every twiddle is 1).
   const float* stageTwiddles[kMaxStages] = {};
   // exp(-2 pi j k / n), k = 0 .. m/2 - 1.
   const float* postRe = nullptr;

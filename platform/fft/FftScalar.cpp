@@ -20,16 +20,21 @@ void ForwardScalarFrom(const FftPlan& plan, const Input& in, const Sink& out, fl
   int cur = 0;
   int len = m;
   int s = 1;
-  for (int stage = 0; stage < plan.radix4Stages; ++stage) {
-    Radix4Stage<VScalar>(bufs[cur][0], bufs[cur][1], bufs[cur ^ 1][0], bufs[cur ^ 1][1], len, s,
-                         plan.stageTwiddles[stage]);
+  for (int stage = 0; stage < plan.stages; ++stage) {
+    const float* xr = bufs[cur][0];
+    const float* xi = bufs[cur][1];
+    float* yr = bufs[cur ^ 1][0];
+    float* yi = bufs[cur ^ 1][1];
+    const int radix = plan.radix[stage];
+    if (radix == 2)
+      Radix2Stage<VScalar>(xr, xi, yr, yi, s);
+    else if (radix == 8)
+      LastRadix8Stage<VScalar>(xr, xi, yr, yi, s);
+    else
+      Radix4Stage<VScalar>(xr, xi, yr, yi, len, s, plan.stageTwiddles[stage]);
     cur ^= 1;
-    len /= 4;
-    s *= 4;
-  }
-  if (plan.radix2Stage) {
-    Radix2Stage<VScalar>(bufs[cur][0], bufs[cur][1], bufs[cur ^ 1][0], bufs[cur ^ 1][1], m / 2);
-    cur ^= 1;
+    len /= radix;
+    s *= radix;
   }
   float* zr = bufs[cur][0];
   float* zi = bufs[cur][1];

@@ -46,25 +46,41 @@ struct PlanReaper {
   }
 } gPlanReaper;
 
+// The stages of 2^order complex points: radix 4, and for an odd order a
+// radix-8 last stage (no twiddles there), which saves the pass a radix-2
+// stage would take. Two points take one radix-2 stage.
+int StageRadices(int order, int* radix) {
+  if (order == 1) {
+    radix[0] = 2;
+    return 1;
+  }
+  int count = 0;
+  for (int left = order; left > 0; ++count) {
+    radix[count] = left == 3 ? 8 : 4;
+    left -= left == 3 ? 3 : 2;
+  }
+  return count;
+}
+
 const FftPlan* BuildPlan(int n) {
   const int m = n / 2;
   const int order = Log2(m);
   auto plan = std::make_unique<FftPlan>();
   plan->n = n;
   plan->m = m;
-  plan->radix4Stages = order / 2;
-  plan->radix2Stage = (order % 2) != 0;
+  plan->stages = StageRadices(order, plan->radix);
   plan->workStride = WorkStride(m);
   plan->scale = 0.5f / static_cast<float>(n);
 
   std::size_t floats = static_cast<std::size_t>(m);  // post-processing: m/2 re + m/2 im
-  for (int stage = 0, len = m; stage < plan->radix4Stages; ++stage, len /= 4)
-    floats += 6 * static_cast<std::size_t>(len / 4);
+  for (int stage = 0, len = m; stage < plan->stages; len /= plan->radix[stage], ++stage)
+    if (plan->radix[stage] == 4) floats += 6 * static_cast<std::size_t>(len / 4);
   float* block = static_cast<float*>(::operator new(floats * sizeof(float), kAlign));
   plan->storage = block;
   float* p = block;
   constexpr double kTwoPi = 6.283185307179586476925286766559;
-  for (int stage = 0, len = m; stage < plan->radix4Stages; ++stage, len /= 4) {
+  for (int stage = 0, len = m; stage < plan->stages; len /= plan->radix[stage], ++stage) {
+    if (plan->radix[stage] != 4) continue;
     const int quarter = len / 4;
     plan->stageTwiddles[stage] = p;
     for (int k = 1; k <= 3; ++k) {
