@@ -77,15 +77,20 @@ struct VAvx {
 };
 
 // The stage at stride 4: two butterfly groups (p, p + 1) per vector, each
-// half with its own twiddles, each half stored to its own place.
+// half with its own twiddles; the halves' outputs are regrouped so that
+// group p's sixteen floats and then group p + 1's are stored whole.
 template <>
 struct NarrowStage<VAvx, VSse> {
+  // w[p] in the low half, w[p + 1] in the high half.
   static inline __m256 pair(const float* w, int p) {
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(w[p])), _mm_set1_ps(w[p + 1]), 1);
+    const __m128 two = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(w + p)));
+    return _mm256_permutevar8x32_ps(_mm256_castps128_ps256(two), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
   }
-  static inline void store(float* at, __m256 v) {
-    _mm_storeu_ps(at, _mm256_castps256_ps128(v));
-    _mm_storeu_ps(at + 16, _mm256_extractf128_ps(v, 1));
+  static inline void store(float* at, __m256 y0, __m256 y1, __m256 y2, __m256 y3) {
+    _mm256_storeu_ps(at, _mm256_permute2f128_ps(y0, y1, 0x20));
+    _mm256_storeu_ps(at + 8, _mm256_permute2f128_ps(y2, y3, 0x20));
+    _mm256_storeu_ps(at + 16, _mm256_permute2f128_ps(y0, y1, 0x31));
+    _mm256_storeu_ps(at + 24, _mm256_permute2f128_ps(y2, y3, 0x31));
   }
   static void run(const float* xr, const float* xi, float* yr, float* yi, int len, int s, const float* tw) {
     if (s != 4 || (len / 4) % 2 != 0) {
@@ -102,16 +107,8 @@ struct NarrowStage<VAvx, VSse> {
             VAvx::load(ai + 2 * ms), VAvx::load(ar + 3 * ms), VAvx::load(ai + 3 * ms), pair(tw, p),
             pair(tw + quarter, p), pair(tw + 2 * quarter, p), pair(tw + 3 * quarter, p), pair(tw + 4 * quarter, p),
             pair(tw + 5 * quarter, p));
-      float* outr = yr + 16 * p;
-      float* outi = yi + 16 * p;
-      store(outr, b.y0r);
-      store(outi, b.y0i);
-      store(outr + 4, b.y1r);
-      store(outi + 4, b.y1i);
-      store(outr + 8, b.y2r);
-      store(outi + 8, b.y2i);
-      store(outr + 12, b.y3r);
-      store(outi + 12, b.y3i);
+      store(yr + 16 * p, b.y0r, b.y1r, b.y2r, b.y3r);
+      store(yi + 16 * p, b.y0i, b.y1i, b.y2i, b.y3i);
     }
   }
 };

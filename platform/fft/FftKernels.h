@@ -293,6 +293,19 @@ struct PlainInput {
   inline void load(int j, typename V::T& re, typename V::T& im) const {
     V::loadDeinterleaved(in + j, re, im);
   }
+  // The first stage reads four streams, stream k at float 2 (p + k quarter)
+  // for p = from, from + V::W, ...: run() gives each stream's start and
+  // returns the p at which one of them reaches a piece's end (here: none).
+  template <class V>
+  inline int run(int from, int quarter, const float** start) const {
+    for (int k = 0; k < 4; ++k) start[k] = in + 2 * (from + k * quarter);
+    return quarter;
+  }
+  // One vector of stream data at at, float j of the frame.
+  template <class V>
+  inline void loadAt(const float* at, int, typename V::T& re, typename V::T& im) const {
+    V::loadDeinterleaved(at, re, im);
+  }
 };
 
 // ... or from a ring in two pieces, windowed on the way (the products are
@@ -312,31 +325,74 @@ struct WindowedInput {
       for (int k = 0; k < kSpan; ++k) joined[k] = j + k < in.headCount ? in.head[j + k] : in.tail[j + k - in.headCount];
       p = joined;
     }
+    loadAt<V>(p, j, re, im);
+  }
+  // As PlainInput::run; returns from itself when a vector of a stream
+  // straddles the seam there (load() joins it).
+  template <class V>
+  inline int run(int from, int quarter, const float** start) const {
+    constexpr int kSpan = 2 * V::W;
+    int end = quarter;
+    for (int k = 0; k < 4; ++k) {
+      const int j = 2 * (from + k * quarter);
+      if (j >= in.headCount) {
+        start[k] = in.tail + (j - in.headCount);
+      } else if (j + kSpan <= in.headCount) {
+        start[k] = in.head + j;
+        // The vectors that still lie wholly in the head.
+        const int whole = (in.headCount - j - kSpan) / kSpan + 1;
+        if (from + whole * V::W < end) end = from + whole * V::W;
+      } else {
+        return from;
+      }
+    }
+    return end;
+  }
+  template <class V>
+  inline void loadAt(const float* at, int j, typename V::T& re, typename V::T& im) const {
     // Multiplied where they lie, then deinterleaved: the same products,
     // one shuffle of them instead of one of the samples and one of the
     // window.
-    V::loadProductsDeinterleaved(p, in.window + j, re, im);
+    V::loadProductsDeinterleaved(at, in.window + j, re, im);
   }
 };
 
 // The first radix-4 stage (stride 1, length m) straight from the real
 // input read as interleaved complex values; V::W butterflies at a time
-// along p, their four outputs transposed into place.
+// along p, their four outputs transposed into place. The input is read in
+// runs over which every stream stays in one piece.
 template <class V, class Input>
 void FirstStage(const Input& in, float* yr, float* yi, int m, const float* tw) {
   using T = typename V::T;
   const int quarter = m / 4;
-  for (int p = 0; p < quarter; p += V::W) {
-    T ar, ai, br, bi, cr, ci, dr, di;
-    in.template load<V>(2 * p, ar, ai);
-    in.template load<V>(2 * (p + quarter), br, bi);
-    in.template load<V>(2 * (p + 2 * quarter), cr, ci);
-    in.template load<V>(2 * (p + 3 * quarter), dr, di);
+  auto butterflies = [&](int p, T ar, T ai, T br, T bi, T cr, T ci, T dr, T di) __attribute__((always_inline)) {
     Butterfly4<V> b;
     b.run(ar, ai, br, bi, cr, ci, dr, di, V::load(tw + p), V::load(tw + quarter + p), V::load(tw + 2 * quarter + p),
           V::load(tw + 3 * quarter + p), V::load(tw + 4 * quarter + p), V::load(tw + 5 * quarter + p));
     V::storeTransposed4(yr + 4 * p, b.y0r, b.y1r, b.y2r, b.y3r);
     V::storeTransposed4(yi + 4 * p, b.y0i, b.y1i, b.y2i, b.y3i);
+  };
+  for (int p = 0; p < quarter;) {
+    const float* start[4];
+    const int end = in.template run<V>(p, quarter, start);
+    if (end <= p) {
+      T ar, ai, br, bi, cr, ci, dr, di;
+      in.template load<V>(2 * p, ar, ai);
+      in.template load<V>(2 * (p + quarter), br, bi);
+      in.template load<V>(2 * (p + 2 * quarter), cr, ci);
+      in.template load<V>(2 * (p + 3 * quarter), dr, di);
+      butterflies(p, ar, ai, br, bi, cr, ci, dr, di);
+      p += V::W;
+      continue;
+    }
+    for (int i = 0; p < end; p += V::W, i += 2 * V::W) {
+      T ar, ai, br, bi, cr, ci, dr, di;
+      in.template loadAt<V>(start[0] + i, 2 * p, ar, ai);
+      in.template loadAt<V>(start[1] + i, 2 * (p + quarter), br, bi);
+      in.template loadAt<V>(start[2] + i, 2 * (p + 2 * quarter), cr, ci);
+      in.template loadAt<V>(start[3] + i, 2 * (p + 3 * quarter), dr, di);
+      butterflies(p, ar, ai, br, bi, cr, ci, dr, di);
+    }
   }
 }
 
