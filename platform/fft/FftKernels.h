@@ -452,6 +452,11 @@ struct CcsSink {
   inline void put(int k, typename V::T re, typename V::T im) const {
     V::storeInterleaved(out + 2 * k, re, im);
   }
+  // Bins k + V::W - 1 down to k.
+  template <class V>
+  inline void putReversed(int k, typename V::T re, typename V::T im) const {
+    put<V>(k, V::reverse(re), V::reverse(im));
+  }
   inline void putOne(int k, float re, float im) const {
     out[2 * k] = re;
     out[2 * k + 1] = im;
@@ -474,6 +479,12 @@ struct DbSink {
     const typename V::T p = V::add(V::mul(re, re), V::mul(im, im));
     V::store(out + k, PowerToDbValue<V>(p, V::set1(offset), V::set1(floorDb)));
   }
+  // Elementwise, so reversed once, after the decibels.
+  template <class V>
+  inline void putReversed(int k, typename V::T re, typename V::T im) const {
+    const typename V::T p = V::add(V::mul(re, re), V::mul(im, im));
+    V::store(out + k, V::reverse(PowerToDbValue<V>(p, V::set1(offset), V::set1(floorDb))));
+  }
   inline void putOne(int k, float re, float im) const { put<VScalar>(k, re, im); }
   inline void edges(int m, float re0, float reM) const {
     putOne(0, re0, 0.0f);
@@ -494,15 +505,17 @@ void PostProcess(const float* zr, const float* zi, const Sink& sink, int m, cons
   for (int k = 0; k < half; k += V::W) {
     const int back = m - k - (V::W - 1);
     const T ar = V::load(zr + k), ai = V::load(zi + k);
+    // Z[m-k] reversed; its conjugate's imaginary part -bi is folded into
+    // the sums (a - b is a + (-b), bit for bit).
     const T br = V::reverse(V::load(zr + back));
-    const T bi = V::neg(V::reverse(V::load(zi + back)));
+    const T bi = V::reverse(V::load(zi + back));
     const T wr = V::load(wre + k), wi = V::load(wim + k);
-    const T er = V::add(ar, br), ei = V::add(ai, bi);
-    const T dr = V::sub(ar, br), di = V::sub(ai, bi);
+    const T er = V::add(ar, br), ei = V::sub(ai, bi);
+    const T dr = V::sub(ar, br), di = V::add(ai, bi);
     const T tr = V::add(V::mul(wr, di), V::mul(wi, dr));
     const T ti = V::sub(V::mul(wi, di), V::mul(wr, dr));
     sink.template put<V>(k, V::mul(V::add(er, tr), hv), V::mul(V::add(ei, ti), hv));
-    sink.template put<V>(back, V::reverse(V::mul(V::sub(er, tr), hv)), V::reverse(V::mul(V::sub(ti, ei), hv)));
+    sink.template putReversed<V>(back, V::mul(V::sub(er, tr), hv), V::mul(V::sub(ti, ei), hv));
   }
   // k = m/2, where W_N^k = -j: X = conj Z[m/2] / N.
   if (m >= 2) sink.putOne(half, (zr[half] + zr[half]) * h, -(zi[half] + zi[half]) * h);
