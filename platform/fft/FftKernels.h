@@ -4,12 +4,13 @@
 // FftAvx2.cpp). Everything here has internal linkage, so each translation
 // unit keeps its own instantiations with its own instruction set.
 //
-// Complex transform: Stockham, a radix-4 first stage, then radix-4 and
-// radix-8 stages (see FftPlan), over split real and imaginary arrays,
-// ping-ponging between two buffers. The real transform packs the N real samples as N/2 complex ones
-// (even samples real, odd samples imaginary), transforms them and separates
-// the two interleaved spectra in the post-processing pass, which also
-// applies the 1/N scale and writes the CCS layout.
+// Complex transform: Stockham radix-4, with a radix-8 last stage for odd
+// powers (see FftPlan), over split real and imaginary arrays, ping-ponging
+// between two buffers. The real transform packs the N real samples as N/2
+// complex ones (even samples real, odd samples imaginary), transforms them
+// and separates the two interleaved spectra in the post-processing pass,
+// which also applies the 1/N scale and writes the CCS layout (or turns the
+// bins into decibels straight away).
 //
 // Every vector type performs the same operations in the same order per
 // element (no fused multiply-add), so the SSE2 and AVX2 paths give

@@ -103,7 +103,8 @@ TEST(RealFft, VectorPathsGiveBitIdenticalResults) {
 // A frame read from a ring in two pieces and windowed on the way gives the
 // bits of the transform of the stored products, and of their decibels:
 // every path, sizes from the scalar ones up, the ring's seam anywhere (at
-// the ends, inside a vector, on a vector's edge).
+// the ends, inside a vector, on a vector's edge, in each quarter of the
+// frame).
 TEST(RealFft, WindowedRingFrameEqualsTheTransformOfItsProducts) {
   for (SimdLevel level : kLevels) {
     if (!Available(level)) continue;
@@ -112,7 +113,7 @@ TEST(RealFft, WindowedRingFrameEqualsTheTransformOfItsProducts) {
       const std::vector<float> window = Random(n, 6);
       Platform::RealFft fft;
       ASSERT_TRUE(fft.init(n, level));
-      for (int fill : {0, 1, 3, n / 4 - 1, n / 4, n / 2 + 5, n - 16, n - 1}) {
+      for (int fill : {0, 1, 3, n / 4 - 1, n / 4, n / 3 + 1, n / 2 + 5, n - 16, n - 1}) {
         if (fill < 0 || fill >= n) continue;
         // The ring's oldest sample is at fill.
         std::vector<float> frame(static_cast<size_t>(n));
