@@ -221,8 +221,8 @@ void Radix4Stage(const float* xr, const float* xi, float* yr, float* yi, int len
   }
 }
 
-// The radix-4 butterfly of z without twiddles, its outputs k stored at
-// step k apart.
+// The radix-4 butterfly of z without twiddles, output k stored at
+// k * step.
 template <class V>
 [[gnu::always_inline]] inline void Dft4Store(const typename V::T* zr, const typename V::T* zi, float* yr, float* yi,
                                              int step) {
