@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -61,14 +65,35 @@ float CStereoCorrelation::computeBlock() {
   float* b = workB_.get();
   const float* hl = historyLeft_.get();
   const float* hr = historyRight_.get();
-  // The elementwise parts in loops of their own (the compiler vectorises
-  // them); the sums run in order, as the results depend on it.
-  for (int32_t j = 0; j < n; ++j) {
+  // The elementwise parts four at a time; the sums run in order, one value
+  // after the other, as the results depend on it.
+  float sumA = 0.0f, sumB = 0.0f, sqA = 0.0f, sqB = 0.0f;
+  int32_t j = 0;
+#if defined(__SSE2__)
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 level = _mm_set1_ps(kCleanLevel);
+  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+  // Clean: a magnitude at or above the level and finite keeps its value.
+  auto clean = [&](__m128 x) {
+    const __m128 m = _mm_and_ps(x, magnitude);
+    return _mm_and_ps(x, _mm_and_ps(_mm_cmpge_ps(m, level), _mm_cmple_ps(m, largest)));
+  };
+  for (; j + 4 <= n; j += 4) {
+    const __m128 x = clean(_mm_loadu_ps(hl + j));
+    const __m128 y = clean(_mm_loadu_ps(hr + j));
+    _mm_storeu_ps(a + j, x);
+    _mm_storeu_ps(b + j, y);
+    for (int32_t k = j; k < j + 4; ++k) {
+      sumA += a[k];
+      sumB += b[k];
+      sqA += a[k] * a[k];
+      sqB += b[k] * b[k];
+    }
+  }
+#endif
+  for (; j < n; ++j) {
     a[j] = Clean(hl[j]);
     b[j] = Clean(hr[j]);
-  }
-  float sumA = 0.0f, sumB = 0.0f, sqA = 0.0f, sqB = 0.0f;
-  for (int32_t j = 0; j < n; ++j) {
     sumA += a[j];
     sumB += b[j];
     sqA += a[j] * a[j];
@@ -79,9 +104,22 @@ float CStereoCorrelation::computeBlock() {
   const float devA = Deviation(sqA, meanA, n);
   const float devB = Deviation(sqB, meanB, n);
   if (devA == 0.0f || devB == 0.0f) return 0.0f;
-  for (int32_t j = 0; j < n; ++j) a[j] = ((a[j] - meanA) / devA) * ((b[j] - meanB) / devB);
   float sum = 0.0f;
-  for (int32_t j = 0; j < n; ++j) sum += a[j];
+  j = 0;
+#if defined(__SSE2__)
+  const __m128 ma = _mm_set1_ps(meanA), mb = _mm_set1_ps(meanB), da = _mm_set1_ps(devA), db = _mm_set1_ps(devB);
+  for (; j + 4 <= n; j += 4) {
+    const __m128 x = _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(a + j), ma), da);
+    const __m128 y = _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(b + j), mb), db);
+    float p[4];
+    _mm_storeu_ps(p, _mm_mul_ps(x, y));
+    sum += p[0];
+    sum += p[1];
+    sum += p[2];
+    sum += p[3];
+  }
+#endif
+  for (; j < n; ++j) sum += ((a[j] - meanA) / devA) * ((b[j] - meanB) / devB);
   const double r = static_cast<double>(sum) / (n - 1);
   if (!std::isfinite(r)) return 0.0f;
   return static_cast<float>(std::clamp(r, -1.0, 1.0));
