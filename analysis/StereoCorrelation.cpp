@@ -1,5 +1,7 @@
 #include "analysis/StereoCorrelation.h"
 
+#include "platform/Prefetch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -123,6 +125,11 @@ float CStereoCorrelation::computeBlock() {
   const double r = static_cast<double>(sum) / (n - 1);
   if (!std::isfinite(r)) return 0.0f;
   return static_cast<float>(std::clamp(r, -1.0, 1.0));
+}
+
+void CStereoCorrelation::prefetch(int32_t frames) const {
+  Platform::PrefetchRing(historyLeft_.get(), length, fill, frames, true);
+  Platform::PrefetchRing(historyRight_.get(), length, fill, frames, true);
 }
 
 float CStereoCorrelation::computeCorrelation(const float* left, const float* right, int32_t frames) {

@@ -27,6 +27,8 @@ class CStereoCorrelation {
   // Consumes one chunk; returns the mean of the blocks completed by this
   // call, or the previous result when none completed.
   float computeCorrelation(const float* left, const float* right, int32_t frames);
+  // Starts fetching the history the next frames are written to.
+  void prefetch(int32_t frames) const;
   // correlation += 1e-24 + (c - correlation) * 0.007; returns it.
   float smooth(float c);
   // History, fill, last result and smoothed value back to 0.

@@ -735,6 +735,7 @@ void CTBXDedaz::analyseBlock(BlockRecord& record) {
   // record's memory still its own.
   const float* left = record.samples[0];
   const float* right = record.samples[1];
+  prefetchForRecord(left, right, length);
   int32_t remaining = length;
   // A record longer than a host block (threaded, or grown while the analysis
   // was busy) is cut at the host block grid, as inline records are: the
@@ -758,6 +759,19 @@ void CTBXDedaz::analyseBlock(BlockRecord& record) {
     right += n;
     remaining -= n;
   }
+}
+
+void CTBXDedaz::prefetchForRecord(const float* left, const float* right, int32_t length) const {
+  // A worker that has slept finds these lines out of its caches: fetching
+  // them all at once costs less than meeting the misses one after another.
+  const int32_t ahead = std::min(length, kPrefetchAnalysisFrames);
+  const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(ahead);
+  Platform::PrefetchRange(left, bytes, false);
+  Platform::PrefetchRange(right, bytes, false);
+  const int32_t page = activePage.load(std::memory_order_relaxed);
+  for (int32_t c = 0; c < (page == kPageStereofield ? 4 : 2); ++c) rmsMeters[c].prefetch(ahead);
+  if ((page == kPageSpectrum || page == kPageStereofield) && !spectrumFrozen) spectrum.prefetch(ahead);
+  if (page == kPageStereofield) correlationState.prefetch(ahead);
 }
 
 void CTBXDedaz::analyseChunk(const float* left, const float* right, int32_t n) {
