@@ -1,6 +1,7 @@
 #include "analysis/LevelMeters.h"
 
 #include "core/CriticalSectionLock.h"
+#include "platform/Prefetch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,6 +180,11 @@ void CFloatingRMS::reset() {
   position = 0;
   sum = 0;
   value = 0.0f;
+}
+
+void CFloatingRMS::prefetch(int32_t count) const {
+  if (!history_ || length <= 0) return;
+  Platform::PrefetchRing(history_.get(), length, position < length ? position : 0, count, true);
 }
 
 float CFloatingRMS::addSamples(const float* samples, int32_t count) {

@@ -73,6 +73,8 @@ class CFloatingRMS {
 
   void configure();
   float addSamples(const float* samples, int32_t count);
+  // Starts fetching the history the next count samples replace.
+  void prefetch(int32_t count) const;
   void reset();  // history, position, sum and value to 0
 
   static uint64_t ScaledSquare(float x);

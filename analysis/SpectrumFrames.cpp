@@ -1,6 +1,7 @@
 #include "analysis/SpectrumFrames.h"
 
 #include "core/VectorOps.h"
+#include "platform/Prefetch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,6 +161,12 @@ void CSpectrumFrames::transformChannel(int32_t c) {
   // from setup.
   fft.forwardWindowedDb(ring + fftFill, n - fftFill, ring, window_.get(), 24.0f, kFloorDb, mag);
   mag[0] = kDcDb;
+}
+
+void CSpectrumFrames::prefetch(int32_t frames) const {
+  if (fftSize <= 0) return;
+  for (int32_t c = 0; c < kChannels; ++c)
+    if (channelEnabled[c]) Platform::PrefetchRing(rings_[c].get(), fftSize, fftFill, frames, true);
 }
 
 int32_t CSpectrumFrames::processChunk(const float* const* channels, int32_t n, ISpectrumFrameListener* listener,

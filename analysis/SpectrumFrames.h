@@ -103,6 +103,8 @@ class CSpectrumFrames {
   // listener is not called: the first hop after transforms resume shows a
   // whole ring of audio at once.
   static constexpr uint32_t kAllChannels = (1u << kChannels) - 1u;
+  // Starts fetching the ring places the next frames are written to.
+  void prefetch(int32_t frames) const;
   int32_t processChunk(const float* const* channels, int32_t n, ISpectrumFrameListener* listener,
                        uint32_t transform = kAllChannels);
 

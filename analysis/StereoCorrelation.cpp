@@ -1,8 +1,14 @@
 #include "analysis/StereoCorrelation.h"
 
+#include "platform/Prefetch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -34,8 +40,6 @@ void CStereoCorrelation::allocate(int32_t frames) {
   const size_t n = static_cast<size_t>(frames);
   historyLeft_.reset(new float[n]());
   historyRight_.reset(new float[n]());
-  workA_.reset(new float[n]());
-  workB_.reset(new float[n]());
   length = frames;
 }
 
@@ -57,34 +61,71 @@ void CStereoCorrelation::reset() {
 
 float CStereoCorrelation::computeBlock() {
   const int32_t n = length;
-  float* a = workA_.get();
-  float* b = workB_.get();
   const float* hl = historyLeft_.get();
   const float* hr = historyRight_.get();
-  // The elementwise parts in loops of their own (the compiler vectorises
-  // them); the sums run in order, as the results depend on it.
-  for (int32_t j = 0; j < n; ++j) {
-    a[j] = Clean(hl[j]);
-    b[j] = Clean(hr[j]);
-  }
+  // The elementwise parts four at a time (the cleaned values are computed
+  // again for the second pass rather than stored); the sums run in order,
+  // one value after the other, as the results depend on it.
   float sumA = 0.0f, sumB = 0.0f, sqA = 0.0f, sqB = 0.0f;
-  for (int32_t j = 0; j < n; ++j) {
-    sumA += a[j];
-    sumB += b[j];
-    sqA += a[j] * a[j];
-    sqB += b[j] * b[j];
+  int32_t j = 0;
+#if defined(__SSE2__)
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 level = _mm_set1_ps(kCleanLevel);
+  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+  // Clean: a magnitude at or above the level and finite keeps its value.
+  auto clean = [&](__m128 x) {
+    const __m128 m = _mm_and_ps(x, magnitude);
+    return _mm_and_ps(x, _mm_and_ps(_mm_cmpge_ps(m, level), _mm_cmple_ps(m, largest)));
+  };
+  for (; j + 4 <= n; j += 4) {
+    float a[4], b[4];
+    _mm_storeu_ps(a, clean(_mm_loadu_ps(hl + j)));
+    _mm_storeu_ps(b, clean(_mm_loadu_ps(hr + j)));
+    for (int32_t k = 0; k < 4; ++k) {
+      sumA += a[k];
+      sumB += b[k];
+      sqA += a[k] * a[k];
+      sqB += b[k] * b[k];
+    }
+  }
+#endif
+  for (; j < n; ++j) {
+    const float a = Clean(hl[j]);
+    const float b = Clean(hr[j]);
+    sumA += a;
+    sumB += b;
+    sqA += a * a;
+    sqB += b * b;
   }
   const float meanA = sumA / static_cast<float>(n);
   const float meanB = sumB / static_cast<float>(n);
   const float devA = Deviation(sqA, meanA, n);
   const float devB = Deviation(sqB, meanB, n);
   if (devA == 0.0f || devB == 0.0f) return 0.0f;
-  for (int32_t j = 0; j < n; ++j) a[j] = ((a[j] - meanA) / devA) * ((b[j] - meanB) / devB);
   float sum = 0.0f;
-  for (int32_t j = 0; j < n; ++j) sum += a[j];
+  j = 0;
+#if defined(__SSE2__)
+  const __m128 ma = _mm_set1_ps(meanA), mb = _mm_set1_ps(meanB), da = _mm_set1_ps(devA), db = _mm_set1_ps(devB);
+  for (; j + 4 <= n; j += 4) {
+    const __m128 x = _mm_div_ps(_mm_sub_ps(clean(_mm_loadu_ps(hl + j)), ma), da);
+    const __m128 y = _mm_div_ps(_mm_sub_ps(clean(_mm_loadu_ps(hr + j)), mb), db);
+    float p[4];
+    _mm_storeu_ps(p, _mm_mul_ps(x, y));
+    sum += p[0];
+    sum += p[1];
+    sum += p[2];
+    sum += p[3];
+  }
+#endif
+  for (; j < n; ++j) sum += ((Clean(hl[j]) - meanA) / devA) * ((Clean(hr[j]) - meanB) / devB);
   const double r = static_cast<double>(sum) / (n - 1);
   if (!std::isfinite(r)) return 0.0f;
   return static_cast<float>(std::clamp(r, -1.0, 1.0));
+}
+
+void CStereoCorrelation::prefetch(int32_t frames) const {
+  Platform::PrefetchRing(historyLeft_.get(), length, fill, frames, true);
+  Platform::PrefetchRing(historyRight_.get(), length, fill, frames, true);
 }
 
 float CStereoCorrelation::computeCorrelation(const float* left, const float* right, int32_t frames) {

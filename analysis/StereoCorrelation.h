@@ -21,12 +21,14 @@ class CStereoCorrelation {
   // trunc(max(1, rate) / 44100 * 2048), at least 2 (the block divides by L - 1).
   static int32_t HistoryLength(float sampleRate);
 
-  // Resizes the history (and the work arrays) for the rate; fill and the
+  // Resizes the history for the rate; fill and the
   // last result become 0.
   void setSampleRate(float hz);
   // Consumes one chunk; returns the mean of the blocks completed by this
   // call, or the previous result when none completed.
   float computeCorrelation(const float* left, const float* right, int32_t frames);
+  // Starts fetching the history the next frames are written to.
+  void prefetch(int32_t frames) const;
   // correlation += 1e-24 + (c - correlation) * 0.007; returns it.
   float smooth(float c);
   // History, fill, last result and smoothed value back to 0.
@@ -43,6 +45,4 @@ class CStereoCorrelation {
 
   std::unique_ptr<float[]> historyLeft_;
   std::unique_ptr<float[]> historyRight_;
-  std::unique_ptr<float[]> workA_;
-  std::unique_ptr<float[]> workB_;
 };

@@ -309,6 +309,11 @@ void BM_PacedSecond(benchmark::State& state) {
   }
   if (editorOpen) p->getEditor()->close();
   state.counters["lost_frames"] = static_cast<double>(p->lostFrames());
+  // Per second of audio: the worker's returns from sleep, and the wake-up
+  // system calls the hand-over made.
+  const double seconds = static_cast<double>(state.iterations());
+  state.counters["wake_ups"] = static_cast<double>(p->workerWakeUps()) / seconds;
+  state.counters["wake_calls"] = static_cast<double>(p->workerWakeCalls()) / seconds;
 }
 BENCHMARK(BM_PacedSecond)
     ->ArgNames({"page", "threading", "editor"})

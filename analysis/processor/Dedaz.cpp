@@ -67,6 +67,86 @@ void PrepareSpectrumTables(float rate) {
 // so a change of FFT size allocates nothing.
 int32_t LargestSpectrumSize(float rate) { return CSpectrumFrames::SizeForRate(kFftBaseSizes[3], rate); }
 
+// The analysis channels of a chunk (Left and Right times the gain, Mid and
+// Side as (L + R) / 2 and (L - R) / 2, Max the sample of the larger
+// magnitude) and their peak magnitudes, in one pass. The peaks are those of
+// Core::VecPeakMagnitude: eight running maxima seeded with the first value,
+// combined in lane order, then the last n % 8 values.
+void PrepareChannels(const float* inLeft, const float* inRight, float gain, float* const* ch, int32_t n,
+                     float (&peaks)[kAnalysisChannels]) {
+  float* l = ch[kChannelLeft];
+  float* r = ch[kChannelRight];
+  float* mid = ch[kChannelMid];
+  float* side = ch[kChannelSide];
+  float* mx = ch[kChannelMax];
+  auto one = [&](int32_t i) {
+    const float a = inLeft[i] * gain;
+    const float b = inRight[i] * gain;
+    l[i] = a;
+    r[i] = b;
+    mx[i] = std::fabs(a) > std::fabs(b) ? a : b;
+    mid[i] = (a + b) * 0.5f;
+    side[i] = (a - b) * 0.5f;
+  };
+  auto pick = [](float x, float m) {
+    x = std::fabs(x);
+    return x > m ? x : m;
+  };
+  if (n <= 0) return;
+  float* const out[kAnalysisChannels] = {l, r, mid, side, mx};
+#if defined(__SSE2__)
+  constexpr int32_t kLanes = 8;
+  const int32_t whole = n / kLanes * kLanes;
+  if (whole > 0) {
+    one(0);
+    __m128 lo[kAnalysisChannels], hi[kAnalysisChannels];
+    for (int32_t c = 0; c < kAnalysisChannels; ++c) lo[c] = hi[c] = _mm_set1_ps(out[c][0]);
+    const __m128 g = _mm_set1_ps(gain), half = _mm_set1_ps(0.5f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    for (int32_t i = 0; i < whole; i += kLanes) {
+      for (int32_t part = 0; part < 2; ++part) {
+        const int32_t k = i + 4 * part;
+        const __m128 a = _mm_mul_ps(_mm_loadu_ps(inLeft + k), g);
+        const __m128 b = _mm_mul_ps(_mm_loadu_ps(inRight + k), g);
+        const __m128 absA = _mm_and_ps(a, magnitude), absB = _mm_and_ps(b, magnitude);
+        // |a| > |b| ? a : b
+        const __m128 larger = _mm_cmpgt_ps(absA, absB);
+        const __m128 m = _mm_or_ps(_mm_and_ps(larger, a), _mm_andnot_ps(larger, b));
+        const __m128 s = _mm_mul_ps(_mm_add_ps(a, b), half);
+        const __m128 d = _mm_mul_ps(_mm_sub_ps(a, b), half);
+        _mm_storeu_ps(l + k, a);
+        _mm_storeu_ps(r + k, b);
+        _mm_storeu_ps(mid + k, s);
+        _mm_storeu_ps(side + k, d);
+        _mm_storeu_ps(mx + k, m);
+        // max(x, m) is x > m ? x : m: the pick of each lane.
+        __m128* lanes = part == 0 ? lo : hi;
+        lanes[kChannelLeft] = _mm_max_ps(absA, lanes[kChannelLeft]);
+        lanes[kChannelRight] = _mm_max_ps(absB, lanes[kChannelRight]);
+        lanes[kChannelMid] = _mm_max_ps(_mm_and_ps(s, magnitude), lanes[kChannelMid]);
+        lanes[kChannelSide] = _mm_max_ps(_mm_and_ps(d, magnitude), lanes[kChannelSide]);
+        lanes[kChannelMax] = _mm_max_ps(_mm_and_ps(m, magnitude), lanes[kChannelMax]);
+      }
+    }
+    for (int32_t c = 0; c < kAnalysisChannels; ++c) {
+      float lane[kLanes];
+      _mm_storeu_ps(lane, lo[c]);
+      _mm_storeu_ps(lane + 4, hi[c]);
+      float m = lane[0];
+      for (int32_t k = 1; k < kLanes; ++k) m = pick(lane[k], m);
+      peaks[c] = m;
+    }
+    for (int32_t i = whole; i < n; ++i) {
+      one(i);
+      for (int32_t c = 0; c < kAnalysisChannels; ++c) peaks[c] = pick(out[c][i], peaks[c]);
+    }
+    return;
+  }
+#endif
+  for (int32_t i = 0; i < n; ++i) one(i);
+  for (int32_t c = 0; c < kAnalysisChannels; ++c) Core::VecPeakMagnitude(out[c], n, &peaks[c]);
+}
+
 int32_t ParameterIndex(Doruv::IPluginParameter* parameter) {
   if (auto* property = dynamic_cast<Doruv::ParameterProperty*>(parameter)) return property->id;
   return -1;
@@ -655,6 +735,7 @@ void CTBXDedaz::analyseBlock(BlockRecord& record) {
   // record's memory still its own.
   const float* left = record.samples[0];
   const float* right = record.samples[1];
+  prefetchForRecord(left, right, length);
   int32_t remaining = length;
   // A record longer than a host block (threaded, or grown while the analysis
   // was busy) is cut at the host block grid, as inline records are: the
@@ -680,28 +761,29 @@ void CTBXDedaz::analyseBlock(BlockRecord& record) {
   }
 }
 
+void CTBXDedaz::prefetchForRecord(const float* left, const float* right, int32_t length) const {
+  // A worker that has slept finds these lines out of its caches: fetching
+  // them all at once costs less than meeting the misses one after another.
+  const int32_t ahead = std::min(length, kPrefetchAnalysisFrames);
+  const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(ahead);
+  Platform::PrefetchRange(left, bytes, false);
+  Platform::PrefetchRange(right, bytes, false);
+  const int32_t page = activePage.load(std::memory_order_relaxed);
+  for (int32_t c = 0; c < (page == kPageStereofield ? 4 : 2); ++c) rmsMeters[c].prefetch(ahead);
+  if ((page == kPageSpectrum || page == kPageStereofield) && !spectrumFrozen) spectrum.prefetch(ahead);
+  if (page == kPageStereofield) correlationState.prefetch(ahead);
+}
+
 void CTBXDedaz::analyseChunk(const float* left, const float* right, int32_t n) {
   float* const* ch = channelBuffers.channels;
-  Core::VecMulConst(left, inputGain, ch[kChannelLeft], n);
-  Core::VecMulConst(right, inputGain, ch[kChannelRight], n);
+  float peaks[kAnalysisChannels];
+  PrepareChannels(left, right, inputGain, ch, n, peaks);
   left = ch[kChannelLeft];
   right = ch[kChannelRight];
-  float* maxChannel = ch[kChannelMax];
-  for (int32_t i = 0; i < n; ++i) maxChannel[i] = std::fabs(left[i]) > std::fabs(right[i]) ? left[i] : right[i];
-  Core::VecAdd(left, right, ch[kChannelMid], n);
-  Core::VecMulConst(ch[kChannelMid], 0.5f, ch[kChannelMid], n);
-  Core::VecSub(left, right, ch[kChannelSide], n);
-  Core::VecMulConst(ch[kChannelSide], 0.5f, ch[kChannelSide], n);
-
   for (int32_t c = 0; c < kAnalysisChannels; ++c) {
-    float peak = 0.0f;
-    Core::VecPeakMagnitude(ch[c], n, &peak);
-    results_.peakLevels[c] = peak;
-    if (peak > 1.0f) results_.overCounts[c] += 1.0f;
+    results_.peakLevels[c] = peaks[c];
+    if (peaks[c] > 1.0f) results_.overCounts[c] += 1.0f;
   }
-
-  float* clip = dedazFeedBuffers.channels[4];
-  for (int32_t i = 0; i < n; ++i) clip[i] = std::max(std::fabs(left[i]), std::fabs(right[i])) > 1.0f ? 1.0f : 0.0f;
 
   if (histogramMode) {
     for (int32_t c = 0; c < kAnalysisChannels; ++c) {
@@ -716,6 +798,9 @@ void CTBXDedaz::analyseChunk(const float* left, const float* right, int32_t n) {
   for (int32_t c = 0; c < rmsChannels; ++c) results_.rmsLevels[c] = rmsMeters[c].addSamples(ch[c], n);
 
   if (page == kPageRuriz && !dedazFrozen) {
+    // The clip layer: only the scope reads it.
+    float* clip = dedazFeedBuffers.channels[4];
+    for (int32_t i = 0; i < n; ++i) clip[i] = std::max(std::fabs(left[i]), std::fabs(right[i])) > 1.0f ? 1.0f : 0.0f;
     feedDedaz(n);
     dedazDataProvider.samplesToSync = samplesToSyncBoundary();
     dedazDataProvider.process(layerInputPointers, n);

@@ -103,6 +103,9 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // record ahead of its copies (the hardware's own prefetch takes over for
   // longer blocks).
   static constexpr int32_t kPrefetchFrames = 256;
+  // The analysis of a record fetches the memory of this many of its first
+  // frames at its start (a record with the editor open is shorter).
+  static constexpr int32_t kPrefetchAnalysisFrames = 2048;
 
   explicit CTBXDedaz(Doruv::DoruvCallback* host);
   ~CTBXDedaz() override;
@@ -182,6 +185,8 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // The analysis of one record; analysisLock_ held.
   void analyseBlock(BlockRecord& record);
   void analyseChunk(const float* left, const float* right, int32_t n);
+  // Starts fetching what the analysis of a record's first frames touches.
+  void prefetchForRecord(const float* left, const float* right, int32_t length) const;
   void feedDedaz(int32_t frames);
   void unfreezeOnChange(bool changed);
   void essSwitch(int32_t index, double v);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -34,6 +36,56 @@ TEST(StereoCorrelation, KnownSignals) {
   for (const Case& c : cases) {
     CStereoCorrelation corr;
     EXPECT_NEAR(Feed(corr, *c.l, *c.r), c.expected, c.tolerance);
+  }
+}
+
+// A block's correlation as the plain scalar loops give it, each sum in
+// sample order.
+float ScalarBlock(const std::vector<float>& l, const std::vector<float>& r) {
+  const int32_t n = static_cast<int32_t>(l.size());
+  auto clean = [](float x) { return std::fabs(x) < CStereoCorrelation::kCleanLevel || !std::isfinite(x) ? 0.0f : x; };
+  auto deviation = [n](float squares, float mean) {
+    const double variance = static_cast<double>(squares) / n - static_cast<double>(mean) * mean;
+    return !(variance > 0.0) || !std::isfinite(variance) ? 0.0f : static_cast<float>(std::sqrt(variance));
+  };
+  std::vector<float> a(l.size()), b(r.size());
+  float sumA = 0.0f, sumB = 0.0f, sqA = 0.0f, sqB = 0.0f;
+  for (int32_t j = 0; j < n; ++j) {
+    a[j] = clean(l[j]);
+    b[j] = clean(r[j]);
+    sumA += a[j];
+    sumB += b[j];
+    sqA += a[j] * a[j];
+    sqB += b[j] * b[j];
+  }
+  const float meanA = sumA / static_cast<float>(n), meanB = sumB / static_cast<float>(n);
+  const float devA = deviation(sqA, meanA), devB = deviation(sqB, meanB);
+  if (devA == 0.0f || devB == 0.0f) return 0.0f;
+  float sum = 0.0f;
+  for (int32_t j = 0; j < n; ++j) sum += ((a[j] - meanA) / devA) * ((b[j] - meanB) / devB);
+  const double result = static_cast<double>(sum) / (n - 1);
+  return std::isfinite(result) ? static_cast<float>(std::clamp(result, -1.0, 1.0)) : 0.0f;
+}
+
+// Whatever the history length modulo four, and with values at and below the
+// clean level, NaN and infinities among them, a block gives the scalar
+// result bit for bit.
+TEST(StereoCorrelation, BlockMatchesTheScalarSumsInOrder) {
+  for (const float rate : {44100.0f, 48000.0f, 1600.0f, 1620.0f}) {
+    CStereoCorrelation c;
+    c.setSampleRate(rate);
+    const std::size_t n = static_cast<std::size_t>(c.length);
+    std::vector<float> l = Noise(c.length, 11, 0.8f), r = Noise(c.length, 12, 0.5f);
+    for (std::size_t i = 0; i < n; i += 7) r[i] = 0.3f * l[i];
+    l[1] = CStereoCorrelation::kCleanLevel;
+    l[2] = -0.5f * CStereoCorrelation::kCleanLevel;
+    r[3] = NAN;
+    l[n - 1] = INFINITY;
+    r[n - 2] = -1e-40f;
+    const float expected = ScalarBlock(l, r);
+    const float got = Feed(c, l, r);
+    EXPECT_NE(expected, 0.0f) << rate;
+    EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << rate << ": " << expected << " vs " << got;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "analysis/processor/Dedaz.h"
 #include "analysis/processor/tests/ProcessorFixture.h"
 #include "core/DataStore.h"
+#include "core/VectorOps.h"
 
 using namespace ProcessorTest;
 
@@ -123,6 +124,54 @@ TEST_F(AnalysisFixture, MetersOfAFullScaleSine) {
   const double share = 1.0 - 2.0 / kPi * std::asin(std::pow(10.0, -0.05));
   EXPECT_NEAR(left.histogram[95].count, share * 48000.0, 0.01 * 48000.0);
   for (int32_t k = 96; k < CFloatingHistogram::kDisplayBins; ++k) EXPECT_EQ(left.histogram[k].count, 0) << k;
+}
+
+// The last chunk's peaks are those of its channels as the vector ops give
+// them (Mid (L + R) / 2, Side (L - R) / 2, Max the sample of the larger
+// magnitude), bit for bit, for chunks shorter than eight frames, with a
+// remainder and without, and whatever the first sample (its sign and NaN
+// seed the running maxima).
+TEST_F(AnalysisFixture, ChunkPeaksAreTheVectorPeaksOfItsChannels) {
+  page(kPageStereofield);
+  set(kParamInputGain, 0.7f);
+  struct Case {
+    double rate;  // chunks of rate / 1000 frames
+    float first;
+  };
+  const Case cases[] = {{5000, 0.25f}, {8000, -0.0f}, {13000, -0.9f}, {48000, NAN}, {48000, -1.5f}, {21000, 0.0f}};
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> level(-1.2f, 1.2f);
+  for (const Case& c : cases) {
+    processor->setSampleRate(c.rate);
+    const int32_t chunk = static_cast<int32_t>(c.rate / 1000.0);
+    std::vector<float> l(static_cast<std::size_t>(chunk) * 8), r(l.size());
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      l[i] = level(random);
+      r[i] = i % 5 == 0 ? -l[i] : level(random);
+    }
+    l[l.size() - static_cast<std::size_t>(chunk)] = c.first;
+    processor->setBlockSize(static_cast<int32_t>(l.size()));
+    Feed(*plugin, l.data(), r.data(), static_cast<int32_t>(l.size()), static_cast<int32_t>(l.size()));
+    const DedazResults results = processor->snapshotResults();
+    ASSERT_EQ(results.chunkFrames, chunk) << c.rate;
+    const int32_t n = chunk;
+    std::vector<float> channels[kAnalysisChannels];
+    channels[kChannelLeft].assign(results.chunkLeft, results.chunkLeft + n);
+    channels[kChannelRight].assign(results.chunkRight, results.chunkRight + n);
+    for (std::vector<float>& ch : channels) ch.resize(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+      const float a = channels[kChannelLeft][i], b = channels[kChannelRight][i];
+      channels[kChannelMid][i] = (a + b) * 0.5f;
+      channels[kChannelSide][i] = (a - b) * 0.5f;
+      channels[kChannelMax][i] = std::fabs(a) > std::fabs(b) ? a : b;
+    }
+    for (int32_t ch = 0; ch < kAnalysisChannels; ++ch) {
+      float expected = 0.0f;
+      Core::VecPeakMagnitude(channels[ch].data(), n, &expected);
+      EXPECT_EQ(std::memcmp(&expected, &results.peakLevels[ch], sizeof expected), 0)
+          << c.rate << " channel " << ch << ": " << expected << " vs " << results.peakLevels[ch];
+    }
+  }
 }
 
 // Every chunk whose peak exceeds 1.0 counts once; the editor's reset clears
