@@ -12,6 +12,7 @@
 #include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/graphics/DrawingHelpers.h"
 #include "gui_toolkit/graphics/FontDesc.h"
+#include "gui_toolkit/graphics/FullCoverRows.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ZudoduzaEditor.h"
 #include "plugin_framework/PluginParameter.h"
@@ -48,10 +49,25 @@ constexpr int kFarColumn = 1 << 28;
 
 }  // namespace
 
+// The rows each ribbon may leave alone in a range of device columns:
+// ribbon i's are rows[2 (i count + c)] .. rows[2 (i count + c) + 1] - 1 of
+// column x0 + c. Kept between pictures.
+struct CSpectrum::RibbonCover {
+  FullCoverRows finder;
+  std::vector<std::int32_t> rows;
+  std::vector<std::int32_t> scratch;  // the rows of the ribbons in front, of one ribbon and of two lines
+  int x0 = 0, count = 0;
+  int ribbons = 0;  // ribbons with hidden rows
+  void hide(Graphics2D* g, int step) const {
+    if (g && count > 0) g->setHiddenRows(&rows[std::size_t(step) * 2 * std::size_t(count)], x0, count);
+  }
+};
+
 // One strip's renderer over the picture's pixels and a context for it.
 struct CSpectrum::WaterfallStrip {
   Graphics2D graphics;
   CDrawContext context;
+  RibbonCover cover;
   double seconds = 0.0;
   WaterfallStrip() : context(nullptr, Surface(&graphics), nullptr, nullptr) {}
   static CDrawContext::FrameSurface Surface(Graphics2D* g) {
@@ -372,6 +388,7 @@ void CSpectrum::updateWaterfallGeometry() {
 
 void CSpectrum::drawWaterfall(CDrawContext* context) {
   lastStrips_ = 0;
+  lastCulled_ = 0;
   const float W = plotWidth();
   curtainU_ = W > 0.0f ? frequencyToX(projectorFrequency_) / W : 0.0f;
   if (drawWaterfallInStrips(context)) return;
@@ -385,8 +402,101 @@ void CSpectrum::drawWaterfall(CDrawContext* context) {
   Graphics2D* g = context->getGraphics();
   const ScopedColumnCoverage columns(g);
   if (g) g->setHairlineStrokes(true);
-  for (int i = 0; i < kWaterfallRows; ++i) drawWaterfallRibbon(context, i);
+  if (g && cullingAllowed(*context)) {
+    // The outlines first: each ribbon's hidden rows come from the ones in
+    // front of it.
+    if (!serialCover_) serialCover_ = std::make_unique<RibbonCover>();
+    if (stripOutlines_.size() < std::size_t(kWaterfallRows) * 2 * kOutlinePoints)
+      stripOutlines_.resize(std::size_t(kWaterfallRows) * 2 * kOutlinePoints);
+    stripOutlineSizes_.resize(std::size_t(kWaterfallRows));
+    for (int i = 0; i < kWaterfallRows; ++i)
+      stripOutlineSizes_[std::size_t(i)] = ribbonOutline(i, &stripOutlines_[std::size_t(i) * 2 * kOutlinePoints]);
+    RibbonCover& cover = *serialCover_;
+    findHiddenRows(cover, *context, -kFarColumn, kFarColumn);
+    for (int i = 0; i < kWaterfallRows; ++i) {
+      const int n = stripOutlineSizes_[std::size_t(i)];
+      if (i > 0) cover.hide(g, i);
+      if (n > 0)
+        drawRibbonOutline(context, i, &stripOutlines_[std::size_t(i) * 2 * kOutlinePoints], n, nullptr,
+                          kRibbonFill | kRibbonCurtain);
+    }
+    g->clearHiddenRows();
+    lastCulled_ = cover.ribbons;
+  } else {
+    for (int i = 0; i < kWaterfallRows; ++i) drawWaterfallRibbon(context, i);
+  }
   if (g) g->setHairlineStrokes(false);
+}
+
+bool CSpectrum::cullingAllowed(const CDrawContext& context) const {
+  // A pixel a ribbon's fill covers whole is set to the gradient's opaque
+  // colour, whatever was there: that holds with plain blending of opaque
+  // colours and an untransformed outline.
+  const Graphics2D* g = const_cast<CDrawContext&>(context).getGraphics();
+  return cullingWanted_ && g && g->worldTransform().is_identity() && g->getBlendMode() == kBlendAlpha &&
+         g->getMasterAlpha() == 1.0 && g->columnCoverage();
+}
+
+void CSpectrum::findHiddenRows(RibbonCover& cover, const CDrawContext& context, int x1, int x2) const {
+  cover.count = 0;
+  cover.ribbons = 0;
+  const Graphics2D* g = const_cast<CDrawContext&>(context).getGraphics();
+  double cx1, cy1, cx2, cy2;
+  if (!g || !g->columnClip(cx1, cy1, cx2, cy2)) return;
+  const int first = std::max(x1, int(std::floor(cx1))), end = std::min(x2, int(std::ceil(cx2)));
+  if (first >= end) return;
+  const int count = end - first;
+  cover.x0 = first;
+  cover.count = count;
+  const std::size_t pairs = 2 * std::size_t(count);
+  if (cover.rows.size() < pairs * kWaterfallRows) cover.rows.resize(pairs * kWaterfallRows);
+  if (cover.scratch.size() < 4 * pairs) cover.scratch.resize(4 * pairs);
+  FullCoverRows& finder = cover.finder;
+  finder.begin(first, count, cx1, cy1, cx2, cy2);
+  const double ox = context.offset.x, oy = context.offset.y;
+  // Ribbon i is the band between row i's line (its outline's first
+  // kWaterfallColumns - 1 points) and row i + 1's, which is the next
+  // ribbon's first line, or, for the front ribbon, its baseline. Both run
+  // left to right; every other edge of its outline (the ends, the last
+  // column) lies beside the columns the two cross whole.
+  std::int32_t* front = cover.scratch.data();
+  std::int32_t* own = front + pairs;
+  std::int32_t* upper = own + pairs;
+  std::int32_t* lower = upper + pairs;
+  std::fill(front, front + pairs, 0);
+  auto line = [&](int i) { return &stripOutlines_[std::size_t(i) * 2 * kOutlinePoints]; };
+  auto traced = [&](int i) { return stripOutlineSizes_[std::size_t(i)] > kWaterfallColumns; };
+  const int last = kWaterfallRows - 1;
+  bool lowerKnown = false;
+  if (traced(last)) {
+    // The front ribbon's baseline: its points kWaterfallColumns + 1 (the
+    // left end) and kWaterfallColumns (the right).
+    const float* xy = line(last);
+    const float base[4] = {xy[2 * (kWaterfallColumns + 1)], xy[2 * (kWaterfallColumns + 1) + 1],
+                           xy[2 * kWaterfallColumns], xy[2 * kWaterfallColumns + 1]};
+    finder.trace(base, 2, ox, oy, lower);
+    lowerKnown = true;
+  }
+  // Front to back: a ribbon's rows are those of the ribbons in front of it;
+  // then its own fill joins them.
+  for (int i = last; i >= 0; --i) {
+    std::int32_t* rows = &cover.rows[std::size_t(i) * pairs];
+    std::copy(front, front + pairs, rows);
+    if (i > 0) {
+      bool any = false;
+      for (std::size_t k = 0; k < pairs && !any; k += 2) any = rows[k] < rows[k + 1];
+      cover.ribbons += any ? 1 : 0;
+    }
+    if (i == 0) break;
+    const bool known = traced(i);
+    if (known) finder.trace(line(i), kWaterfallColumns - 1, ox, oy, upper);
+    if (known && lowerKnown) {
+      finder.between(upper, lower, own);
+      finder.merge(front, own);
+    }
+    std::swap(upper, lower);
+    lowerKnown = known;
+  }
 }
 
 bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
@@ -499,17 +609,32 @@ bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
   // drawn here, everything else in the strips.
   draw(context, 0, nullptr, kRibbonCurtain);
   share();
+  // Each strip finds the rows its ribbons may leave alone in its own
+  // columns (a column's rows depend on that column alone).
+  const bool cull = cullingAllowed(*context);
   pool.run(k, [&](int j) {
     WaterfallStrip& strip = *strips_[std::size_t(j)];
     const double t0 = ThreadSeconds();
     const OutlineWindow window = windowOf(j);
-    for (int i = 1; i < kWaterfallRows - 1; ++i) draw(&strip.context, i, &window, kRibbonFill | kRibbonCurtain);
+    Graphics2D* sg = strip.context.getGraphics();
+    strip.cover.ribbons = 0;
+    if (cull) findHiddenRows(strip.cover, strip.context, window.x1, window.x2);
+    for (int i = 1; i < kWaterfallRows - 1; ++i) {
+      if (cull) strip.cover.hide(sg, i);
+      draw(&strip.context, i, &window, kRibbonFill | kRibbonCurtain);
+    }
+    if (cull) strip.cover.hide(sg, kWaterfallRows - 1);
     draw(&strip.context, kWaterfallRows - 1, &window, kRibbonFill);
+    if (sg) sg->clearHiddenRows();
     strip.seconds = ThreadSeconds() - t0;
   });
   draw(context, kWaterfallRows - 1, nullptr, kRibbonCurtain);
   g->setHairlineStrokes(false);
-  for (int j = 0; j < k; ++j) stripSeconds_[std::size_t(j)] = strips_[std::size_t(j)]->seconds;
+  lastCulled_ = 0;
+  for (int j = 0; j < k; ++j) {
+    stripSeconds_[std::size_t(j)] = strips_[std::size_t(j)]->seconds;
+    lastCulled_ = std::max(lastCulled_, strips_[std::size_t(j)]->cover.ribbons);
+  }
   lastStrips_ = k;
   return true;
 }

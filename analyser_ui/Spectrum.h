@@ -84,6 +84,13 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   void setWaterfallStrips(int k) { stripsWanted_ = k; }
   // How many strips the last waterfall picture was drawn in (0: one pass).
   int lastWaterfallStrips() const { return lastStrips_; }
+  // Whether a ribbon leaves alone the pixels that the fills of the ribbons
+  // in front of it are sure to cover opaquely (on by default; only where
+  // that gives the same picture: identity transform, plain blending, no
+  // master alpha). The picture is the same either way.
+  void setWaterfallCulling(bool on) { cullingWanted_ = on; }
+  // How many ribbons of the last waterfall picture had hidden rows.
+  int lastCulledRibbons() const { return lastCulled_; }
 
   SpectrumBandData& data() { return data_; }
   bool waterfall() const { return waterfall_; }
@@ -143,6 +150,12 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   // thread alone); false, with nothing drawn, when it is to be drawn in one
   // pass instead.
   bool drawWaterfallInStrips(CDrawContext* context);
+  // The rows of device columns x1 .. x2 - 1 that each ribbon may leave
+  // alone (see setWaterfallCulling), from the outlines in stripOutlines_;
+  // false when none may be left (the picture's settings do not allow it).
+  struct RibbonCover;
+  bool cullingAllowed(const CDrawContext& context) const;
+  void findHiddenRows(RibbonCover& cover, const CDrawContext& context, int x1, int x2) const;
   float bandFunction(float low, float high, const float* levels) const;
   float plotWidth() const { return float(innerRect_.right - innerRect_.left); }
   float frequencyToX(float hz) const { return data_.frequencyToX(hz, plotWidth(), linear_); }
@@ -183,6 +196,9 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   std::unique_ptr<RenderPool::Lease> renderLease_;
   int stripsWanted_ = -1;
   int lastStrips_ = 0;
+  bool cullingWanted_ = true;
+  int lastCulled_ = 0;
+  std::unique_ptr<RibbonCover> serialCover_;
 
   // The floor grid depends only on the geometry (rotation, size) and its
   // colour: for a view at a whole-pixel position it is stroked into this
