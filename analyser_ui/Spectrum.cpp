@@ -871,7 +871,16 @@ void CSpectrum::drawRibbonOutline(CDrawContext* context, int step, const float* 
   }
   if (showProjector_ && (parts & kRibbonCurtain)) {
     const float sA = Depth(step), sB = step < kWaterfallRows - 1 ? Depth(step + 1) : 0.0f;
-    drawProjectorCurtain(context, sA, sB, step);
+    // The curtain piece spans the columns between its two depths (its x
+    // does not depend on the level); a window beside them gets none of its
+    // pixels. Its outline and level lines are hairlines.
+    bool beside = false;
+    if (window) {
+      const double a = landscapePoint(curtainU_, 0, sA).x + context->offset.x;
+      const double b = landscapePoint(curtainU_, 0, sB).x + context->offset.x;
+      beside = std::max(a, b) + kBandReach < double(window->x1) || std::min(a, b) - kBandReach > double(window->x2);
+    }
+    if (!beside) drawProjectorCurtain(context, sA, sB, step);
   }
 }
 

@@ -52,25 +52,28 @@ void FullCoverRows::trace(const float* xy, int n, double ox, double oy, std::int
   const int cFirst = std::max(columnFirst_, -FloorToInt(-xFirst)), cEnd = std::min(columnEnd_, FloorToInt(xLast));
   if (cFirst >= cEnd) return;
   // Each column's least and greatest y over the segments crossing it: the
-  // ends of the pieces inside it.
+  // line's y at the column's sides and at the points between.
+  auto px = [&](int k) { return double(xy[2 * k]) + ox; };
+  auto py = [&](int k) { return double(xy[2 * k + 1]) + oy; };
+  auto at = [&](int k, double x) { return py(k) + (x - px(k)) * ((py(k + 1) - py(k)) / (px(k + 1) - px(k))); };
   int k = 0;
+  while (px(k + 1) <= double(cFirst)) ++k;
+  double yLeft = at(k, double(cFirst));
   for (int c = cFirst; c < cEnd; ++c) {
-    const double left = double(c), right = double(c) + 1.0;
-    while (double(xy[2 * k + 2]) + ox <= left) ++k;
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (int j = k; j + 1 < n; ++j) {
-      const double xa = double(xy[2 * j]) + ox, ya = double(xy[2 * j + 1]) + oy;
-      const double xb = double(xy[2 * j + 2]) + ox, yb = double(xy[2 * j + 3]) + oy;
-      if (xa >= right) break;
-      const double slope = (yb - ya) / (xb - xa);
-      const double y0 = xa >= left ? ya : ya + (left - xa) * slope;
-      const double y1 = xb <= right ? yb : ya + (right - xa) * slope;
-      lo = std::min(lo, std::min(y0, y1));
-      hi = std::max(hi, std::max(y0, y1));
+    const double right = double(c) + 1.0;
+    double lo = yLeft, hi = yLeft;
+    while (px(k + 1) < right) {
+      ++k;
+      lo = std::min(lo, py(k));
+      hi = std::max(hi, py(k));
     }
+    const double yRight = px(k + 1) == right ? py(k + 1) : at(k, right);
+    lo = std::min(lo, yRight);
+    hi = std::max(hi, yRight);
     const int i = c - x0_;
     rows[2 * i] = FloorToInt(lo - kMargin);
     rows[2 * i + 1] = FloorToInt(hi + kMargin);
+    yLeft = yRight;
   }
 }
 
