@@ -55,7 +55,7 @@ constexpr int kFarColumn = 1 << 28;
 struct CSpectrum::RibbonCover {
   FullCoverRows finder;
   std::vector<std::int32_t> rows;
-  std::vector<std::int32_t> scratch;  // the rows of the ribbons in front, of one ribbon and of two lines
+  std::vector<std::int32_t> scratch;  // the rows of the ribbons in front and of two lines
   int x0 = 0, count = 0;
   int ribbons = 0;  // ribbons with hidden rows
   void hide(Graphics2D* g, int step) const {
@@ -409,8 +409,8 @@ void CSpectrum::drawWaterfall(CDrawContext* context) {
     if (stripOutlines_.size() < std::size_t(kWaterfallRows) * 2 * kOutlinePoints)
       stripOutlines_.resize(std::size_t(kWaterfallRows) * 2 * kOutlinePoints);
     stripOutlineSizes_.resize(std::size_t(kWaterfallRows));
-    for (int i = 0; i < kWaterfallRows; ++i)
-      stripOutlineSizes_[std::size_t(i)] = ribbonOutline(i, &stripOutlines_[std::size_t(i) * 2 * kOutlinePoints]);
+    stripLines_.resize(std::size_t(kWaterfallRows) + 1);
+    for (int i = 0; i < kWaterfallRows; ++i) makeOutline(i, context->offset);
     RibbonCover& cover = *serialCover_;
     findHiddenRows(cover, *context, -kFarColumn, kFarColumn);
     for (int i = 0; i < kWaterfallRows; ++i) {
@@ -422,19 +422,60 @@ void CSpectrum::drawWaterfall(CDrawContext* context) {
     }
     g->clearHiddenRows();
     lastCulled_ = cover.ribbons;
+    noteCulling(g->takeHiddenPixelCount(), cover.count);
   } else {
     for (int i = 0; i < kWaterfallRows; ++i) drawWaterfallRibbon(context, i);
   }
   if (g) g->setHairlineStrokes(false);
 }
 
-bool CSpectrum::cullingAllowed(const CDrawContext& context) const {
+void CSpectrum::frontBaseline(float (&xy)[4]) const {
+  // The front ribbon's outline points kWaterfallColumns + 1 (the left end)
+  // and kWaterfallColumns (the right).
+  const float* p = &stripOutlines_[std::size_t(kWaterfallRows - 1) * 2 * kOutlinePoints];
+  xy[0] = p[2 * (kWaterfallColumns + 1)];
+  xy[1] = p[2 * (kWaterfallColumns + 1) + 1];
+  xy[2] = p[2 * kWaterfallColumns];
+  xy[3] = p[2 * kWaterfallColumns + 1];
+}
+
+void CSpectrum::makeOutline(int step, const ViewPoint& offset) {
+  float* xy = &stripOutlines_[std::size_t(step) * 2 * kOutlinePoints];
+  const int n = ribbonOutline(step, xy);
+  stripOutlineSizes_[std::size_t(step)] = n;
+  // Whether the row's line (the first kWaterfallColumns - 1 points) and,
+  // for the front ribbon, the baseline can be traced for hidden rows.
+  const bool whole = n > kWaterfallColumns + 1;
+  stripLines_[std::size_t(step)] =
+      whole && FullCoverRows::traceable(xy, kWaterfallColumns - 1, offset.x, offset.y) ? 1 : 0;
+  if (step == kWaterfallRows - 1) {
+    float base[4];
+    frontBaseline(base);
+    stripLines_[std::size_t(kWaterfallRows)] = whole && FullCoverRows::traceable(base, 2, offset.x, offset.y) ? 1 : 0;
+  }
+}
+
+bool CSpectrum::cullingAllowed(const CDrawContext& context) {
+  if (culling_ == Culling::kOff) return false;
+  if (culling_ == Culling::kWhenItPays && cullingWait_ > 0) {
+    --cullingWait_;
+    return false;
+  }
   // A pixel a ribbon's fill covers whole is set to the gradient's opaque
   // colour, whatever was there: that holds with plain blending of opaque
   // colours and an untransformed outline.
   const Graphics2D* g = const_cast<CDrawContext&>(context).getGraphics();
-  return cullingWanted_ && g && g->worldTransform().is_identity() && g->getBlendMode() == kBlendAlpha &&
-         g->getMasterAlpha() == 1.0 && g->columnCoverage();
+  return g && g->worldTransform().is_identity() && g->getBlendMode() == kBlendAlpha && g->getMasterAlpha() == 1.0 &&
+         g->columnCoverage();
+}
+
+void CSpectrum::noteCulling(std::uint64_t pixels, int columns) {
+  // Finding the hidden rows costs about as much per column as leaving out
+  // this many pixels saves (measured on the ribbons' fills).
+  constexpr std::uint64_t kPixelsPerColumn = 128;
+  // A picture that did not pay is followed by this many without.
+  constexpr int kWait = 15;
+  if (pixels < kPixelsPerColumn * std::uint64_t(std::max(columns, 0))) cullingWait_ = kWait;
 }
 
 void CSpectrum::findHiddenRows(RibbonCover& cover, const CDrawContext& context, int x1, int x2) const {
@@ -450,7 +491,7 @@ void CSpectrum::findHiddenRows(RibbonCover& cover, const CDrawContext& context, 
   cover.count = count;
   const std::size_t pairs = 2 * std::size_t(count);
   if (cover.rows.size() < pairs * kWaterfallRows) cover.rows.resize(pairs * kWaterfallRows);
-  if (cover.scratch.size() < 4 * pairs) cover.scratch.resize(4 * pairs);
+  if (cover.scratch.size() < 3 * pairs) cover.scratch.resize(3 * pairs);
   FullCoverRows& finder = cover.finder;
   finder.begin(first, count, cx1, cy1, cx2, cy2);
   const double ox = context.offset.x, oy = context.offset.y;
@@ -460,20 +501,16 @@ void CSpectrum::findHiddenRows(RibbonCover& cover, const CDrawContext& context, 
   // left to right; every other edge of its outline (the ends, the last
   // column) lies beside the columns the two cross whole.
   std::int32_t* front = cover.scratch.data();
-  std::int32_t* own = front + pairs;
-  std::int32_t* upper = own + pairs;
+  std::int32_t* upper = front + pairs;
   std::int32_t* lower = upper + pairs;
   std::fill(front, front + pairs, 0);
   auto line = [&](int i) { return &stripOutlines_[std::size_t(i) * 2 * kOutlinePoints]; };
-  auto traced = [&](int i) { return stripOutlineSizes_[std::size_t(i)] > kWaterfallColumns; };
+  auto traced = [&](int i) { return stripLines_[std::size_t(i)] != 0; };
   const int last = kWaterfallRows - 1;
   bool lowerKnown = false;
-  if (traced(last)) {
-    // The front ribbon's baseline: its points kWaterfallColumns + 1 (the
-    // left end) and kWaterfallColumns (the right).
-    const float* xy = line(last);
-    const float base[4] = {xy[2 * (kWaterfallColumns + 1)], xy[2 * (kWaterfallColumns + 1) + 1],
-                           xy[2 * kWaterfallColumns], xy[2 * kWaterfallColumns + 1]};
+  if (traced(kWaterfallRows)) {
+    float base[4];
+    frontBaseline(base);
     finder.trace(base, 2, ox, oy, lower);
     lowerKnown = true;
   }
@@ -490,10 +527,7 @@ void CSpectrum::findHiddenRows(RibbonCover& cover, const CDrawContext& context, 
     if (i == 0) break;
     const bool known = traced(i);
     if (known) finder.trace(line(i), kWaterfallColumns - 1, ox, oy, upper);
-    if (known && lowerKnown) {
-      finder.between(upper, lower, own);
-      finder.merge(front, own);
-    }
+    if (known && lowerKnown) finder.addBetween(upper, lower, front);
     std::swap(upper, lower);
     lowerKnown = known;
   }
@@ -591,7 +625,8 @@ bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
     stripOutlines_.resize(std::size_t(kWaterfallRows) * 2 * kOutlinePoints);
   stripOutlineSizes_.resize(std::size_t(kWaterfallRows));
   auto outline = [&](int i) { return &stripOutlines_[std::size_t(i) * 2 * kOutlinePoints]; };
-  stripOutlineSizes_[0] = ribbonOutline(0, outline(0));
+  stripLines_.resize(std::size_t(kWaterfallRows) + 1);
+  makeOutline(0, context->offset);
   const bool near = world.is_identity() && g->hairlineStrokes() && g->columnCoverage() &&
                     g->getBlendMode() == kBlendAlpha && waterfallLineWidth_ > 0.0f && waterfallLineWidth_ <= 1.0f;
   auto draw = [&](CDrawContext* c, int i, const OutlineWindow* window, int parts) {
@@ -603,7 +638,7 @@ bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
     const OutlineWindow window = windowOf(j);
     if (floorLayer) blendFloorLayer(strip.context);
     draw(&strip.context, 0, &window, kRibbonFill);
-    for (int i = 1 + j; i < kWaterfallRows; i += k) stripOutlineSizes_[std::size_t(i)] = ribbonOutline(i, outline(i));
+    for (int i = 1 + j; i < kWaterfallRows; i += k) makeOutline(i, context->offset);
   });
   // The back and front ribbons' curtain pieces carry its texts: they are
   // drawn here, everything else in the strips.
@@ -631,10 +666,16 @@ bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
   draw(context, kWaterfallRows - 1, nullptr, kRibbonCurtain);
   g->setHairlineStrokes(false);
   lastCulled_ = 0;
+  std::uint64_t hidden = 0;
+  int culledColumns = 0;
   for (int j = 0; j < k; ++j) {
-    stripSeconds_[std::size_t(j)] = strips_[std::size_t(j)]->seconds;
-    lastCulled_ = std::max(lastCulled_, strips_[std::size_t(j)]->cover.ribbons);
+    WaterfallStrip& strip = *strips_[std::size_t(j)];
+    stripSeconds_[std::size_t(j)] = strip.seconds;
+    lastCulled_ = std::max(lastCulled_, strip.cover.ribbons);
+    hidden += strip.graphics.takeHiddenPixelCount();
+    culledColumns += strip.cover.count;
   }
+  if (cull) noteCulling(hidden, culledColumns);
   lastStrips_ = k;
   return true;
 }

@@ -429,7 +429,7 @@ TEST_F(SpectrumViewTest, WaterfallCullingKeepsThePicture) {
     dc->setClipRect(c.clip);
     view->setShowProjector(c.projector);
     view->setWaterfallStrips(strips);
-    view->setWaterfallCulling(culling);
+    view->setWaterfallCulling(culling ? CSpectrum::Culling::kAlways : CSpectrum::Culling::kOff);
     view->draw(dc);
     EXPECT_EQ(view->lastCulledRibbons() > 0, culling && c.culled) << "rotate " << c.rotate << " strips " << strips;
     return bitmap;
@@ -445,7 +445,7 @@ TEST_F(SpectrumViewTest, WaterfallCullingKeepsThePicture) {
     }
   }
   view->setWaterfallStrips(-1);
-  view->setWaterfallCulling(true);
+  view->setWaterfallCulling(CSpectrum::Culling::kWhenItPays);
 }
 
 // The render pool's threads run while a waterfall view that has drawn

@@ -42,11 +42,6 @@ void FullCoverRows::trace(const float* xy, int n, double ox, double oy, std::int
     rows[2 * i + 1] = kAllLast;
   }
   if (n < 2 || columnFirst_ >= columnEnd_) return;
-  for (int k = 0; k < n; ++k) {
-    const double x = double(xy[2 * k]) + ox, y = double(xy[2 * k + 1]) + oy;
-    if (!(std::fabs(x) < kLimit && std::fabs(y) < kLimit)) return;  // not a number, or too far
-    if (k > 0 && !(x > double(xy[2 * k - 2]) + ox)) return;
-  }
   // The columns wholly between the first and the last point.
   const double xFirst = double(xy[0]) + ox, xLast = double(xy[2 * n - 2]) + ox;
   const int cFirst = std::max(columnFirst_, -FloorToInt(-xFirst)), cEnd = std::min(columnEnd_, FloorToInt(xLast));
@@ -55,60 +50,77 @@ void FullCoverRows::trace(const float* xy, int n, double ox, double oy, std::int
   // line's y at the column's sides and at the points between.
   auto px = [&](int k) { return double(xy[2 * k]) + ox; };
   auto py = [&](int k) { return double(xy[2 * k + 1]) + oy; };
-  auto at = [&](int k, double x) { return py(k) + (x - px(k)) * ((py(k + 1) - py(k)) / (px(k + 1) - px(k))); };
+  // The segment holding cFirst: px(k) <= cFirst < px(k + 1).
   int k = 0;
-  while (px(k + 1) <= double(cFirst)) ++k;
-  double yLeft = at(k, double(cFirst));
-  for (int c = cFirst; c < cEnd; ++c) {
+  for (int hi = n - 2; k < hi;) {
+    const int mid = (k + hi + 1) / 2;
+    if (px(mid) <= double(cFirst))
+      k = mid;
+    else
+      hi = mid - 1;
+  }
+  double xa = px(k), ya = py(k), xb = px(k + 1), yb = py(k + 1), slope = (yb - ya) / (xb - xa);
+  double yLeft = ya + (double(cFirst) - xa) * slope;
+  std::int32_t* out = rows + 2 * (cFirst - x0_);
+  for (int c = cFirst; c < cEnd; ++c, out += 2) {
     const double right = double(c) + 1.0;
     double lo = yLeft, hi = yLeft;
-    while (px(k + 1) < right) {
+    while (xb < right) {
+      lo = std::min(lo, yb);
+      hi = std::max(hi, yb);
       ++k;
-      lo = std::min(lo, py(k));
-      hi = std::max(hi, py(k));
+      xa = xb;
+      ya = yb;
+      xb = px(k + 1);
+      yb = py(k + 1);
+      slope = (yb - ya) / (xb - xa);
     }
-    const double yRight = px(k + 1) == right ? py(k + 1) : at(k, right);
+    const double yRight = xb == right ? yb : ya + (right - xa) * slope;
     lo = std::min(lo, yRight);
     hi = std::max(hi, yRight);
-    const int i = c - x0_;
-    rows[2 * i] = FloorToInt(lo - kMargin);
-    rows[2 * i + 1] = FloorToInt(hi + kMargin);
+    out[0] = FloorToInt(lo - kMargin);
+    out[1] = FloorToInt(hi + kMargin);
     yLeft = yRight;
   }
 }
 
-void FullCoverRows::between(const std::int32_t* a, const std::int32_t* b, std::int32_t* out) const {
-  for (int i = 0; i < count_; ++i) {
-    std::int32_t top = 0, bottom = 0;
-    if (a[2 * i + 1] < b[2 * i]) {
-      top = a[2 * i + 1] + 1;
-      bottom = b[2 * i];
-    } else if (b[2 * i + 1] < a[2 * i]) {
-      top = b[2 * i + 1] + 1;
-      bottom = a[2 * i];
-    }
-    top = std::max(top, rowFirst_);
-    bottom = std::min(bottom, rowEnd_);
-    out[2 * i] = top < bottom ? top : 0;
-    out[2 * i + 1] = top < bottom ? bottom : 0;
+bool FullCoverRows::traceable(const float* xy, int n, double ox, double oy) {
+  if (n < 2) return false;
+  for (int k = 0; k < n; ++k) {
+    const double x = double(xy[2 * k]) + ox, y = double(xy[2 * k + 1]) + oy;
+    if (!(std::fabs(x) < kLimit && std::fabs(y) < kLimit)) return false;  // not a number, or too far
+    if (k > 0 && !(x > double(xy[2 * k - 2]) + ox)) return false;
   }
+  return true;
 }
 
-void FullCoverRows::merge(std::int32_t* acc, const std::int32_t* add) const {
+void FullCoverRows::addBetween(const std::int32_t* a, const std::int32_t* b, std::int32_t* acc) const {
   for (int i = 0; i < count_; ++i) {
-    const std::int32_t t = add[2 * i], b = add[2 * i + 1];
-    if (t >= b) continue;
+    std::int32_t t = 0, u = 0;
+    if (a[2 * i + 1] < b[2 * i]) {
+      t = a[2 * i + 1] + 1;
+      u = b[2 * i];
+    } else if (b[2 * i + 1] < a[2 * i]) {
+      t = b[2 * i + 1] + 1;
+      u = a[2 * i];
+    } else {
+      continue;
+    }
+    t = std::max(t, rowFirst_);
+    u = std::min(u, rowEnd_);
+    if (t >= u) continue;
+    // The union when the two meet, otherwise the taller.
     std::int32_t& at = acc[2 * i];
     std::int32_t& ab = acc[2 * i + 1];
     if (at >= ab) {
       at = t;
-      ab = b;
-    } else if (t <= ab && at <= b) {
+      ab = u;
+    } else if (t <= ab && at <= u) {
       at = std::min(at, t);
-      ab = std::max(ab, b);
-    } else if (b - t > ab - at) {
+      ab = std::max(ab, u);
+    } else if (u - t > ab - at) {
       at = t;
-      ab = b;
+      ab = u;
     }
   }
 }

@@ -28,18 +28,18 @@ class FullCoverRows {
   // in each column it crosses from side to side, as first, last row pairs
   // (rows[2 c], rows[2 c + 1], c counted from x0); a column it does not
   // cross whole, or one the clip cuts, gets a pair that touches every row.
-  // The polyline's x must grow from point to point (otherwise no column is
-  // crossed).
+  // The polyline must be traceable (see below).
   void trace(const float* xy, int n, double ox, double oy, std::int32_t* rows) const;
+  // Whether polyline xy (offset by ox, oy) can be traced: at least two
+  // points, finite and not too far, its x growing from point to point.
+  static bool traceable(const float* xy, int n, double ox, double oy);
 
-  // The rows between two traced polylines that the band they bound is sure
-  // to cover whole, when nothing else of its outline reaches the columns:
-  // out[2 c] .. out[2 c + 1] - 1 (0, 0 for none).
-  void between(const std::int32_t* a, const std::int32_t* b, std::int32_t* out) const;
-
-  // Widens the run acc (pairs as between writes them) by run add: their
-  // union when they meet, otherwise the taller of the two.
-  void merge(std::int32_t* acc, const std::int32_t* add) const;
+  // Widens the runs acc (rows acc[2 c] .. acc[2 c + 1] - 1; empty when the
+  // first is not less) by the rows between two traced polylines that the
+  // band they bound is sure to cover whole, when nothing else of its
+  // outline reaches the columns: to their union where the two meet,
+  // otherwise to the taller of the two.
+  void addBetween(const std::int32_t* a, const std::int32_t* b, std::int32_t* acc) const;
 
   int count() const { return count_; }
 

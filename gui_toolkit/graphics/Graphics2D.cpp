@@ -91,6 +91,7 @@ void Graphics2D::attach(std::uint8_t* pixels, std::uint32_t width, std::uint32_t
   m_text.alignV = 1;
   m_windowed = false;
   m_hiddenRows = nullptr;
+  m_hiddenPixels = 0;
   setClipBox(0.0, 0.0, double(w), double(h));
   m_flipGlyphs = true;
   setImageFilter(kImageFilterBilinear);
@@ -576,6 +577,7 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
           // depends on its row alone).
           const int h0 = hidden[2 * (x - hiddenX0)] - y, h1 = hidden[2 * (x - hiddenX0) + 1] - y;
           if (h0 < h1 && h0 < i1 && h1 > i0) {
+            m_hiddenPixels += std::uint64_t(std::min(i1, h1) - std::max(i0, h0));
             run(x, y, i0, std::min(i1, h0), covers);
             run(x, y, std::max(i0, h1), i1, covers);
             return;
@@ -668,7 +670,6 @@ void Graphics2D::strokeHairlines(double deviceWidth) {
     const agg::rgba8 colour(m_lineColor.red, m_lineColor.green, m_lineColor.blue, m_lineColor.alpha);
     ThinBandPainter band(m_rbuf.row_ptr(0), m_rbuf.stride(), m_clipBox, colour, 0.5 * deviceWidth);
     if (m_windowed) band.limitColumns(m_basePlain.clip_box().x1, m_basePlain.clip_box().x2);
-    if (m_hiddenRows) band.hideRows(m_hiddenRows, m_hiddenX0, m_hiddenCount);
     double startX = 0.0, startY = 0.0, lastX = 0.0, lastY = 0.0, x, y;
     bool open = false;
     // Without a transform and curves the path's own vertices are the device

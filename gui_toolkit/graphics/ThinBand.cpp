@@ -192,7 +192,6 @@ __attribute__((always_inline)) inline void ThinBandPainter::Column::draw(int c, 
     kHi = std::min(kHi, rMax - r0);
     if (kLo > kHi) return;
   }
-  if (painter->hidden_ && painter->hidden(steep, c, r0 + kLo, kHi - kLo + 1)) return;
   const float fracF = float(frac);
   const __m128 spreadLanes = _mm_set1_ps(spread), inverseLanes = _mm_set1_ps(inverse);
   const __m128 widthLanes = _mm_set1_ps(width * 256.0f);
@@ -311,8 +310,8 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
   const bool inside =
       std::min(vFirst, vLast) - half - 1.0 >= double(rMin) && std::max(vFirst, vLast) + half + 1.0 <= double(rMax);
   Column column{
-      this,   majorStep, minorStep, rMin, rMax, inside, mask, windowX1_, windowX2_, thick, _mm_set1_ps(float(thick)),
-      spare_, steep};
+      this,  majorStep, minorStep, rMin, rMax, inside, mask, windowX1_, windowX2_, thick, _mm_set1_ps(float(thick)),
+      spare_};
 
   // u0 and u1 lie within two pixels of the box here.
   const double wholeFrom = double(-FloorToInt(-u0)), wholeTo = double(FloorToInt(u1)) - 1.0;
@@ -322,7 +321,7 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
   // An axis-parallel segment gives every whole column the same covers:
   // they are worked out once and blended along it.
   bool repeat = false;
-  int repeatRow = 0, repeatRows = 0;
+  int repeatRow = 0;
   __m128i repeatCovers = _mm_setzero_si128();
   std::ptrdiff_t repeatOffsets[4] = {0, 0, 0, 0};
   if (slope == 0.0 && wholeFrom <= wholeTo) {
@@ -335,7 +334,6 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
     } else if (kHi - kLo < 4) {
       repeat = true;
       repeatRow = r0 + kLo;
-      repeatRows = kHi - kLo + 1;
       repeatCovers = column.covers(frac, kLo, 0.0f, 0.0f, 1.0f);
       for (int i = 0; i < 4; ++i) {
         const bool shown = kLo + i <= kHi && !(mask && (repeatRow + i < windowX1_ || repeatRow + i > windowX2_));
@@ -353,7 +351,6 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
     const int r0 = FloorToInt(top);
     const double frac = top - double(r0);
     const int n = int(frac + double(spread) + thick) + 1;
-    if (hidden_ && hidden(steep, c, r0, n)) return;
     const __m128 z = _mm_sub_ps(steps, _mm_set1_ps(float(frac)));
     const __m128 above =
         _mm_mul_ps(scale, _mm_sub_ps(Phi(z, spreadLanes, inverseLanes),
@@ -385,7 +382,6 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
   if (wholeSkip) {
   } else if (repeat) {
     for (int c = wholeFirst; c <= wholeLast; ++c) {
-      if (hidden_ && hidden(steep, c, repeatRow, repeatRows)) continue;
       std::uint8_t* row = firstRow_ + std::ptrdiff_t(c) * majorStep + std::ptrdiff_t(repeatRow) * minorStep;
       std::uint8_t* const targets[4] = {repeatOffsets[0] >= 0 ? row : spare_ + 0,
                                         repeatOffsets[1] >= 0 ? row + repeatOffsets[1] : spare_ + 0,

@@ -52,16 +52,6 @@ class ThinBandPainter {
     windowX2_ = x2;
   }
 
-  // Leaves alone the pixels of rows rows[2 (x - x0)] .. rows[2 (x - x0) +
-  // 1] - 1 of the device columns x0 .. x0 + count - 1 where they hold all
-  // of a column's (row's, for a steep segment) band; the memory is the
-  // caller's.
-  void hideRows(const std::int32_t* rows, int x0, int count) {
-    hidden_ = count > 0 ? rows : nullptr;
-    hiddenX0_ = x0;
-    hiddenCount_ = count;
-  }
-
   void segment(double ax, double ay, double bx, double by);
 
  private:
@@ -76,26 +66,12 @@ class ThinBandPainter {
     double thick;
     __m128 thickLanes;
     std::uint8_t* spare;  // three pixels nobody sees
-    bool steep;           // columns are rows
     // top: the band's upper edge at its least v in the column; spread: how
     // far it runs from there; inverse: 1 / (2 spread), or 0 for none.
     void draw(int c, double top, float spread, float inverse, float width) const;
     __m128i covers(double frac, int kLo, float spread, float inverse, float width) const;
   };
 
-  // Whether the n pixels from minor position r of major position c are all
-  // hidden.
-  bool hidden(bool steep, int c, int r, int n) const {
-    if (!steep) {
-      if (unsigned(c - hiddenX0_) >= unsigned(hiddenCount_)) return false;
-      return r >= hidden_[2 * (c - hiddenX0_)] && r + n <= hidden_[2 * (c - hiddenX0_) + 1];
-    }
-    for (int x = r; x < r + n; ++x)
-      if (unsigned(x - hiddenX0_) >= unsigned(hiddenCount_) || c < hidden_[2 * (x - hiddenX0_)] ||
-          c >= hidden_[2 * (x - hiddenX0_) + 1])
-        return false;
-    return true;
-  }
   void blend(std::uint8_t* p, unsigned cover) const;
   void blend4(std::uint8_t* const* p, __m128i covers) const;
   // Blends rows 0 .. n - 1 (n 1..4) of covers, step bytes apart from p.
@@ -114,7 +90,5 @@ class ThinBandPainter {
   bool drawable_;
   bool windowed_ = false;
   int windowX1_ = 0, windowX2_ = -1;
-  const std::int32_t* hidden_ = nullptr;
-  int hiddenX0_ = 0, hiddenCount_ = 0;
   alignas(16) std::uint8_t spare_[12] = {};
 };
