@@ -12,6 +12,7 @@
 #include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/graphics/DrawingHelpers.h"
 #include "gui_toolkit/graphics/FontDesc.h"
+#include "gui_toolkit/graphics/FullCoverRows.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ZudoduzaEditor.h"
 #include "plugin_framework/PluginParameter.h"
@@ -48,10 +49,25 @@ constexpr int kFarColumn = 1 << 28;
 
 }  // namespace
 
+// The rows each ribbon may leave alone in a range of device columns:
+// ribbon i's are rows[2 (i count + c)] .. rows[2 (i count + c) + 1] - 1 of
+// column x0 + c. Kept between pictures.
+struct CSpectrum::RibbonCover {
+  FullCoverRows finder;
+  std::vector<std::int32_t> rows;
+  std::vector<std::int32_t> scratch;  // the rows of the ribbons in front and of two lines
+  int x0 = 0, count = 0;
+  int ribbons = 0;  // ribbons with hidden rows
+  void hide(Graphics2D* g, int step) const {
+    if (g && count > 0) g->setHiddenRows(&rows[std::size_t(step) * 2 * std::size_t(count)], x0, count);
+  }
+};
+
 // One strip's renderer over the picture's pixels and a context for it.
 struct CSpectrum::WaterfallStrip {
   Graphics2D graphics;
   CDrawContext context;
+  RibbonCover cover;
   double seconds = 0.0;
   WaterfallStrip() : context(nullptr, Surface(&graphics), nullptr, nullptr) {}
   static CDrawContext::FrameSurface Surface(Graphics2D* g) {
@@ -372,6 +388,7 @@ void CSpectrum::updateWaterfallGeometry() {
 
 void CSpectrum::drawWaterfall(CDrawContext* context) {
   lastStrips_ = 0;
+  lastCulled_ = 0;
   const float W = plotWidth();
   curtainU_ = W > 0.0f ? frequencyToX(projectorFrequency_) / W : 0.0f;
   if (drawWaterfallInStrips(context)) return;
@@ -385,8 +402,135 @@ void CSpectrum::drawWaterfall(CDrawContext* context) {
   Graphics2D* g = context->getGraphics();
   const ScopedColumnCoverage columns(g);
   if (g) g->setHairlineStrokes(true);
-  for (int i = 0; i < kWaterfallRows; ++i) drawWaterfallRibbon(context, i);
+  if (g && cullingAllowed(*context)) {
+    // The outlines first: each ribbon's hidden rows come from the ones in
+    // front of it.
+    if (!serialCover_) serialCover_ = std::make_unique<RibbonCover>();
+    if (stripOutlines_.size() < std::size_t(kWaterfallRows) * 2 * kOutlinePoints)
+      stripOutlines_.resize(std::size_t(kWaterfallRows) * 2 * kOutlinePoints);
+    stripOutlineSizes_.resize(std::size_t(kWaterfallRows));
+    stripLines_.resize(std::size_t(kWaterfallRows) + 1);
+    for (int i = 0; i < kWaterfallRows; ++i) makeOutline(i, context->offset);
+    RibbonCover& cover = *serialCover_;
+    findHiddenRows(cover, *context, -kFarColumn, kFarColumn);
+    for (int i = 0; i < kWaterfallRows; ++i) {
+      const int n = stripOutlineSizes_[std::size_t(i)];
+      if (i > 0) cover.hide(g, i);
+      if (n > 0)
+        drawRibbonOutline(context, i, &stripOutlines_[std::size_t(i) * 2 * kOutlinePoints], n, nullptr,
+                          kRibbonFill | kRibbonCurtain);
+    }
+    g->clearHiddenRows();
+    lastCulled_ = cover.ribbons;
+    noteCulling(g->takeHiddenPixelCount(), cover.count);
+  } else {
+    for (int i = 0; i < kWaterfallRows; ++i) drawWaterfallRibbon(context, i);
+  }
   if (g) g->setHairlineStrokes(false);
+}
+
+void CSpectrum::frontBaseline(float (&xy)[4]) const {
+  // The front ribbon's outline points kWaterfallColumns + 1 (the left end)
+  // and kWaterfallColumns (the right).
+  const float* p = &stripOutlines_[std::size_t(kWaterfallRows - 1) * 2 * kOutlinePoints];
+  xy[0] = p[2 * (kWaterfallColumns + 1)];
+  xy[1] = p[2 * (kWaterfallColumns + 1) + 1];
+  xy[2] = p[2 * kWaterfallColumns];
+  xy[3] = p[2 * kWaterfallColumns + 1];
+}
+
+void CSpectrum::makeOutline(int step, const ViewPoint& offset) {
+  float* xy = &stripOutlines_[std::size_t(step) * 2 * kOutlinePoints];
+  const int n = ribbonOutline(step, xy);
+  stripOutlineSizes_[std::size_t(step)] = n;
+  // Whether the row's line (the first kWaterfallColumns - 1 points) and,
+  // for the front ribbon, the baseline can be traced for hidden rows.
+  const bool whole = n > kWaterfallColumns + 1;
+  stripLines_[std::size_t(step)] =
+      whole && FullCoverRows::traceable(xy, kWaterfallColumns - 1, offset.x, offset.y) ? 1 : 0;
+  if (step == kWaterfallRows - 1) {
+    float base[4];
+    frontBaseline(base);
+    stripLines_[std::size_t(kWaterfallRows)] = whole && FullCoverRows::traceable(base, 2, offset.x, offset.y) ? 1 : 0;
+  }
+}
+
+bool CSpectrum::cullingAllowed(const CDrawContext& context) {
+  if (culling_ == Culling::kOff) return false;
+  if (culling_ == Culling::kWhenItPays && cullingWait_ > 0) {
+    --cullingWait_;
+    return false;
+  }
+  // A pixel a ribbon's fill covers whole is set to the gradient's opaque
+  // colour, whatever was there: that holds with plain blending of opaque
+  // colours and an untransformed outline.
+  const Graphics2D* g = const_cast<CDrawContext&>(context).getGraphics();
+  return g && g->worldTransform().is_identity() && g->getBlendMode() == kBlendAlpha && g->getMasterAlpha() == 1.0 &&
+         g->columnCoverage();
+}
+
+void CSpectrum::noteCulling(std::uint64_t pixels, int columns) {
+  // Finding the hidden rows costs about as much per column as leaving out
+  // this many pixels saves (measured on the ribbons' fills).
+  constexpr std::uint64_t kPixelsPerColumn = 128;
+  // A picture that did not pay is followed by this many without.
+  constexpr int kWait = 15;
+  if (pixels < kPixelsPerColumn * std::uint64_t(std::max(columns, 0))) cullingWait_ = kWait;
+}
+
+void CSpectrum::findHiddenRows(RibbonCover& cover, const CDrawContext& context, int x1, int x2) const {
+  cover.count = 0;
+  cover.ribbons = 0;
+  const Graphics2D* g = const_cast<CDrawContext&>(context).getGraphics();
+  double cx1, cy1, cx2, cy2;
+  if (!g || !g->columnClip(cx1, cy1, cx2, cy2)) return;
+  const int first = std::max(x1, int(std::floor(cx1))), end = std::min(x2, int(std::ceil(cx2)));
+  if (first >= end) return;
+  const int count = end - first;
+  cover.x0 = first;
+  cover.count = count;
+  const std::size_t pairs = 2 * std::size_t(count);
+  if (cover.rows.size() < pairs * kWaterfallRows) cover.rows.resize(pairs * kWaterfallRows);
+  if (cover.scratch.size() < 3 * pairs) cover.scratch.resize(3 * pairs);
+  FullCoverRows& finder = cover.finder;
+  finder.begin(first, count, cx1, cy1, cx2, cy2);
+  const double ox = context.offset.x, oy = context.offset.y;
+  // Ribbon i is the band between row i's line (its outline's first
+  // kWaterfallColumns - 1 points) and row i + 1's, which is the next
+  // ribbon's first line, or, for the front ribbon, its baseline. Both run
+  // left to right; every other edge of its outline (the ends, the last
+  // column) lies beside the columns the two cross whole.
+  std::int32_t* front = cover.scratch.data();
+  std::int32_t* upper = front + pairs;
+  std::int32_t* lower = upper + pairs;
+  std::fill(front, front + pairs, 0);
+  auto line = [&](int i) { return &stripOutlines_[std::size_t(i) * 2 * kOutlinePoints]; };
+  auto traced = [&](int i) { return stripLines_[std::size_t(i)] != 0; };
+  const int last = kWaterfallRows - 1;
+  bool lowerKnown = false;
+  if (traced(kWaterfallRows)) {
+    float base[4];
+    frontBaseline(base);
+    finder.trace(base, 2, ox, oy, lower);
+    lowerKnown = true;
+  }
+  // Front to back: a ribbon's rows are those of the ribbons in front of it;
+  // then its own fill joins them.
+  for (int i = last; i >= 0; --i) {
+    std::int32_t* rows = &cover.rows[std::size_t(i) * pairs];
+    std::copy(front, front + pairs, rows);
+    if (i > 0) {
+      bool any = false;
+      for (std::size_t k = 0; k < pairs && !any; k += 2) any = rows[k] < rows[k + 1];
+      cover.ribbons += any ? 1 : 0;
+    }
+    if (i == 0) break;
+    const bool known = traced(i);
+    if (known) finder.trace(line(i), kWaterfallColumns - 1, ox, oy, upper);
+    if (known && lowerKnown) finder.addBetween(upper, lower, front);
+    std::swap(upper, lower);
+    lowerKnown = known;
+  }
 }
 
 bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
@@ -481,7 +625,8 @@ bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
     stripOutlines_.resize(std::size_t(kWaterfallRows) * 2 * kOutlinePoints);
   stripOutlineSizes_.resize(std::size_t(kWaterfallRows));
   auto outline = [&](int i) { return &stripOutlines_[std::size_t(i) * 2 * kOutlinePoints]; };
-  stripOutlineSizes_[0] = ribbonOutline(0, outline(0));
+  stripLines_.resize(std::size_t(kWaterfallRows) + 1);
+  makeOutline(0, context->offset);
   const bool near = world.is_identity() && g->hairlineStrokes() && g->columnCoverage() &&
                     g->getBlendMode() == kBlendAlpha && waterfallLineWidth_ > 0.0f && waterfallLineWidth_ <= 1.0f;
   auto draw = [&](CDrawContext* c, int i, const OutlineWindow* window, int parts) {
@@ -493,23 +638,44 @@ bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
     const OutlineWindow window = windowOf(j);
     if (floorLayer) blendFloorLayer(strip.context);
     draw(&strip.context, 0, &window, kRibbonFill);
-    for (int i = 1 + j; i < kWaterfallRows; i += k) stripOutlineSizes_[std::size_t(i)] = ribbonOutline(i, outline(i));
+    for (int i = 1 + j; i < kWaterfallRows; i += k) makeOutline(i, context->offset);
   });
   // The back and front ribbons' curtain pieces carry its texts: they are
   // drawn here, everything else in the strips.
   draw(context, 0, nullptr, kRibbonCurtain);
   share();
+  // Each strip finds the rows its ribbons may leave alone in its own
+  // columns (a column's rows depend on that column alone).
+  const bool cull = cullingAllowed(*context);
   pool.run(k, [&](int j) {
     WaterfallStrip& strip = *strips_[std::size_t(j)];
     const double t0 = ThreadSeconds();
     const OutlineWindow window = windowOf(j);
-    for (int i = 1; i < kWaterfallRows - 1; ++i) draw(&strip.context, i, &window, kRibbonFill | kRibbonCurtain);
+    Graphics2D* sg = strip.context.getGraphics();
+    strip.cover.ribbons = 0;
+    if (cull) findHiddenRows(strip.cover, strip.context, window.x1, window.x2);
+    for (int i = 1; i < kWaterfallRows - 1; ++i) {
+      if (cull) strip.cover.hide(sg, i);
+      draw(&strip.context, i, &window, kRibbonFill | kRibbonCurtain);
+    }
+    if (cull) strip.cover.hide(sg, kWaterfallRows - 1);
     draw(&strip.context, kWaterfallRows - 1, &window, kRibbonFill);
+    if (sg) sg->clearHiddenRows();
     strip.seconds = ThreadSeconds() - t0;
   });
   draw(context, kWaterfallRows - 1, nullptr, kRibbonCurtain);
   g->setHairlineStrokes(false);
-  for (int j = 0; j < k; ++j) stripSeconds_[std::size_t(j)] = strips_[std::size_t(j)]->seconds;
+  lastCulled_ = 0;
+  std::uint64_t hidden = 0;
+  int culledColumns = 0;
+  for (int j = 0; j < k; ++j) {
+    WaterfallStrip& strip = *strips_[std::size_t(j)];
+    stripSeconds_[std::size_t(j)] = strip.seconds;
+    lastCulled_ = std::max(lastCulled_, strip.cover.ribbons);
+    hidden += strip.graphics.takeHiddenPixelCount();
+    culledColumns += strip.cover.count;
+  }
+  if (cull) noteCulling(hidden, culledColumns);
   lastStrips_ = k;
   return true;
 }
@@ -746,7 +912,16 @@ void CSpectrum::drawRibbonOutline(CDrawContext* context, int step, const float* 
   }
   if (showProjector_ && (parts & kRibbonCurtain)) {
     const float sA = Depth(step), sB = step < kWaterfallRows - 1 ? Depth(step + 1) : 0.0f;
-    drawProjectorCurtain(context, sA, sB, step);
+    // The curtain piece spans the columns between its two depths (its x
+    // does not depend on the level); a window beside them gets none of its
+    // pixels. Its outline and level lines are hairlines.
+    bool beside = false;
+    if (window) {
+      const double a = landscapePoint(curtainU_, 0, sA).x + context->offset.x;
+      const double b = landscapePoint(curtainU_, 0, sB).x + context->offset.x;
+      beside = std::max(a, b) + kBandReach < double(window->x1) || std::min(a, b) - kBandReach > double(window->x2);
+    }
+    if (!beside) drawProjectorCurtain(context, sA, sB, step);
   }
 }
 

@@ -84,6 +84,16 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   void setWaterfallStrips(int k) { stripsWanted_ = k; }
   // How many strips the last waterfall picture was drawn in (0: one pass).
   int lastWaterfallStrips() const { return lastStrips_; }
+  // Whether a ribbon leaves alone the pixels that the fills of the ribbons
+  // in front of it are sure to cover opaquely: never, while the last
+  // picture that did so left out enough to pay for finding them (the
+  // default; others try again now and then), or always. Only where that
+  // gives the same picture: identity transform, plain blending, no master
+  // alpha. The picture is the same either way.
+  enum class Culling { kOff, kWhenItPays, kAlways };
+  void setWaterfallCulling(Culling c) { culling_ = c; }
+  // How many ribbons of the last waterfall picture had hidden rows.
+  int lastCulledRibbons() const { return lastCulled_; }
 
   SpectrumBandData& data() { return data_; }
   bool waterfall() const { return waterfall_; }
@@ -127,6 +137,11 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   // the start again. Returns the number of points (0: nothing to draw).
   static constexpr int kOutlinePoints = 2 * kWaterfallColumns + 2;
   int ribbonOutline(int step, float* xy) const;
+  // The outline of ribbon `step` into stripOutlines_ (with its size and
+  // whether its lines can be traced at this offset); the front ribbon's
+  // baseline from its outline, left end first.
+  void makeOutline(int step, const ViewPoint& offset);
+  void frontBaseline(float (&xy)[4]) const;
   // Fills and strokes an outline (and draws the ribbon's curtain piece). With
   // a window (device columns x1 .. x2 - 1, identity world transform, hairline
   // strokes) only the outline's edges near the window are given to the
@@ -143,6 +158,14 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   // thread alone); false, with nothing drawn, when it is to be drawn in one
   // pass instead.
   bool drawWaterfallInStrips(CDrawContext* context);
+  // The rows of device columns x1 .. x2 - 1 that each ribbon may leave
+  // alone (see setWaterfallCulling), from the outlines in stripOutlines_;
+  // false when none may be left (the picture's settings do not allow it).
+  struct RibbonCover;
+  bool cullingAllowed(const CDrawContext& context);
+  // After a picture that left pixels out: whether that paid.
+  void noteCulling(std::uint64_t pixels, int columns);
+  void findHiddenRows(RibbonCover& cover, const CDrawContext& context, int x1, int x2) const;
   float bandFunction(float low, float high, const float* levels) const;
   float plotWidth() const { return float(innerRect_.right - innerRect_.left); }
   float frequencyToX(float hz) const { return data_.frequencyToX(hz, plotWidth(), linear_); }
@@ -178,11 +201,18 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   std::vector<int> stripEdges_, stripEdgesNext_;
   std::vector<float> stripOutlines_;  // the middle ribbons' outlines, shared by the strips
   std::vector<int> stripOutlineSizes_;
+  // Per ribbon, whether its row's line can be traced for hidden rows, and
+  // last the front ribbon's baseline.
+  std::vector<std::uint8_t> stripLines_;
   std::vector<double> stripSeconds_;
   int stripSpan_[2] = {0, 0};
   std::unique_ptr<RenderPool::Lease> renderLease_;
   int stripsWanted_ = -1;
   int lastStrips_ = 0;
+  Culling culling_ = Culling::kWhenItPays;
+  int cullingWait_ = 0;  // pictures until the next try
+  int lastCulled_ = 0;
+  std::unique_ptr<RibbonCover> serialCover_;
 
   // The floor grid depends only on the geometry (rotation, size) and its
   // colour: for a view at a whole-pixel position it is stroked into this

@@ -280,15 +280,9 @@ TEST_F(SpectrumViewTest, FloorLayerMatchesTheDirectGridAndFollowsItsInputs) {
   view->setColorScheme(nullptr);
 }
 
-// The waterfall's middle ribbons drawn in strips by the render pool's
-// threads make the picture of one pass, pixel for pixel: at each rotation,
-// with and without the curtain, at a fractional offset, under a clip over
-// part of the view, under a world transform and drawn translucent and
-// additive, in 2 to 6 strips, and again (3 strips) with the strip edges
-// moved after the first picture's timings.
-TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
-  view->setWaterfall(true);
-  // Jagged, uneven rows: a noise floor with a few strong tones on the left.
+// Jagged, uneven waterfall rows: a noise floor with a few strong tones on
+// the left.
+void FeedJaggedRows(CSpectrum* view) {
   std::vector<float> v(4096);
   std::uint32_t seed = 12345;
   for (int tick = 0; tick < 90; ++tick) {
@@ -301,6 +295,25 @@ TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
     view->data().handOver(v.data(), 4096);
     view->onTimer(25);
   }
+}
+
+int RowsThatDiffer(const PixelBuffer& a, const PixelBuffer& b) {
+  int differ = 0;
+  for (uint32_t y = 0; y < a.height; ++y)
+    differ += std::memcmp(a.firstRow + std::ptrdiff_t(y) * a.stride, b.firstRow + std::ptrdiff_t(y) * b.stride,
+                          a.width * 4) != 0;
+  return differ;
+}
+
+// The waterfall's middle ribbons drawn in strips by the render pool's
+// threads make the picture of one pass, pixel for pixel: at each rotation,
+// with and without the curtain, at a fractional offset, under a clip over
+// part of the view, under a world transform and drawn translucent and
+// additive, in 2 to 6 strips, and again (3 strips) with the strip edges
+// moved after the first picture's timings.
+TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
+  view->setWaterfall(true);
+  FeedJaggedRows(view);
   ZovTest::CFakeParameter rotate(21, 0.0f, 1.0f, 0.0f);
   view->setRotateParameter(&rotate);
   RenderPool::Lease lease;
@@ -357,17 +370,82 @@ TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
     for (int strips : {2 + index % 5, 2 + (index + 3) % 5})
       for (int repeat = 0; repeat < (index == 1 && strips == 3 ? 2 : 1); ++repeat) {
         const auto parallel = picture(c, strips);
-        const PixelBuffer& b = parallel->getPixelBuffer();
-        int differ = 0;
-        for (uint32_t y = 0; y < a.height; ++y)
-          differ += std::memcmp(a.firstRow + std::ptrdiff_t(y) * a.stride, b.firstRow + std::ptrdiff_t(y) * b.stride,
-                                a.width * 4) != 0;
-        EXPECT_EQ(differ, 0) << "rotate " << c.rotate << " projector " << c.projector << " offset " << c.offset.x
-                             << " strips " << strips << " repeat " << repeat << " (rows that differ)";
+        EXPECT_EQ(RowsThatDiffer(a, parallel->getPixelBuffer()), 0)
+            << "rotate " << c.rotate << " projector " << c.projector << " offset " << c.offset.x << " strips " << strips
+            << " repeat " << repeat << " (rows that differ)";
       }
     ++index;
   }
   view->setWaterfallStrips(-1);
+}
+
+// Ribbons that leave alone the pixels the ribbons in front cover make the
+// same picture, in one pass and in strips: at each rotation, with and
+// without the curtain, at a fractional offset and under a clip over part
+// of the view. Translucent additive drawing and a world transform leave
+// nothing out.
+TEST_F(SpectrumViewTest, WaterfallCullingKeepsThePicture) {
+  view->setWaterfall(true);
+  FeedJaggedRows(view);
+  ZovTest::CFakeParameter rotate(21, 0.0f, 1.0f, 0.0f);
+  view->setRotateParameter(&rotate);
+  RenderPool::Lease lease;
+
+  struct Case {
+    float rotate;
+    bool projector;
+    ViewPoint offset;
+    ViewRect clip;  // view coordinates
+    bool culled;    // whether any ribbon is to leave pixels out
+    bool translucent = false;
+    bool transform = false;
+  };
+  const ViewRect whole(0, 0, 602, 302);
+  const Case cases[] = {
+      {0.0f, true, ViewPoint(0, 0), whole, true},
+      {0.65f, true, ViewPoint(0, 0), whole, true},
+      {1.0f, true, ViewPoint(0, 0), whole, true},
+      {0.0f, false, ViewPoint(0, 0), whole, true},
+      {0.65f, true, ViewPoint(17.5, 9.25), whole, true},
+      {0.0f, false, ViewPoint(3.75, 0.5), ViewRect(130.4, 40.6, 401.3, 250.2), true},
+      {0.65f, true, ViewPoint(2, 3), whole, false, true},
+      {0.3f, true, ViewPoint(5, 4), whole, false, false, true},
+  };
+  auto picture = [&](const Case& c, int strips, bool culling) {
+    auto bitmap = std::make_unique<CBitmap>();
+    bitmap->create(680, 360);
+    CDrawContext* dc = bitmap->getDrawContext();
+    dc->setFillColor(ColorRGBA(20, 24, 30, 255));
+    dc->drawRect(ViewRect(0, 0, 680, 360), kShapeFill);
+    if (c.translucent) {
+      dc->getGraphics()->setMasterAlpha(0.6);
+      dc->setDrawMode(kDrawModeAdditive);
+    }
+    if (c.transform) {
+      EXPECT_TRUE(dc->getGraphics()->setWorldTransform(agg::trans_affine_rotation(0.1) *
+                                                       agg::trans_affine_translation(40.0, -10.0)));
+    }
+    dc->offset = c.offset;
+    dc->setClipRect(c.clip);
+    view->setShowProjector(c.projector);
+    view->setWaterfallStrips(strips);
+    view->setWaterfallCulling(culling ? CSpectrum::Culling::kAlways : CSpectrum::Culling::kOff);
+    view->draw(dc);
+    EXPECT_EQ(view->lastCulledRibbons() > 0, culling && c.culled) << "rotate " << c.rotate << " strips " << strips;
+    return bitmap;
+  };
+  for (const Case& c : cases) {
+    rotate.setPlain(c.rotate);
+    const auto plain = picture(c, 0, false);
+    for (int strips : {0, 3}) {
+      const auto culled = picture(c, strips, true);
+      EXPECT_EQ(RowsThatDiffer(plain->getPixelBuffer(), culled->getPixelBuffer()), 0)
+          << "rotate " << c.rotate << " projector " << c.projector << " offset " << c.offset.x << " strips " << strips
+          << " (rows that differ)";
+    }
+  }
+  view->setWaterfallStrips(-1);
+  view->setWaterfallCulling(CSpectrum::Culling::kWhenItPays);
 }
 
 // The render pool's threads run while a waterfall view that has drawn

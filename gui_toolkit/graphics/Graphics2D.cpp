@@ -90,6 +90,8 @@ void Graphics2D::attach(std::uint8_t* pixels, std::uint32_t width, std::uint32_t
   m_text.alignH = 0;
   m_text.alignV = 1;
   m_windowed = false;
+  m_hiddenRows = nullptr;
+  m_hiddenPixels = 0;
   setClipBox(0.0, 0.0, double(w), double(h));
   m_flipGlyphs = true;
   setImageFilter(kImageFilterBilinear);
@@ -170,6 +172,7 @@ void Graphics2D::shareSurfaceOf(const Graphics2D& other) {
       mine.stride != theirs.stride || theirs.pixels == nullptr)
     attach(theirs.pixels, theirs.width, theirs.height, theirs.stride);
   m_windowed = false;
+  m_hiddenRows = nullptr;
   setClipBox(other.m_clip[0], other.m_clip[1], other.m_clip[2], other.m_clip[3]);
   m_world = other.m_world;
   setBlendMode(other.m_blendMode);
@@ -383,23 +386,30 @@ bool Graphics2D::addLinesToColumns() {
   return true;
 }
 
-template <class VertexSource>
-bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
-  const agg::rect_i& box = m_basePlain.clip_box();
-  if (box.x1 > box.x2 || box.y1 > box.y2) return true;
+bool Graphics2D::columnClip(double& x1, double& y1, double& x2, double& y2) const {
   // The clip box as the scanline rasteriser gets it, cut to the pixels the
   // renderer lets through without a column window (a window limits the
   // columns gathered, not the outline's geometry).
   const agg::rect_i& full = m_clipBox;
-  double x1 = clipToRaster(m_clip[0]), y1 = clipToRaster(m_clip[1]);
-  double x2 = clipToRaster(m_clip[2]), y2 = clipToRaster(m_clip[3]);
+  x1 = clipToRaster(m_clip[0]);
+  y1 = clipToRaster(m_clip[1]);
+  x2 = clipToRaster(m_clip[2]);
+  y2 = clipToRaster(m_clip[3]);
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   x1 = std::max(x1, double(full.x1));
   y1 = std::max(y1, double(full.y1));
   x2 = std::min(x2, double(full.x2) + 1.0);
   y2 = std::min(y2, double(full.y2) + 1.0);
-  if (!(x1 < x2 && y1 < y2)) return true;
+  return x1 < x2 && y1 < y2;
+}
+
+template <class VertexSource>
+bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
+  const agg::rect_i& box = m_basePlain.clip_box();
+  if (box.x1 > box.x2 || box.y1 > box.y2) return true;
+  double x1, y1, x2, y2;
+  if (!columnClip(x1, y1, x2, y2)) return true;
   m_columns.reset(x1, y1, x2, y2);
   m_columns.limitColumns(box.x1, box.x2 + 1);
   if constexpr (std::is_same_v<VertexSource, FillPipe>) {
@@ -463,9 +473,8 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
         if ((q + 1) * ddl <= n) ++q;
         return unsigned(q);
       };
-      auto column = [&](int x, int y, int len, const agg::int8u* covers) __attribute__((always_inline)) {
-        if (x < box.x1 || x > box.x2) return;
-        int i0 = std::max(0, box.y1 - y), i1 = std::min(len, box.y2 + 1 - y);
+      // Rows i0 .. i1 - 1 of a column's covers.
+      auto run = [&](int x, int y, int i0, int i1, const agg::int8u* covers) __attribute__((always_inline)) {
         while (i0 < i1 && covers[i0] == 0) ++i0;
         while (i1 > i0 && covers[i1 - 1] == 0) --i1;
         if (i0 >= i1) return;
@@ -557,6 +566,24 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
           follow(nAtRow(gx, y + i));
           put(p, cover);
         }
+      };
+      const std::int32_t* hidden = m_hiddenRows;
+      const int hiddenX0 = m_hiddenX0, hiddenCount = m_hiddenCount;
+      auto column = [&](int x, int y, int len, const agg::int8u* covers) __attribute__((always_inline)) {
+        if (x < box.x1 || x > box.x2) return;
+        const int i0 = std::max(0, box.y1 - y), i1 = std::min(len, box.y2 + 1 - y);
+        if (hidden && unsigned(x - hiddenX0) < unsigned(hiddenCount)) {
+          // The rows above and below the hidden ones (each pixel's colour
+          // depends on its row alone).
+          const int h0 = hidden[2 * (x - hiddenX0)] - y, h1 = hidden[2 * (x - hiddenX0) + 1] - y;
+          if (h0 < h1 && h0 < i1 && h1 > i0) {
+            m_hiddenPixels += std::uint64_t(std::min(i1, h1) - std::max(i0, h0));
+            run(x, y, i0, std::min(i1, h0), covers);
+            run(x, y, std::max(i0, h1), i1, covers);
+            return;
+          }
+        }
+        run(x, y, i0, i1, covers);
       };
       m_columns.sweepColumns(evenOdd, column);
       return true;

@@ -331,6 +331,30 @@ class Graphics2D {
   void clearColumnWindow();
   bool hasColumnWindow() const { return m_windowed; }
 
+  // Rows that something drawn later covers opaquely, so that their pixels
+  // end the same whatever is drawn into them first: for the device columns
+  // x0 .. x0 + count - 1, rows[2 (x - x0)] .. rows[2 (x - x0) + 1] - 1.
+  // Gradient fills in plain alpha blending through the column rasteriser
+  // leave those pixels alone (everything else draws them as usual). The
+  // memory stays the caller's and must outlive the setting. None after
+  // attach.
+  void setHiddenRows(const std::int32_t* rows, int x0, int count) {
+    m_hiddenRows = count > 0 ? rows : nullptr;
+    m_hiddenX0 = x0;
+    m_hiddenCount = count;
+  }
+  void clearHiddenRows() { m_hiddenRows = nullptr; }
+  // How many pixels fills have left alone for hidden rows since attach or
+  // the last call (which starts the count again).
+  std::uint64_t takeHiddenPixelCount() {
+    const std::uint64_t n = m_hiddenPixels;
+    m_hiddenPixels = 0;
+    return n;
+  }
+  // The clip box as the column rasteriser takes it (pixels; without a
+  // column window). False when nothing can be drawn.
+  bool columnClip(double& x1, double& y1, double& x2, double& y2) const;
+
   // The pixel memory drawn into (as given to attach).
   PixelBuffer surface() const;
   // Attaches to another object's pixel memory (unless already attached to
@@ -448,6 +472,9 @@ class Graphics2D {
   agg::rect_i m_clipBox{1, 1, 0, 0};
   bool m_windowed = false;
   int m_windowX1 = 0, m_windowX2 = 0;
+  const std::int32_t* m_hiddenRows = nullptr;
+  int m_hiddenX0 = 0, m_hiddenCount = 0;
+  std::uint64_t m_hiddenPixels = 0;
   SolidPlain m_solidPlain;
   SolidComp m_solidComp;
   agg::span_allocator<agg::rgba8> m_alloc;
