@@ -29,13 +29,19 @@ void SizeArgs(benchmark::internal::Benchmark* b) {
   for (int n = 2048; n <= 65536; n *= 2) b->Arg(n);
 }
 
+// The instruction set a benchmark's second argument asks for, or false
+// (the run skipped) when this processor lacks it.
+bool PathOf(benchmark::State& state, Platform::SimdLevel& level) {
+  level = static_cast<Platform::SimdLevel>(state.range(1));
+  if (level <= Platform::BestSimdLevel()) return true;
+  state.SkipWithError("path not available on this processor");
+  return false;
+}
+
 void BM_RealFft(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const auto level = static_cast<Platform::SimdLevel>(state.range(1));
-  if (level > Platform::BestSimdLevel()) {
-    state.SkipWithError("path not available on this processor");
-    return;
-  }
+  Platform::SimdLevel level;
+  if (!PathOf(state, level)) return;
   Platform::RealFft fft;
   fft.init(n, level);
   const std::vector<float> x = Input(n);
@@ -82,11 +88,8 @@ BENCHMARK(BM_KissFft)->Apply(SizeArgs);
 
 void BM_WindowedDb(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const auto level = static_cast<Platform::SimdLevel>(state.range(1));
-  if (level > Platform::BestSimdLevel()) {
-    state.SkipWithError("path not available on this processor");
-    return;
-  }
+  Platform::SimdLevel level;
+  if (!PathOf(state, level)) return;
   Platform::RealFft fft;
   fft.init(n, level);
   const std::vector<float> ring = Input(n);
@@ -104,11 +107,8 @@ BENCHMARK(BM_WindowedDb)->ArgsProduct({{2048, 16384, 65536}, {1, 2}});
 
 void BM_PowerToDb(benchmark::State& state) {
   const int bins = static_cast<int>(state.range(0));
-  const auto level = static_cast<Platform::SimdLevel>(state.range(1));
-  if (level > Platform::BestSimdLevel()) {
-    state.SkipWithError("path not available on this processor");
-    return;
-  }
+  Platform::SimdLevel level;
+  if (!PathOf(state, level)) return;
   const std::vector<float> ccs = Input(2 * bins);
   std::vector<float> out(static_cast<std::size_t>(bins));
   for (auto _ : state) {

@@ -305,6 +305,41 @@ int RowsThatDiffer(const PixelBuffer& a, const PixelBuffer& b) {
   return differ;
 }
 
+// One waterfall picture on a fresh bitmap, drawn as a scene says.
+struct WaterfallScene {
+  float rotate;
+  bool projector;
+  ViewPoint offset;
+  ViewRect clip;             // view coordinates
+  bool transform = false;    // a rotated, scaled and moved world
+  bool translucent = false;  // additive drawing at a master alpha of 0.6
+};
+
+std::unique_ptr<CBitmap> DrawWaterfall(CSpectrum* view, const WaterfallScene& s, int strips,
+                                       CSpectrum::Culling culling) {
+  auto bitmap = std::make_unique<CBitmap>();
+  bitmap->create(680, 360);
+  CDrawContext* dc = bitmap->getDrawContext();
+  dc->setFillColor(ColorRGBA(20, 24, 30, 255));
+  dc->drawRect(ViewRect(0, 0, 680, 360), kShapeFill);
+  if (s.transform) {
+    agg::trans_affine t = agg::trans_affine_rotation(0.1) * agg::trans_affine_scaling(0.9);
+    t *= agg::trans_affine_translation(40.0, -10.0);
+    EXPECT_TRUE(dc->getGraphics()->setWorldTransform(t));
+  }
+  if (s.translucent) {
+    dc->getGraphics()->setMasterAlpha(0.6);
+    dc->setDrawMode(kDrawModeAdditive);
+  }
+  dc->offset = s.offset;
+  dc->setClipRect(s.clip);
+  view->setShowProjector(s.projector);
+  view->setWaterfallStrips(strips);
+  view->setWaterfallCulling(culling);
+  view->draw(dc);
+  return bitmap;
+}
+
 // The waterfall's middle ribbons drawn in strips by the render pool's
 // threads make the picture of one pass, pixel for pixel: at each rotation,
 // with and without the curtain, at a fractional offset, under a clip over
@@ -318,52 +353,26 @@ TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
   view->setRotateParameter(&rotate);
   RenderPool::Lease lease;
 
-  struct Case {
-    float rotate;
-    bool projector;
-    ViewPoint offset;
-    ViewRect clip;  // view coordinates
-    bool transform;
-    bool translucent = false;  // additive drawing at a master alpha of 0.6
-  };
   const ViewRect whole(0, 0, 602, 302);
-  const Case cases[] = {
-      {0.0f, true, ViewPoint(0, 0), whole, false},
-      {0.65f, true, ViewPoint(0, 0), whole, false},
-      {1.0f, true, ViewPoint(0, 0), whole, false},
-      {0.65f, false, ViewPoint(0, 0), whole, false},
-      {0.0f, true, ViewPoint(17.5, 9.25), whole, false},
-      {1.0f, false, ViewPoint(3.75, 0.5), ViewRect(130.4, 40.6, 401.3, 250.2), false},
-      {0.65f, true, ViewPoint(20, 10), ViewRect(250, 0, 602, 302), false},
+  const WaterfallScene cases[] = {
+      {0.0f, true, ViewPoint(0, 0), whole},
+      {0.65f, true, ViewPoint(0, 0), whole},
+      {1.0f, true, ViewPoint(0, 0), whole},
+      {0.65f, false, ViewPoint(0, 0), whole},
+      {0.0f, true, ViewPoint(17.5, 9.25), whole},
+      {1.0f, false, ViewPoint(3.75, 0.5), ViewRect(130.4, 40.6, 401.3, 250.2)},
+      {0.65f, true, ViewPoint(20, 10), ViewRect(250, 0, 602, 302)},
       {0.3f, true, ViewPoint(5, 4), whole, true},
       {0.65f, true, ViewPoint(2, 3), whole, false, true},
   };
-  auto picture = [&](const Case& c, int strips) {
-    auto bitmap = std::make_unique<CBitmap>();
-    bitmap->create(680, 360);
-    CDrawContext* dc = bitmap->getDrawContext();
-    dc->setFillColor(ColorRGBA(20, 24, 30, 255));
-    dc->drawRect(ViewRect(0, 0, 680, 360), kShapeFill);
-    if (c.transform) {
-      agg::trans_affine t = agg::trans_affine_rotation(0.1) * agg::trans_affine_scaling(0.9);
-      t *= agg::trans_affine_translation(40.0, -10.0);
-      EXPECT_TRUE(dc->getGraphics()->setWorldTransform(t));
-    }
-    if (c.translucent) {
-      dc->getGraphics()->setMasterAlpha(0.6);
-      dc->setDrawMode(kDrawModeAdditive);
-    }
-    dc->offset = c.offset;
-    dc->setClipRect(c.clip);
-    view->setShowProjector(c.projector);
-    view->setWaterfallStrips(strips);
-    view->draw(dc);
+  auto picture = [&](const WaterfallScene& c, int strips) {
+    auto bitmap = DrawWaterfall(view, c, strips, CSpectrum::Culling::kWhenItPays);
     EXPECT_EQ(view->lastWaterfallStrips(), strips > 1 ? strips : 0);
     return bitmap;
   };
   // Two strip counts a case, every count from 2 to 6 in three cases.
   int index = 0;
-  for (const Case& c : cases) {
+  for (const WaterfallScene& c : cases) {
     rotate.setPlain(c.rotate);
     const auto serial = picture(c, 0);
     const PixelBuffer& a = serial->getPixelBuffer();
@@ -392,55 +401,29 @@ TEST_F(SpectrumViewTest, WaterfallCullingKeepsThePicture) {
   RenderPool::Lease lease;
 
   struct Case {
-    float rotate;
-    bool projector;
-    ViewPoint offset;
-    ViewRect clip;  // view coordinates
-    bool culled;    // whether any ribbon is to leave pixels out
-    bool translucent = false;
-    bool transform = false;
+    WaterfallScene scene;
+    bool culled;  // whether any ribbon is to leave pixels out
   };
   const ViewRect whole(0, 0, 602, 302);
   const Case cases[] = {
-      {0.0f, true, ViewPoint(0, 0), whole, true},
-      {0.65f, true, ViewPoint(0, 0), whole, true},
-      {1.0f, true, ViewPoint(0, 0), whole, true},
-      {0.0f, false, ViewPoint(0, 0), whole, true},
-      {0.65f, true, ViewPoint(17.5, 9.25), whole, true},
-      {0.0f, false, ViewPoint(3.75, 0.5), ViewRect(130.4, 40.6, 401.3, 250.2), true},
-      {0.65f, true, ViewPoint(2, 3), whole, false, true},
-      {0.3f, true, ViewPoint(5, 4), whole, false, false, true},
-  };
-  auto picture = [&](const Case& c, int strips, bool culling) {
-    auto bitmap = std::make_unique<CBitmap>();
-    bitmap->create(680, 360);
-    CDrawContext* dc = bitmap->getDrawContext();
-    dc->setFillColor(ColorRGBA(20, 24, 30, 255));
-    dc->drawRect(ViewRect(0, 0, 680, 360), kShapeFill);
-    if (c.translucent) {
-      dc->getGraphics()->setMasterAlpha(0.6);
-      dc->setDrawMode(kDrawModeAdditive);
-    }
-    if (c.transform) {
-      EXPECT_TRUE(dc->getGraphics()->setWorldTransform(agg::trans_affine_rotation(0.1) *
-                                                       agg::trans_affine_translation(40.0, -10.0)));
-    }
-    dc->offset = c.offset;
-    dc->setClipRect(c.clip);
-    view->setShowProjector(c.projector);
-    view->setWaterfallStrips(strips);
-    view->setWaterfallCulling(culling ? CSpectrum::Culling::kAlways : CSpectrum::Culling::kOff);
-    view->draw(dc);
-    EXPECT_EQ(view->lastCulledRibbons() > 0, culling && c.culled) << "rotate " << c.rotate << " strips " << strips;
-    return bitmap;
+      {{0.0f, true, ViewPoint(0, 0), whole}, true},
+      {{0.65f, true, ViewPoint(0, 0), whole}, true},
+      {{1.0f, true, ViewPoint(0, 0), whole}, true},
+      {{0.0f, false, ViewPoint(0, 0), whole}, true},
+      {{0.65f, true, ViewPoint(17.5, 9.25), whole}, true},
+      {{0.0f, false, ViewPoint(3.75, 0.5), ViewRect(130.4, 40.6, 401.3, 250.2)}, true},
+      {{0.65f, true, ViewPoint(2, 3), whole, false, true}, false},
+      {{0.3f, true, ViewPoint(5, 4), whole, true}, false},
   };
   for (const Case& c : cases) {
-    rotate.setPlain(c.rotate);
-    const auto plain = picture(c, 0, false);
+    const WaterfallScene& s = c.scene;
+    rotate.setPlain(s.rotate);
+    const auto plain = DrawWaterfall(view, s, 0, CSpectrum::Culling::kOff);
     for (int strips : {0, 3}) {
-      const auto culled = picture(c, strips, true);
+      const auto culled = DrawWaterfall(view, s, strips, CSpectrum::Culling::kAlways);
+      EXPECT_EQ(view->lastCulledRibbons() > 0, c.culled) << "rotate " << s.rotate << " strips " << strips;
       EXPECT_EQ(RowsThatDiffer(plain->getPixelBuffer(), culled->getPixelBuffer()), 0)
-          << "rotate " << c.rotate << " projector " << c.projector << " offset " << c.offset.x << " strips " << strips
+          << "rotate " << s.rotate << " projector " << s.projector << " offset " << s.offset.x << " strips " << strips
           << " (rows that differ)";
     }
   }
