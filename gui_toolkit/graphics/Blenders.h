@@ -100,15 +100,7 @@ struct PlainAlphaBlender : BlenderTypes {
       std::memcpy(p, &opaque, 4);
       return;
     }
-    std::uint32_t d;
-    std::memcpy(&d, p, 4);
-    const std::uint32_t keep = 256 - alpha;
-    const std::uint32_t rb = (((d & 0x00FF00FFu) * keep + (colour & 0x00FF00FFu) * alpha) >> 8) & 0x00FF00FFu;
-    const std::uint32_t g = ((((d >> 8) & 0xFFu) * keep + ((colour >> 8) & 0xFFu) * alpha) >> 8) & 0xFFu;
-    const std::uint32_t da = d >> 24;
-    const std::uint32_t a = ((alpha + da) - ((alpha * da + 255) >> 8)) & 0xFFu;
-    const std::uint32_t out = rb | g << 8 | a << 24;
-    std::memcpy(p, &out, 4);
+    mixPacked(p, colour, alpha);
   }
 
   // blendPacked of an opaque packed colour (alpha 255), whose alpha with a
@@ -118,13 +110,20 @@ struct PlainAlphaBlender : BlenderTypes {
       std::memcpy(p, &colour, 4);
       return;
     }
+    mixPacked(p, colour, cover);
+  }
+
+ private:
+  // The pixel under a packed colour at an alpha below 255 (its own alpha
+  // byte is not read).
+  static AGG_INLINE void mixPacked(value_type* p, std::uint32_t colour, std::uint32_t alpha) {
     std::uint32_t d;
     std::memcpy(&d, p, 4);
-    const std::uint32_t keep = 256 - cover;
-    const std::uint32_t rb = (((d & 0x00FF00FFu) * keep + (colour & 0x00FF00FFu) * cover) >> 8) & 0x00FF00FFu;
-    const std::uint32_t g = ((((d >> 8) & 0xFFu) * keep + ((colour >> 8) & 0xFFu) * cover) >> 8) & 0xFFu;
+    const std::uint32_t keep = 256 - alpha;
+    const std::uint32_t rb = (((d & 0x00FF00FFu) * keep + (colour & 0x00FF00FFu) * alpha) >> 8) & 0x00FF00FFu;
+    const std::uint32_t g = ((((d >> 8) & 0xFFu) * keep + ((colour >> 8) & 0xFFu) * alpha) >> 8) & 0xFFu;
     const std::uint32_t da = d >> 24;
-    const std::uint32_t a = ((cover + da) - ((cover * da + 255) >> 8)) & 0xFFu;
+    const std::uint32_t a = ((alpha + da) - ((alpha * da + 255) >> 8)) & 0xFFu;
     const std::uint32_t out = rb | g << 8 | a << 24;
     std::memcpy(p, &out, 4);
   }

@@ -193,6 +193,22 @@ TEST(Compositing, EveryModeAgreesWithItsDefinition) {
   }
 }
 
+namespace {
+
+// A destination pixel and a source colour for grid values d and s; the
+// channels differ from each other so that a swapped lane shows.
+struct PackedPattern {
+  PackedPattern(unsigned d, unsigned s)
+      : dst{std::uint8_t(d), std::uint8_t(255 - d), std::uint8_t(d ^ 0x5A), std::uint8_t(255 - (d >> 1))},
+        r(s),
+        g(255 - s),
+        b(s ^ 0xA5) {}
+  std::uint8_t dst[4];
+  unsigned r, g, b;
+};
+
+}  // namespace
+
 // The packed plain-alpha blend of column gradient fills against blend_pix,
 // on a grid of destinations, colours and covers.
 TEST(Compositing, PackedPlainAlphaBlendIsBlendPixBitForBit) {
@@ -203,13 +219,11 @@ TEST(Compositing, PackedPlainAlphaBlendIsBlendPixBitForBit) {
     for (unsigned s : values)
       for (unsigned a : values)
         for (unsigned cover : values) {
-          // Channels differ from each other so that a swapped lane shows.
-          const std::uint8_t dst[4] = {std::uint8_t(d), std::uint8_t(255 - d), std::uint8_t(d ^ 0x5A),
-                                       std::uint8_t(255 - (d >> 1))};
-          const unsigned r = s, g = 255 - s, b = s ^ 0xA5;
+          const PackedPattern c(d, s);
+          const unsigned r = c.r, g = c.g, b = c.b;
           std::uint8_t expected[4], got[4];
-          std::copy(dst, dst + 4, expected);
-          std::copy(dst, dst + 4, got);
+          std::copy(c.dst, c.dst + 4, expected);
+          std::copy(c.dst, c.dst + 4, got);
           if (a != 0) PlainAlphaBlender::blend_pix(expected, r, g, b, a, cover);
           PlainAlphaBlender::blendPacked(got, PlainAlphaBlender::packColor(r, g, b, a), cover);
           if (!std::equal(expected, expected + 4, got) && mismatches++ < 5)
@@ -225,12 +239,11 @@ TEST(Compositing, OpaquePackedBlendIsBlendPixBitForBit) {
   for (unsigned d : values)
     for (unsigned s : values)
       for (unsigned cover = 0; cover < 256; ++cover) {
-        const std::uint8_t dst[4] = {std::uint8_t(d), std::uint8_t(255 - d), std::uint8_t(d ^ 0x5A),
-                                     std::uint8_t(255 - (d >> 1))};
-        const unsigned r = s, g = 255 - s, b = s ^ 0xA5;
+        const PackedPattern c(d, s);
+        const unsigned r = c.r, g = c.g, b = c.b;
         std::uint8_t expected[4], got[4];
-        std::copy(dst, dst + 4, expected);
-        std::copy(dst, dst + 4, got);
+        std::copy(c.dst, c.dst + 4, expected);
+        std::copy(c.dst, c.dst + 4, got);
         PlainAlphaBlender::blend_pix(expected, r, g, b, 255, cover);
         PlainAlphaBlender::blendOpaquePacked(got, PlainAlphaBlender::packColor(r, g, b, 255), cover);
         if (!std::equal(expected, expected + 4, got) && mismatches++ < 5)
