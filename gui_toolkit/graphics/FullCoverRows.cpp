@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "gui_toolkit/graphics/Geometry.h"
+
 namespace {
 
 // How far an edge is taken to reach past the rows it spans: well above the
@@ -14,12 +16,6 @@ constexpr double kLimit = 1.0e6;
 // A pair that touches every row.
 constexpr std::int32_t kAllFirst = std::numeric_limits<std::int32_t>::min() / 2;
 constexpr std::int32_t kAllLast = std::numeric_limits<std::int32_t>::max() / 2;
-
-// floor of a value well inside the int range, without a library call.
-inline int FloorToInt(double v) {
-  const int t = int(v);
-  return double(t) > v ? t - 1 : t;
-}
 
 }  // namespace
 

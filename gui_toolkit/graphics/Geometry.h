@@ -72,6 +72,13 @@ struct ViewRect {
 
 // Four 8-bit channels, passed by value as one 32-bit word whose lowest byte
 // is red and highest byte alpha.
+// The pixel holding coordinate v (its floor), for values well inside the
+// int range, without a library call.
+inline int FloorToInt(double v) {
+  const int t = int(v);
+  return double(t) > v ? t - 1 : t;
+}
+
 struct ColorRGBA {
   std::uint8_t red = 0;
   std::uint8_t green = 0;

@@ -9,6 +9,8 @@
 
 #include <emmintrin.h>
 
+#include "gui_toolkit/graphics/Geometry.h"
+
 static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian 32-bit words");
 
 namespace {
@@ -18,12 +20,6 @@ namespace {
 constexpr double kMaxHalfWidth = 4.0;
 // Spreads below this are taken as zero (an error far below a cover step).
 constexpr double kFlat = 1e-6;
-
-// floor of a value well inside the int range, without a library call.
-inline int FloorToInt(double v) {
-  const int t = int(v);
-  return double(t) > v ? t - 1 : t;
-}
 
 // The integral over a column piece (per unit width) of max(0, z - e) for an
 // edge e spread evenly over [0, spread], at four z: min(max(z, 0), spread)^2
