@@ -406,10 +406,7 @@ void CSpectrum::drawWaterfall(CDrawContext* context) {
     // The outlines first: each ribbon's hidden rows come from the ones in
     // front of it.
     if (!serialCover_) serialCover_ = std::make_unique<RibbonCover>();
-    if (stripOutlines_.size() < std::size_t(kWaterfallRows) * 2 * kOutlinePoints)
-      stripOutlines_.resize(std::size_t(kWaterfallRows) * 2 * kOutlinePoints);
-    stripOutlineSizes_.resize(std::size_t(kWaterfallRows));
-    stripLines_.resize(std::size_t(kWaterfallRows) + 1);
+    sizeOutlines();
     for (int i = 0; i < kWaterfallRows; ++i) makeOutline(i, context->offset);
     RibbonCover& cover = *serialCover_;
     findHiddenRows(cover, *context, -kFarColumn, kFarColumn);
@@ -439,6 +436,13 @@ void CSpectrum::frontBaseline(float (&xy)[4]) const {
   xy[3] = p[2 * kWaterfallColumns + 1];
 }
 
+void CSpectrum::sizeOutlines() {
+  // Sized once: nothing is allocated after the first picture.
+  stripOutlines_.resize(std::size_t(kWaterfallRows) * 2 * kOutlinePoints);
+  stripOutlineSizes_.resize(std::size_t(kWaterfallRows));
+  stripLines_.resize(std::size_t(kWaterfallRows) + 1);
+}
+
 void CSpectrum::makeOutline(int step, const ViewPoint& offset) {
   float* xy = &stripOutlines_[std::size_t(step) * 2 * kOutlinePoints];
   const int n = ribbonOutline(step, xy);
@@ -464,7 +468,7 @@ bool CSpectrum::cullingAllowed(const CDrawContext& context) {
   // A pixel a ribbon's fill covers whole is set to the gradient's opaque
   // colour, whatever was there: that holds with plain blending of opaque
   // colours and an untransformed outline.
-  const Graphics2D* g = const_cast<CDrawContext&>(context).getGraphics();
+  const Graphics2D* g = context.getGraphics();
   return g && g->worldTransform().is_identity() && g->getBlendMode() == kBlendAlpha && g->getMasterAlpha() == 1.0 &&
          g->columnCoverage();
 }
@@ -481,7 +485,7 @@ void CSpectrum::noteCulling(std::uint64_t pixels, int columns) {
 void CSpectrum::findHiddenRows(RibbonCover& cover, const CDrawContext& context, int x1, int x2) const {
   cover.count = 0;
   cover.ribbons = 0;
-  const Graphics2D* g = const_cast<CDrawContext&>(context).getGraphics();
+  const Graphics2D* g = context.getGraphics();
   double cx1, cy1, cx2, cy2;
   if (!g || !g->columnClip(cx1, cy1, cx2, cy2)) return;
   const int first = std::max(x1, int(std::floor(cx1))), end = std::min(x2, int(std::ceil(cx2)));
@@ -621,11 +625,8 @@ bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
   // The outlines are made once for all strips (the back one here, the others
   // by the strips while they blend the floor). With the plain settings the
   // picture has, each strip is given only the edges near it.
-  if (stripOutlines_.size() < std::size_t(kWaterfallRows) * 2 * kOutlinePoints)
-    stripOutlines_.resize(std::size_t(kWaterfallRows) * 2 * kOutlinePoints);
-  stripOutlineSizes_.resize(std::size_t(kWaterfallRows));
+  sizeOutlines();
   auto outline = [&](int i) { return &stripOutlines_[std::size_t(i) * 2 * kOutlinePoints]; };
-  stripLines_.resize(std::size_t(kWaterfallRows) + 1);
   makeOutline(0, context->offset);
   const bool near = world.is_identity() && g->hairlineStrokes() && g->columnCoverage() &&
                     g->getBlendMode() == kBlendAlpha && waterfallLineWidth_ > 0.0f && waterfallLineWidth_ <= 1.0f;

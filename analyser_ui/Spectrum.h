@@ -137,6 +137,8 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   // the start again. Returns the number of points (0: nothing to draw).
   static constexpr int kOutlinePoints = 2 * kWaterfallColumns + 2;
   int ribbonOutline(int step, float* xy) const;
+  // Sizes stripOutlines_, stripOutlineSizes_ and stripLines_ for every ribbon.
+  void sizeOutlines();
   // The outline of ribbon `step` into stripOutlines_ (with its size and
   // whether its lines can be traced at this offset); the front ribbon's
   // baseline from its outline, left end first.
@@ -158,13 +160,15 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   // thread alone); false, with nothing drawn, when it is to be drawn in one
   // pass instead.
   bool drawWaterfallInStrips(CDrawContext* context);
-  // The rows of device columns x1 .. x2 - 1 that each ribbon may leave
-  // alone (see setWaterfallCulling), from the outlines in stripOutlines_;
-  // false when none may be left (the picture's settings do not allow it).
+  // Whether this picture's ribbons may leave hidden rows alone (see
+  // setWaterfallCulling): false when its settings do not allow it, or while
+  // culling waits after a picture where it did not pay.
   struct RibbonCover;
   bool cullingAllowed(const CDrawContext& context);
   // After a picture that left pixels out: whether that paid.
   void noteCulling(std::uint64_t pixels, int columns);
+  // The rows of device columns x1 .. x2 - 1 that each ribbon may leave
+  // alone, from the outlines in stripOutlines_.
   void findHiddenRows(RibbonCover& cover, const CDrawContext& context, int x1, int x2) const;
   float bandFunction(float low, float high, const float* levels) const;
   float plotWidth() const { return float(innerRect_.right - innerRect_.left); }
