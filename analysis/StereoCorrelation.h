@@ -21,8 +21,7 @@ class CStereoCorrelation {
   // trunc(max(1, rate) / 44100 * 2048), at least 2 (the block divides by L - 1).
   static int32_t HistoryLength(float sampleRate);
 
-  // Resizes the history for the rate; fill and the
-  // last result become 0.
+  // Resizes the history for the rate; fill and the last result become 0.
   void setSampleRate(float hz);
   // Consumes one chunk; returns the mean of the blocks completed by this
   // call, or the previous result when none completed.
