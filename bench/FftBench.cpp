@@ -7,7 +7,9 @@
 // BM_KissFft/<N>: one forward transform of N points (the 1/N scale
 // included for ours, as the analysis uses it). BM_WindowedDb/<N>/<path>:
 // the analysis' transform, a windowed frame from a ring in two pieces
-// straight to decibels; BM_PowerToDb/<bins>/<path>: the decibel pass alone.
+// straight to decibels, with warm caches, cold ones (BM_WindowedDbCold) and
+// after a sleep (BM_WindowedDbAfterSleep); BM_PowerToDb/<bins>/<path>: the
+// decibel pass alone.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <kiss_fftr.h>
@@ -88,79 +90,75 @@ void BM_KissFft(benchmark::State& state) {
 }
 BENCHMARK(BM_KissFft)->Apply(SizeArgs);
 
-void BM_WindowedDb(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  Platform::SimdLevel level;
-  if (!PathOf(state, level)) return;
-  Platform::RealFft fft;
-  fft.init(n, level);
-  const std::vector<float> ring = Input(n);
-  std::vector<float> window(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) window[i] = 0.5f - 0.5f * std::cos(6.2831853f * static_cast<float>(i) / n);
-  std::vector<float> out(static_cast<std::size_t>(n / 2 + 1));
-  const int fill = n / 3;
-  for (auto _ : state) {
+// The analysis' call: a Hann-windowed frame of n points from a ring whose
+// seam lies a third into the frame, straight to decibels.
+struct WindowedDbCall {
+  explicit WindowedDbCall(int size) : n(size), ring(Input(size)), window(static_cast<std::size_t>(size)),
+                                      out(static_cast<std::size_t>(size / 2 + 1)) {
+    for (int i = 0; i < n; ++i) window[i] = 0.5f - 0.5f * std::cos(6.2831853f * static_cast<float>(i) / n);
+  }
+  bool init(benchmark::State& state) {
+    Platform::SimdLevel level;
+    return PathOf(state, level) && fft.init(n, level);
+  }
+  void run() {
+    const int fill = n / 3;
     fft.forwardWindowedDb(ring.data() + fill, n - fill, ring.data(), window.data(), 24.0f, -192.0f, out.data());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
+  int n;
+  Platform::RealFft fft;
+  std::vector<float> ring, window, out;
+};
+
+void BM_WindowedDb(benchmark::State& state) {
+  WindowedDbCall call(static_cast<int>(state.range(0)));
+  if (!call.init(state)) return;
+  for (auto _ : state) call.run();
 }
 BENCHMARK(BM_WindowedDb)->ArgsProduct({{2048, 16384, 65536}, {1, 2}});
 
 // The same call with the caches cold: between calls the thread writes over
 // <evict> KB of other memory (2048: the core's own caches; 65536: the
-// shared cache too), as the worker finds them after a record's sleep.
+// shared cache too).
 void BM_WindowedDbCold(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  Platform::SimdLevel level;
-  if (!PathOf(state, level)) return;
-  Platform::RealFft fft;
-  fft.init(n, level);
-  const std::vector<float> ring = Input(n);
-  std::vector<float> window(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) window[i] = 0.5f - 0.5f * std::cos(6.2831853f * static_cast<float>(i) / n);
-  std::vector<float> out(static_cast<std::size_t>(n / 2 + 1));
+  WindowedDbCall call(static_cast<int>(state.range(0)));
+  if (!call.init(state)) return;
   std::vector<char> other(static_cast<std::size_t>(state.range(2)) * 1024);
-  const int fill = n / 3;
   for (auto _ : state) {
     state.PauseTiming();
     for (std::size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(other[i] + 1);
     benchmark::ClobberMemory();
     state.ResumeTiming();
-    fft.forwardWindowedDb(ring.data() + fill, n - fill, ring.data(), window.data(), 24.0f, -192.0f, out.data());
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
+    call.run();
   }
 }
+BENCHMARK(BM_WindowedDbCold)->ArgNames({"n", "path", "evict"})->ArgsProduct({{16384}, {2}, {2048, 65536}});
+
+// The call as the worker makes it, after sleeping <sleep> ms (wall time of
+// the first call; second_us: the call right after it).
 void BM_WindowedDbAfterSleep(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  Platform::SimdLevel level;
-  if (!PathOf(state, level)) return;
-  Platform::RealFft fft;
-  fft.init(n, level);
-  const std::vector<float> ring = Input(n);
-  std::vector<float> window(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) window[i] = 0.5f - 0.5f * std::cos(6.2831853f * static_cast<float>(i) / n);
-  std::vector<float> out(static_cast<std::size_t>(n / 2 + 1));
-  const int fill = n / 3;
+  WindowedDbCall call(static_cast<int>(state.range(0)));
+  if (!call.init(state)) return;
+  double second = 0.0;
   for (auto _ : state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(state.range(2)));
     const auto t0 = std::chrono::steady_clock::now();
-    fft.forwardWindowedDb(ring.data() + fill, n - fill, ring.data(), window.data(), 24.0f, -192.0f, out.data());
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
+    call.run();
     const auto t1 = std::chrono::steady_clock::now();
-    fft.forwardWindowedDb(ring.data() + fill, n - fill, ring.data(), window.data(), 24.0f, -192.0f, out.data());
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
+    call.run();
     const auto t2 = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    state.counters["second_us"] += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    second += std::chrono::duration<double, std::micro>(t2 - t1).count();
   }
-  state.counters["second_us"] /= static_cast<double>(state.iterations());
+  state.counters["second_us"] = second / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_WindowedDbAfterSleep)->Args({16384, 2, 0})->Args({16384, 2, 1})->Args({16384, 2, 5})->Args({16384, 2, 20})->UseManualTime()->Iterations(200);
-BENCHMARK(BM_WindowedDbCold)->ArgNames({"n", "path", "evict"})->ArgsProduct({{16384}, {2}, {2048, 65536}});
+BENCHMARK(BM_WindowedDbAfterSleep)
+    ->ArgNames({"n", "path", "sleep"})
+    ->ArgsProduct({{16384}, {2}, {0, 1, 5, 20}})
+    ->UseManualTime()
+    ->Iterations(200);
 
 void BM_PowerToDb(benchmark::State& state) {
   const int bins = static_cast<int>(state.range(0));
