@@ -95,11 +95,11 @@ void CVUMeter_Mono::setSampleRate(float hz) {
 }
 
 float CVUMeter_Mono::DecibelCache::of(float v) {
-  if (std::bit_cast<uint32_t>(v) != std::bit_cast<uint32_t>(linear)) {
-    linear = v;
-    db = Decibels(v);
+  if (std::bit_cast<uint32_t>(v) != std::bit_cast<uint32_t>(linear_)) {
+    linear_ = v;
+    db_ = Decibels(v);
   }
-  return db;
+  return db_;
 }
 
 void CVUMeter_Mono::setLevels(float peak, float rms, int32_t overs, int32_t frames) {

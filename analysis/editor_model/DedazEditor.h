@@ -89,8 +89,8 @@ class CVUMeter_Mono {
   // rarely change between two hand-overs); 0 is -96 dB.
   struct DecibelCache {
     float of(float v);
-    float linear = 0.0f;
-    float db = -96.0f;
+    float linear_ = 0.0f;
+    float db_ = -96.0f;
   };
   DecibelCache holdDb_, rmsDb_;
 };
