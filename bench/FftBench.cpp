@@ -12,7 +12,9 @@
 #include <fftw3.h>
 #include <kiss_fftr.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "platform/fft/RealFft.h"
@@ -104,6 +106,61 @@ void BM_WindowedDb(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WindowedDb)->ArgsProduct({{2048, 16384, 65536}, {1, 2}});
+
+// The same call with the caches cold: between calls the thread writes over
+// <evict> KB of other memory (2048: the core's own caches; 65536: the
+// shared cache too), as the worker finds them after a record's sleep.
+void BM_WindowedDbCold(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Platform::SimdLevel level;
+  if (!PathOf(state, level)) return;
+  Platform::RealFft fft;
+  fft.init(n, level);
+  const std::vector<float> ring = Input(n);
+  std::vector<float> window(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) window[i] = 0.5f - 0.5f * std::cos(6.2831853f * static_cast<float>(i) / n);
+  std::vector<float> out(static_cast<std::size_t>(n / 2 + 1));
+  std::vector<char> other(static_cast<std::size_t>(state.range(2)) * 1024);
+  const int fill = n / 3;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (std::size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(other[i] + 1);
+    benchmark::ClobberMemory();
+    state.ResumeTiming();
+    fft.forwardWindowedDb(ring.data() + fill, n - fill, ring.data(), window.data(), 24.0f, -192.0f, out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+void BM_WindowedDbAfterSleep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Platform::SimdLevel level;
+  if (!PathOf(state, level)) return;
+  Platform::RealFft fft;
+  fft.init(n, level);
+  const std::vector<float> ring = Input(n);
+  std::vector<float> window(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) window[i] = 0.5f - 0.5f * std::cos(6.2831853f * static_cast<float>(i) / n);
+  std::vector<float> out(static_cast<std::size_t>(n / 2 + 1));
+  const int fill = n / 3;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(state.range(2)));
+    const auto t0 = std::chrono::steady_clock::now();
+    fft.forwardWindowedDb(ring.data() + fill, n - fill, ring.data(), window.data(), 24.0f, -192.0f, out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+    const auto t1 = std::chrono::steady_clock::now();
+    fft.forwardWindowedDb(ring.data() + fill, n - fill, ring.data(), window.data(), 24.0f, -192.0f, out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+    const auto t2 = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    state.counters["second_us"] += std::chrono::duration<double, std::micro>(t2 - t1).count();
+  }
+  state.counters["second_us"] /= static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_WindowedDbAfterSleep)->Args({16384, 2, 0})->Args({16384, 2, 1})->Args({16384, 2, 5})->Args({16384, 2, 20})->UseManualTime()->Iterations(200);
+BENCHMARK(BM_WindowedDbCold)->ArgNames({"n", "path", "evict"})->ArgsProduct({{16384}, {2}, {2048, 65536}});
 
 void BM_PowerToDb(benchmark::State& state) {
   const int bins = static_cast<int>(state.range(0));

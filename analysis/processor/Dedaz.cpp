@@ -326,7 +326,7 @@ void CTBXDedaz::setSampleRate(double hz) {
   const bool threaded =
       threadingEnabled.load(std::memory_order_relaxed) && workerRunning && !offline_.load(std::memory_order_relaxed);
   // Inline records end on the host block grid; the worker's are short while
-  // the editor shows their results.
+  // the editor shows their results (an analysis page is open).
   if (threaded)
     return editorSeen_.load(std::memory_order_relaxed) ? std::min(openRecordLength, longLength) : longLength;
   return std::min(hostBlockLength - phase, longLength);
@@ -338,8 +338,10 @@ int32_t CTBXDedaz::recordCapacityFor(int32_t recordFrames) const {
 }
 
 void CTBXDedaz::noteEditorState() {
-  const bool open = editorOpen();
-  if (open != editorSeen_.load(std::memory_order_relaxed)) editorSeen_.store(open, std::memory_order_relaxed);
+  // The System page shows no result of the analysis: behind it the worker
+  // takes long records, as with the editor closed.
+  const bool shows = editorOpen() && activePage.load(std::memory_order_relaxed) != kPageSystem;
+  if (shows != editorSeen_.load(std::memory_order_relaxed)) editorSeen_.store(shows, std::memory_order_relaxed);
 }
 
 bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
@@ -692,7 +694,10 @@ void CTBXDedaz::resetOverCounts() {
 }
 
 void CTBXDedaz::setActivePage(int32_t page) {
-  if (page >= kPageRuriz && page <= kPageSystem) activePage.store(page);
+  if (page < kPageRuriz || page > kPageSystem) return;
+  activePage.store(page);
+  // The next record already has the new page's length.
+  noteEditorState();
 }
 
 void CTBXDedaz::setSyncOffsetMs(float ms) {

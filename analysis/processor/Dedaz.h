@@ -230,8 +230,9 @@ class CTBXDedaz : public Doruv::IPluginBase,
   bool editorOpen() const;
   // ticksPerFrame_ from the clock and the sample rate.
   void noteTickRate();
-  // Under the analysis lock: records the editor's open state for the
-  // hand-over (editorSeen_).
+  // Records for the hand-over whether the editor shows the analysis'
+  // results (open, on a page other than System: editorSeen_); the analysis
+  // calls it under its lock, a page change without.
   void noteEditorState();
 
   CTBXDedazEditor* editor_ = nullptr;
@@ -339,9 +340,10 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // read it: a record is analysed at most once, and its memory goes back to
   // the audio thread only then.
   alignas(64) std::atomic<bool> readyPending_{false};
-  // Whether the editor was open at the last analysis (or re-size): chooses
-  // the worker's record length. The analysis keeps it, so the hand-over
-  // reads it on the line it reads anyway, and not from the editor.
+  // Whether the editor showed the analysis' results at the last analysis,
+  // re-size or page change: chooses the worker's record length. Kept here,
+  // so the hand-over reads it on the line it reads anyway, and not from the
+  // editor.
   std::atomic<bool> editorSeen_{false};
   // The record the analysis reads; swapped with currentRecord by the audio
   // thread only while readyPending_ is clear.

@@ -1,5 +1,6 @@
-// The AVX2 path, chosen at run time on processors that have it. Only the
-// functions below the target switch use AVX2 instructions; the file
+// The AVX2 path (with fused multiply-add), chosen at run time on
+// processors that have both. Only the functions below the target switch
+// use those instructions; the file
 // includes no standard header after it, so no shared inline function is
 // compiled for AVX2 here.
 #include <immintrin.h>
@@ -7,7 +8,7 @@
 #include <cstdint>
 
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 
 #include "platform/fft/FftKernels.h"
 
@@ -24,6 +25,9 @@ struct VAvx {
   static inline T add(T a, T b) { return _mm256_add_ps(a, b); }
   static inline T sub(T a, T b) { return _mm256_sub_ps(a, b); }
   static inline T mul(T a, T b) { return _mm256_mul_ps(a, b); }
+  // Fused: a * b rounded only as part of the sum.
+  static inline T mulAdd(T a, T b, T c) { return _mm256_fmadd_ps(a, b, c); }
+  static inline T mulSub(T a, T b, T c) { return _mm256_fmsub_ps(a, b, c); }
   static inline T max(T a, T b) { return _mm256_max_ps(a, b); }
   static inline T neg(T a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
   static inline T reverse(T a) { return _mm256_permutevar8x32_ps(a, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)); }

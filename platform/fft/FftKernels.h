@@ -13,8 +13,10 @@
 // bins into decibels straight away).
 //
 // Every vector type performs the same operations in the same order per
-// element (no fused multiply-add), so the SSE2 and AVX2 paths give
-// bit-identical results.
+// element, except that the AVX2 type fuses the multiply-adds of the
+// twiddle products (mulAdd, mulSub: one rounding instead of two). So the
+// scalar and SSE2 paths give bit-identical results, and the AVX2 path
+// agrees with them within float rounding.
 //
 // Include only after every standard header of the including file.
 
@@ -40,6 +42,9 @@ struct VScalar {
   static inline T add(T a, T b) { return a + b; }
   static inline T sub(T a, T b) { return a - b; }
   static inline T mul(T a, T b) { return a * b; }
+  // a * b + c and a * b - c, each product rounded on its own.
+  static inline T mulAdd(T a, T b, T c) { return a * b + c; }
+  static inline T mulSub(T a, T b, T c) { return a * b - c; }
   // As the vector instructions: the second operand when either is NaN.
   static inline T max(T a, T b) { return a > b ? a : b; }
   static inline T neg(T a) { return -a; }
@@ -94,6 +99,8 @@ struct VSse {
   static inline T add(T a, T b) { return _mm_add_ps(a, b); }
   static inline T sub(T a, T b) { return _mm_sub_ps(a, b); }
   static inline T mul(T a, T b) { return _mm_mul_ps(a, b); }
+  static inline T mulAdd(T a, T b, T c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }
+  static inline T mulSub(T a, T b, T c) { return _mm_sub_ps(_mm_mul_ps(a, b), c); }
   static inline T max(T a, T b) { return _mm_max_ps(a, b); }
   static inline T neg(T a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
   static inline T reverse(T a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)); }
@@ -158,12 +165,12 @@ struct Butterfly4 {
     // -j (x + jy) = y - jx;  +j (x + jy) = -y + jx
     const T u1r = V::add(t1r, t3i), u1i = V::sub(t1i, t3r);
     const T u3r = V::sub(t1r, t3i), u3i = V::add(t1i, t3r);
-    y1r = V::sub(V::mul(u1r, w1r), V::mul(u1i, w1i));
-    y1i = V::add(V::mul(u1r, w1i), V::mul(u1i, w1r));
-    y2r = V::sub(V::mul(u2r, w2r), V::mul(u2i, w2i));
-    y2i = V::add(V::mul(u2r, w2i), V::mul(u2i, w2r));
-    y3r = V::sub(V::mul(u3r, w3r), V::mul(u3i, w3i));
-    y3i = V::add(V::mul(u3r, w3i), V::mul(u3i, w3r));
+    y1r = V::mulSub(u1r, w1r, V::mul(u1i, w1i));
+    y1i = V::mulAdd(u1r, w1i, V::mul(u1i, w1r));
+    y2r = V::mulSub(u2r, w2r, V::mul(u2i, w2i));
+    y2i = V::mulAdd(u2r, w2i, V::mul(u2i, w2r));
+    y3r = V::mulSub(u3r, w3r, V::mul(u3i, w3i));
+    y3i = V::mulAdd(u3r, w3i, V::mul(u3i, w3r));
   }
 };
 
@@ -513,8 +520,8 @@ void PostProcess(const float* zr, const float* zi, const Sink& sink, int m, cons
     const T wr = V::load(wre + k), wi = V::load(wim + k);
     const T er = V::add(ar, br), ei = V::sub(ai, bi);
     const T dr = V::sub(ar, br), di = V::add(ai, bi);
-    const T tr = V::add(V::mul(wr, di), V::mul(wi, dr));
-    const T ti = V::sub(V::mul(wi, di), V::mul(wr, dr));
+    const T tr = V::mulAdd(wr, di, V::mul(wi, dr));
+    const T ti = V::mulSub(wi, di, V::mul(wr, dr));
     sink.template put<V>(k, V::mul(V::add(er, tr), hv), V::mul(V::add(ei, ti), hv));
     sink.template putReversed<V>(back, V::mul(V::sub(er, tr), hv), V::mul(V::sub(ti, ei), hv));
   }

@@ -117,7 +117,8 @@ const FftPlan* AcquirePlan(int n) {
 SimdLevel DetectLevel() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return SimdLevel::kAvx2;
+  // The AVX2 kernels use fused multiply-add as well.
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return SimdLevel::kAvx2;
   return SimdLevel::kSse2;
 #else
   return SimdLevel::kScalar;

@@ -17,9 +17,10 @@
 // and bin N/2 are 0. The result is divided by N, so a full-scale cosine that
 // lies exactly on bin k (0 < k < N/2) gives a real part of 0.5 there.
 //
-// Code paths: SSE2 on every x86-64 machine, AVX2 where the processor has it
-// (chosen at run time); both give bit-identical results. Sizes below 128
-// points run a scalar path.
+// Code paths: SSE2 on every x86-64 machine, AVX2 with fused multiply-add
+// where the processor has both (chosen at run time). The two agree within
+// float rounding; the fused products make AVX2's results differ from
+// SSE2's in the last bits. Sizes below 128 points run a scalar path.
 
 #include <cstddef>
 

@@ -248,6 +248,72 @@ TEST(ProcessorThreads, WorkerWakesOncePerRecordAndNeverWithoutAudio) {
   EXPECT_EQ(NewThreadSleeps(outside, ThreadSleeps()), napEnd);
 }
 
+// The worker's records are short (20 ms) only while the editor shows the
+// analysis: open, on any page but System. Closed or on the System page they
+// are long (100 ms and more in whole host blocks), so the worker wakes a
+// fifth as often. A change takes effect from the record after the one being
+// filled.
+TEST(ProcessorThreads, RecordsAreShortOnlyWhileAnAnalysisPageShows) {
+  SettingsFolder settings;
+  settings.writeThreading("TRUE");
+  const int32_t block = 512;
+  PluginPtr plugin = MakePlugin(48000.0, block);
+  auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+  auto* editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
+  ASSERT_NE(processor, nullptr);
+  ASSERT_NE(editor, nullptr);
+  std::vector<float> l(block), r(block);
+  for (int32_t i = 0; i < block; ++i) l[i] = r[i] = 0.25f * std::sin(0.1f * i);
+  // The lengths of the records the worker analysed while `blocks` blocks
+  // were fed, one block at a time, never faster than real time (a host that
+  // runs ahead gets short records whatever the editor shows).
+  auto records = [&](int32_t blocks) {
+    std::vector<int64_t> lengths;
+    for (int32_t i = 0; i < blocks; ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(block * 1000000LL / 48000));
+      const int64_t before = processor->analysedFrames();
+      HostBlock b;
+      b.set(l.data(), r.data(), block);
+      Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, block);
+      plugin->process(&context);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!processor->analysisIdle() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      if (processor->analysedFrames() != before) lengths.push_back(processor->analysedFrames() - before);
+    }
+    return lengths;
+  };
+  const int64_t kShort = 960;  // 20 ms at 48 kHz
+  const int64_t kLong = 4800;  // 100 ms
+  struct Step {
+    const char* what;
+    bool open;
+    int32_t page;
+    bool shortRecords;
+  };
+  const Step steps[] = {
+      {"closed", false, kPageStereofield, false},       {"Stereofield", true, kPageStereofield, true},
+      {"System", true, kPageSystem, false},             {"Spectrum", true, kPageSpectrum, true},
+      {"closed on Ruriz", false, kPageRuriz, false},    {"Ruriz", true, kPageRuriz, true},
+  };
+  for (const Step& step : steps) {
+    if (step.open && !editor->isOpen()) editor->open(nullptr);
+    if (!step.open && editor->isOpen()) editor->close();
+    editor->selectPage(step.page);
+    // The record being filled keeps its length; two more show the new one.
+    std::vector<int64_t> lengths = records(40);
+    ASSERT_GE(lengths.size(), 3u) << step.what;
+    lengths.erase(lengths.begin());
+    for (int64_t length : lengths) {
+      if (step.shortRecords)
+        EXPECT_EQ(length, kShort) << step.what;
+      else
+        EXPECT_GE(length, kLong) << step.what << " " << testing::PrintToString(lengths);
+    }
+  }
+  if (editor->isOpen()) editor->close();
+}
+
 namespace {
 
 void WaitForAnalysis(CTBXDedaz& p) {

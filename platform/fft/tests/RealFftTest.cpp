@@ -90,13 +90,29 @@ TEST(RealFft, LargeSizesMatchTheDirectDftOnSampledBins) {
   }
 }
 
-TEST(RealFft, VectorPathsGiveBitIdenticalResults) {
-  if (!Available(SimdLevel::kAvx2)) GTEST_SKIP() << "no AVX2 on this processor";
+// The scalar and SSE2 paths perform the same operations in the same order,
+// so their bits agree; AVX2 fuses the twiddle products and may differ in
+// the last bits only: within a few rounding steps of the largest bin per
+// stage, and never by more than the paths' distance from the exact result.
+TEST(RealFft, VectorPathsAgree) {
   for (int n = 128; n <= 65536; n *= 2) {
     const std::vector<float> x = Random(n, 11);
+    const std::vector<float> scalar = Transform(x, SimdLevel::kScalar);
     const std::vector<float> sse = Transform(x, SimdLevel::kSse2);
+    EXPECT_EQ(std::memcmp(scalar.data(), sse.data(), sse.size() * sizeof(float)), 0) << n;
+    if (!Available(SimdLevel::kAvx2)) continue;
     const std::vector<float> avx = Transform(x, SimdLevel::kAvx2);
-    EXPECT_EQ(std::memcmp(sse.data(), avx.data(), sse.size() * sizeof(float)), 0) << n;
+    float largest = 0.0f, apart = 0.0f;
+    int differing = 0;
+    for (size_t i = 0; i < sse.size(); ++i) {
+      largest = std::max(largest, std::fabs(sse[i]));
+      apart = std::max(apart, std::fabs(sse[i] - avx[i]));
+      differing += sse[i] != avx[i];
+    }
+    const int stages = static_cast<int>(std::log2(n)) / 2 + 1;
+    EXPECT_LE(apart, 4.0f * FLT_EPSILON * largest * static_cast<float>(stages)) << n;
+    // The fused path is really the one taken: some bits move.
+    EXPECT_GT(differing, 0) << n;
   }
 }
 
