@@ -111,49 +111,46 @@ uint64_t CFloatingRMS::ScaledSquare(float x) {
 
 namespace {
 
-// Over n samples: h[k] = x[k]; the sums of the scaled squares of the new
-// and of the replaced samples (exact integers, so their order does not
-// matter, and a replaced sample's square is the one that was added for it).
-// Four samples at a time while both scaled squares are below 2^31 (|x|
-// below about 10.4), where truncation to 32 bits is exact; the rest one by
+// Over n samples: h[k] = x[k]; returns the sum of the scaled squares of the
+// new samples less that of the replaced ones, modulo 2^64 (exact integers,
+// so their order does not matter, and a replaced sample's square is the one
+// that was added for it). Four samples at a time while both scaled squares
+// are below 2^31 (|x| below about 10.4), where truncation to 32 bits is
+// exact and the difference of two fits 32 bits; the rest (and NaN) one by
 // one.
-void AddScaledSquares(const float* x, float* h, int32_t n, uint64_t& added, uint64_t& removed) {
+uint64_t AddScaledSquares(const float* x, float* h, int32_t n) {
+  uint64_t net = 0;
   int32_t k = 0;
 #if defined(__SSE2__)
-  const __m128 scale = _mm_set1_ps(2e7f), one = _mm_set1_ps(1.0f), limit = _mm_set1_ps(2147483648.0f);
-  const __m128i zero = _mm_setzero_si128();
-  __m128i add = zero, remove = zero;
+  const __m128 scale = _mm_set1_ps(2e7f), limit = _mm_set1_ps(2147483648.0f);
+  __m128i sums = _mm_setzero_si128();
   for (; k + 4 <= n; k += 4) {
     const __m128 v = _mm_loadu_ps(x + k);
     const __m128 old = _mm_loadu_ps(h + k);
     const __m128 q = _mm_mul_ps(_mm_mul_ps(scale, v), v);
     const __m128 qOld = _mm_mul_ps(_mm_mul_ps(scale, old), old);
-    if (_mm_movemask_ps(_mm_or_ps(_mm_cmpge_ps(q, limit), _mm_cmpge_ps(qOld, limit))) != 0) {
+    if (_mm_movemask_ps(_mm_or_ps(_mm_cmpnlt_ps(q, limit), _mm_cmpnlt_ps(qOld, limit))) != 0) {
       for (int32_t j = k; j < k + 4; ++j) {
-        removed += CFloatingRMS::ScaledSquare(h[j]);
-        added += CFloatingRMS::ScaledSquare(x[j]);
+        net += CFloatingRMS::ScaledSquare(x[j]) - CFloatingRMS::ScaledSquare(h[j]);
         h[j] = x[j];
       }
       continue;
     }
-    // Below 1 and NaN: 0.
-    const __m128i t = _mm_and_si128(_mm_cvttps_epi32(q), _mm_castps_si128(_mm_cmpge_ps(q, one)));
-    const __m128i tOld = _mm_and_si128(_mm_cvttps_epi32(qOld), _mm_castps_si128(_mm_cmpge_ps(qOld, one)));
-    add = _mm_add_epi64(add, _mm_add_epi64(_mm_unpacklo_epi32(t, zero), _mm_unpackhi_epi32(t, zero)));
-    remove = _mm_add_epi64(remove, _mm_add_epi64(_mm_unpacklo_epi32(tOld, zero), _mm_unpackhi_epi32(tOld, zero)));
+    // A square is never negative; below 1 it truncates to 0 as well.
+    const __m128i d = _mm_sub_epi32(_mm_cvttps_epi32(q), _mm_cvttps_epi32(qOld));
+    const __m128i sign = _mm_srai_epi32(d, 31);
+    sums = _mm_add_epi64(sums, _mm_add_epi64(_mm_unpacklo_epi32(d, sign), _mm_unpackhi_epi32(d, sign)));
     _mm_storeu_ps(h + k, v);
   }
   uint64_t lanes[2];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), add);
-  added += lanes[0] + lanes[1];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), remove);
-  removed += lanes[0] + lanes[1];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sums);
+  net += lanes[0] + lanes[1];
 #endif
   for (; k < n; ++k) {
-    removed += CFloatingRMS::ScaledSquare(h[k]);
-    added += CFloatingRMS::ScaledSquare(x[k]);
+    net += CFloatingRMS::ScaledSquare(x[k]) - CFloatingRMS::ScaledSquare(h[k]);
     h[k] = x[k];
   }
+  return net;
 }
 
 }  // namespace
@@ -198,9 +195,9 @@ float CFloatingRMS::addSamples(const float* samples, int32_t count) {
     const int32_t run = std::min(count - i, length - pos);
     float* h = history + pos;
     const float* x = samples + i;
-    uint64_t added = 0, removed = 0;
-    AddScaledSquares(x, h, run, added, removed);
-    s = s - removed + added;
+    // The sum never falls below 0 nor overflows: its change modulo 2^64 is
+    // exact.
+    s += AddScaledSquares(x, h, run);
     i += run;
     pos += run;
     if (pos >= length) pos = 0;

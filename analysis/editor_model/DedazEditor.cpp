@@ -1,8 +1,13 @@
 #include "analysis/editor_model/DedazEditor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "analysis/SpectrumFrames.h"
 #include "analysis/processor/Dedaz.h"
@@ -31,6 +36,50 @@ float Decibels(float v) { return std::max(-96.0f, 20.0f * std::log10(v)); }
 
 }  // namespace
 
+void GoniometerPointsScalar(const float* l, const float* r, int32_t count, float s, float w, float h,
+                            GoniometerPoint* out) {
+  for (int32_t i = 0; i < count; ++i) {
+    float x = std::clamp(((r[i] - l[i]) - l[i] + r[i]) * s * 0.25f, -1.0f, 1.0f);
+    float y = std::clamp((l[i] + r[i]) * s * 0.5f, -1.0f, 1.0f);
+    // A sample that is not a number draws at the centre.
+    if (!(x == x)) x = 0.0f;
+    if (!(y == y)) y = 0.0f;
+    out[i].x = static_cast<double>(x * w + w);
+    out[i].y = static_cast<double>(h - y * h);
+  }
+}
+
+void GoniometerPoints(const float* l, const float* r, int32_t count, float s, float w, float h, GoniometerPoint* out) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128 scale = _mm_set1_ps(s), quarter = _mm_set1_ps(0.25f), half = _mm_set1_ps(0.5f);
+  const __m128 lowest = _mm_set1_ps(-1.0f), highest = _mm_set1_ps(1.0f);
+  const __m128 width = _mm_set1_ps(w), height = _mm_set1_ps(h);
+  // std::clamp(v, -1, 1) is v < -1 ? -1 : (1 < v ? 1 : v): max(-1, v) and
+  // min(1, .) answer their second operand for NaN, as the comparisons do.
+  auto limit = [&](__m128 v) {
+    v = _mm_min_ps(highest, _mm_max_ps(lowest, v));
+    return _mm_and_ps(v, _mm_cmpord_ps(v, v));
+  };
+  for (; i + 4 <= count; i += 4) {
+    const __m128 a = _mm_loadu_ps(l + i);
+    const __m128 b = _mm_loadu_ps(r + i);
+    const __m128 x = limit(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_sub_ps(_mm_sub_ps(b, a), a), b), scale), quarter));
+    const __m128 y = limit(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(a, b), scale), half));
+    const __m128 px = _mm_add_ps(_mm_mul_ps(x, width), width);
+    const __m128 py = _mm_sub_ps(height, _mm_mul_ps(y, height));
+    const __m128d x01 = _mm_cvtps_pd(px), x23 = _mm_cvtps_pd(_mm_movehl_ps(px, px));
+    const __m128d y01 = _mm_cvtps_pd(py), y23 = _mm_cvtps_pd(_mm_movehl_ps(py, py));
+    double* d = &out[i].x;
+    _mm_storeu_pd(d, _mm_unpacklo_pd(x01, y01));
+    _mm_storeu_pd(d + 2, _mm_unpackhi_pd(x01, y01));
+    _mm_storeu_pd(d + 4, _mm_unpacklo_pd(x23, y23));
+    _mm_storeu_pd(d + 6, _mm_unpackhi_pd(x23, y23));
+  }
+#endif
+  GoniometerPointsScalar(l + i, r + i, count - i, s, w, h, out + i);
+}
+
 CVUMeter_Mono::CVUMeter_Mono() {
   SetTimes(peakBarEnvelope, 0.0f, 300.0f, 0.0f);
   SetTimes(peakHoldEnvelope, 0.0f, 5000.0f, 2000.0f);
@@ -43,6 +92,14 @@ void CVUMeter_Mono::setSampleRate(float hz) {
     e->sampleRate = hz;
     e->updateCoefficients();
   }
+}
+
+float CVUMeter_Mono::DecibelCache::of(float v) {
+  if (std::bit_cast<uint32_t>(v) != std::bit_cast<uint32_t>(linear_)) {
+    linear_ = v;
+    db_ = Decibels(v);
+  }
+  return db_;
 }
 
 void CVUMeter_Mono::setLevels(float peak, float rms, int32_t overs, int32_t frames) {
@@ -89,7 +146,7 @@ void CVUMeter_Mono::SetLevels(CVUMeter_Mono* const (&meters)[N], const float (&p
     meter.difference = -96.0f;
     differences[m] = &meter.differenceEnvelope;
     if (meter.peakHoldMaximum > 0.0f && meter.rmsMaximum > 0.0f && frames >= 1) {
-      differenceInputs[m] = std::fabs(Decibels(meter.peakHoldMaximum) - Decibels(meter.rmsMaximum));
+      differenceInputs[m] = std::fabs(meter.holdDb_.of(meter.peakHoldMaximum) - meter.rmsDb_.of(meter.rmsMaximum));
       stepped |= 1 << m;
     }
     if (overs[m] > meter.overCount) meter.overLamp = 255;
@@ -379,17 +436,22 @@ void CTBXDedazEditor::handOverGoniometer(int32_t frames) {
   // An infinite peak would scale everything to 0: the points are limited anyway.
   const float s = peak >= 1.0f && std::isfinite(peak) ? 1.0f / peak : 0.9f;
   int32_t slot = (head + index) % c;
-  for (int32_t i = 0; i < frames && index < c; i += step) {
-    float x = std::clamp(((r[i] - l[i]) - l[i] + r[i]) * s * 0.25f, -1.0f, 1.0f);
-    float y = std::clamp((l[i] + r[i]) * s * 0.5f, -1.0f, 1.0f);
-    // A sample that is not a number draws at the centre.
-    if (!(x == x)) x = 0.0f;
-    if (!(y == y)) y = 0.0f;
-    GoniometerPoint& point = points[slot];
-    point.x = static_cast<double>(x * w + w);
-    point.y = static_cast<double>(h - y * h);
-    ++index;
-    if (++slot == c) slot = 0;
+  if (step == 1) {
+    // Every frame is a point: in runs up to the ring's end.
+    for (int32_t i = 0, left = std::min(frames, c - index); left > 0;) {
+      const int32_t run = std::min(left, c - slot);
+      GoniometerPoints(l + i, r + i, run, s, w, h, points + slot);
+      i += run;
+      left -= run;
+      slot += run;
+      if (slot == c) slot = 0;
+    }
+  } else {
+    for (int32_t i = 0; i < frames && index < c; i += step) {
+      GoniometerPointsScalar(l + i, r + i, 1, s, w, h, points + slot);
+      ++index;
+      if (++slot == c) slot = 0;
+    }
   }
   view->lock.leave();
   view->setDirty(true);

@@ -83,6 +83,16 @@ class CVUMeter_Mono {
   // Last values handed over (before smoothing), for the readouts.
   float lastPeak = 0.0f;
   float lastRms = 0.0f;
+
+ private:
+  // The decibels of the hold and RMS maxima as last computed (the maxima
+  // rarely change between two hand-overs); 0 is -96 dB.
+  struct DecibelCache {
+    float of(float v);
+    float linear_ = 0.0f;
+    float db_ = -96.0f;
+  };
+  DecibelCache holdDb_, rmsDb_;
 };
 
 class CVUMeter_Stereo : public CDisplayObject {
@@ -120,6 +130,15 @@ struct GoniometerPoint {
   double x;
   double y;
 };
+
+// The points of count frames l[i], r[i] into out[0..count): the side
+// ((r - l) - l + r) * s / 4 and the mid (l + r) * s / 2, each limited to
+// -1..1 (a value that is not a number to 0), placed in a w by h half-size
+// box as x * w + w and h - y * h. GoniometerPoints gives exactly what
+// GoniometerPointsScalar gives, four frames at a time where it can.
+void GoniometerPointsScalar(const float* l, const float* r, int32_t count, float s, float w, float h,
+                            GoniometerPoint* out);
+void GoniometerPoints(const float* l, const float* r, int32_t count, float s, float w, float h, GoniometerPoint* out);
 
 class CGoniometer : public CDisplayObject {
  public:
