@@ -26,6 +26,15 @@ struct GoniometerPoint {
   double y = 0.0;
 };
 
+// Plot positions of count frames: side and centre of each (L, R) pair
+// scaled by g and limited to +-1 (a sample that is not finite counts as 0),
+// placed on a plot of half width hw and half height hh. The vector form
+// gives the scalar form's bits.
+void GoniometerPlotScalar(const float* left, const float* right, int32_t count, double g, double hw, double hh,
+                          GoniometerPoint* out);
+void GoniometerPlot(const float* left, const float* right, int32_t count, double g, double hw, double hh,
+                    GoniometerPoint* out);
+
 class CGoniometer : public IDisplayControl {
  public:
   CGoniometer(const ViewRect& size, CTBXDedaz* processor, CFrame* frame, ColorScheme* const* scheme);

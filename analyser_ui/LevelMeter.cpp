@@ -1,6 +1,7 @@
 #include "analyser_ui/LevelMeter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -141,6 +142,14 @@ void CVUMeter_Mono::setSampleRate(float rate) {
   }
 }
 
+float CVUMeter_Mono::DecibelCache::of(float v) {
+  if (std::bit_cast<uint32_t>(v) != std::bit_cast<uint32_t>(linear)) {
+    linear = v;
+    db = std::max(-96.0f, 20.0f * std::log10(v));
+  }
+  return db;
+}
+
 bool CVUMeter_Mono::setLevels(float peak, float rms, int32_t overCount, int32_t frames) {
   if (!valueLock_.tryEnter()) return false;
   float p = 0.0f, h = 0.0f, r = 0.0f;
@@ -155,8 +164,7 @@ bool CVUMeter_Mono::setLevels(float peak, float rms, int32_t overCount, int32_t 
   if (r > rmsLevel_ || drawnSinceUpdate_) rmsLevel_ = r;
   if (h > holdLevel_ || drawnSinceUpdate_) holdLevel_ = h;
   if (holdLevel_ > 0.0f && rmsLevel_ > 0.0f && frames >= 1) {
-    const float d =
-        std::fabs(std::max(-96.0f, 20.0f * std::log10(holdLevel_)) - std::max(-96.0f, 20.0f * std::log10(rmsLevel_)));
+    const float d = std::fabs(holdDb_.of(holdLevel_) - rmsDb_.of(rmsLevel_));
     dynamicRange_ = float(drEnvelope_.run(double(d), frames));
   } else {
     dynamicRange_ = -96.0f;

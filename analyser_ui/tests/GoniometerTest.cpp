@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -69,6 +72,64 @@ TEST(Goniometer, HandOverShiftsAndAppends) {
   EXPECT_DOUBLE_EQ(p[1500].y, 0.0);                  // old 2500
   EXPECT_DOUBLE_EQ(p[3096].y, hh);                   // new silent points from 3096 on
   EXPECT_DOUBLE_EQ(p[4095].x, hw);
+}
+
+// The vector form of the plot gives the scalar form's bits, samples that
+// are not finite, zeros of both signs, denormals and far-over-scale values
+// included, at every count (the tails too) and several gains; it writes
+// nothing past the count.
+TEST(Goniometer, PlotVectorFormGivesTheScalarBits) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {0.0f, -0.0f, 0.5f, -0.25f, 1.0f, -1.0f, 3.5f, -300.0f, 1e-40f, -1e-42f, inf, -inf, nan,
+                          0.999f, 2.0f, -0.7f, 0.123456f, -1.5f};
+  const int32_t kValues = static_cast<int32_t>(std::size(values));
+  for (double g : {0.9, 1.0, 1.0 / 3.5, 0.0}) {
+    for (int32_t count = 0; count <= 15; ++count) {
+      for (int32_t offset = 0; offset < kValues; offset += 5) {
+        std::vector<float> l(static_cast<std::size_t>(count)), r(static_cast<std::size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+          l[i] = values[(offset + i) % kValues];
+          r[i] = values[(offset + 3 * i + 1) % kValues];
+        }
+        std::vector<GoniometerPoint> expected(static_cast<std::size_t>(count) + 1, {-7.0, -7.0});
+        std::vector<GoniometerPoint> got(expected);
+        GoniometerPlotScalar(l.data(), r.data(), count, g, 150.0, 149.5, expected.data());
+        GoniometerPlot(l.data(), r.data(), count, g, 150.0, 149.5, got.data());
+        ASSERT_EQ(std::memcmp(expected.data(), got.data(), sizeof(GoniometerPoint) * expected.size()), 0)
+            << "g " << g << " count " << count << " offset " << offset;
+        EXPECT_EQ(got[static_cast<std::size_t>(count)].x, -7.0);
+      }
+    }
+  }
+}
+
+// Chunks of every length up to the buffer's: the buffer holds the newest
+// points in order, wherever its head stands (runs end at its end).
+TEST(Goniometer, HandOverKeepsTheNewestPointsInOrder) {
+  Owned g(Make());
+  const int32_t n = g->capacity();
+  const double hw = (g->plotSquare().right - g->plotSquare().left) / 2;
+  const double hh = (g->plotSquare().bottom - g->plotSquare().top) / 2;
+  std::vector<GoniometerPoint> history;
+  int32_t at = 0;
+  for (int32_t frames : {n, 37, 48, 1000, 5, n - 1, 48, 333, 1, 2047}) {
+    std::vector<float> l(static_cast<std::size_t>(frames)), r(static_cast<std::size_t>(frames));
+    for (int32_t i = 0; i < frames; ++i, ++at) {
+      l[i] = 0.9f * std::sin(0.01f * static_cast<float>(at));
+      r[i] = 0.7f * std::cos(0.023f * static_cast<float>(at));
+    }
+    ASSERT_TRUE(g->handOver(l.data(), r.data(), frames, 0.9f, 0.7f));
+    std::vector<GoniometerPoint> fresh(static_cast<std::size_t>(frames));
+    GoniometerPlotScalar(l.data(), r.data(), frames, 0.9, hw, hh, fresh.data());
+    history.insert(history.end(), fresh.begin(), fresh.end());
+    const std::vector<GoniometerPoint> p = g->points();
+    ASSERT_EQ(static_cast<int32_t>(p.size()), n);
+    for (int32_t k = 0; k < n; ++k) {
+      const GoniometerPoint& want = history[history.size() - static_cast<std::size_t>(n - k)];
+      ASSERT_EQ(p[k].x, want.x) << frames << " " << k;
+      ASSERT_EQ(p[k].y, want.y) << frames << " " << k;
+    }
+  }
 }
 
 TEST(Goniometer, ChannelsLandOnTheirDiagonalsAndPeaksScale) {

@@ -94,6 +94,26 @@ TEST(MonoMeter, ShownValuesAreTheLargestSinceTheLastDrawing) {
   EXPECT_EQ(m->shown().dynamicRange, -96.0f);
 }
 
+// The dynamic range follows the distance of the hold and RMS maxima in
+// decibels through drawings and level changes: steady levels of 0.5 and
+// 0.25 settle at 6 dB, then 0.8 and 0.1 at 18 dB, then back at 6.
+TEST(MonoMeter, DynamicRangeFollowsTheMaxima) {
+  Owned<CVUMeter_Mono> m = Mono();
+  CBitmap surface;
+  surface.create(60, 300);
+  const struct {
+    float peak, rms, db;
+  } steps[] = {{0.5f, 0.25f, 6.02f}, {0.8f, 0.1f, 18.06f}, {0.5f, 0.25f, 6.02f}};
+  for (const auto& step : steps) {
+    // 20 s in 10 ms chunks, drawn every 100 ms.
+    for (int32_t chunk = 0; chunk < 2000; ++chunk) {
+      m->setLevels(step.peak, step.rms, 0, 441);
+      if (chunk % 10 == 9) m->draw(surface.getDrawContext());
+    }
+    EXPECT_NEAR(m->shown().dynamicRange, step.db, 0.05f) << step.peak << " " << step.rms;
+  }
+}
+
 TEST(MonoMeter, PeakFallsInThreeHundredMillisecondsAndHoldsTwoSeconds) {
   Owned<CVUMeter_Mono> m = Mono();
   CBitmap surface;
