@@ -174,6 +174,26 @@ struct Butterfly4 {
   }
 };
 
+// The radix-4 butterfly of z without twiddles, output k stored at
+// k * step.
+template <class V>
+[[gnu::always_inline]] inline void Dft4Store(const typename V::T* zr, const typename V::T* zi, float* yr, float* yi,
+                                             int step) {
+  using T = typename V::T;
+  const T t0r = V::add(zr[0], zr[2]), t0i = V::add(zi[0], zi[2]);
+  const T t1r = V::sub(zr[0], zr[2]), t1i = V::sub(zi[0], zi[2]);
+  const T t2r = V::add(zr[1], zr[3]), t2i = V::add(zi[1], zi[3]);
+  const T t3r = V::sub(zr[1], zr[3]), t3i = V::sub(zi[1], zi[3]);
+  V::store(yr, V::add(t0r, t2r));
+  V::store(yi, V::add(t0i, t2i));
+  V::store(yr + step, V::add(t1r, t3i));
+  V::store(yi + step, V::sub(t1i, t3r));
+  V::store(yr + 2 * step, V::sub(t0r, t2r));
+  V::store(yi + 2 * step, V::sub(t0i, t2i));
+  V::store(yr + 3 * step, V::sub(t1r, t3i));
+  V::store(yi + 3 * step, V::add(t1i, t3r));
+}
+
 // One radix-4 stage of length len at stride s (s a multiple of V::W):
 // y[q + s (4p + k)] = W_len^(kp) * DFT4_k(x[q + s (p + j len/4)]).
 template <class V>
@@ -186,21 +206,9 @@ void Radix4Stage(const float* xr, const float* xi, float* yr, float* yi, int len
     // (x * 1 - y * 0 is x: the results do not change, up to the sign of a
     // zero).
     for (int q = 0; q < s; q += V::W) {
-      const T ar = V::load(xr + q), ai = V::load(xi + q), br = V::load(xr + s + q), bi = V::load(xi + s + q);
-      const T cr = V::load(xr + 2 * s + q), ci = V::load(xi + 2 * s + q);
-      const T dr = V::load(xr + 3 * s + q), di = V::load(xi + 3 * s + q);
-      const T t0r = V::add(ar, cr), t0i = V::add(ai, ci);
-      const T t1r = V::sub(ar, cr), t1i = V::sub(ai, ci);
-      const T t2r = V::add(br, dr), t2i = V::add(bi, di);
-      const T t3r = V::sub(br, dr), t3i = V::sub(bi, di);
-      V::store(yr + q, V::add(t0r, t2r));
-      V::store(yi + q, V::add(t0i, t2i));
-      V::store(yr + s + q, V::add(t1r, t3i));
-      V::store(yi + s + q, V::sub(t1i, t3r));
-      V::store(yr + 2 * s + q, V::sub(t0r, t2r));
-      V::store(yi + 2 * s + q, V::sub(t0i, t2i));
-      V::store(yr + 3 * s + q, V::sub(t1r, t3i));
-      V::store(yi + 3 * s + q, V::add(t1i, t3r));
+      const T zr[4] = {V::load(xr + q), V::load(xr + s + q), V::load(xr + 2 * s + q), V::load(xr + 3 * s + q)};
+      const T zi[4] = {V::load(xi + q), V::load(xi + s + q), V::load(xi + 2 * s + q), V::load(xi + 3 * s + q)};
+      Dft4Store<V>(zr, zi, yr + q, yi + q, s);
     }
     return;
   }
@@ -226,26 +234,6 @@ void Radix4Stage(const float* xr, const float* xi, float* yr, float* yi, int len
       V::store(outi + 3 * s + q, b.y3i);
     }
   }
-}
-
-// The radix-4 butterfly of z without twiddles, output k stored at
-// k * step.
-template <class V>
-[[gnu::always_inline]] inline void Dft4Store(const typename V::T* zr, const typename V::T* zi, float* yr, float* yi,
-                                             int step) {
-  using T = typename V::T;
-  const T t0r = V::add(zr[0], zr[2]), t0i = V::add(zi[0], zi[2]);
-  const T t1r = V::sub(zr[0], zr[2]), t1i = V::sub(zi[0], zi[2]);
-  const T t2r = V::add(zr[1], zr[3]), t2i = V::add(zi[1], zi[3]);
-  const T t3r = V::sub(zr[1], zr[3]), t3i = V::sub(zi[1], zi[3]);
-  V::store(yr, V::add(t0r, t2r));
-  V::store(yi, V::add(t0i, t2i));
-  V::store(yr + step, V::add(t1r, t3i));
-  V::store(yi + step, V::sub(t1i, t3r));
-  V::store(yr + 2 * step, V::sub(t0r, t2r));
-  V::store(yi + 2 * step, V::sub(t0i, t2i));
-  V::store(yr + 3 * step, V::sub(t1r, t3i));
-  V::store(yi + 3 * step, V::add(t1i, t3r));
 }
 
 // The last stage of an odd order: radix 8 at stride s = m/8, every
