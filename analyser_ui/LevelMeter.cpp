@@ -1,7 +1,6 @@
 #include "analyser_ui/LevelMeter.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -140,14 +139,6 @@ void CVUMeter_Mono::setSampleRate(float rate) {
     e->sampleRate = rate;
     e->updateCoefficients();
   }
-}
-
-float CVUMeter_Mono::DecibelCache::of(float v) {
-  if (std::bit_cast<uint32_t>(v) != std::bit_cast<uint32_t>(linear)) {
-    linear = v;
-    db = std::max(-96.0f, 20.0f * std::log10(v));
-  }
-  return db;
 }
 
 bool CVUMeter_Mono::setLevels(float peak, float rms, int32_t overCount, int32_t frames) {

@@ -121,14 +121,8 @@ class CVUMeter_Mono : public IDisplayControl {
   int32_t overHighlight_ = 0;
   bool scaleOnLeft_ = true;
   PeakHoldEnvelope peakEnvelope_, holdEnvelope_, rmsEnvelope_, drEnvelope_;
-  // max(-96, 20 log10 v) of the last v asked for: the maxima change far less
-  // often than the chunks come.
-  struct DecibelCache {
-    float of(float v);
-    float linear = 0.0f;
-    float db = -96.0f;
-  };
-  DecibelCache holdDb_, rmsDb_;
+  // The decibels of the hold and RMS maxima as last computed.
+  CachedMeterDecibels holdDb_, rmsDb_;
   HistogramBin histogram_[kMeterHistogramBins] = {};
   int32_t histogramMaxCount_ = 0;
   HistogramBin drawHistogram_[kMeterHistogramBins] = {};

@@ -4,6 +4,7 @@
 #include "platform/Prefetch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
@@ -107,6 +108,14 @@ uint64_t CFloatingRMS::ScaledSquare(float x) {
   if (q >= static_cast<float>(kMaxSquare)) return kMaxSquare;
   // Below 2^40: the signed conversion (one instruction) truncates alike.
   return static_cast<uint64_t>(static_cast<int64_t>(q));
+}
+
+float CachedMeterDecibels::of(float v) {
+  if (std::bit_cast<uint32_t>(v) != std::bit_cast<uint32_t>(linear)) {
+    linear = v;
+    db = std::max(-96.0f, 20.0f * std::log10(v));
+  }
+  return db;
 }
 
 namespace {

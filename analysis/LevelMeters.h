@@ -16,6 +16,15 @@ namespace Core {
 class CriticalSectionLock;
 }
 
+// A meter's max(-96, 20 log10 v) of the last v asked for, computed again
+// only when v changes (compared bit for bit): a meter's maxima change far
+// less often than the chunks come. 0 is -96 dB.
+struct CachedMeterDecibels {
+  float of(float v);
+  float linear = 0.0f;
+  float db = -96.0f;
+};
+
 class CFloatingHistogram {
  public:
   static constexpr int kBinCount = 109;  // 0..107 display, 108 overflow

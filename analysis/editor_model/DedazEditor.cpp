@@ -1,7 +1,6 @@
 #include "analysis/editor_model/DedazEditor.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -31,8 +30,6 @@ template <int N>
 void StepTimes(PeakHoldEnvelope* const (&envelopes)[N], const double (&v)[N], int32_t frames, double (&out)[N]) {
   for (int k = 0; k < N; ++k) out[k] = envelopes[k]->run(v[k], frames);
 }
-
-float Decibels(float v) { return std::max(-96.0f, 20.0f * std::log10(v)); }
 
 }  // namespace
 
@@ -92,14 +89,6 @@ void CVUMeter_Mono::setSampleRate(float hz) {
     e->sampleRate = hz;
     e->updateCoefficients();
   }
-}
-
-float CVUMeter_Mono::DecibelCache::of(float v) {
-  if (std::bit_cast<uint32_t>(v) != std::bit_cast<uint32_t>(linear_)) {
-    linear_ = v;
-    db_ = Decibels(v);
-  }
-  return db_;
 }
 
 void CVUMeter_Mono::setLevels(float peak, float rms, int32_t overs, int32_t frames) {

@@ -85,14 +85,8 @@ class CVUMeter_Mono {
   float lastRms = 0.0f;
 
  private:
-  // The decibels of the hold and RMS maxima as last computed (the maxima
-  // rarely change between two hand-overs); 0 is -96 dB.
-  struct DecibelCache {
-    float of(float v);
-    float linear_ = 0.0f;
-    float db_ = -96.0f;
-  };
-  DecibelCache holdDb_, rmsDb_;
+  // The decibels of the hold and RMS maxima as last computed.
+  CachedMeterDecibels holdDb_, rmsDb_;
 };
 
 class CVUMeter_Stereo : public CDisplayObject {
