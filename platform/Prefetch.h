@@ -18,8 +18,9 @@ namespace Platform {
 #endif
 }
 
-// Fetches the lines of bytes from p (for writing, or for reading).
-inline void PrefetchRange(const void* p, std::size_t bytes, bool forWrite) {
+// Fetches the lines of bytes from p (for writing, or for reading). Always
+// inlined: the audio thread's code keeps to its own section.
+[[gnu::always_inline]] inline void PrefetchRange(const void* p, std::size_t bytes, bool forWrite) {
   if (p == nullptr || bytes == 0) return;
   const char* at = static_cast<const char*>(p);
   const char* end = at + bytes;

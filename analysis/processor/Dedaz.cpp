@@ -451,12 +451,10 @@ ZOV_AUDIO_CODE void CTBXDedaz::process(Doruv::IProcessContext* context) {
   // A short block's frames (read) and its outputs (written) are fetched
   // first, all at once: after a sleep they are often out of the caches.
   if (frames <= kPrefetchFrames) {
-    const int32_t bytes = static_cast<int32_t>(sizeof(float)) * frames;
+    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(frames);
     for (int32_t ch = 0; ch < 2; ++ch) {
-      const char* src = reinterpret_cast<const char*>(in[ch]);
-      const char* dst = reinterpret_cast<const char*>(out[ch]);
-      for (int32_t b = 0; src && b < bytes; b += 64) __builtin_prefetch(src + b, 0);
-      for (int32_t b = 0; dst && b < bytes; b += 64) Platform::PrefetchForWrite(dst + b);
+      Platform::PrefetchRange(in[ch], bytes, false);
+      Platform::PrefetchRange(out[ch], bytes, true);
     }
   }
   // This call completes a record: what the hand-over touches (lines the
@@ -489,11 +487,9 @@ ZOV_AUDIO_CODE void CTBXDedaz::process(Doruv::IProcessContext* context) {
   // last): fetched for writing meanwhile as well.
   if (framesToFill > 0 && framesToFill <= blockLength) {
     const int32_t write = blockLength - framesToFill;
-    const int32_t bytes = static_cast<int32_t>(sizeof(float)) * std::min({frames, framesToFill, kPrefetchFrames});
-    for (int32_t ch = 0; ch < 2; ++ch) {
-      const char* first = reinterpret_cast<const char*>(fillSamples_[ch] + write);
-      for (int32_t b = 0; b < bytes; b += 64) Platform::PrefetchForWrite(first + b);
-    }
+    const int32_t ahead = std::min({frames, framesToFill, kPrefetchFrames});
+    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(ahead);
+    for (int32_t ch = 0; ch < 2; ++ch) Platform::PrefetchRange(fillSamples_[ch] + write, bytes, true);
   }
   offline_.store(context->isOffline(), std::memory_order_relaxed);
   framesToFill = std::clamp(framesToFill, 0, blockLength);
