@@ -70,8 +70,6 @@ struct ViewRect {
   ViewPoint moveInside(const ViewRect& bounds);
 };
 
-// Four 8-bit channels, passed by value as one 32-bit word whose lowest byte
-// is red and highest byte alpha.
 // The pixel holding coordinate v (its floor), for values well inside the
 // int range, without a library call.
 inline int FloorToInt(double v) {
@@ -79,6 +77,8 @@ inline int FloorToInt(double v) {
   return double(t) > v ? t - 1 : t;
 }
 
+// Four 8-bit channels, passed by value as one 32-bit word whose lowest byte
+// is red and highest byte alpha.
 struct ColorRGBA {
   std::uint8_t red = 0;
   std::uint8_t green = 0;
