@@ -109,7 +109,7 @@ void KeepControl(StripControls* kept, Keep keep, int32_t copy, CDial* dial, CSwi
 }
 
 template <std::size_t N>
-CViewContainer* BuildStrip(const ViewRect& rect, CFrame* frame, Doruv::IPluginBase* plugin, ColorScheme* const* scheme,
+CViewContainer* BuildStrip(const ViewRect& rect, CFrame* frame, Framework::IPluginBase* plugin, ColorScheme* const* scheme,
                            const char* groupTitle, const StripEntry (&table)[N], int32_t copy, StripControls* kept) {
   if (frame == nullptr) return nullptr;
   auto* strip = new CViewContainer(rect, frame, nullptr);
@@ -123,7 +123,7 @@ CViewContainer* BuildStrip(const ViewRect& rect, CFrame* frame, Doruv::IPluginBa
   bool groupStarted[2] = {false, false};
 
   for (const StripEntry& e : table) {
-    Doruv::IPluginParameter* parameter = plugin ? plugin->getParameter(e.parameter) : nullptr;
+    Framework::IPluginParameter* parameter = plugin ? plugin->getParameter(e.parameter) : nullptr;
     CView* control = nullptr;
     CDial* dial = nullptr;
     CSwitch* sw = nullptr;
@@ -170,17 +170,17 @@ const char* SwitchImageFor(int32_t parameterIndex) {
   }
 }
 
-CViewContainer* CreateDedazStrip(const ViewRect& rect, CFrame* frame, Doruv::IPluginBase* plugin,
+CViewContainer* CreateDedazStrip(const ViewRect& rect, CFrame* frame, Framework::IPluginBase* plugin,
                                  ColorScheme* const* scheme, StripControls* kept) {
   return BuildStrip(rect, frame, plugin, scheme, "Ruriz", kDedazStrip, 0, kept);
 }
 
-CViewContainer* CreateSpectrumStrip(const ViewRect& rect, CFrame* frame, Doruv::IPluginBase* plugin,
+CViewContainer* CreateSpectrumStrip(const ViewRect& rect, CFrame* frame, Framework::IPluginBase* plugin,
                                     ColorScheme* const* scheme, StripControls* kept) {
   return BuildStrip(rect, frame, plugin, scheme, "Spectrum", kSpectrumStrip, 0, kept);
 }
 
-CViewContainer* CreateStereofieldStrip(const ViewRect& rect, CFrame* frame, Doruv::IPluginBase* plugin,
+CViewContainer* CreateStereofieldStrip(const ViewRect& rect, CFrame* frame, Framework::IPluginBase* plugin,
                                        ColorScheme* const* scheme, StripControls* kept) {
   return BuildStrip(rect, frame, plugin, scheme, "Stereofield", kStereofieldStrip, 1, kept);
 }

@@ -16,7 +16,7 @@
 #include "analyser_ui/ColorScheme.h"
 #include "gui_toolkit/graphics/Geometry.h"
 
-namespace Doruv {
+namespace Framework {
 class IPluginBase;
 }
 
@@ -47,11 +47,11 @@ struct StripControls {
 // its controls bound to plugin's parameters (a parameter the plug-in lacks
 // leaves its control unbound; plugin may be null). Null without a frame.
 // scheme: the editor's scheme pointer (every control keeps it).
-CViewContainer* CreateDedazStrip(const ViewRect& rect, CFrame* frame, Doruv::IPluginBase* plugin,
+CViewContainer* CreateDedazStrip(const ViewRect& rect, CFrame* frame, Framework::IPluginBase* plugin,
                                  ColorScheme* const* scheme, StripControls* kept = nullptr);
-CViewContainer* CreateSpectrumStrip(const ViewRect& rect, CFrame* frame, Doruv::IPluginBase* plugin,
+CViewContainer* CreateSpectrumStrip(const ViewRect& rect, CFrame* frame, Framework::IPluginBase* plugin,
                                     ColorScheme* const* scheme, StripControls* kept = nullptr);
-CViewContainer* CreateStereofieldStrip(const ViewRect& rect, CFrame* frame, Doruv::IPluginBase* plugin,
+CViewContainer* CreateStereofieldStrip(const ViewRect& rect, CFrame* frame, Framework::IPluginBase* plugin,
                                        ColorScheme* const* scheme, StripControls* kept = nullptr);
 
 // The switch picture of a Ruriz parameter index: 12 green, 13 and 14

@@ -48,10 +48,10 @@ const char* HostInterfaceName(int32_t kind) {
 CTBXDedazEditor::CTBXDedazEditor(CTBXDedaz& owner) : CZudoduzaEditor(&owner), processor_(owner) {
   viewLock_.init();
   updateSession_.init("ZOV Azido", "DEDAZ", 0x10004);
-  Doruv::DoruvCallback* host = processor_.hostCallback;
+  Framework::HostServices* host = processor_.hostCallback;
   updateSession_.setInterfaceName(HostInterfaceName(host != nullptr ? host->getHostKind() : 0));
   colorScheme_ = new ColorScheme(ColorSchemeAt(0));
-  Doruv::IdleList::instance().setInterval(1);
+  Framework::IdleList::instance().setInterval(1);
   setSize(kDefaultWidth, kDefaultHeight);
   if (CBitmap* background = GetBitmap("Background.png"))
     setSize(int32_t(background->getWidth()), int32_t(background->getHeight()));
@@ -421,7 +421,7 @@ void CTBXDedazEditor::applyTempo(float bpm) {
 
 // ------------------------------------------------------------- parameters
 
-void CTBXDedazEditor::parameterChanged(Doruv::IPluginParameter* parameter, void* sender) {
+void CTBXDedazEditor::parameterChanged(Framework::IPluginParameter* parameter, void* sender) {
   int32_t index = -1;
   for (int32_t i = 0; i < kDedazParameterCount; ++i)
     if (parameters_[i] == parameter && parameter != nullptr) index = i;
@@ -446,7 +446,7 @@ bool CTBXDedazEditor::ScopeLayerParameter(int32_t index) {
 }
 
 void CTBXDedazEditor::applyParameter(int32_t index) {
-  Doruv::IPluginParameter* p = parameters_[index];
+  Framework::IPluginParameter* p = parameters_[index];
   if (p == nullptr) return;
   const double plain = p->normalizedToPlain(p->getNormalized());
   if (ScopeLayerParameter(index)) {
@@ -465,7 +465,7 @@ void CTBXDedazEditor::applyParameter(int32_t index) {
 }
 
 bool CTBXDedazEditor::switchOn(int32_t index) {
-  Doruv::IPluginParameter* p = index >= 0 && index < kDedazParameterCount ? parameters_[index] : nullptr;
+  Framework::IPluginParameter* p = index >= 0 && index < kDedazParameterCount ? parameters_[index] : nullptr;
   return p != nullptr && p->normalizedToPlain(p->getNormalized()) > 0.5;
 }
 

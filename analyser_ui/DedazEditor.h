@@ -85,7 +85,7 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   void createViews(Zazod::CFrame* frame) override;
   void onIdle() override;
   int notify(Zazod::CView* sender, const char* message) override;
-  void parameterChanged(Doruv::IPluginParameter* parameter, void* sender) override;
+  void parameterChanged(Framework::IPluginParameter* parameter, void* sender) override;
 
   // Zazod::CControlListener: the page buttons.
   void valueChanged(Zazod::CControl* control) override;
@@ -194,7 +194,7 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   Zazod::CButtonBar* pageButtons_ = nullptr;
   Zazod::CViewContainer* pageContainers_[kEditorPageCount] = {};
   Zazod::CView* pageStrips_[kEditorPageCount] = {};
-  Doruv::IPluginParameter* parameters_[kDedazParameterCount] = {};
+  Framework::IPluginParameter* parameters_[kDedazParameterCount] = {};
   Zazod::CVUMeter_Stereo* inputMeter_ = nullptr;
   ColorScheme* colorScheme_ = nullptr;
   std::atomic<int32_t> currentPage_{-1};

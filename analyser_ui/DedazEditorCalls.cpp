@@ -6,13 +6,13 @@ namespace DedazEditorCalls {
 
 CTBXDedazEditor* Create(CTBXDedaz& processor) { return new CTBXDedazEditor(processor); }
 void Destroy(CTBXDedazEditor* editor) { delete editor; }
-Doruv::IPluginEditor* Interface(CTBXDedazEditor& editor) { return &editor; }
+Framework::IPluginEditor* Interface(CTBXDedazEditor& editor) { return &editor; }
 bool IsOpen(CTBXDedazEditor& editor) { return editor.isOpen(); }
 void SetSampleRate(CTBXDedazEditor& editor, float hz) { editor.setSampleRate(hz); }
 void SetBlockSize(CTBXDedazEditor& editor, int32_t frames) { editor.setBlockSize(frames); }
 void SetTempo(CTBXDedazEditor& editor, float bpm) { editor.setTempo(bpm); }
 void SetSyncPeriod(CTBXDedazEditor& editor, float ms) { editor.setSyncPeriod(ms); }
-void ParameterChanged(CTBXDedazEditor& editor, Doruv::IPluginParameter* parameter) {
+void ParameterChanged(CTBXDedazEditor& editor, Framework::IPluginParameter* parameter) {
   editor.parameterChanged(parameter, nullptr);
 }
 void RequestPage(CTBXDedazEditor& editor, int32_t page) { editor.requestPage(page); }

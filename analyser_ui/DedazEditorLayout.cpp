@@ -110,7 +110,7 @@ void CTBXDedazEditor::setupSyncDials() {
       const int32_t index = syncMode_ == 2   ? kParamSyncBeatTime
                             : syncMode_ == 3 ? kParamSyncPitch
                                              : kParamSyncFrequency;
-      Doruv::IPluginParameter* p = parameters_[index];
+      Framework::IPluginParameter* p = parameters_[index];
       d->setParameter(p);
       const bool quantised = syncMode_ != 4;
       d->setQuantized(quantised);
@@ -122,7 +122,7 @@ void CTBXDedazEditor::setupSyncDials() {
     }
     d->setDirty(true);
   }
-  Doruv::IPluginParameter* visible = parameters_[free ? kParamVisibleTimeMs : kParamVisibleTimeMultiplier];
+  Framework::IPluginParameter* visible = parameters_[free ? kParamVisibleTimeMs : kParamVisibleTimeMultiplier];
   if (CDial* d = strips_.visibleTimeDial) {
     d->setParameter(visible);
     d->setQuantized(!free);

@@ -16,7 +16,7 @@
 #include "analyser_ui/DedazRenderer.h"
 #include "analyser_ui/DisplayControl.h"
 
-namespace Doruv {
+namespace Framework {
 class IPluginParameter;
 }
 
@@ -66,7 +66,7 @@ class CDedaz : public IDisplayControl {
     showSyncBadge_ = show;
     setDirty(true);
   }
-  void setZoomParameter(Doruv::IPluginParameter* p) { zoomParameter_ = p; }
+  void setZoomParameter(Framework::IPluginParameter* p) { zoomParameter_ = p; }
   void setLastChannelMode(int32_t mode) { lastChannelMode_ = mode; }
   int32_t lastChannelMode() const { return lastChannelMode_; }
 
@@ -106,7 +106,7 @@ class CDedaz : public IDisplayControl {
   int32_t upperCount_ = 0, lowerCount_ = 0;
   float upper_[kMaxMarkers] = {}, lower_[kMaxMarkers] = {};
   int32_t lastChannelMode_ = -1;
-  Doruv::IPluginParameter* zoomParameter_ = nullptr;
+  Framework::IPluginParameter* zoomParameter_ = nullptr;
 };
 
 }  // namespace Zazod

@@ -21,7 +21,7 @@ bool Inside(const ViewRect& r, const ViewPoint& p) {
 
 // ---------------------------------------------------------------- text edit
 
-CDialTextEdit::CDialTextEdit(const ViewRect& textRect, Doruv::IPluginParameter* parameter, CView* owner, CFrame* frame)
+CDialTextEdit::CDialTextEdit(const ViewRect& textRect, Framework::IPluginParameter* parameter, CView* owner, CFrame* frame)
     : Zazod_TextEdit(textRect, 0, "", nullptr, 0, parameter), editRect_(textRect), owner_(owner) {
   if (owner_ != nullptr) {
     setFrame(owner_->getFrame());
@@ -47,7 +47,7 @@ void CDialTextEdit::updateEditRect() {
 
 // ---------------------------------------------------------------- dial
 
-CDial::CDial(const ViewRect& size, CFrame* frame, CView* owner, const char* label, Doruv::IPluginParameter* parameter,
+CDial::CDial(const ViewRect& size, CFrame* frame, CView* owner, const char* label, Framework::IPluginParameter* parameter,
              ColorScheme* const* scheme)
     : Zazod_AnimKnob(size, frame, nullptr, 0, 0, 0, nullptr, ViewPoint(0, 0), parameter),
       colourScheme_(scheme && *scheme ? *scheme : &DefaultColorScheme()),
@@ -73,7 +73,7 @@ CDial::CDial(const ViewRect& size, CFrame* frame, CView* owner, const char* labe
 
 CDial::~CDial() {
   TimerService::instance().unregisterTimer(this);
-  if (Doruv::IPluginParameter* p = parameter_.load()) p->removeListener(this);
+  if (Framework::IPluginParameter* p = parameter_.load()) p->removeListener(this);
   if (textEdit_ != nullptr) textEdit_->release();
   ReleaseOffscreen(knob_);
   ReleaseOffscreen(ledRing_);
@@ -135,7 +135,7 @@ void CDial::drawLayer(CDrawContext* context, DialLayer& layer, float v) {
 void CDial::draw(CDrawContext* context) {
   applyPending();
   CControl::setDirty(false);
-  Doruv::IPluginParameter* p = boundParameter();
+  Framework::IPluginParameter* p = boundParameter();
   const float v = p ? p->getValueNormalized() : 0.0f;
   if (background_.image != nullptr) background_.image->draw(context, background_.rect, ViewPoint(0, 0));
   drawLayer(context, ledRing_, v);
@@ -143,8 +143,8 @@ void CDial::draw(CDrawContext* context) {
   ColorRGBA font = colourScheme_->colors[2];
   if (!enabled_) font.alpha = kDisabledAlpha;
   context->setFontColor(font);
-  char text[Doruv::kParameterTextSize] = {};
-  if (showValue_ && p != nullptr) p->formatValue(p->getValue(), text, Doruv::kFormatWithUnit);
+  char text[Framework::kParameterTextSize] = {};
+  if (showValue_ && p != nullptr) p->formatValue(p->getValue(), text, Framework::kFormatWithUnit);
   drawLabel(context, textRect_, showValue_ && p != nullptr ? text : label_.get());
   drawLayer(context, knob_, v);
 }
@@ -181,7 +181,7 @@ void CDial::onTimer(uint32_t elapsedMs) {
   }
 }
 
-void CDial::parameterChanged(Doruv::IPluginParameter* parameter) {
+void CDial::parameterChanged(Framework::IPluginParameter* parameter) {
   if (parameter == nullptr || parameter != parameter_.load(std::memory_order_acquire)) return;
   pendingPlain_.store(parameter->getValue(), std::memory_order_relaxed);
   pendingNormalized_.store(parameter->getValueNormalized(), std::memory_order_relaxed);
@@ -201,10 +201,10 @@ void CDial::applyPending() {
   setDirty(true);
 }
 
-void CDial::setParameter(Doruv::IPluginParameter* parameter) {
+void CDial::setParameter(Framework::IPluginParameter* parameter) {
   Zazod_AnimKnob::setParameter(parameter);
   if (textEdit_ != nullptr) textEdit_->setParameter(parameter);
-  Doruv::IPluginParameter* old = parameter_.exchange(parameter, std::memory_order_acq_rel);
+  Framework::IPluginParameter* old = parameter_.exchange(parameter, std::memory_order_acq_rel);
   if (old != nullptr && old != parameter) old->removeListener(this);
   if (parameter != nullptr) parameter->addListener(this, true);
 }
@@ -212,7 +212,7 @@ void CDial::setParameter(Doruv::IPluginParameter* parameter) {
 // ---------------------------------------------------------------- small dial
 
 CSmallDial::CSmallDial(const ViewRect& size, CFrame* frame, CView* owner, const char* label,
-                       Doruv::IPluginParameter* parameter, ColorScheme* const* scheme)
+                       Framework::IPluginParameter* parameter, ColorScheme* const* scheme)
     : CDial(size, frame, owner, label, parameter, scheme) {
   const ViewRect& s = size;
   background_.image = GetBitmap("GorvaneDialBG.png");

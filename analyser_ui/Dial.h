@@ -51,7 +51,7 @@ struct DialLayer {
 // editRect (the text rectangle moved by the owner's origin).
 class CDialTextEdit : public Zazod_TextEdit {
  public:
-  CDialTextEdit(const ViewRect& textRect, Doruv::IPluginParameter* parameter, CView* owner, CFrame* frame);
+  CDialTextEdit(const ViewRect& textRect, Framework::IPluginParameter* parameter, CView* owner, CFrame* frame);
 
   void setViewSize(const ViewRect& rect, bool invalidate = true) override;
   // editRect moved by the owner's left and top.
@@ -64,7 +64,7 @@ class CDialTextEdit : public Zazod_TextEdit {
   CView* owner_;
 };
 
-class CDial : public Zazod_AnimKnob, public CTimerObject, public Doruv::ParameterChangeListener {
+class CDial : public Zazod_AnimKnob, public CTimerObject, public Framework::ParameterChangeListener {
  public:
   static constexpr int32_t kValueShowMs = 2000;
   static constexpr int32_t kTimerMs = 25;
@@ -75,7 +75,7 @@ class CDial : public Zazod_AnimKnob, public CTimerObject, public Doruv::Paramete
   // scheme pointer, or null for the default scheme. The dial listens to the
   // parameter at once and registers its timer with an immediate call, so a
   // new dial shows its value for two seconds.
-  CDial(const ViewRect& size, CFrame* frame, CView* owner, const char* label, Doruv::IPluginParameter* parameter,
+  CDial(const ViewRect& size, CFrame* frame, CView* owner, const char* label, Framework::IPluginParameter* parameter,
         ColorScheme* const* scheme);
   ~CDial() override;
 
@@ -84,15 +84,15 @@ class CDial : public Zazod_AnimKnob, public CTimerObject, public Doruv::Paramete
   int32_t onMouseDown(ViewPoint& where, MouseButtons& buttons) override;
   int32_t onMouseMoved(ViewPoint& where, MouseButtons& buttons) override;
   int32_t onMouseExited(ViewPoint& where, MouseButtons& buttons) override;
-  void setParameter(Doruv::IPluginParameter* parameter) override;
+  void setParameter(Framework::IPluginParameter* parameter) override;
   const char* getClassName() const override { return "CDial"; }
 
   virtual void drawLabel(CDrawContext* context, ViewRect rect, const char* text);
 
   // CTimerObject
   void onTimer(uint32_t elapsedMs) override;
-  // Doruv::ParameterChangeListener; any thread.
-  void parameterChanged(Doruv::IPluginParameter* parameter) override;
+  // Framework::ParameterChangeListener; any thread.
+  void parameterChanged(Framework::IPluginParameter* parameter) override;
 
   // The parameter's changes recorded from any thread, applied here (GUI).
   void applyPending();
@@ -105,7 +105,7 @@ class CDial : public Zazod_AnimKnob, public CTimerObject, public Doruv::Paramete
   bool showsValue() const { return showValue_; }
   int32_t valueCountdown() const { return valueCountdown_; }
   CDialTextEdit* textEdit() const { return textEdit_; }
-  Doruv::IPluginParameter* boundParameter() const { return parameter_.load(std::memory_order_acquire); }
+  Framework::IPluginParameter* boundParameter() const { return parameter_.load(std::memory_order_acquire); }
   bool isDetentOn() const { return detentOn_; }
   bool isQuantized() const { return quantized_; }
   int32_t quantizeSteps() const { return steps_; }
@@ -122,7 +122,7 @@ class CDial : public Zazod_AnimKnob, public CTimerObject, public Doruv::Paramete
   static void ReleaseOffscreen(DialLayer& layer);
 
   const ColorScheme* colourScheme_;
-  std::atomic<Doruv::IPluginParameter*> parameter_;
+  std::atomic<Framework::IPluginParameter*> parameter_;
   Core::CStringBufferd<64> label_;
   ViewRect textRect_;
   DialLayer background_;
@@ -144,7 +144,7 @@ class CDial : public Zazod_AnimKnob, public CTimerObject, public Doruv::Paramete
 
 class CSmallDial : public CDial {
  public:
-  CSmallDial(const ViewRect& size, CFrame* frame, CView* owner, const char* label, Doruv::IPluginParameter* parameter,
+  CSmallDial(const ViewRect& size, CFrame* frame, CView* owner, const char* label, Framework::IPluginParameter* parameter,
              ColorScheme* const* scheme);
   ~CSmallDial() override;
 

@@ -43,7 +43,7 @@ void FillHeader(PresetFileHeader& header, const char* title, uint32_t size) {
 
 }  // namespace
 
-bool CopyPluginState(Doruv::IPluginBase* plugin, std::vector<uint8_t>& out) {
+bool CopyPluginState(Framework::IPluginBase* plugin, std::vector<uint8_t>& out) {
   out.clear();
   if (!plugin) return false;
   // The copy is made while the plug-in holds its state lock, so no other
@@ -83,7 +83,7 @@ std::vector<uint8_t> CSinglePresetFile::Compose(const char* title, const void* s
   return bytes;
 }
 
-bool CSinglePresetFile::savePresetFile(Doruv::IPluginBase* plugin, const char* path) {
+bool CSinglePresetFile::savePresetFile(Framework::IPluginBase* plugin, const char* path) {
   if (!plugin || !path || !*path) return false;
   std::vector<uint8_t> state;
   if (!CopyPluginState(plugin, state)) return false;
@@ -97,7 +97,7 @@ bool CSinglePresetFile::savePresetFile(Doruv::IPluginBase* plugin, const char* p
   return true;
 }
 
-bool CSinglePresetFile::loadPresetFile(Doruv::IPluginBase* plugin, const char* path) {
+bool CSinglePresetFile::loadPresetFile(Framework::IPluginBase* plugin, const char* path) {
   std::memset(&header_, 0, sizeof(header_));
   lastLoad_ = PresetLoadResult::kNoPlugin;
   if (!plugin) return false;

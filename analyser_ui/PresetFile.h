@@ -26,7 +26,7 @@
 
 #include "plugin_framework/FileFormat.h"
 
-namespace Doruv {
+namespace Framework {
 class IPluginBase;
 }
 
@@ -54,17 +54,17 @@ enum class PresetLoadResult {
   kNoMemory,
 };
 
-class CSinglePresetFile : public Doruv::CFileFormat {
+class CSinglePresetFile : public Framework::CFileFormat {
  public:
   CSinglePresetFile();
   ~CSinglePresetFile() override = default;
 
   // Writes the plug-in's current state to path. False without a plug-in, when
   // it has no state, or when any step of writing fails (old file untouched).
-  virtual bool savePresetFile(Doruv::IPluginBase* plugin, const char* path);
+  virtual bool savePresetFile(Framework::IPluginBase* plugin, const char* path);
   // Reads path and hands its state to the plug-in; true exactly when the
   // state was handed on.
-  virtual bool loadPresetFile(Doruv::IPluginBase* plugin, const char* path);
+  virtual bool loadPresetFile(Framework::IPluginBase* plugin, const char* path);
   // The preset name of the last header read or written (owned here).
   virtual const char* getName();
   virtual const char* getPresetName();
@@ -85,6 +85,6 @@ class CSinglePresetFile : public Doruv::CFileFormat {
 
 // Copies the plug-in's current state into out (through its copy-out call,
 // under its state lock); false when it has none.
-bool CopyPluginState(Doruv::IPluginBase* plugin, std::vector<uint8_t>& out);
+bool CopyPluginState(Framework::IPluginBase* plugin, std::vector<uint8_t>& out);
 
 }  // namespace Zazod

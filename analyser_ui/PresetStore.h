@@ -28,7 +28,7 @@
 #include "analyser_ui/PresetFile.h"
 #include "gui_toolkit/graphics/ResourceArchive.h"
 
-namespace Doruv {
+namespace Framework {
 class IPluginBase;
 }
 
@@ -53,7 +53,7 @@ enum PresetMenuOption : uint32_t {
 class IPresetHost {
  public:
   // The plug-in whose state the presets carry.
-  virtual Doruv::IPluginBase* presetPlugin() = 0;
+  virtual Framework::IPluginBase* presetPlugin() = 0;
   // Keeps the current preset's name with the plug-in (survives the editor).
   virtual void storeCurrentPresetName(const char* name) = 0;
   // Every parameter back to its default with notifications held back, then

@@ -4,14 +4,14 @@
 
 namespace Zazod {
 
-Doruv::IPluginBase* CProcessorPresetHost::presetPlugin() { return &processor_; }
+Framework::IPluginBase* CProcessorPresetHost::presetPlugin() { return &processor_; }
 
 void CProcessorPresetHost::storeCurrentPresetName(const char* name) { processor_.setPresetName(name); }
 
 void CProcessorPresetHost::resetParametersToDefaults() {
   // Held back while the values change, then every listener told once per
   // parameter (the processor itself, the controls, the host).
-  Doruv::CPropertyManager& properties = processor_.properties();
+  Framework::CPropertyManager& properties = processor_.properties();
   properties.suspendNotifications();
   properties.resetToDefaults();
   properties.resumeNotifications();

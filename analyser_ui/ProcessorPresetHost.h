@@ -14,7 +14,7 @@ namespace Zazod {
 class CProcessorPresetHost final : public IPresetHost {
  public:
   explicit CProcessorPresetHost(CTBXDedaz& processor) : processor_(processor) {}
-  Doruv::IPluginBase* presetPlugin() override;
+  Framework::IPluginBase* presetPlugin() override;
   void storeCurrentPresetName(const char* name) override;
   void resetParametersToDefaults() override;
 

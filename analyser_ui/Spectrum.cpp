@@ -119,7 +119,7 @@ CSpectrum::CSpectrum(const ViewRect& size, CTBXDedaz* processor, CFrame* frame, 
   innerRect_.right -= 1;
   columnWidth_ = plotWidth() / float(kWaterfallColumns);
   data_.setWaterfallGeometry(float(innerRect_.bottom), float(innerRect_.bottom - innerRect_.top), columnWidth_);
-  if (processor) rotateParameter_ = static_cast<Doruv::IPluginBase*>(processor)->getParameter(kRotateParameterIndex);
+  if (processor) rotateParameter_ = static_cast<Framework::IPluginBase*>(processor)->getParameter(kRotateParameterIndex);
   data_.setBandCount(64);
   updateWaterfallGeometry();
   timers_->registerTimer(this, 25, true);

@@ -32,7 +32,7 @@
 #include "gui_toolkit/graphics/RenderPool.h"
 #include "gui_toolkit/views/TimerService.h"
 
-namespace Doruv {
+namespace Framework {
 class IPluginParameter;
 }
 
@@ -75,7 +75,7 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   }
   void setShowProjector(bool show) { showProjector_ = show; }
   void setWaterfallLineWidth(float w) { waterfallLineWidth_ = w; }
-  void setRotateParameter(Doruv::IPluginParameter* p) { rotateParameter_ = p; }
+  void setRotateParameter(Framework::IPluginParameter* p) { rotateParameter_ = p; }
   void clearDisplay() { data_.clear(); }
 
   // Strips the waterfall's middle ribbons are drawn in: -1 (the default) as
@@ -178,7 +178,7 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
 
   SpectrumBandData data_;
   TimerService* timers_;
-  Doruv::IPluginParameter* rotateParameter_ = nullptr;
+  Framework::IPluginParameter* rotateParameter_ = nullptr;
   bool frozen_ = false;
   bool linear_ = false;
   bool waterfall_ = false;

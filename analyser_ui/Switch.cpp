@@ -10,7 +10,7 @@
 
 namespace Zazod {
 
-CSwitch::CSwitch(const ViewRect& size, CFrame* frame, Doruv::IPluginParameter* parameter, const char* label,
+CSwitch::CSwitch(const ViewRect& size, CFrame* frame, Framework::IPluginParameter* parameter, const char* label,
                  CBitmap* image, ColorScheme* const* scheme, TickClock clock)
     : Zazod_ActionButton(size, frame, parameter, nullptr, 0, true, 1.0f, clock),
       colourScheme_(scheme && *scheme ? *scheme : &DefaultColorScheme()),
@@ -39,7 +39,7 @@ void CSwitch::setValue(float value) {
   Zazod_ActionButton::setValue(value);
 }
 
-void CSwitch::parameterChanged(Doruv::IPluginParameter* parameter) {
+void CSwitch::parameterChanged(Framework::IPluginParameter* parameter) {
   if (parameter == nullptr || parameter != parameter_) return;
   pendingValue_.store(parameter->getValue(), std::memory_order_relaxed);
   pendingClock_.store(clock_(), std::memory_order_relaxed);

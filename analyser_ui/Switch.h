@@ -22,7 +22,7 @@
 
 namespace Zazod {
 
-class CSwitch : public Zazod_ActionButton, public Doruv::ParameterChangeListener {
+class CSwitch : public Zazod_ActionButton, public Framework::ParameterChangeListener {
  public:
   using TickClock = uint32_t (*)();
   static constexpr int32_t kFrameHeight = 29;
@@ -32,7 +32,7 @@ class CSwitch : public Zazod_ActionButton, public Doruv::ParameterChangeListener
 
   // scheme: the editor's scheme pointer or null. Listens to the parameter at
   // once. clock: the millisecond tick count (null: the GUI clock).
-  CSwitch(const ViewRect& size, CFrame* frame, Doruv::IPluginParameter* parameter, const char* label, CBitmap* image,
+  CSwitch(const ViewRect& size, CFrame* frame, Framework::IPluginParameter* parameter, const char* label, CBitmap* image,
           ColorScheme* const* scheme, TickClock clock = nullptr);
   ~CSwitch() override;
 
@@ -41,8 +41,8 @@ class CSwitch : public Zazod_ActionButton, public Doruv::ParameterChangeListener
   void setValue(float value) override;
   const char* getClassName() const override { return "CSwitch"; }
 
-  // Doruv::ParameterChangeListener; any thread.
-  void parameterChanged(Doruv::IPluginParameter* parameter) override;
+  // Framework::ParameterChangeListener; any thread.
+  void parameterChanged(Framework::IPluginParameter* parameter) override;
   // GUI thread: takes a value recorded by parameterChanged.
   void applyPending();
 
@@ -57,7 +57,7 @@ class CSwitch : public Zazod_ActionButton, public Doruv::ParameterChangeListener
   // The alphas of the off and on frames in the last draw.
   int32_t lastOffAlpha() const { return lastOffAlpha_; }
   int32_t lastOnAlpha() const { return lastOnAlpha_; }
-  Doruv::IPluginParameter* boundParameter() const { return parameter_; }
+  Framework::IPluginParameter* boundParameter() const { return parameter_; }
 
  private:
   const ColorScheme* colourScheme_;
@@ -68,7 +68,7 @@ class CSwitch : public Zazod_ActionButton, public Doruv::ParameterChangeListener
   int32_t fadeLevel_ = 0;
   uint32_t fadeClock_ = 0;
   TickClock clock_;
-  Doruv::IPluginParameter* parameter_;
+  Framework::IPluginParameter* parameter_;
   std::atomic<bool> pending_{false};
   std::atomic<float> pendingValue_{0.0f};
   std::atomic<uint32_t> pendingClock_{0};

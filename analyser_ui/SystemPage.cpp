@@ -82,7 +82,7 @@ CSystemPage::CSystemPage(const ViewRect& size, CTBXDedaz* processor, CFrame* fra
 CSystemPage::~CSystemPage() = default;
 
 const char* CSystemPage::interfaceName() const {
-  Doruv::DoruvCallback* host = processor_ ? processor_->hostCallback : nullptr;
+  Framework::HostServices* host = processor_ ? processor_->hostCallback : nullptr;
   return HostInterfaceName(host ? host->getHostKind() : 0);
 }
 

@@ -90,7 +90,7 @@ BENCHMARK(BM_SpectrumTick)
 
 void DrawSpectrum(benchmark::State& state, int mode, int rotatePercent, bool jagged) {
   SpectrumSetup s(8192);
-  Doruv::ParameterProperty rotate;
+  Framework::ParameterProperty rotate;
   rotate.setMin(0.0f);
   rotate.setMax(1.0f);
   rotate.setPlain(float(rotatePercent) / 100.0f);
@@ -144,7 +144,7 @@ BENCHMARK(BM_SpectrumDraw)
 // thread and the render pool's) per picture.
 void BM_WaterfallStrips(benchmark::State& state) {
   SpectrumSetup s(8192);
-  Doruv::ParameterProperty rotate;
+  Framework::ParameterProperty rotate;
   rotate.setMin(0.0f);
   rotate.setMax(1.0f);
   rotate.setPlain(float(state.range(0)) / 100.0f);

@@ -170,7 +170,7 @@ struct Rig {
     if (at + std::size_t(block_) > signal.left.size()) at = 0;
     float* in[2] = {&signal.left[at], &signal.right[at]};
     float* o[2] = {out[0].data(), out[1].data()};
-    Doruv::CProcessContext context(in, 2, o, 2, nullptr, block_);
+    Framework::CProcessContext context(in, 2, o, 2, nullptr, block_);
     context.setTempo(120.0);
     context.playing = 1;
     plugin->process(&context);
@@ -199,15 +199,15 @@ struct Rig {
   }
   // What a host's GUI thread does on each idle timer tick.
   void hostTick() {
-    Doruv::DispatchWindowEvents(Host().parent());
-    Doruv::IdleList::instance().onTimer();
+    Framework::DispatchWindowEvents(Host().parent());
+    Framework::IdleList::instance().onTimer();
   }
   Clock::duration blockDuration() const {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(block_ / rate_));
   }
 
   ZovPictures::Signal signal;
-  std::unique_ptr<Doruv::IPluginBase> plugin;
+  std::unique_ptr<Framework::IPluginBase> plugin;
   CTBXDedaz* processor = nullptr;
   CTBXDedazEditor* editor = nullptr;
   std::vector<float> out[2];

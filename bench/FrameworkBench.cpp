@@ -13,12 +13,12 @@
 
 namespace {
 
-struct Sink : Doruv::ParameterChangeListener {
-  void parameterChanged(Doruv::IPluginParameter* p) override { benchmark::DoNotOptimize(p->getValue()); }
+struct Sink : Framework::ParameterChangeListener {
+  void parameterChanged(Framework::IPluginParameter* p) override { benchmark::DoNotOptimize(p->getValue()); }
 };
 
 void BM_SetNormalizedWithListeners(benchmark::State& state) {
-  Doruv::ParameterProperty p;
+  Framework::ParameterProperty p;
   p.max = 100.0f;
   p.skew = 1.0f;
   std::vector<Sink> sinks(static_cast<size_t>(state.range(0)));
@@ -31,9 +31,9 @@ void BM_SetNormalizedWithListeners(benchmark::State& state) {
 }
 BENCHMARK(BM_SetNormalizedWithListeners)->Arg(0)->Arg(1)->Arg(4);
 
-void Fill(Doruv::CPropertyManager& m, int count) {
+void Fill(Framework::CPropertyManager& m, int count) {
   for (int i = 0; i < count; ++i) {
-    Doruv::ParameterDefinition d;
+    Framework::ParameterDefinition d;
     d.key = "Parameter" + std::to_string(i);
     d.max = 10.0f;
     d.initialValue = static_cast<float>(i % 10);
@@ -43,7 +43,7 @@ void Fill(Doruv::CPropertyManager& m, int count) {
 }
 
 void BM_GetChunk(benchmark::State& state) {
-  Doruv::CPropertyManager m;
+  Framework::CPropertyManager m;
   Fill(m, static_cast<int>(state.range(0)));
   void* data = nullptr;
   for (auto _ : state) benchmark::DoNotOptimize(m.getChunk(&data));
@@ -51,7 +51,7 @@ void BM_GetChunk(benchmark::State& state) {
 BENCHMARK(BM_GetChunk)->Arg(26)->Arg(256);
 
 void BM_ReadChunk(benchmark::State& state) {
-  Doruv::CPropertyManager m;
+  Framework::CPropertyManager m;
   Fill(m, static_cast<int>(state.range(0)));
   void* data = nullptr;
   const int size = m.getChunk(&data);
@@ -62,7 +62,7 @@ BENCHMARK(BM_ReadChunk)->Arg(26)->Arg(256);
 
 void BM_ChannelBufferCopyIn(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
-  Doruv::CNChannelBuffer buffer;
+  Framework::CNChannelBuffer buffer;
   buffer.resize(static_cast<uint32_t>(frames), 2);
   std::vector<float> left(static_cast<size_t>(frames), 0.5f), right(static_cast<size_t>(frames), -0.5f);
   float* source[2] = {left.data(), right.data()};

@@ -96,7 +96,7 @@ void BM_AnalysisPerSecond(benchmark::State& state, int32_t page, double rate, bo
     for (int32_t at = 0; at + block <= frames; at += block) {
       float* in[2] = {s.l.data() + at, s.r.data() + at};
       float* out[2] = {outL.data(), outR.data()};
-      Doruv::CProcessContext context(in, 2, out, 2, nullptr, block);
+      Framework::CProcessContext context(in, 2, out, 2, nullptr, block);
       context.setTempo(120.0);
       const double t0 = ThreadCpuSeconds();
       p->process(&context);
@@ -140,7 +140,7 @@ void BM_ProcessCall64(benchmark::State& state, bool threading) {
   for (auto _ : state) {
     float* in[2] = {s.l.data() + at, s.r.data() + at};
     float* out[2] = {outL.data(), outR.data()};
-    Doruv::CProcessContext context(in, 2, out, 2, nullptr, 64);
+    Framework::CProcessContext context(in, 2, out, 2, nullptr, 64);
     context.setTempo(120.0);
     const auto t0 = std::chrono::steady_clock::now();
     p->process(&context);
@@ -197,7 +197,7 @@ void BM_PacedProcessCall64(benchmark::State& state, bool threading, bool editorO
       in[1] = hostR.data();
     }
     float* out[2] = {outL.data(), outR.data()};
-    Doruv::CProcessContext context(in, 2, out, 2, nullptr, 64);
+    Framework::CProcessContext context(in, 2, out, 2, nullptr, 64);
     context.setTempo(120.0);
     const auto t0 = std::chrono::steady_clock::now();
     p->process(&context);
@@ -298,7 +298,7 @@ void BM_PacedSecond(benchmark::State& state) {
       std::this_thread::sleep_until(start + std::chrono::duration<double>(at / rate));
       float* in[2] = {s.l.data() + at, s.r.data() + at};
       float* out[2] = {outL.data(), outR.data()};
-      Doruv::CProcessContext context(in, 2, out, 2, nullptr, block);
+      Framework::CProcessContext context(in, 2, out, 2, nullptr, block);
       context.setTempo(120.0);
       const double t0 = ThreadCpuSeconds();
       p->process(&context);
@@ -343,7 +343,7 @@ void BM_BurstDelivery(benchmark::State& state) {
       if (n % burst == 0) std::this_thread::sleep_until(start + std::chrono::duration<double>(at / rate));
       float* in[2] = {s.l.data() + at, s.r.data() + at};
       float* out[2] = {outL.data(), outR.data()};
-      Doruv::CProcessContext context(in, 2, out, 2, nullptr, block);
+      Framework::CProcessContext context(in, 2, out, 2, nullptr, block);
       context.setTempo(120.0);
       const auto t0 = std::chrono::steady_clock::now();
       p->process(&context);
@@ -358,7 +358,7 @@ void BM_BurstDelivery(benchmark::State& state) {
   float zero[2] = {0.0f, 0.0f};
   float* in[2] = {&zero[0], &zero[1]};
   float* out[2] = {outL.data(), outR.data()};
-  Doruv::CProcessContext tail(in, 2, out, 2, nullptr, 1);
+  Framework::CProcessContext tail(in, 2, out, 2, nullptr, 1);
   p->process(&tail);
   WaitForWorker(*p);
   state.counters["analysed_pct"] = 100.0 * static_cast<double>(p->analysedFrames()) / static_cast<double>(fed);

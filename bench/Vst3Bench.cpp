@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host_adapters/vst3/Doruv_VST3.h"
+#include "host_adapters/vst3/Vst3Adapter.h"
 #include "platform/vst3/Vst3HostObjects.h"
 #include "plugin_framework/stub/StubPlugin.h"
 
@@ -18,7 +18,7 @@ void ProcessBlock(benchmark::State& state, bool withChange) {
   ZovStub::Config config;
   config.withParameters = true;
   ZovStub::Configure(config);
-  auto* adapter = static_cast<Doruv_VST3*>(static_cast<IAudioProcessor*>(Doruv_VST3::create(nullptr)));
+  auto* adapter = static_cast<Vst3Adapter*>(static_cast<IAudioProcessor*>(Vst3Adapter::create(nullptr)));
   HostApplication host;
   adapter->initialize(&host);
   ProcessSetup setup{kRealtime, kSample32, frames, 48000.0};

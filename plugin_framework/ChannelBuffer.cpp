@@ -6,7 +6,7 @@
 
 #include "core/VectorOps.h"
 
-namespace Doruv {
+namespace Framework {
 
 CNChannelBuffer::CNChannelBuffer() { lock.init(); }
 
@@ -73,4 +73,4 @@ void CNChannelBuffer::copyOut(float** destination, int32_t count, int32_t frames
     if (destination[c]) Core::VecMove(channels[c], destination[c], length);
 }
 
-}  // namespace Doruv
+}  // namespace Framework

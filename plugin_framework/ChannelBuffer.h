@@ -1,4 +1,4 @@
-// Doruv::CNChannelBuffer: equally long float buffers, one per channel, each
+// Framework::CNChannelBuffer: equally long float buffers, one per channel, each
 // allocated aligned for vector loads.
 //
 // Users read channels, channelCount and frameCount directly. No operation
@@ -12,7 +12,7 @@
 
 #include "core/CriticalSectionLock.h"
 
-namespace Doruv {
+namespace Framework {
 
 class CNChannelBuffer {
  public:
@@ -43,4 +43,4 @@ class CNChannelBuffer {
   void release();
 };
 
-}  // namespace Doruv
+}  // namespace Framework

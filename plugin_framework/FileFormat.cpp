@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <new>
 
-namespace Doruv {
+namespace Framework {
 
 CFileFormat CFileFormat::instance;
 CFileFormatCppHeader CFileFormatCppHeader::instance;
@@ -60,6 +60,6 @@ int32_t CFileFormatCppHeader::save(const char*, const void*, int32_t) { return k
 
 const char* CFileFormatCppHeader::getDefaultExtension() { return ".h"; }
 
-}  // namespace Doruv
+}  // namespace Framework
 
 int32_t AtomicDecrement(int32_t* counter) { return std::atomic_ref<int32_t>(*counter).fetch_sub(1); }

@@ -1,5 +1,5 @@
-// Doruv::CFileFormat: a kind of file read and written as a whole. The preset
-// file type derives from it. Doruv::CFileFormatCppHeader is a second kind
+// Framework::CFileFormat: a kind of file read and written as a whole. The preset
+// file type derives from it. Framework::CFileFormatCppHeader is a second kind
 // whose reading and writing do nothing.
 //
 // Results of load and save:
@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-namespace Doruv {
+namespace Framework {
 
 inline constexpr int32_t kFileOk = 1;
 inline constexpr int32_t kFileCouldNotOpen = 0;
@@ -43,7 +43,7 @@ class CFileFormatCppHeader : public CFileFormat {
   static CFileFormatCppHeader instance;
 };
 
-}  // namespace Doruv
+}  // namespace Framework
 
 // Subtracts one from the counter atomically and returns the value it had
 // before (reference counts release their object when that was 1 or less).

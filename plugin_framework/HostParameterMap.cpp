@@ -6,7 +6,7 @@
 #include "core/String.h"
 #include "plugin_framework/ParameterProperty.h"
 
-namespace Doruv {
+namespace Framework {
 
 namespace {
 
@@ -83,4 +83,4 @@ void HostParameterMap::getLabel(int32_t index, char* text, int32_t size) const {
   CopyBounded(text, size > kTextSize ? kTextSize : size, parameter ? parameter->getUnit() : nullptr, false);
 }
 
-}  // namespace Doruv
+}  // namespace Framework

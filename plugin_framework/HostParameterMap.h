@@ -17,7 +17,7 @@
 #include "plugin_framework/PluginInterfaces.h"
 #include "plugin_framework/PluginParameter.h"
 
-namespace Doruv {
+namespace Framework {
 
 struct HostParameterEntry {
   std::atomic<bool> editing{false};
@@ -61,4 +61,4 @@ class HostParameterMap {
   std::vector<HostParameterEntry> entries;
 };
 
-}  // namespace Doruv
+}  // namespace Framework

@@ -1,6 +1,6 @@
 #include "plugin_framework/IdleList.h"
 
-namespace Doruv {
+namespace Framework {
 
 IdleList& IdleList::instance() {
   static IdleList list;
@@ -95,4 +95,4 @@ int32_t IdleList::entryCount() {
   return static_cast<int32_t>(entries.size());
 }
 
-}  // namespace Doruv
+}  // namespace Framework

@@ -1,4 +1,4 @@
-// Doruv::IdleList: drives every open editor of the process from one tick.
+// Framework::IdleList: drives every open editor of the process from one tick.
 //
 // The editor base adds itself when its window opens and removes itself when
 // the window closes or the editor is destroyed; on each tick the list calls
@@ -26,7 +26,7 @@
 #include "core/CriticalSectionLock.h"
 #include "plugin_framework/PluginInterfaces.h"
 
-namespace Doruv {
+namespace Framework {
 
 class IIdleTickSource {
  public:
@@ -85,4 +85,4 @@ class IdleList {
   IIdleTickSource* tickSource = nullptr;
 };
 
-}  // namespace Doruv
+}  // namespace Framework

@@ -33,7 +33,7 @@ bool DllEntryHook(void* module, int32_t reason, void*) {
   return true;
 }
 
-namespace Doruv {
+namespace Framework {
 
 const char* ModulePath() { return gModulePath; }
 
@@ -56,4 +56,4 @@ bool ModuleExitHook() {
   return true;
 }
 
-}  // namespace Doruv
+}  // namespace Framework

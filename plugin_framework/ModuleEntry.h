@@ -24,7 +24,7 @@ inline constexpr int32_t kDllThreadDetach = 3;
 // For kDllProcessAttach only: keeps the handle in both places. Always true.
 bool DllEntryHook(void* module, int32_t reason, void* reserved);
 
-namespace Doruv {
+namespace Framework {
 
 // The path of the shared object as the loader reported it; empty when unknown.
 const char* ModulePath();
@@ -39,4 +39,4 @@ bool ModuleExitDll();
 bool ModuleEntryHook(void* sharedLibraryHandle);
 bool ModuleExitHook();
 
-}  // namespace Doruv
+}  // namespace Framework

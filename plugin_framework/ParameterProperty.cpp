@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-namespace Doruv {
+namespace Framework {
 
 namespace {
 
@@ -509,4 +509,4 @@ void ParameterProperty::setValueFromText(const char* text) {
   setPlain(Narrow(v));
 }
 
-}  // namespace Doruv
+}  // namespace Framework

@@ -1,4 +1,4 @@
-// Doruv::ParameterProperty: the one implementation of Doruv::IPluginParameter.
+// Framework::ParameterProperty: the one implementation of Framework::IPluginParameter.
 //
 // Value model:
 //   plain value   inside min..max (an inverted range min > max is allowed; the
@@ -37,7 +37,7 @@
 #include "plugin_framework/PluginInterfaces.h"
 #include "plugin_framework/PluginParameter.h"
 
-namespace Doruv {
+namespace Framework {
 
 // Optional text makers. Each receives a zeroed buffer of kParameterTextSize
 // bytes and must keep within it (terminator included).
@@ -177,4 +177,4 @@ class ParameterProperty : public IPluginParameter {
   void formatByDisplayType(float v, char* text, size_t size, bool shortForm);
 };
 
-}  // namespace Doruv
+}  // namespace Framework

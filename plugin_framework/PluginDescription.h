@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-namespace Doruv {
+namespace Framework {
 class IPluginBase;
-class DoruvCallback;
-}  // namespace Doruv
+class HostServices;
+}  // namespace Framework
 
 // Plug-in types.
 inline constexpr uint32_t kPluginTypeEffect = 1000;
@@ -77,4 +77,4 @@ PluginDescriptionList GetPluginDescription();
 // the result and deletes it through IPluginBase's virtual destructor; it calls
 // setSampleRate and setBlockSize before the first process. May throw
 // std::bad_alloc.
-Doruv::IPluginBase* CreatePluginInstance(Doruv::DoruvCallback* host, uint32_t code);
+Framework::IPluginBase* CreatePluginInstance(Framework::HostServices* host, uint32_t code);

@@ -1,11 +1,11 @@
 // The contracts between the host adapters (VST 2, VST 3, AAX), the plug-in
 // and its editor.
 //
-// Every adapter drives the plug-in only through Doruv::IPluginBase, hands it
-// each audio block in a Doruv::CProcessContext and its MIDI input as
+// Every adapter drives the plug-in only through Framework::IPluginBase, hands it
+// each audio block in a Framework::CProcessContext and its MIDI input as
 // MidiEventRecords, and offers the host's services back through
-// Doruv::DoruvCallback. The editor is reached only through
-// Doruv::IPluginEditor.
+// Framework::HostServices. The editor is reached only through
+// Framework::IPluginEditor.
 //
 // The virtual operations are declared in their fixed slot order; do not
 // reorder, insert or remove any of them (the idle list relies on editor slots
@@ -27,18 +27,18 @@ namespace Core {
 class IString;
 }
 
-namespace Doruv {
+namespace Framework {
 
 class IPluginParameter;
 class IPluginEditor;
-class DoruvCallback;
+class HostServices;
 
-// Size of the text buffers that DoruvCallback::getHostVendor and
+// Size of the text buffers that HostServices::getHostVendor and
 // getHostProduct fill: the caller provides at least this many bytes, an
 // implementation writes at most kHostTextSize - 1 characters and a zero.
 inline constexpr int kHostTextSize = 64;
 
-// Host kinds answered by DoruvCallback::getHostKind.
+// Host kinds answered by HostServices::getHostKind.
 enum HostKind : int32_t {
   kHostKindNone = 0,
   kHostKindVst2 = 1,
@@ -49,7 +49,7 @@ enum HostKind : int32_t {
 // Flag of IPluginBase::onParameterChanged: do not tell the editor.
 inline constexpr uint8_t kParameterChangeNoEditor = 4;
 
-}  // namespace Doruv
+}  // namespace Framework
 
 // One MIDI event of the current block. Fields a builder does not fill are 0.
 struct MidiEventRecord {
@@ -70,7 +70,7 @@ struct HostKeyRecord {
   uint8_t modifiers = 0;
 };
 
-namespace Doruv {
+namespace Framework {
 
 // Receiver of parameter changes: called synchronously by the parameter's
 // setters, on the thread that changed the value, after the value changed.
@@ -180,7 +180,7 @@ class CProcessContext final : public IProcessContext {
 // adapter. The base bodies are what a host without the service answers.
 // There is no virtual destructor (the adapter that implements it owns
 // itself); the destructor is protected so nobody deletes through this type.
-class DoruvCallback {
+class HostServices {
  public:
   virtual void reserved0() {}                                            // slot 0
   virtual void hostIdle() {}                                             // slot 1 (VST 2)
@@ -201,7 +201,7 @@ class DoruvCallback {
   virtual void parametersChanged(int32_t) {}                             // slot 16
 
  protected:
-  ~DoruvCallback() = default;
+  ~HostServices() = default;
 };
 
 // The editor interface the adapters drive; the GUI toolkit's editor base
@@ -277,7 +277,7 @@ class IPluginBase {
 
   // The host services of the adapter that created the plug-in; set by the
   // plug-in's constructor from the factory's argument and never changed.
-  DoruvCallback* hostCallback = nullptr;
+  HostServices* hostCallback = nullptr;
 };
 
-}  // namespace Doruv
+}  // namespace Framework

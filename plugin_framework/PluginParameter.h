@@ -2,7 +2,7 @@
 //
 // A parameter holds a plain value inside its range (min..max, which may be
 // inverted) and maps it to and from the normalised 0..1 value that hosts and
-// controls speak through a skew curve (0 = linear). Doruv::ParameterProperty
+// controls speak through a skew curve (0 = linear). Framework::ParameterProperty
 // is the only implementation.
 //
 // The 52 virtual operations are declared in their fixed slot order (the
@@ -22,7 +22,7 @@ namespace Core {
 class IString;
 }
 
-namespace Doruv {
+namespace Framework {
 
 class ParameterChangeListener;
 class IPluginParameter;
@@ -141,4 +141,4 @@ class IPluginParameter {
   virtual void formatValue(float plain, char* text, int32_t flags) = 0;  // 51
 };
 
-}  // namespace Doruv
+}  // namespace Framework

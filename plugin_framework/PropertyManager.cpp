@@ -11,7 +11,7 @@
 
 #include "plugin_framework/ParameterProperty.h"
 
-namespace Doruv {
+namespace Framework {
 
 namespace {
 
@@ -286,4 +286,4 @@ void CPropertyManager::resetToDefaults() {
   for (IPluginParameter* parameter : parameters) parameter->resetToDefault();
 }
 
-}  // namespace Doruv
+}  // namespace Framework

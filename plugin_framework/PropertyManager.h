@@ -1,4 +1,4 @@
-// Doruv::CPropertyManager: the plug-in's ordered list of parameters (the
+// Framework::CPropertyManager: the plug-in's ordered list of parameters (the
 // order is the plug-in's parameter index), their owner, and writer and
 // reader of the parameter state chunk.
 //
@@ -34,7 +34,7 @@
 
 #include "plugin_framework/PluginParameter.h"
 
-namespace Doruv {
+namespace Framework {
 
 inline constexpr uint32_t kPropertyChunkHeaderSize = 48;
 inline constexpr uint32_t kPropertyChunkEntrySize = 64;
@@ -123,4 +123,4 @@ class CPropertyManager {
 // with 5 gives "Band5Gain"; "Band0Gain" and "Gain" stay). out holds 255 bytes.
 void ReplaceFirstNumber(const char* key, int keyIndex, char* out);
 
-}  // namespace Doruv
+}  // namespace Framework

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace Doruv {
+namespace Framework {
 
 WindowEventSources& WindowEventSources::instance() {
   static WindowEventSources sources;
@@ -40,4 +40,4 @@ void DispatchWindowEvents(void* parentWindow) {
   if (IWindowEventSource* source = WindowEventSources::instance().find(parentWindow)) source->dispatchEvents();
 }
 
-}  // namespace Doruv
+}  // namespace Framework

@@ -1,4 +1,4 @@
-// Doruv::WindowEventSources: the editors' window-system connections, as the
+// Framework::WindowEventSources: the editors' window-system connections, as the
 // adapters see them.
 //
 // The toolkit's platform frame owns its window and its display connection;
@@ -20,7 +20,7 @@
 #include <mutex>
 #include <vector>
 
-namespace Doruv {
+namespace Framework {
 
 class IWindowEventSource {
  public:
@@ -60,4 +60,4 @@ class WindowEventSources {
 // The adapters' idle and timer paths call it.
 void DispatchWindowEvents(void* parentWindow);
 
-}  // namespace Doruv
+}  // namespace Framework

@@ -13,16 +13,16 @@
 
 namespace Testing {
 
-class FakeWindowEvents final : public Doruv::IWindowEventSource {
+class FakeWindowEvents final : public Framework::IWindowEventSource {
  public:
   explicit FakeWindowEvents(void* parent) {
     if (pipe(fds_) == 0) {
       fcntl(fds_[0], F_SETFL, fcntl(fds_[0], F_GETFL) | O_NONBLOCK);
-      Doruv::WindowEventSources::instance().add(parent, this);
+      Framework::WindowEventSources::instance().add(parent, this);
     }
   }
   ~FakeWindowEvents() {
-    Doruv::WindowEventSources::instance().remove(this);
+    Framework::WindowEventSources::instance().remove(this);
     close(fds_[0]);
     close(fds_[1]);
   }

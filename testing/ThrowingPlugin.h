@@ -24,14 +24,14 @@ inline ThrowingPluginFaults gThrowingFaults;
 // Instances alive, so a test can show a failed set-up left none behind.
 inline int gThrowingPluginsLive = 0;
 
-class ThrowingPlugin : public Doruv::IPluginBase {
+class ThrowingPlugin : public Framework::IPluginBase {
  public:
   ThrowingPlugin() { ++gThrowingPluginsLive; }
   ~ThrowingPlugin() override { --gThrowingPluginsLive; }
-  void process(Doruv::IProcessContext*) override { maybeThrow(); }
-  void onParameterChanged(Doruv::IPluginParameter*, double, uint8_t) override {}
+  void process(Framework::IProcessContext*) override { maybeThrow(); }
+  void onParameterChanged(Framework::IPluginParameter*, double, uint8_t) override {}
   int32_t getParameterCount() override { return 0; }
-  Doruv::IPluginParameter* getParameter(int32_t) override { return nullptr; }
+  Framework::IPluginParameter* getParameter(int32_t) override { return nullptr; }
   void setSampleRate(double) override {
     if (gThrowingFaults.onSetUp) throw std::bad_alloc();
     maybeThrow();
@@ -46,7 +46,7 @@ class ThrowingPlugin : public Doruv::IPluginBase {
   void setState(const void*, int32_t) override { maybeThrow(); }
   void setBypass(bool) override {}
   void reset() override { maybeThrow(); }
-  Doruv::IPluginEditor* getEditor() override { return nullptr; }
+  Framework::IPluginEditor* getEditor() override { return nullptr; }
   int32_t getLatency() override { return 0; }
   void processMidiEvents(std::vector<MidiEventRecord>*) override { maybeThrow(); }
   bool getInputName(int32_t, Core::IString&) override { return false; }

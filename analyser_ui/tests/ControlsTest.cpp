@@ -33,7 +33,7 @@ struct Owned {
 
 class ControlsFixture : public ::testing::Test {
  protected:
-  Doruv::IPluginParameter* param(int32_t index) { return plugin->getParameter(index); }
+  Framework::IPluginParameter* param(int32_t index) { return plugin->getParameter(index); }
 
   ProcessorTest::SettingsFolder settings;
   ProcessorTest::PluginPtr plugin = ProcessorTest::MakePlugin();
@@ -191,7 +191,7 @@ TEST_F(ControlsFixture, RedrawnDialsShowTheirNewValue) {
     return true;
   };
   for (const bool small : {false, true}) {
-    Doruv::IPluginParameter* gain = param(kParamInputGain);
+    Framework::IPluginParameter* gain = param(kParamInputGain);
     auto make = [&] {
       return small ? new CSmallDial(ViewRect(0, 0, 95, 21), nullptr, nullptr, "Input Gain", gain, nullptr)
                    : new CDial(ViewRect(0, 0, 72, 76), nullptr, nullptr, "Input Gain", gain, nullptr);

@@ -163,24 +163,24 @@ TEST_F(EditorFixture, PageRequestedWhileTheWindowIsBuiltIsShown) {
 // close ends the gesture a held control left open, the editor holds no
 // view of the closed window any more, so the change reaches none.
 TEST(EditorClose, HostAnsweringAGesturesEndFindsNoViewOfTheClosedWindow) {
-  struct Host : Doruv::DoruvCallback {
+  struct Host : Framework::HostServices {
     CTBXDedazEditor* editor = nullptr;
-    Doruv::IPluginBase* plugin = nullptr;
+    Framework::IPluginBase* plugin = nullptr;
     int ends = 0;
     bool viewsHeld = false;
     bool endEdit(int32_t id) override {
       ++ends;
       viewsHeld = viewsHeld || editor->spectrumView() != nullptr || editor->dedazView() != nullptr ||
                   editor->strips().rotateDial[0] != nullptr || editor->presetNameField() != nullptr;
-      Doruv::IPluginParameter* p = plugin->getParameter(id);
-      p->setNormalized(p->getNormalized() < 0.5 ? 1.0 : 0.0, Doruv::kSourceHost);
+      Framework::IPluginParameter* p = plugin->getParameter(id);
+      p->setNormalized(p->getNormalized() < 0.5 ? 1.0 : 0.0, Framework::kSourceHost);
       return true;
     }
   } host;
   setenv("ZOV_NO_UPDATE_CHECK", "1", 1);
   ProcessorTest::SettingsFolder settings;
   settings.writeThreading("FALSE");
-  std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(&host, MakeFourCharCode("Tbsc")));
+  std::unique_ptr<Framework::IPluginBase> plugin(CreatePluginInstance(&host, MakeFourCharCode("Tbsc")));
   plugin->setSampleRate(48000.0);
   auto* editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
   ASSERT_NE(editor, nullptr);

@@ -75,7 +75,7 @@ TEST_F(EditorFixture, HandOversAllocateNothingOnTheAudioThread) {
     long allocations = 0;
     for (int32_t at = 0; at + 512 <= 48000; at += 512) {
       b.set(s.data() + at, s.data() + at, 512);
-      Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, 512);
+      Framework::CProcessContext context(b.in, 2, b.out, 2, nullptr, 512);
       ZovTest::ThreadAllocationCounter counter;
       plugin->process(&context);
       allocations += counter.count();

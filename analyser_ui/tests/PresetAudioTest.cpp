@@ -23,7 +23,7 @@ using namespace PresetTest;
 TEST(PresetsWhileAudioRuns, OutputStaysTheInput) {
   TempFolder settings;
   setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
-  std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc")));
+  std::unique_ptr<Framework::IPluginBase> plugin(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc")));
   ASSERT_NE(plugin, nullptr);
   plugin->setSampleRate(48000.0);
   plugin->setBlockSize(128);
@@ -37,7 +37,7 @@ TEST(PresetsWhileAudioRuns, OutputStaysTheInput) {
   // Two presets that differ: defaults, and every parameter moved.
   ASSERT_TRUE(store.writePresetFile("Plain", true));
   for (int32_t i = 0; i < plugin->getParameterCount(); ++i)
-    plugin->getParameter(i)->setNormalized(0.7, Doruv::kSourceHost);
+    plugin->getParameter(i)->setNormalized(0.7, Framework::kSourceHost);
   ASSERT_TRUE(store.writePresetFile("Moved", true));
   store.scanPresetFolder();
   ASSERT_EQ(store.getPresetCount(), 2);
@@ -56,7 +56,7 @@ TEST(PresetsWhileAudioRuns, OutputStaysTheInput) {
       }
       float* in[2] = {l.data(), r.data()};
       float* out[2] = {ol.data(), orr.data()};
-      Doruv::CProcessContext context(in, 2, out, 2, nullptr, n);
+      Framework::CProcessContext context(in, 2, out, 2, nullptr, n);
       context.setTempo(120.0);
       plugin->process(&context);
       if (std::memcmp(ol.data(), l.data(), sizeof(float) * n) != 0 ||
@@ -65,7 +65,7 @@ TEST(PresetsWhileAudioRuns, OutputStaysTheInput) {
       blocks.fetch_add(1);
     }
   });
-  Doruv::IPluginParameter* probe = plugin->getParameter(2);
+  Framework::IPluginParameter* probe = plugin->getParameter(2);
   const double moved = probe->getNormalized();
   ASSERT_TRUE(store.loadPresetByIndex(1));  // "Plain" (listed after "Moved")
   const double plain = probe->getNormalized();

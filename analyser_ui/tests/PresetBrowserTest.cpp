@@ -42,11 +42,11 @@ class PopupFactory : public IPlatformFrameFactory {
 
 class Host : public IPresetHost {
  public:
-  explicit Host(Doruv::IPluginBase& p) : plugin(p) {}
-  Doruv::IPluginBase* presetPlugin() override { return &plugin; }
+  explicit Host(Framework::IPluginBase& p) : plugin(p) {}
+  Framework::IPluginBase* presetPlugin() override { return &plugin; }
   void storeCurrentPresetName(const char* name) override { storedName = name; }
   void resetParametersToDefaults() override { ++resets; }
-  Doruv::IPluginBase& plugin;
+  Framework::IPluginBase& plugin;
   std::string storedName;
   int resets = 0;
 };
@@ -70,7 +70,7 @@ class FieldView : public CView {
 };
 
 struct BrowserEditor : CZudoduzaEditor {
-  BrowserEditor(Doruv::IPluginBase* p, IPresetBrowserInterface* s, CView* rename)
+  BrowserEditor(Framework::IPluginBase* p, IPresetBrowserInterface* s, CView* rename)
       : CZudoduzaEditor(p), store(s), renameField(rename) {}
   void createViews(CFrame* frame) override {
     CPresetBrowser::CInfo info;

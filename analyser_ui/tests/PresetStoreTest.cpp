@@ -14,11 +14,11 @@ using Zazod::CSinglePresetFile;
 
 class Host : public Zazod::IPresetHost {
  public:
-  explicit Host(Doruv::IPluginBase& p) : plugin(p) {}
-  Doruv::IPluginBase* presetPlugin() override { return &plugin; }
+  explicit Host(Framework::IPluginBase& p) : plugin(p) {}
+  Framework::IPluginBase* presetPlugin() override { return &plugin; }
   void storeCurrentPresetName(const char* name) override { storedName = name; }
   void resetParametersToDefaults() override { ++resets; }
-  Doruv::IPluginBase& plugin;
+  Framework::IPluginBase& plugin;
   std::string storedName = "Default";
   int resets = 0;
 };

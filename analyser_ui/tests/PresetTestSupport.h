@@ -29,7 +29,7 @@ inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
 inline std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 // The state the stub plug-in holds now.
-inline std::vector<uint8_t> StateOf(Doruv::IPluginBase& plugin) {
+inline std::vector<uint8_t> StateOf(Framework::IPluginBase& plugin) {
   void* data = nullptr;
   const int32_t n = plugin.getState(&data);
   return n > 0 && data ? std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n)

@@ -50,7 +50,7 @@ TEST_F(EditorFixture, SpectrumOptionsReachAllThreeViews) {
   EXPECT_FALSE(editor->sideSpectrumView()->data().peakDecay());
   set(kParamPeakReset, 48);
   EXPECT_FLOAT_EQ(editor->spectrumView()->data().peakHoldTime(), 500.0f);
-  plugin->getParameter(kParamProjectorFrequency)->setNormalized(0.0, Doruv::kSourceHost);
+  plugin->getParameter(kParamProjectorFrequency)->setNormalized(0.0, Framework::kSourceHost);
   set(kParamFftSize, 1);  // another size: the views follow the processor's
   EXPECT_EQ(editor->spectrumView()->data().binCount(), processor->snapshotResults().fftSize);
   EXPECT_EQ(editor->midSpectrumView()->data().binCount(), processor->snapshotResults().fftSize);

@@ -96,7 +96,7 @@ TEST_F(EditorFixture, HundredOpeningsInAnX11WindowLeaveNothingBehind) {
     for (int32_t page : {kPageSpectrum, kPageStereofield, kPageSystem, kPageRuriz}) {
       click(page);
       feed(s, s);
-      Doruv::DispatchWindowEvents(host.id());
+      Framework::DispatchWindowEvents(host.id());
       idle(2);
     }
     XSync(host.display(), 0);

@@ -37,8 +37,8 @@
 #include "analysis/processor/tests/ProcessorFixture.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
-#include "host_adapters/vst2/DoruvVST.h"
-#include "host_adapters/vst3/Doruv_VST3.h"
+#include "host_adapters/vst2/Vst2Adapter.h"
+#include "host_adapters/vst3/Vst3Adapter.h"
 #include "platform/vst2/Vst2Plugin.h"
 #include "platform/vst3/Vst3HostObjects.h"
 
@@ -116,7 +116,7 @@ constexpr int32_t kMaxBlock = 4096;
 class Route {
  public:
   virtual ~Route() = default;
-  virtual Doruv::IPluginBase& plugin() = 0;
+  virtual Framework::IPluginBase& plugin() = 0;
   // Set-up and activation for a rate and largest block; stop undoes it.
   virtual void start(double rate, int32_t maxBlock) = 0;
   virtual void stop() = 0;
@@ -138,7 +138,7 @@ void* const kParentWindow = reinterpret_cast<void*>(uintptr_t{0x3c00001});
 class Vst3Route final : public Route {
  public:
   Vst3Route() {
-    adapter_ = static_cast<Doruv_VST3*>(static_cast<Vst3::IAudioProcessor*>(Doruv_VST3::create(nullptr)));
+    adapter_ = static_cast<Vst3Adapter*>(static_cast<Vst3::IAudioProcessor*>(Vst3Adapter::create(nullptr)));
     EXPECT_NE(adapter_, nullptr);
     EXPECT_EQ(adapter_->initialize(&host_), Vst3::kResultOk);
     adapter_->setComponentHandler(&handler_);
@@ -148,7 +148,7 @@ class Vst3Route final : public Route {
     adapter_->terminate();
     adapter_->release();
   }
-  Doruv::IPluginBase& plugin() override { return *adapter_->plugin(); }
+  Framework::IPluginBase& plugin() override { return *adapter_->plugin(); }
   void start(double rate, int32_t maxBlock) override {
     Vst3::ProcessSetup setup{};
     setup.processMode = Vst3::kRealtime;
@@ -205,7 +205,7 @@ class Vst3Route final : public Route {
   Vst3::HostApplication host_;
   Vst3::ComponentHandler handler_;
   Vst3::PlugFrame frame_;
-  Doruv_VST3* adapter_ = nullptr;
+  Vst3Adapter* adapter_ = nullptr;
   Vst3::IPlugView* view_ = nullptr;
 };
 
@@ -219,7 +219,7 @@ class Vst2Route final : public Route {
   ~Vst2Route() override {
     if (editorOpen_) closeEditor();
   }
-  Doruv::IPluginBase& plugin() override { return *static_cast<Doruv::DoruvVST*>(host_->effect()->object)->getPlugin(); }
+  Framework::IPluginBase& plugin() override { return *static_cast<Framework::Vst2Adapter*>(host_->effect()->object)->getPlugin(); }
   void start(double rate, int32_t maxBlock) override {
     if (!opened_) {
       host_->open(float(rate), maxBlock);
@@ -256,7 +256,7 @@ class ProcessorRoute final : public Route {
   ~ProcessorRoute() override {
     if (editor().isOpen()) editor().close();
   }
-  Doruv::IPluginBase& plugin() override { return *plugin_; }
+  Framework::IPluginBase& plugin() override { return *plugin_; }
   void start(double rate, int32_t maxBlock) override {
     plugin_->setSampleRate(rate);
     plugin_->setBlockSize(maxBlock);
@@ -264,7 +264,7 @@ class ProcessorRoute final : public Route {
   }
   void stop() override {}
   void process(Block& b, int32_t frames) override {
-    Doruv::CProcessContext context(b.inputs, 2, b.outputs, 2, nullptr, frames);
+    Framework::CProcessContext context(b.inputs, 2, b.outputs, 2, nullptr, frames);
     context.setTempo(128.0);
     context.playing = 1;
     plugin_->process(&context);
@@ -336,7 +336,7 @@ class Sound : public ::testing::TestWithParam<SoundParam> {
     ASSERT_TRUE(store.writePresetFile("Plain", true));
     states_[0] = route_->saveState();
     for (int32_t i = 0; i < kDedazParameterCount; ++i)
-      route_->plugin().getParameter(i)->setNormalized(0.7, Doruv::kSourceHost);
+      route_->plugin().getParameter(i)->setNormalized(0.7, Framework::kSourceHost);
     route_->processor().setActivePage(kPageStereofield);
     ASSERT_TRUE(store.writePresetFile("Moved", true));
     states_[1] = route_->saveState();
@@ -384,7 +384,7 @@ class Sound : public ::testing::TestWithParam<SoundParam> {
         break;
       case kParameter: {
         const int32_t index = int32_t(random() % kDedazParameterCount);
-        route_->plugin().getParameter(index)->setNormalized(double(random() % 1001) / 1000.0, Doruv::kSourceHost);
+        route_->plugin().getParameter(index)->setNormalized(double(random() % 1001) / 1000.0, Framework::kSourceHost);
         break;
       }
       default: break;

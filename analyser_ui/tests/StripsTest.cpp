@@ -93,7 +93,7 @@ std::string Settings(CDial* d) {
   return s;
 }
 
-using Builder = CViewContainer* (*)(const ViewRect&, CFrame*, Doruv::IPluginBase*, ColorScheme* const*, StripControls*);
+using Builder = CViewContainer* (*)(const ViewRect&, CFrame*, Framework::IPluginBase*, ColorScheme* const*, StripControls*);
 
 class StripsFixture : public ::testing::Test {
  protected:
@@ -206,8 +206,8 @@ TEST_F(StripsFixture, NullFrameBuildsNothingAndMissingParametersLeaveControlsUnb
 // and writes the parameter.
 TEST_F(StripsFixture, SwitchRowsLeaveGapsForClicks) {
   CreateDedazStrip(kControlStripRect, frame, plugin.get(), &schemePointer, nullptr);
-  Doruv::IPluginParameter* freeze = plugin->getParameter(kParamDedazFreeze);
-  Doruv::IPluginParameter* transients = plugin->getParameter(kParamShowTransients);
+  Framework::IPluginParameter* freeze = plugin->getParameter(kParamDedazFreeze);
+  Framework::IPluginParameter* transients = plugin->getParameter(kParamShowTransients);
   const float transientsBefore = transients->getValue();
   struct Case {
     double y;  // strip coordinates
@@ -230,7 +230,7 @@ TEST_F(StripsFixture, InputGainMovesItsDialOnEveryStrip) {
                                CreateSpectrumStrip(kControlStripRect, frame, plugin.get(), &schemePointer, nullptr),
                                CreateStereofieldStrip(kControlStripRect, frame, plugin.get(), &schemePointer, nullptr)};
   for (CViewContainer* s : strips) tick(s, 2000);
-  Doruv::IPluginParameter* gain = plugin->getParameter(kParamInputGain);
+  Framework::IPluginParameter* gain = plugin->getParameter(kParamInputGain);
   gain->setPlain(4.0f);
   for (CViewContainer* s : strips) {
     tick(s);

@@ -66,7 +66,7 @@ class ScopedEnv {
   bool had_ = false;
 };
 
-class FixedHost : public Doruv::DoruvCallback {
+class FixedHost : public Framework::HostServices {
  public:
   int32_t getHostKind() override { return kind; }
   int32_t kind = 2;

@@ -211,12 +211,12 @@ using namespace EditorModel;
 
 CTBXDedazEditor::CTBXDedazEditor(CTBXDedaz* owner) : processor(owner) {
   viewsLock.init();
-  Doruv::IdleList::instance().setInterval(1);
+  Framework::IdleList::instance().setInterval(1);
 }
 
 CTBXDedazEditor::~CTBXDedazEditor() {
   close();
-  Doruv::IdleList::instance().remove(this);
+  Framework::IdleList::instance().remove(this);
   viewsLock.destroy();
 }
 
@@ -254,12 +254,12 @@ void CTBXDedazEditor::open(void* parentWindow) {
     pageSwitchRequested.store(false);
     openFlag.store(true, std::memory_order_release);
   }
-  Doruv::IdleList::instance().add(this);
+  Framework::IdleList::instance().add(this);
 }
 
 void CTBXDedazEditor::close() {
   if (!isOpen()) return;
-  Doruv::IdleList::instance().remove(this);
+  Framework::IdleList::instance().remove(this);
   openFlag.store(false, std::memory_order_release);
   // Waits for a hand-over that is running now; none starts after this.
   Core::ScopedLock guard(viewsLock);
@@ -275,7 +275,7 @@ void CTBXDedazEditor::close() {
   parent = nullptr;
 }
 
-void CTBXDedazEditor::parameterChanged(Doruv::IPluginParameter*, void*) { parameterNotices.fetch_add(1); }
+void CTBXDedazEditor::parameterChanged(Framework::IPluginParameter*, void*) { parameterNotices.fetch_add(1); }
 
 void CTBXDedazEditor::idle() {
   if (!isOpen() || !pageSwitchRequested.exchange(false)) return;
@@ -481,13 +481,13 @@ namespace DedazEditorCalls {
 
 CTBXDedazEditor* Create(CTBXDedaz& processor) { return new CTBXDedazEditor(&processor); }
 void Destroy(CTBXDedazEditor* editor) { delete editor; }
-Doruv::IPluginEditor* Interface(CTBXDedazEditor& editor) { return &editor; }
+Framework::IPluginEditor* Interface(CTBXDedazEditor& editor) { return &editor; }
 bool IsOpen(CTBXDedazEditor& editor) { return editor.isOpen(); }
 void SetSampleRate(CTBXDedazEditor& editor, float hz) { editor.setSampleRate(hz); }
 void SetBlockSize(CTBXDedazEditor& editor, int32_t frames) { editor.setBlockSizeDisplay(frames); }
 void SetTempo(CTBXDedazEditor& editor, float bpm) { editor.setTempo(bpm); }
 void SetSyncPeriod(CTBXDedazEditor& editor, float ms) { editor.setSyncPeriod(ms); }
-void ParameterChanged(CTBXDedazEditor& editor, Doruv::IPluginParameter* parameter) {
+void ParameterChanged(CTBXDedazEditor& editor, Framework::IPluginParameter* parameter) {
   editor.parameterChanged(parameter, nullptr);
 }
 void RequestPage(CTBXDedazEditor& editor, int32_t page) { editor.requestPage(page); }

@@ -162,7 +162,7 @@ class CSystemInfo : public CDisplayObject {
 
 }  // namespace EditorModel
 
-class CTBXDedazEditor : public Doruv::IIdleEditor {
+class CTBXDedazEditor : public Framework::IIdleEditor {
  public:
   static constexpr int32_t kWidth = 1100;
   static constexpr int32_t kHeight = 730;
@@ -172,7 +172,7 @@ class CTBXDedazEditor : public Doruv::IIdleEditor {
   CTBXDedazEditor(const CTBXDedazEditor&) = delete;
   CTBXDedazEditor& operator=(const CTBXDedazEditor&) = delete;
 
-  // Doruv::IPluginEditor.
+  // Framework::IPluginEditor.
   void open(void* parentWindow) override;
   void close() override;
   bool setParentWindowType(int32_t) override { return true; }
@@ -180,7 +180,7 @@ class CTBXDedazEditor : public Doruv::IIdleEditor {
   void setHostSize(int32_t, int32_t) override {}
   bool isOpen() override { return openFlag.load(std::memory_order_acquire); }
   bool notifyViews(const char*) override { return false; }
-  void parameterChanged(Doruv::IPluginParameter* parameter, void* sender) override;
+  void parameterChanged(Framework::IPluginParameter* parameter, void* sender) override;
   bool onWheel(float) override { return false; }
   bool onKeyDown(const HostKeyRecord&) override { return false; }
   bool onKeyUp(const HostKeyRecord&) override { return false; }

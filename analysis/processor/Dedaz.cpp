@@ -147,14 +147,14 @@ void PrepareChannels(const float* inLeft, const float* inRight, float gain, floa
   for (int32_t c = 0; c < kAnalysisChannels; ++c) Core::VecPeakMagnitude(out[c], n, &peaks[c]);
 }
 
-int32_t ParameterIndex(Doruv::IPluginParameter* parameter) {
-  if (auto* property = dynamic_cast<Doruv::ParameterProperty*>(parameter)) return property->id;
+int32_t ParameterIndex(Framework::IPluginParameter* parameter) {
+  if (auto* property = dynamic_cast<Framework::ParameterProperty*>(parameter)) return property->id;
   return -1;
 }
 
 }  // namespace
 
-CTBXDedaz::CTBXDedaz(Doruv::DoruvCallback* host) {
+CTBXDedaz::CTBXDedaz(Framework::HostServices* host) {
   hostCallback = host;
   editor_ = nullptr;
   stateLock.init();
@@ -236,10 +236,10 @@ CTBXDedaz::~CTBXDedaz() {
   analysisLock_.leave();
   DedazEditorCalls::Destroy(editor_);
   editor_ = nullptr;
-  for (Doruv::IPluginParameter* parameter : parameters) parameter->removeListener(this);
+  for (Framework::IPluginParameter* parameter : parameters) parameter->removeListener(this);
   for (int32_t i = 0; i < kDedazParameterCount; ++i)
     if (parameterByIndex[i]) parameterByIndex[i]->removeListener(this);
-  for (Doruv::IPluginParameter* parameter : parameters) delete parameter;
+  for (Framework::IPluginParameter* parameter : parameters) delete parameter;
   parameters.clear();
   delete worker;
   worker = nullptr;
@@ -250,8 +250,8 @@ CTBXDedaz::~CTBXDedaz() {
 void CTBXDedaz::createParameters() {
   const ParameterDefinitionTableType& table = ParameterDefinitionTable();
   for (int32_t index = 0; index < kDedazParameterCount; ++index) {
-    const Doruv::ParameterDefinition& row = table[static_cast<std::size_t>(index)];
-    Doruv::IPluginParameter* parameter = nullptr;
+    const Framework::ParameterDefinition& row = table[static_cast<std::size_t>(index)];
+    Framework::IPluginParameter* parameter = nullptr;
     int32_t optionCount = 0;
     const char* const* options = DedazOptionTexts(index, &optionCount);
     if (options) {
@@ -269,7 +269,7 @@ void CTBXDedaz::createParameters() {
     } else {
       parameter = propertyManager.createParameter(row);
     }
-    if (auto* property = dynamic_cast<Doruv::ParameterProperty*>(parameter)) InstallDedazTextHook(*property, index);
+    if (auto* property = dynamic_cast<Framework::ParameterProperty*>(parameter)) InstallDedazTextHook(*property, index);
     parameterByIndex[index] = parameter;
     parameter->addListener(this, true);
   }
@@ -279,9 +279,9 @@ void CTBXDedaz::createParameters() {
 
 int32_t CTBXDedaz::getParameterCount() { return propertyManager.getParameterCount(); }
 
-Doruv::IPluginParameter* CTBXDedaz::getParameter(int32_t index) { return propertyManager.getParameter(index); }
+Framework::IPluginParameter* CTBXDedaz::getParameter(int32_t index) { return propertyManager.getParameter(index); }
 
-Doruv::IPluginEditor* CTBXDedaz::getEditor() { return editor_ ? DedazEditorCalls::Interface(*editor_) : nullptr; }
+Framework::IPluginEditor* CTBXDedaz::getEditor() { return editor_ ? DedazEditorCalls::Interface(*editor_) : nullptr; }
 
 void CTBXDedaz::noteTickRate() {
   ticksPerFrame_.store(ticks_.ticksPerSecond() / static_cast<double>(currentSampleRate()), std::memory_order_relaxed);
@@ -354,9 +354,9 @@ bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
   const int32_t wanted = std::max(frames, recordLengthFor(grid, kClosedRecordMs));
   const int32_t longFrames =
       std::max(frames, std::min((wanted + grid - 1) / grid * grid, (capacity - frames) / grid * grid));
-  std::unique_ptr<Doruv::CNChannelBuffer> fresh[2];
+  std::unique_ptr<Framework::CNChannelBuffer> fresh[2];
   for (auto& buffer : fresh) {
-    buffer = std::make_unique<Doruv::CNChannelBuffer>();
+    buffer = std::make_unique<Framework::CNChannelBuffer>();
     if (!buffer->resize(static_cast<uint32_t>(capacity), 2)) return false;
   }
   if (!channelBuffers.resize(doubled, kAnalysisChannels) || !dedazFeedBuffers.resize(doubled, kAnalysisChannels) ||
@@ -442,7 +442,7 @@ void CTBXDedaz::setBypass(bool on) {
 
 // ----------------------------------------------------------- block hand-over
 
-ZOV_AUDIO_CODE void CTBXDedaz::process(Doruv::IProcessContext* context) {
+ZOV_AUDIO_CODE void CTBXDedaz::process(Framework::IProcessContext* context) {
   if (!context) return;
   const int32_t frames = context->getFrameCount();
   float** in = context->getInputs();
@@ -481,7 +481,7 @@ ZOV_AUDIO_CODE void CTBXDedaz::process(Doruv::IProcessContext* context) {
     }
 }
 
-[[gnu::always_inline]] inline void CTBXDedaz::record(Doruv::IProcessContext* context, float* const* in,
+[[gnu::always_inline]] inline void CTBXDedaz::record(Framework::IProcessContext* context, float* const* in,
                                                      int32_t frames) {
   // The first frames this call writes into the record (the worker read them
   // last): fetched for writing meanwhile as well.
@@ -546,7 +546,7 @@ ZOV_AUDIO_CODE void CTBXDedaz::process(Doruv::IProcessContext* context) {
   nextRecordDue_.store(now + period, std::memory_order_relaxed);
 }
 
-[[gnu::always_inline]] inline bool CTBXDedaz::completeRecord(Doruv::IProcessContext* context, bool roomFull) {
+[[gnu::always_inline]] inline bool CTBXDedaz::completeRecord(Framework::IProcessContext* context, bool roomFull) {
   currentRecord->tempo = lastGoodTempo.update(context->getTempo());
   currentRecord->playing = context->isPlaying() ? 1 : 0;
   currentRecord->length = blockLength + overflowFrames;
@@ -711,7 +711,7 @@ void CTBXDedaz::analyseBlock(BlockRecord& record) {
   if (channelBuffers.frameCount < static_cast<uint32_t>(samplesPerMs)) return;
   analysedFrames_.fetch_add(length, std::memory_order_relaxed);
 
-  if (Doruv::IsUsableTempo(record.tempo) && record.tempo != results_.tempo) {
+  if (Framework::IsUsableTempo(record.tempo) && record.tempo != results_.tempo) {
     results_.tempo = record.tempo;
     samplesPerBeat = (60.0 / static_cast<double>(results_.tempo)) * static_cast<double>(results_.sampleRate);
     beatsPerSample = 1.0 / samplesPerBeat;
@@ -844,7 +844,7 @@ void CTBXDedaz::onSpectrumFrame() {
 
 // --------------------------------------------------------- parameter handling
 
-void CTBXDedaz::parameterChanged(Doruv::IPluginParameter* parameter) {
+void CTBXDedaz::parameterChanged(Framework::IPluginParameter* parameter) {
   if (!parameter) return;
   onParameterChanged(parameter, static_cast<double>(parameter->getValue()), 0);
 }
@@ -852,7 +852,7 @@ void CTBXDedaz::parameterChanged(Doruv::IPluginParameter* parameter) {
 void CTBXDedaz::unfreezeOnChange(bool changed) {
   // A restore sets every saved value, the freeze switch included.
   if (!changed || !dedazFrozen || restoring.load()) return;
-  if (Doruv::IPluginParameter* freeze = parameterByIndex[kParamDedazFreeze]) freeze->setPlain(0.0f);
+  if (Framework::IPluginParameter* freeze = parameterByIndex[kParamDedazFreeze]) freeze->setPlain(0.0f);
 }
 
 void CTBXDedaz::essSwitch(int32_t index, double v) {
@@ -871,11 +871,11 @@ void CTBXDedaz::essSwitch(int32_t index, double v) {
   essEnvelope.clearState();
   essBandBuffer.clear();
   dedazFeedBuffers.clear();
-  if (Doruv::IPluginParameter* other = parameterByIndex[male ? kParamEssFemale : kParamEssMale])
+  if (Framework::IPluginParameter* other = parameterByIndex[male ? kParamEssFemale : kParamEssMale])
     other->setNormalized(0.0, 0);
 }
 
-void CTBXDedaz::onParameterChanged(Doruv::IPluginParameter* parameter, double v, uint8_t flags) {
+void CTBXDedaz::onParameterChanged(Framework::IPluginParameter* parameter, double v, uint8_t flags) {
   if (!parameter) return;
   const int32_t index = ParameterIndex(parameter);
   const int32_t asInt = DedazIntValue(v);
@@ -963,7 +963,7 @@ void CTBXDedaz::onParameterChanged(Doruv::IPluginParameter* parameter, double v,
       default: break;  // display options of the editor
     }
   }
-  if (editorOpen() && !(flags & Doruv::kParameterChangeNoEditor))
+  if (editorOpen() && !(flags & Framework::kParameterChangeNoEditor))
     DedazEditorCalls::ParameterChanged(*editor_, parameter);
 }
 
@@ -1105,7 +1105,7 @@ void CTBXDedaz::setState(const void* data, int32_t size) {
     std::memcpy(&f, entry->data, 4);
   const float rate = currentSampleRate();
   if (!(f == f) || static_cast<double>(f) > static_cast<double>(rate) * 0.5) f = 0.0f;
-  if (Doruv::IPluginParameter* marker = propertyManager.findParameterById(kParamProjectorFrequency)) {
+  if (Framework::IPluginParameter* marker = propertyManager.findParameterById(kParamProjectorFrequency)) {
     const float half = rate * 0.5f;
     const float clamped = f <= 20.0f ? 20.0f : std::min(f, half);
     const float plain = half - 20.0f > 0.0f ? (clamped - 20.0f) / (half - 20.0f) : 0.0f;

@@ -73,8 +73,8 @@ struct alignas(64) BlockRecord {
   int32_t phase = 0;
 };
 
-class CTBXDedaz : public Doruv::IPluginBase,
-                  public Doruv::ParameterChangeListener,
+class CTBXDedaz : public Framework::IPluginBase,
+                  public Framework::ParameterChangeListener,
                   public Core::Threads::IPersistentThreadCallback,
                   private ISpectrumFrameListener {
  public:
@@ -107,16 +107,16 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // frames at its start (a record with the editor open is shorter).
   static constexpr int32_t kPrefetchAnalysisFrames = 2048;
 
-  explicit CTBXDedaz(Doruv::DoruvCallback* host);
+  explicit CTBXDedaz(Framework::HostServices* host);
   ~CTBXDedaz() override;
   CTBXDedaz(const CTBXDedaz&) = delete;
   CTBXDedaz& operator=(const CTBXDedaz&) = delete;
 
-  // Doruv::IPluginBase.
-  void process(Doruv::IProcessContext* context) override;
-  void onParameterChanged(Doruv::IPluginParameter* parameter, double value, uint8_t flags) override;
+  // Framework::IPluginBase.
+  void process(Framework::IProcessContext* context) override;
+  void onParameterChanged(Framework::IPluginParameter* parameter, double value, uint8_t flags) override;
   int32_t getParameterCount() override;
-  Doruv::IPluginParameter* getParameter(int32_t index) override;
+  Framework::IPluginParameter* getParameter(int32_t index) override;
   void setSampleRate(double hz) override;
   void setBlockSize(int32_t frames) override;
   int32_t getState(void** data) override;
@@ -124,14 +124,14 @@ class CTBXDedaz : public Doruv::IPluginBase,
   int32_t copyState(std::vector<uint8_t>& into) override;
   void setBypass(bool on) override;
   void reset() override;
-  Doruv::IPluginEditor* getEditor() override;
+  Framework::IPluginEditor* getEditor() override;
   int32_t getLatency() override { return 0; }
   void processMidiEvents(std::vector<MidiEventRecord>*) override {}
   bool getInputName(int32_t, Core::IString&) override { return false; }
   bool getOutputName(int32_t, Core::IString&) override { return false; }
 
-  // Doruv::ParameterChangeListener.
-  void parameterChanged(Doruv::IPluginParameter* parameter) override;
+  // Framework::ParameterChangeListener.
+  void parameterChanged(Framework::IPluginParameter* parameter) override;
   // Core::Threads::IPersistentThreadCallback.
   void onThreadWork(uint32_t argument) override;
 
@@ -171,7 +171,7 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // lock, the scope view reads it under the provider's own lock.
   CDedazDataProvider_Sync& scopeData() { return dedazDataProvider; }
   // The parameters' property manager (the preset store's defaults).
-  Doruv::CPropertyManager& properties() { return propertyManager; }
+  Framework::CPropertyManager& properties() { return propertyManager; }
   // GUI thread: the current preset name, at most kPresetNameLength
   // characters (a longer name is cut).
   static constexpr int32_t kPresetNameLength = 254;
@@ -201,10 +201,10 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // analysis lock was busy or the ready record is still pending (the record
   // stays full and grows); roomFull: the next frames would not fit, so hand
   // over whatever it takes, short of waiting in real time.
-  bool completeRecord(Doruv::IProcessContext* context, bool roomFull);
+  bool completeRecord(Framework::IProcessContext* context, bool roomFull);
   // Audio thread: copies a block into the records, completing every record
   // it fills.
-  void record(Doruv::IProcessContext* context, float* const* in, int32_t frames);
+  void record(Framework::IProcessContext* context, float* const* in, int32_t frames);
   // Audio thread: the frames since the last hand-over arrived in less than
   // half their duration.
   bool hostRunsAhead(int64_t now) const;
@@ -236,8 +236,8 @@ class CTBXDedaz : public Doruv::IPluginBase,
   void noteEditorState();
 
   CTBXDedazEditor* editor_ = nullptr;
-  Doruv::CPropertyManager propertyManager;
-  Doruv::IPluginParameter* parameterByIndex[kDedazParameterCount] = {};
+  Framework::CPropertyManager propertyManager;
+  Framework::IPluginParameter* parameterByIndex[kDedazParameterCount] = {};
   Core::CDataStore stateStore;
   Core::CriticalSectionLock stateLock;
   std::atomic<bool> bypassed{false};
@@ -251,7 +251,7 @@ class CTBXDedaz : public Doruv::IPluginBase,
   bool wasPlaying = false;
   std::atomic<int32_t> activePage{kPageRuriz};
 
-  Doruv::CNChannelBuffer channelBuffers;
+  Framework::CNChannelBuffer channelBuffers;
   float inputGain = 1.0f;
   int32_t meteringMode = 0;
   float rmsLengthMs = 500.0f;
@@ -259,7 +259,7 @@ class CTBXDedaz : public Doruv::IPluginBase,
   bool histogramMode = false;
   CFloatingHistogram histograms[kAnalysisChannels];
 
-  Doruv::CNChannelBuffer dedazFeedBuffers;
+  Framework::CNChannelBuffer dedazFeedBuffers;
   int32_t dedazChannelMode = 0;
   bool dedazFrozen = false;
   int32_t syncBeatIndex = 0;
@@ -270,7 +270,7 @@ class CTBXDedaz : public Doruv::IPluginBase,
   CTransientDetector transientDetector;
   int32_t samplesToTransient = -1;
   uint32_t essFlags = 0;
-  Doruv::CNChannelBuffer essBandBuffer;
+  Framework::CNChannelBuffer essBandBuffer;
   CInputFilterEngine inputFilters;
   PeakHoldEnvelope essEnvelope;
   CDedazDataProvider_Sync dedazDataProvider;
@@ -286,8 +286,8 @@ class CTBXDedaz : public Doruv::IPluginBase,
   CStereoCorrelation correlationState;
 
   Core::CriticalSectionLock analysisLock_;
-  std::unique_ptr<Doruv::CNChannelBuffer> recordBuffers[2];
-  std::vector<Doruv::IPluginParameter*> parameters;
+  std::unique_ptr<Framework::CNChannelBuffer> recordBuffers[2];
+  std::vector<Framework::IPluginParameter*> parameters;
   std::atomic<int32_t> hostBlockShared{kDefaultBlockLength};
   std::atomic<bool> restoring{false};
   char currentPresetName[kPresetNameLength + 1] = "Default";
@@ -320,7 +320,7 @@ class CTBXDedaz : public Doruv::IPluginBase,
   // it open (the buffers hold twice this, and the spare room).
   alignas(64) int32_t longRecordLength = kDefaultBlockLength;
   int32_t openRecordLength = kDefaultBlockLength;
-  Doruv::LastGoodTempo lastGoodTempo{120.0f};
+  Framework::LastGoodTempo lastGoodTempo{120.0f};
   double recordPpq = 0.0;
   // The time of the last hand-over (ticks_), and the clock's ticks per
   // frame at the current sample rate.

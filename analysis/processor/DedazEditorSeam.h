@@ -38,10 +38,10 @@
 
 #include "analysis/LevelMeters.h"
 
-namespace Doruv {
+namespace Framework {
 class IPluginEditor;
 class IPluginParameter;
-}  // namespace Doruv
+}  // namespace Framework
 
 class CTBXDedaz;
 class CTBXDedazEditor;
@@ -111,7 +111,7 @@ CTBXDedazEditor* Create(CTBXDedaz& processor);
 // window and deletes the editor. Null does nothing.
 void Destroy(CTBXDedazEditor* editor);
 // The editor as the host adapters drive it (CTBXDedaz::getEditor).
-Doruv::IPluginEditor* Interface(CTBXDedazEditor& editor);
+Framework::IPluginEditor* Interface(CTBXDedazEditor& editor);
 // Any thread: whether the window is open (its displays exist).
 bool IsOpen(CTBXDedazEditor& editor);
 
@@ -128,7 +128,7 @@ void SetTempo(CTBXDedazEditor& editor, float bpm);
 void SetSyncPeriod(CTBXDedazEditor& editor, float ms);
 // The thread that changed the parameter, at the end of the processor's
 // handling, unless the change came from the editor itself.
-void ParameterChanged(CTBXDedazEditor& editor, Doruv::IPluginParameter* parameter);
+void ParameterChanged(CTBXDedazEditor& editor, Framework::IPluginParameter* parameter);
 // Host thread, at the end of a state restore (also while closed): the page
 // to show. The editor switches on its next GUI tick and then treats the
 // restore as a preset change.

@@ -22,4 +22,4 @@ PluginDescriptionList GetPluginDescription() {
 }
 
 // One description: every code gets the same processor.
-Doruv::IPluginBase* CreatePluginInstance(Doruv::DoruvCallback* host, uint32_t) { return new CTBXDedaz(host); }
+Framework::IPluginBase* CreatePluginInstance(Framework::HostServices* host, uint32_t) { return new CTBXDedaz(host); }

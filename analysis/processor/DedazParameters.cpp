@@ -41,7 +41,7 @@ constexpr bool IdsAreIndices() {
 constexpr bool KeysAreUniqueAndFitTheChunk() {
   for (std::size_t i = 0; i < kDedazParameterRows.size(); ++i) {
     const std::size_t length = TextLength(kDedazParameterRows[i].key);
-    if (length == 0 || length > Doruv::kPropertyChunkKeySize - 1) return false;
+    if (length == 0 || length > Framework::kPropertyChunkKeySize - 1) return false;
     for (std::size_t j = i + 1; j < kDedazParameterRows.size(); ++j)
       if (SameText(kDedazParameterRows[i].key, kDedazParameterRows[j].key)) return false;
   }
@@ -59,15 +59,15 @@ constexpr bool DefaultsInsideTheirRanges() {
 constexpr bool DisplayTypesMatchTheirValues() {
   for (const DedazParameterRow& row : kDedazParameterRows) {
     if (row.optionCount > 0) {
-      if (row.displayType != Doruv::kDisplayInteger || row.min != 0.0f ||
+      if (row.displayType != Framework::kDisplayInteger || row.min != 0.0f ||
           row.max != static_cast<float>(row.optionCount - 1))
         return false;
       for (int32_t i = 0; i < row.optionCount; ++i)
-        if (TextLength(row.options[i]) >= static_cast<std::size_t>(Doruv::kParameterTextSize)) return false;
+        if (TextLength(row.options[i]) >= static_cast<std::size_t>(Framework::kParameterTextSize)) return false;
     }
-    if (row.displayType == Doruv::kDisplaySwitch && (row.min != 0.0f || row.max != 1.0f)) return false;
-    if ((row.displayType == Doruv::kDisplayInteger || row.displayType == Doruv::kDisplayNote ||
-         row.displayType == Doruv::kDisplaySwitch) &&
+    if (row.displayType == Framework::kDisplaySwitch && (row.min != 0.0f || row.max != 1.0f)) return false;
+    if ((row.displayType == Framework::kDisplayInteger || row.displayType == Framework::kDisplayNote ||
+         row.displayType == Framework::kDisplaySwitch) &&
         !(IsWhole(row.min) && IsWhole(row.max) && IsWhole(row.initial)))
       return false;
   }
@@ -89,8 +89,8 @@ static_assert(kDedazParameterRows[kParamMeteringMode].optionCount == kMeteringMo
 static_assert(DedazRowValueCount(kParamSyncBeatTime) == StandardNoteCount(),
               "the beat time reaches every entry of the standard note-value list");
 
-Doruv::ParameterDefinition Definition(const DedazParameterRow& row) {
-  Doruv::ParameterDefinition d;
+Framework::ParameterDefinition Definition(const DedazParameterRow& row) {
+  Framework::ParameterDefinition d;
   d.key = row.key;
   d.name = row.name;
   d.shortName = row.shortName;
@@ -112,10 +112,10 @@ ParameterDefinitionTableType BuildTable() {
 }
 
 void CopyText(char* text, const char* value) {
-  std::snprintf(text, Doruv::kParameterTextSize, "%s", value ? value : "");
+  std::snprintf(text, Framework::kParameterTextSize, "%s", value ? value : "");
 }
 
-void FormatOption(Doruv::IPluginParameter* parameter, float v, char* text, int32_t, uintptr_t) {
+void FormatOption(Framework::IPluginParameter* parameter, float v, char* text, int32_t, uintptr_t) {
   auto* indexed = dynamic_cast<CTBXDedaz_IndexedParameter*>(parameter);
   if (!indexed || indexed->optionCount <= 0) {
     text[0] = 0;
@@ -140,20 +140,20 @@ void FormatBeatTime(float v, char* text, int32_t) {
 }
 
 void FormatMultiplier(float v, char* text, int32_t) {
-  std::snprintf(text, Doruv::kParameterTextSize, "Duration x%.0f", static_cast<double>(v + 0.02f));
+  std::snprintf(text, Framework::kParameterTextSize, "Duration x%.0f", static_cast<double>(v + 0.02f));
 }
 
 void FormatUpdateSpeed(float v, char* text, int32_t) {
-  std::snprintf(text, Doruv::kParameterTextSize, "x%.1f", static_cast<double>(v));
+  std::snprintf(text, Framework::kParameterTextSize, "x%.1f", static_cast<double>(v));
 }
 
-void FormatProjector(Doruv::IPluginParameter* parameter, float v, char* text, int32_t, uintptr_t) {
+void FormatProjector(Framework::IPluginParameter* parameter, float v, char* text, int32_t, uintptr_t) {
   auto* frequency = dynamic_cast<CTBXDedaz_SampleRateDependedFrequencyParameter*>(parameter);
   if (!frequency || !frequency->processor) {
     text[0] = 0;
     return;
   }
-  std::snprintf(text, Doruv::kParameterTextSize, "%.1fHz",
+  std::snprintf(text, Framework::kParameterTextSize, "%.1fHz",
                 ProjectorFrequencyHz(v, frequency->processor->currentSampleRate()));
 }
 
@@ -161,7 +161,7 @@ void FormatPeakReset(float v, char* text, int32_t) {
   if (v == 0.0f)
     CopyText(text, "Hold");
   else
-    std::snprintf(text, Doruv::kParameterTextSize, "%.1f dB/s", static_cast<double>(v));
+    std::snprintf(text, Framework::kParameterTextSize, "%.1f dB/s", static_cast<double>(v));
 }
 
 double ReadLeadingNumber(const char* text) {
@@ -240,7 +240,7 @@ float ProjectorPlainValue(double hz, float sampleRate) {
   return static_cast<float>((f - 20.0) / (half - 20.0));
 }
 
-void InstallDedazTextHook(Doruv::ParameterProperty& parameter, int32_t index) {
+void InstallDedazTextHook(Framework::ParameterProperty& parameter, int32_t index) {
   if (DedazOptionTexts(index, nullptr)) {
     parameter.parameterFormatter = FormatOption;
     return;

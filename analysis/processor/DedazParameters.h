@@ -1,7 +1,7 @@
 #pragma once
 // The analyser's 26 parameters: one table of definitions (checked when it is
 // compiled, in DedazParameters.cpp), the two parameter kinds that need more
-// than Doruv::ParameterProperty (option lists and the spectrum marker
+// than Framework::ParameterProperty (option lists and the spectrum marker
 // frequency, whose range follows the sample rate), and the value-to-text
 // hooks of eleven rows.
 //
@@ -106,7 +106,7 @@ constexpr DedazParameterRow Options(const char* key, const char* name, const cha
           initial,
           false,
           0,
-          Doruv::kDisplayInteger,
+          Framework::kDisplayInteger,
           id,
           texts,
           static_cast<int32_t>(N)};
@@ -120,7 +120,7 @@ inline constexpr int32_t kDisplayOwnText = 15;
 // The analyser's parameters, by index. Every range, step and text the
 // processor uses comes from here.
 inline constexpr std::array<DedazParameterRow, kDedazParameterCount> kDedazParameterRows = [] {
-  using namespace Doruv;
+  using namespace Framework;
   using DedazParameterRows::kDisplayOwnText;
   using DedazParameterRows::Options;
   // Bits 0x3F266666.
@@ -175,7 +175,7 @@ constexpr int32_t DedazRowValueCount(int32_t index) {
   return static_cast<int32_t>(row.max) - static_cast<int32_t>(row.min) + 1;
 }
 
-using ParameterDefinitionTableType = std::array<Doruv::ParameterDefinition, kDedazParameterCount>;
+using ParameterDefinitionTableType = std::array<Framework::ParameterDefinition, kDedazParameterCount>;
 // The rows as the framework's definitions, built once on first use.
 const ParameterDefinitionTableType& ParameterDefinitionTable();
 
@@ -188,7 +188,7 @@ const char* const* DedazOptionTexts(int32_t index, int32_t* count);
 int32_t DedazIntValue(double v);
 
 // A parameter that picks one of a list of texts.
-class CTBXDedaz_IndexedParameter : public Doruv::ParameterProperty {
+class CTBXDedaz_IndexedParameter : public Framework::ParameterProperty {
  public:
   CTBXDedaz_IndexedParameter(const char* const* options, int32_t count);
 
@@ -204,7 +204,7 @@ class CTBXDedaz_IndexedParameter : public Doruv::ParameterProperty {
 };
 
 // The spectrum marker: plain 0..1 over 20 Hz .. half the processor's rate.
-class CTBXDedaz_SampleRateDependedFrequencyParameter : public Doruv::ParameterProperty {
+class CTBXDedaz_SampleRateDependedFrequencyParameter : public Framework::ParameterProperty {
  public:
   explicit CTBXDedaz_SampleRateDependedFrequencyParameter(CTBXDedaz* processor);
 
@@ -224,4 +224,4 @@ float ProjectorPlainValue(double hz, float sampleRate);
 
 // Installs the row's value-to-text hook on a parameter (rows without one keep
 // their display type's text).
-void InstallDedazTextHook(Doruv::ParameterProperty& parameter, int32_t index);
+void InstallDedazTextHook(Framework::ParameterProperty& parameter, int32_t index);

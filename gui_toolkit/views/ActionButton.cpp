@@ -8,7 +8,7 @@
 
 namespace Zazod {
 
-Zazod_ActionButton::Zazod_ActionButton(const ViewRect& size, CFrame* frame, Doruv::IPluginParameter* parameter,
+Zazod_ActionButton::Zazod_ActionButton(const ViewRect& size, CFrame* frame, Framework::IPluginParameter* parameter,
                                        CBitmap* bitmap, int32_t imageHeight, bool fade, float fadeSpeed,
                                        TickClock clock)
     : CControl(size, frame, nullptr, 0, nullptr),

@@ -25,7 +25,7 @@ class Zazod_ActionButton : public CControl {
 
   // imageHeight 0: half the bitmap's height. The parameter is bound at once
   // and the state follows it.
-  Zazod_ActionButton(const ViewRect& size, CFrame* frame, Doruv::IPluginParameter* parameter, CBitmap* bitmap,
+  Zazod_ActionButton(const ViewRect& size, CFrame* frame, Framework::IPluginParameter* parameter, CBitmap* bitmap,
                      int32_t imageHeight, bool fade, float fadeSpeed, TickClock clock = nullptr);
 
   void draw(CDrawContext* context) override;

@@ -10,7 +10,7 @@ namespace Zazod {
 
 Zazod_AnimKnob::Zazod_AnimKnob(const ViewRect& size, CFrame* frame, CControlListener* listener, int32_t tag,
                                int32_t frameCount, double frameHeight, CBitmap* filmStrip, const ViewPoint& offset,
-                               Doruv::IPluginParameter* parameter)
+                               Framework::IPluginParameter* parameter)
     : CControl(size, frame, listener, tag, nullptr),
       hitRadius_(int32_t(size.getWidth() * 0.5)),
       frameCount_(frameCount),

@@ -29,7 +29,7 @@ class Zazod_AnimKnob : public CControl {
   // offset is not read. The parameter is bound at once.
   Zazod_AnimKnob(const ViewRect& size, CFrame* frame, CControlListener* listener, int32_t tag, int32_t frameCount,
                  double frameHeight, CBitmap* filmStrip, const ViewPoint& offset,
-                 Doruv::IPluginParameter* parameter = nullptr);
+                 Framework::IPluginParameter* parameter = nullptr);
   Zazod_AnimKnob(const Zazod_AnimKnob& other);
   ~Zazod_AnimKnob() override;
 

@@ -64,7 +64,7 @@ float CControl::getDefaultValue() const {
   return squareMapping_ ? std::sqrt(d) : d;
 }
 
-void CControl::setParameter(Doruv::IPluginParameter* parameter) {
+void CControl::setParameter(Framework::IPluginParameter* parameter) {
   unregister();
   reRegisterOnAttach_ = false;
   parameter_ = parameter;
@@ -75,7 +75,7 @@ void CControl::setParameter(Doruv::IPluginParameter* parameter) {
   }
 }
 
-void CControl::onParameterChanged(Doruv::IPluginParameter* parameter) {
+void CControl::onParameterChanged(Framework::IPluginParameter* parameter) {
   if (!parameter || parameter != parameter_) return;
   float v = float(parameter->getNormalized());
   if (squareMapping_) v = std::sqrt(v);
@@ -106,7 +106,7 @@ bool CControl::removed(CView* parent) {
 void CControl::valueChanged() {
   float v = float(value_.load(std::memory_order_relaxed));
   if (squareMapping_) v = v * v;
-  if (parameter_) parameter_->setNormalized(double(v), Doruv::kSourceControl);
+  if (parameter_) parameter_->setNormalized(double(v), Framework::kSourceControl);
   if (CZudoduzaEditor* editor = getEditor()) editor->parameterChanged(parameter_, this);
 }
 
@@ -129,7 +129,7 @@ bool CControl::checkDefaultValue(MouseButtons buttons) {
   return true;
 }
 
-void CControl::beginEditParameter(Doruv::IPluginParameter* parameter) {
+void CControl::beginEditParameter(Framework::IPluginParameter* parameter) {
   if (listener_) listener_->controlBeginEdit(this);
   if (frame_ && parameter) {
     frame_->setFocusView(this);
@@ -137,12 +137,12 @@ void CControl::beginEditParameter(Doruv::IPluginParameter* parameter) {
   }
 }
 
-void CControl::endEditParameter(Doruv::IPluginParameter* parameter) {
+void CControl::endEditParameter(Framework::IPluginParameter* parameter) {
   if (listener_) listener_->controlEndEdit(this);
   if (frame_ && parameter) frame_->endEdit(parameter);
 }
 
-void CControl::automateParameter(Doruv::IPluginParameter* parameter) {
+void CControl::automateParameter(Framework::IPluginParameter* parameter) {
   if (frame_ && parameter) frame_->automate(parameter);
 }
 

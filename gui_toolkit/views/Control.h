@@ -69,7 +69,7 @@ class CControl : public CView {
   bool attached(CView* parent) override;
   bool removed(CView* parent) override;
   bool isTypeOf(const char* name) const override;
-  void onParameterChanged(Doruv::IPluginParameter* parameter) override;
+  void onParameterChanged(Framework::IPluginParameter* parameter) override;
   int32_t onModifierClick(MouseButtons& buttons) override;
 
   // The text edit's drag calls it after every step; nothing here.
@@ -86,8 +86,8 @@ class CControl : public CView {
   // The bound parameter's default (normalised; its square root under square
   // mapping, so a reset writes the default back), else the stored one.
   virtual float getDefaultValue() const;
-  virtual void setParameter(Doruv::IPluginParameter* parameter);
-  virtual Doruv::IPluginParameter* getParameter() const { return parameter_; }
+  virtual void setParameter(Framework::IPluginParameter* parameter);
+  virtual Framework::IPluginParameter* getParameter() const { return parameter_; }
   // Publishes the value: writes the bound parameter (source 4) and updates
   // the other controls registered under it. Neither marks the control dirty
   // nor tells the listener.
@@ -98,11 +98,11 @@ class CControl : public CView {
   // The reset gesture (exactly middle, or exactly control + left): one
   // bracket that sets the default; true when it acted. Does not mark dirty.
   virtual bool checkDefaultValue(MouseButtons buttons);
-  virtual void beginEditParameter(Doruv::IPluginParameter* parameter);
+  virtual void beginEditParameter(Framework::IPluginParameter* parameter);
   virtual void beginEdit() { beginEditParameter(parameter_); }
-  virtual void endEditParameter(Doruv::IPluginParameter* parameter);
+  virtual void endEditParameter(Framework::IPluginParameter* parameter);
   virtual void endEdit() { endEditParameter(parameter_); }
-  virtual void automateParameter(Doruv::IPluginParameter* parameter);
+  virtual void automateParameter(Framework::IPluginParameter* parameter);
   virtual void automate() { automateParameter(parameter_); }
   virtual CControlListener* getListener() const { return listener_; }
   virtual void setListener(CControlListener* listener) { listener_ = listener; }
@@ -135,7 +135,7 @@ class CControl : public CView {
   float max_ = 1.0f;
   float wheelInc_ = 0.1f;
   ViewPoint backgroundOffset_;
-  Doruv::IPluginParameter* parameter_ = nullptr;
+  Framework::IPluginParameter* parameter_ = nullptr;
   bool squareMapping_ = false;
   CZudoduzaEditor* registeredEditor_ = nullptr;
   bool reRegisterOnAttach_ = false;

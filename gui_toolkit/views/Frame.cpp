@@ -509,15 +509,15 @@ bool CFrame::removeAll(const bool& withRelease) {
 
 // ---------------------------------------------------------------- editor pass-through
 
-void CFrame::beginEdit(Doruv::IPluginParameter* parameter) {
+void CFrame::beginEdit(Framework::IPluginParameter* parameter) {
   if (editor_ != nullptr && parameter != nullptr) editor_->beginEdit(parameter);
 }
 
-void CFrame::endEdit(Doruv::IPluginParameter* parameter) {
+void CFrame::endEdit(Framework::IPluginParameter* parameter) {
   if (editor_ != nullptr && parameter != nullptr) editor_->endEdit(parameter);
 }
 
-void CFrame::automate(Doruv::IPluginParameter* parameter) {
+void CFrame::automate(Framework::IPluginParameter* parameter) {
   if (editor_ != nullptr && parameter != nullptr) editor_->automate(parameter);
 }
 

@@ -55,7 +55,7 @@
 #include "gui_toolkit/views/PlatformFrame.h"
 #include "gui_toolkit/views/ViewContainer.h"
 
-namespace Doruv {
+namespace Framework {
 class IPluginParameter;
 }
 
@@ -231,9 +231,9 @@ class CFrame : public CViewContainer {
   bool removeAll(const bool& withRelease = true) override;
 
   // --- editor pass-through
-  virtual void beginEdit(Doruv::IPluginParameter* parameter);
-  virtual void endEdit(Doruv::IPluginParameter* parameter);
-  virtual void automate(Doruv::IPluginParameter* parameter);
+  virtual void beginEdit(Framework::IPluginParameter* parameter);
+  virtual void endEdit(Framework::IPluginParameter* parameter);
+  virtual void automate(Framework::IPluginParameter* parameter);
   virtual void showHint(const char* text);
   int notify(CView* sender, const char* message) override;
   CZudoduzaEditor* getEditor() const override { return editor_; }

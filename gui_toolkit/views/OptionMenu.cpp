@@ -188,16 +188,16 @@ void COptionMenu::setValue(float v) {
 
 void COptionMenu::valueChanged() {
   const int32_t choice = getCurrentIndex(false);
-  Doruv::IPluginParameter* p = getParameter();
+  Framework::IPluginParameter* p = getParameter();
   if (!p) return;
   const double n = p->plainToNormalized(double(choice));
   CControl::setValue(float(n));
-  p->setNormalized(n, Doruv::kSourceControl);
+  p->setNormalized(n, Framework::kSourceControl);
 }
 
 // The parameter's plain value is a choice index; separators are skipped
 // when it is turned into the entry to show.
-void COptionMenu::onParameterChanged(Doruv::IPluginParameter* parameter) {
+void COptionMenu::onParameterChanged(Framework::IPluginParameter* parameter) {
   if (!parameter || parameter != getParameter()) return;
   float x = float(parameter->getNormalized());
   if (getSquareMapping()) x = std::sqrt(x);

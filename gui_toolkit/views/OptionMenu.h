@@ -95,7 +95,7 @@ class COptionMenu : public CParamDisplay {
   bool isTypeOf(const char* name) const override;
   CView* clone() const override { return new COptionMenu(*this); }
   const char* getClassName() const override { return "COptionMenu"; }
-  void onParameterChanged(Doruv::IPluginParameter* parameter) override;
+  void onParameterChanged(Framework::IPluginParameter* parameter) override;
   void setValue(float value) override;
   void valueChanged() override;
 

@@ -127,7 +127,7 @@ Zazod_TextEdit::Zazod_TextEdit(const CInfo& info) : CTextEdit(info.size, nullptr
 }
 
 Zazod_TextEdit::Zazod_TextEdit(const ViewRect& size, int32_t tag, const char* text, CBitmap* background, uint32_t style,
-                               Doruv::IPluginParameter* parameter)
+                               Framework::IPluginParameter* parameter)
     : CTextEdit(size, nullptr, background, style) {
   setTag(tag);
   setText(text);
@@ -158,14 +158,14 @@ Zazod_TextEdit::~Zazod_TextEdit() {
 }
 
 void Zazod_TextEdit::showParameterValue() {
-  Doruv::IPluginParameter* p = getParameter();
+  Framework::IPluginParameter* p = getParameter();
   if (!p) return;
   Core::CStringBufferd<128> holder;
   p->valueToDisplayString(p->normalizedToPlain(p->getNormalized()), holder, alternateDisplayFlags_ ? 0x18 : 0x14);
   setText(holder.get());
 }
 
-void Zazod_TextEdit::onParameterChanged(Doruv::IPluginParameter* parameter) {
+void Zazod_TextEdit::onParameterChanged(Framework::IPluginParameter* parameter) {
   if (parameter && parameter == getParameter()) {
     showParameterValue();
     setDirty(true);
@@ -176,7 +176,7 @@ void Zazod_TextEdit::onParameterChanged(Doruv::IPluginParameter* parameter) {
 
 void Zazod_TextEdit::setValue(float v) {
   CControl::setValue(v);
-  if (Doruv::IPluginParameter* p = getParameter()) {
+  if (Framework::IPluginParameter* p = getParameter()) {
     Core::CStringBufferd<64> holder;
     p->valueToString(double(v), holder);
     setText(holder.get());
@@ -207,7 +207,7 @@ void Zazod_TextEdit::draw(CDrawContext* c) {
     ViewRect value = viewSize_;
     value.offset({0, -double(half)});
     c->drawString(text_.c_str(), value, true, getHorizontalAlignment());
-    if (Doruv::IPluginParameter* p = getParameter()) {
+    if (Framework::IPluginParameter* p = getParameter()) {
       Core::IString* unit = p->getUnitString();
       const char* u = unit ? unit->get() : nullptr;
       if (u && *u) {
@@ -244,7 +244,7 @@ int32_t Zazod_TextEdit::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
   }
   dragStart_ = where;
   dragLast_ = ViewPoint(-1, -1);
-  if (Doruv::IPluginParameter* p = getParameter()) CControl::setValue(float(p->getNormalized()));
+  if (Framework::IPluginParameter* p = getParameter()) CControl::setValue(float(p->getNormalized()));
   drag_.begin(getValue(), buttons, getMin(), getMax(), 200.0f, fineFactor_);
   if (buttons & (kLButton | kRButton)) dragLast_ = where;
   const int32_t r = onMouseMoved(where, buttons);
@@ -320,7 +320,7 @@ void Zazod_TextEdit::closeField(bool mayMoveFocus) {
       if (frame_ && getParameter()) frame_->beginEdit(getParameter());
     }
     if (returnPressed_) {
-      if (Doruv::IPluginParameter* p = getParameter()) {
+      if (Framework::IPluginParameter* p = getParameter()) {
         Core::CStringBufferd<128> holder(t.c_str());
         p->setValueFromString(holder);
         automateParameter(p);

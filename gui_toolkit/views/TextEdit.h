@@ -98,7 +98,7 @@ class Zazod_TextEdit : public CTextEdit, public ITextEditCallback {
   // Bound to parameter (may be null) but not registered: it has no frame
   // yet.
   Zazod_TextEdit(const ViewRect& size, int32_t tag, const char* text, CBitmap* background, uint32_t style,
-                 Doruv::IPluginParameter* parameter);
+                 Framework::IPluginParameter* parameter);
   Zazod_TextEdit(const Zazod_TextEdit& other);
   // An open field is closed by the looseFocus rule first.
   ~Zazod_TextEdit() override;
@@ -115,7 +115,7 @@ class Zazod_TextEdit : public CTextEdit, public ITextEditCallback {
   bool isTypeOf(const char* name) const override;
   CView* clone() const override { return new Zazod_TextEdit(*this); }
   const char* getClassName() const override { return "Zazod_TextEdit"; }
-  void onParameterChanged(Doruv::IPluginParameter* parameter) override;
+  void onParameterChanged(Framework::IPluginParameter* parameter) override;
   // v is the parameter's plain value when one is bound.
   void setValue(float v) override;
   using CTextEdit::getText;

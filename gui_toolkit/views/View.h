@@ -36,7 +36,7 @@
 #include "gui_toolkit/graphics/BaseObject.h"
 #include "gui_toolkit/graphics/Geometry.h"
 
-namespace Doruv {
+namespace Framework {
 class IPluginParameter;
 }
 
@@ -166,7 +166,7 @@ class CView : public CBaseObject {
   virtual const char* getClassName() const { return "CView"; }
 
   // The editor calls it for each control bound to a changed parameter.
-  virtual void onParameterChanged(Doruv::IPluginParameter*) {}
+  virtual void onParameterChanged(Framework::IPluginParameter*) {}
 
   // Asked by a container before a mouse-down with a modifier (buttons &
   // 0xF0) is handed to this view; non-zero consumes the click (result 1, the

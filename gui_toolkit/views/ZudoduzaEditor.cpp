@@ -9,12 +9,12 @@
 
 namespace Zazod {
 
-CZudoduzaEditor::CZudoduzaEditor(Doruv::IPluginBase* plugin) : plugin_(plugin) { lock_.init(); }
+CZudoduzaEditor::CZudoduzaEditor(Framework::IPluginBase* plugin) : plugin_(plugin) { lock_.init(); }
 
 CZudoduzaEditor::~CZudoduzaEditor() {
   // Off the idle list before the editor lock (idle list, then editor); an
   // idle pass running now is waited for, a later tick finds the entry removed.
-  Doruv::IdleList::instance().remove(this);
+  Framework::IdleList::instance().remove(this);
   lock_.enter();
   lock_.leave();
   lock_.destroy();
@@ -33,12 +33,12 @@ void CZudoduzaEditor::open(void* parentWindow) {
   parentWindow_ = parentWindow;
   open_.store(true, std::memory_order_release);
   idle();
-  Doruv::IdleList::instance().add(this);
+  Framework::IdleList::instance().add(this);
 }
 
 void CZudoduzaEditor::close() {
   // Idle list first, then the editor lock: the order every idle pass takes.
-  Doruv::IdleList::instance().remove(this);
+  Framework::IdleList::instance().remove(this);
   {
     Core::ScopedLock guard(lock_);
     CFrame* frame = frame_;
@@ -57,7 +57,7 @@ void CZudoduzaEditor::close() {
   // never match again.
   std::map<int32_t, int32_t> open;
   open.swap(openEdits_);
-  Doruv::DoruvCallback* host = hostCallback();
+  Framework::HostServices* host = hostCallback();
   for (const auto& [id, count] : open)
     for (int32_t i = 0; host != nullptr && i < count; ++i) host->endEdit(id);
 }
@@ -81,7 +81,7 @@ bool CZudoduzaEditor::notifyViews(const char* message) {
   return false;
 }
 
-void CZudoduzaEditor::parameterChanged(Doruv::IPluginParameter* parameter, void* sender) {
+void CZudoduzaEditor::parameterChanged(Framework::IPluginParameter* parameter, void* sender) {
   Core::ScopedLock guard(lock_);
   auto it = controls_.find(parameter);
   if (it == controls_.end()) return;
@@ -131,26 +131,26 @@ void CZudoduzaEditor::idle() {
 
 int CZudoduzaEditor::notify(CView*, const char*) { return 0; }
 
-int32_t CZudoduzaEditor::HostIndexOf(Doruv::IPluginParameter* parameter) {
-  auto* property = dynamic_cast<Doruv::ParameterProperty*>(parameter);
+int32_t CZudoduzaEditor::HostIndexOf(Framework::IPluginParameter* parameter) {
+  auto* property = dynamic_cast<Framework::ParameterProperty*>(parameter);
   return property != nullptr ? property->id : -1;
 }
 
-Doruv::DoruvCallback* CZudoduzaEditor::hostCallback() const {
+Framework::HostServices* CZudoduzaEditor::hostCallback() const {
   return plugin_ != nullptr ? plugin_->hostCallback : nullptr;
 }
 
-void CZudoduzaEditor::beginEdit(Doruv::IPluginParameter* parameter) {
+void CZudoduzaEditor::beginEdit(Framework::IPluginParameter* parameter) {
   const int32_t id = HostIndexOf(parameter);
-  Doruv::DoruvCallback* host = hostCallback();
+  Framework::HostServices* host = hostCallback();
   if (id < 0 || host == nullptr) return;
   ++openEdits_[id];
   host->beginEdit(id);
 }
 
-void CZudoduzaEditor::endEdit(Doruv::IPluginParameter* parameter) {
+void CZudoduzaEditor::endEdit(Framework::IPluginParameter* parameter) {
   const int32_t id = HostIndexOf(parameter);
-  Doruv::DoruvCallback* host = hostCallback();
+  Framework::HostServices* host = hostCallback();
   if (id < 0 || host == nullptr) return;
   auto open = openEdits_.find(id);
   if (open == openEdits_.end() || open->second <= 0) return;
@@ -158,9 +158,9 @@ void CZudoduzaEditor::endEdit(Doruv::IPluginParameter* parameter) {
   host->endEdit(id);
 }
 
-void CZudoduzaEditor::automate(Doruv::IPluginParameter* parameter) {
+void CZudoduzaEditor::automate(Framework::IPluginParameter* parameter) {
   const int32_t id = HostIndexOf(parameter);
-  Doruv::DoruvCallback* host = hostCallback();
+  Framework::HostServices* host = hostCallback();
   if (id >= 0 && host != nullptr) host->automate(id, float(parameter->getNormalized()));
 }
 
@@ -179,12 +179,12 @@ CFrame* CZudoduzaEditor::createFrame(const ViewRect& rect, void* parentWindow, C
   return new CFrame(rect, parentWindow, editor);
 }
 
-void CZudoduzaEditor::registerControl(CView* control, Doruv::IPluginParameter* parameter) {
+void CZudoduzaEditor::registerControl(CView* control, Framework::IPluginParameter* parameter) {
   Core::ScopedLock guard(lock_);
   controls_[parameter].push_back(control);
 }
 
-void CZudoduzaEditor::unregisterControl(CView* control, Doruv::IPluginParameter* parameter) {
+void CZudoduzaEditor::unregisterControl(CView* control, Framework::IPluginParameter* parameter) {
   Core::ScopedLock guard(lock_);
   auto it = controls_.find(parameter);
   if (it == controls_.end()) return;
@@ -193,7 +193,7 @@ void CZudoduzaEditor::unregisterControl(CView* control, Doruv::IPluginParameter*
   if (found != list.end()) list.erase(found);
 }
 
-int32_t CZudoduzaEditor::registeredControlCount(Doruv::IPluginParameter* parameter) {
+int32_t CZudoduzaEditor::registeredControlCount(Framework::IPluginParameter* parameter) {
   Core::ScopedLock guard(lock_);
   auto it = controls_.find(parameter);
   return it == controls_.end() ? 0 : int32_t(it->second.size());

@@ -39,15 +39,15 @@ class CBitmap;
 class CFrame;
 class CView;
 
-class CZudoduzaEditor : public Doruv::IIdleEditor {
+class CZudoduzaEditor : public Framework::IIdleEditor {
  public:
   // plugin may be null (no host receives edits).
-  explicit CZudoduzaEditor(Doruv::IPluginBase* plugin);
+  explicit CZudoduzaEditor(Framework::IPluginBase* plugin);
   ~CZudoduzaEditor() override;
   CZudoduzaEditor(const CZudoduzaEditor&) = delete;
   CZudoduzaEditor& operator=(const CZudoduzaEditor&) = delete;
 
-  // Doruv::IPluginEditor
+  // Framework::IPluginEditor
   void open(void* parentWindow) override;
   void close() override;
   bool setParentWindowType(int32_t) override { return true; }
@@ -55,11 +55,11 @@ class CZudoduzaEditor : public Doruv::IIdleEditor {
   void setHostSize(int32_t width, int32_t height) override;
   bool isOpen() override;
   bool notifyViews(const char* message) override;
-  void parameterChanged(Doruv::IPluginParameter* parameter, void* sender) override;
+  void parameterChanged(Framework::IPluginParameter* parameter, void* sender) override;
   bool onWheel(float distance) override;
   bool onKeyDown(const HostKeyRecord& key) override;
   bool onKeyUp(const HostKeyRecord& key) override;
-  // Doruv::IIdleEditor
+  // Framework::IIdleEditor
   void reserved1(int32_t, int32_t) override {}
   void showHint(const char*) override {}
   // Tries the lock (skips when busy), has the frame present what is dirty
@@ -76,9 +76,9 @@ class CZudoduzaEditor : public Doruv::IIdleEditor {
   // Brackets always match: an endEdit without an open beginEdit for that
   // parameter is dropped (a button released after a press that began
   // nothing sends one); close ends every gesture still open.
-  virtual void beginEdit(Doruv::IPluginParameter* parameter);
-  virtual void endEdit(Doruv::IPluginParameter* parameter);
-  virtual void automate(Doruv::IPluginParameter* parameter);
+  virtual void beginEdit(Framework::IPluginParameter* parameter);
+  virtual void endEdit(Framework::IPluginParameter* parameter);
+  virtual void automate(Framework::IPluginParameter* parameter);
   // Frame rectangle (0, 0, width, height); also resizes an open frame.
   virtual void setSize(int32_t width, int32_t height);
   virtual void createViews(CFrame* frame);
@@ -88,10 +88,10 @@ class CZudoduzaEditor : public Doruv::IIdleEditor {
 
   // Control map. control is a CControl (any CView here); registering twice
   // lists it twice; unregister removes the first occurrence only.
-  void registerControl(CView* control, Doruv::IPluginParameter* parameter);
-  void unregisterControl(CView* control, Doruv::IPluginParameter* parameter);
+  void registerControl(CView* control, Framework::IPluginParameter* parameter);
+  void unregisterControl(CView* control, Framework::IPluginParameter* parameter);
   // Number of registrations of parameter (tests, diagnostics).
-  int32_t registeredControlCount(Doruv::IPluginParameter* parameter);
+  int32_t registeredControlCount(Framework::IPluginParameter* parameter);
 
   ViewPoint& toFramePoint(ViewPoint& out, ViewPoint& in) const;
   ViewPoint& toWindowPoint(ViewPoint& out, ViewPoint& in) const;
@@ -99,12 +99,12 @@ class CZudoduzaEditor : public Doruv::IIdleEditor {
 
   CFrame* getFrame() const { return frame_; }
   void* getParentWindow() const { return parentWindow_; }
-  Doruv::IPluginBase* getPlugin() const { return plugin_; }
+  Framework::IPluginBase* getPlugin() const { return plugin_; }
   double getGuiScale() const { return guiScale_; }
   const ViewRect& getFrameRect() const { return frameRect_; }
 
   // The parameter's host index (its id), -1 when it has none.
-  static int32_t HostIndexOf(Doruv::IPluginParameter* parameter);
+  static int32_t HostIndexOf(Framework::IPluginParameter* parameter);
 
  protected:
   // The editor lock (recursive); derived editors may take it around changes
@@ -112,7 +112,7 @@ class CZudoduzaEditor : public Doruv::IIdleEditor {
   Core::CriticalSectionLock& editorLock() { return lock_; }
 
  private:
-  Doruv::DoruvCallback* hostCallback() const;
+  Framework::HostServices* hostCallback() const;
 
   ViewRect windowRect_;
   ViewRect frameRect_;
@@ -120,8 +120,8 @@ class CZudoduzaEditor : public Doruv::IIdleEditor {
   void* parentWindow_ = nullptr;
   // Between open and close (the parent window may be null when headless).
   std::atomic<bool> open_{false};
-  std::map<Doruv::IPluginParameter*, std::vector<CView*>> controls_;
-  Doruv::IPluginBase* plugin_;
+  std::map<Framework::IPluginParameter*, std::vector<CView*>> controls_;
+  Framework::IPluginBase* plugin_;
   Core::CriticalSectionLock lock_;
   double guiScale_ = 1.0;
   // Open edit brackets per host index (GUI thread).

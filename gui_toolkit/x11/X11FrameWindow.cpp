@@ -27,7 +27,7 @@ thread_local ThreadWindows tWindows;
 void ServiceWhileBlocked() {
   const std::vector<FrameWindow*> windows = tWindows.windows;
   for (FrameWindow* w : windows) w->dispatchPaintsOnly();
-  Doruv::IdleList::instance().onTimer();
+  Framework::IdleList::instance().onTimer();
 }
 
 void joinThreadWindows(FrameWindow* w) {
@@ -82,14 +82,14 @@ std::unique_ptr<FrameWindow> FrameWindow::create(void* parent, int width, int he
   // The window exists for every client (the host among them) once we return.
   XSync(d, False);
   w->parentKey_ = parent;
-  Doruv::WindowEventSources::instance().add(parent, w.get());
+  Framework::WindowEventSources::instance().add(parent, w.get());
   joinThreadWindows(w.get());
   return w;
 }
 
 FrameWindow::~FrameWindow() {
   leaveThreadWindows(this);
-  Doruv::WindowEventSources::instance().remove(this);
+  Framework::WindowEventSources::instance().remove(this);
   drop_.reset();
   surface_.reset();
   if (connection_) {

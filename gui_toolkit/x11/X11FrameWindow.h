@@ -75,7 +75,7 @@ class IFocusHolder {
   ~IFocusHolder() = default;
 };
 
-class FrameWindow final : public IEventTarget, public Doruv::IWindowEventSource {
+class FrameWindow final : public IEventTarget, public Framework::IWindowEventSource {
  public:
   // parent: the host's window id in the pointer value. Null when there is
   // no display or the parent is not a window (nothing is left behind).
@@ -115,7 +115,7 @@ class FrameWindow final : public IEventTarget, public Doruv::IWindowEventSource 
   // destruction): what runs while a blocking box or dialog waits.
   void dispatchPaintsOnly();
 
-  // Doruv::IWindowEventSource.
+  // Framework::IWindowEventSource.
   int eventDescriptor() override;
   void dispatchEvents() override;
 

@@ -156,8 +156,8 @@ void CFrameX11::update() {
 std::int32_t CFrameX11::runMenu(const NativeMenu& menu, const ViewPoint& screen) {
   if (!window_ || !window_->alive()) return -1;
   X11::PopupOptions options;
-  options.idleIntervalMs = std::max<int>(1, Doruv::IdleList::instance().getInterval());
-  options.idle = [] { Doruv::IdleList::instance().onTimer(); };
+  options.idleIntervalMs = std::max<int>(1, Framework::IdleList::instance().getInterval());
+  options.idle = [] { Framework::IdleList::instance().onTimer(); };
   auto edge = [](double v) { return v == v ? int(std::clamp(v, -1e6, 1e6)) : 0; };
   return X11::PopupMenu::run(*window_, menu, edge(screen.x), edge(screen.y), options);
 }

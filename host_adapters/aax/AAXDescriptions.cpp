@@ -1,9 +1,9 @@
 // The module's AAX effect descriptions: one effect per plug-in description,
 // with its names, category, factory procedures and the three stem layouts.
 #include "core/String.h"
-#include "host_adapters/aax/AAXWrapper.h"
+#include "host_adapters/aax/AaxAdapter.h"
 
-using namespace DoruvAAX;
+using namespace Aax;
 
 namespace {
 

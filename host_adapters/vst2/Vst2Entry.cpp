@@ -1,7 +1,7 @@
 // The module's VST 2 entry point. Hosts look up VSTPluginMain first and
 // then main (Vst2EntryAliases.cpp).
 
-#include "host_adapters/vst2/DoruvVST.h"
+#include "host_adapters/vst2/Vst2Adapter.h"
 #include "plugin_framework/ModuleEntry.h"
 
 namespace {
@@ -17,7 +17,7 @@ Vst2::AEffect* createEffect(Vst2::HostCallback host) {
   // No exception reaches the host: a plug-in that cannot be created (no
   // memory, a factory that throws or gives nothing) is reported as null.
   try {
-    auto* adapter = new Doruv::DoruvVST(host);
+    auto* adapter = new Framework::Vst2Adapter(host);
     if (!adapter->isUsable()) {
       delete adapter;
       return nullptr;

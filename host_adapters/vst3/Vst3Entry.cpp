@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "host_adapters/vst3/Doruv_VST3.h"
+#include "host_adapters/vst3/Vst3Adapter.h"
 #include "host_adapters/vst3/Vst3Registration.h"
 #include "platform/vst3/Vst3Factory.h"
 #include "platform/vst3/Vst3Strings.h"
@@ -67,7 +67,7 @@ Vst3::IPluginFactory* GetFactory() {
     for (int32_t k = 0; k < list.count && k < kMaxClasses; ++k) {
       const PluginDescription* d = list.get(k);
       if (d == nullptr) continue;
-      factory->registerClass(MakeClassInfo(*d), &Doruv_VST3::create, reinterpret_cast<void*>(static_cast<intptr_t>(k)));
+      factory->registerClass(MakeClassInfo(*d), &Vst3Adapter::create, reinterpret_cast<void*>(static_cast<intptr_t>(k)));
     }
     gFactory = factory;
     return factory;
@@ -80,7 +80,7 @@ Vst3::IPluginFactory* GetFactory() {
 
 ZOV_EXPORT Vst3::IPluginFactory* GetPluginFactory() { return ZovVst3::GetFactory(); }
 
-ZOV_EXPORT bool ModuleEntry(void* handle) { return Doruv::ModuleEntryHook(handle); }
-ZOV_EXPORT bool ModuleExit() { return Doruv::ModuleExitHook(); }
-ZOV_EXPORT bool InitDll() { return Doruv::ModuleInitDll(); }
-ZOV_EXPORT bool ExitDll() { return Doruv::ModuleExitDll(); }
+ZOV_EXPORT bool ModuleEntry(void* handle) { return Framework::ModuleEntryHook(handle); }
+ZOV_EXPORT bool ModuleExit() { return Framework::ModuleExitHook(); }
+ZOV_EXPORT bool InitDll() { return Framework::ModuleInitDll(); }
+ZOV_EXPORT bool ExitDll() { return Framework::ModuleExitDll(); }

@@ -209,16 +209,16 @@ void Recorder::setLogPath(const std::string& path) {
 StubEditor::StubEditor(Recorder& recorder) : recorder(recorder) {}
 
 // Like the toolkit's editor base: listed for idling while open.
-StubEditor::~StubEditor() { Doruv::IdleList::instance().remove(this); }
+StubEditor::~StubEditor() { Framework::IdleList::instance().remove(this); }
 
 void StubEditor::open(void* parent) {
   parentWindow.store(parent);
   recorder.log("editor.open " + Hex(parent));
-  Doruv::IdleList::instance().add(this);
+  Framework::IdleList::instance().add(this);
 }
 
 void StubEditor::close() {
-  Doruv::IdleList::instance().remove(this);
+  Framework::IdleList::instance().remove(this);
   parentWindow.store(nullptr);
   recorder.log("editor.close");
 }
@@ -245,7 +245,7 @@ bool StubEditor::notifyViews(const char* message) {
   return isOpen();
 }
 
-void StubEditor::parameterChanged(Doruv::IPluginParameter* parameter, void*) {
+void StubEditor::parameterChanged(Framework::IPluginParameter* parameter, void*) {
   recorder.log("editor.parameterChanged " + Hex(parameter));
 }
 
@@ -274,9 +274,9 @@ void StubEditor::idle() { idles.fetch_add(1); }
 
 namespace {
 
-Doruv::ParameterDefinition Definition(const char* key, const char* name, float max, float value, bool visible,
+Framework::ParameterDefinition Definition(const char* key, const char* name, float max, float value, bool visible,
                                       int32_t type, int32_t id) {
-  Doruv::ParameterDefinition d;
+  Framework::ParameterDefinition d;
   d.key = key;
   d.name = name;
   d.shortName = name;
@@ -292,17 +292,17 @@ Doruv::ParameterDefinition Definition(const char* key, const char* name, float m
 
 }  // namespace
 
-StubPlugin::StubPlugin(Doruv::DoruvCallback* host, uint32_t code, const Config& config)
+StubPlugin::StubPlugin(Framework::HostServices* host, uint32_t code, const Config& config)
     : pluginCode(code), chunkState(config.withParameters) {
   hostCallback = host;
   if (config.withParameters) {
-    propertyManager.createParameter(Definition("StubGain", "Gain", 2.0f, 1.0f, true, Doruv::kDisplayDecibel, 0));
-    propertyManager.createParameter(Definition("StubMode", "Mode", 3.0f, 0.0f, true, Doruv::kDisplayInteger, 1));
-    propertyManager.createParameter(Definition("StubFreeze", "Freeze", 1.0f, 0.0f, true, Doruv::kDisplaySwitch, 2));
-    propertyManager.createParameter(Definition("StubHidden", "Hidden", 1.0f, 0.5f, false, Doruv::kDisplayPercent, 3));
+    propertyManager.createParameter(Definition("StubGain", "Gain", 2.0f, 1.0f, true, Framework::kDisplayDecibel, 0));
+    propertyManager.createParameter(Definition("StubMode", "Mode", 3.0f, 0.0f, true, Framework::kDisplayInteger, 1));
+    propertyManager.createParameter(Definition("StubFreeze", "Freeze", 1.0f, 0.0f, true, Framework::kDisplaySwitch, 2));
+    propertyManager.createParameter(Definition("StubHidden", "Hidden", 1.0f, 0.5f, false, Framework::kDisplayPercent, 3));
   }
   if (config.bypassParameter)
-    propertyManager.createParameter(Definition("Bypass", "Bypass", 1.0f, 0.0f, true, Doruv::kDisplaySwitch, 4));
+    propertyManager.createParameter(Definition("Bypass", "Bypass", 1.0f, 0.0f, true, Framework::kDisplaySwitch, 4));
   for (int i = 0; i < propertyManager.getParameterCount(); ++i)
     propertyManager.getParameter(i)->addListener(this, false);
   events.setLogPath(config.logPath);
@@ -324,7 +324,7 @@ StubPlugin::~StubPlugin() {
   delete editorObject;
 }
 
-void StubPlugin::process(Doruv::IProcessContext* context) {
+void StubPlugin::process(Framework::IProcessContext* context) {
   if (!context) return;
   const int32_t frames = std::max(context->getFrameCount(), 0);
   float** inputs = context->getInputs();
@@ -390,23 +390,23 @@ bool StubPlugin::lastProcess(ProcessSnapshot& out) const {
   return true;
 }
 
-void StubPlugin::onParameterChanged(Doruv::IPluginParameter* parameter, double value, uint8_t flags) {
+void StubPlugin::onParameterChanged(Framework::IPluginParameter* parameter, double value, uint8_t flags) {
   changes.fetch_add(1);
   char text[128];
   std::snprintf(text, sizeof text, "onParameterChanged %s %g %u", parameter ? parameter->getKey() : "(null)", value,
                 static_cast<unsigned>(flags));
   events.log(text);
-  if (editorObject && editorObject->isOpen() && !(flags & Doruv::kParameterChangeNoEditor))
+  if (editorObject && editorObject->isOpen() && !(flags & Framework::kParameterChangeNoEditor))
     editorObject->parameterChanged(parameter, nullptr);
 }
 
-void StubPlugin::parameterChanged(Doruv::IPluginParameter* parameter) {
+void StubPlugin::parameterChanged(Framework::IPluginParameter* parameter) {
   onParameterChanged(parameter, parameter->getValue(), 0);
 }
 
 int32_t StubPlugin::getParameterCount() { return propertyManager.getParameterCount(); }
 
-Doruv::IPluginParameter* StubPlugin::getParameter(int32_t index) { return propertyManager.getParameter(index); }
+Framework::IPluginParameter* StubPlugin::getParameter(int32_t index) { return propertyManager.getParameter(index); }
 
 void StubPlugin::setSampleRate(double hz) {
   rate.store(hz);
@@ -459,7 +459,7 @@ void StubPlugin::setBypass(bool value) {
 
 void StubPlugin::reset() { events.log("reset"); }
 
-Doruv::IPluginEditor* StubPlugin::getEditor() { return editorObject; }
+Framework::IPluginEditor* StubPlugin::getEditor() { return editorObject; }
 
 int32_t StubPlugin::getLatency() { return 0; }
 
@@ -497,6 +497,6 @@ PluginDescriptionList GetPluginDescription() {
   return list;
 }
 
-Doruv::IPluginBase* CreatePluginInstance(Doruv::DoruvCallback* host, uint32_t code) {
+Framework::IPluginBase* CreatePluginInstance(Framework::HostServices* host, uint32_t code) {
   return new ZovStub::StubPlugin(host, code, ZovStub::CurrentConfig());
 }

@@ -99,10 +99,10 @@ class Recorder {
 };
 
 // The recording editor. Its window is only pretended: open stores the parent.
-// Like the toolkit's editor base it adds itself to Doruv::IdleList::instance()
+// Like the toolkit's editor base it adds itself to Framework::IdleList::instance()
 // when opened and removes itself when closed or destroyed, so the adapters'
 // idle ticks reach idle().
-class StubEditor final : public Doruv::IIdleEditor {
+class StubEditor final : public Framework::IIdleEditor {
  public:
   explicit StubEditor(Recorder& recorder);
   ~StubEditor() override;
@@ -114,7 +114,7 @@ class StubEditor final : public Doruv::IIdleEditor {
   void setHostSize(int32_t width, int32_t height) override;
   bool isOpen() override;
   bool notifyViews(const char* message) override;
-  void parameterChanged(Doruv::IPluginParameter* parameter, void* sender) override;
+  void parameterChanged(Framework::IPluginParameter* parameter, void* sender) override;
   bool onWheel(float distance) override;
   bool onKeyDown(const HostKeyRecord& key) override;
   bool onKeyUp(const HostKeyRecord& key) override;
@@ -129,31 +129,31 @@ class StubEditor final : public Doruv::IIdleEditor {
   std::atomic<int64_t> idles{0};
 };
 
-class StubPlugin final : public Doruv::IPluginBase, public Doruv::ParameterChangeListener {
+class StubPlugin final : public Framework::IPluginBase, public Framework::ParameterChangeListener {
  public:
-  StubPlugin(Doruv::DoruvCallback* host, uint32_t code, const Config& config);
+  StubPlugin(Framework::HostServices* host, uint32_t code, const Config& config);
   ~StubPlugin() override;
 
-  void process(Doruv::IProcessContext* context) override;
-  void onParameterChanged(Doruv::IPluginParameter* parameter, double value, uint8_t flags) override;
+  void process(Framework::IProcessContext* context) override;
+  void onParameterChanged(Framework::IPluginParameter* parameter, double value, uint8_t flags) override;
   int32_t getParameterCount() override;
-  Doruv::IPluginParameter* getParameter(int32_t index) override;
+  Framework::IPluginParameter* getParameter(int32_t index) override;
   void setSampleRate(double hz) override;
   void setBlockSize(int32_t frames) override;
   int32_t getState(void** data) override;
   void setState(const void* data, int32_t size) override;
   void setBypass(bool bypass) override;
   void reset() override;
-  Doruv::IPluginEditor* getEditor() override;
+  Framework::IPluginEditor* getEditor() override;
   int32_t getLatency() override;
   void processMidiEvents(std::vector<MidiEventRecord>* events) override;
   bool getInputName(int32_t pin, Core::IString& name) override;
   bool getOutputName(int32_t pin, Core::IString& name) override;
 
-  void parameterChanged(Doruv::IPluginParameter* parameter) override;
+  void parameterChanged(Framework::IPluginParameter* parameter) override;
 
   uint32_t code() const { return pluginCode; }
-  Doruv::CPropertyManager& parameters() { return propertyManager; }
+  Framework::CPropertyManager& parameters() { return propertyManager; }
   // Parameter changes the plug-in heard, in total.
   int64_t parameterChanges() const { return changes.load(); }
   Recorder& recorder() { return events; }
@@ -173,7 +173,7 @@ class StubPlugin final : public Doruv::IPluginBase, public Doruv::ParameterChang
   std::atomic<double> rate{0.0};
   std::atomic<int32_t> block{0};
   std::atomic<bool> bypass{false};
-  Doruv::CPropertyManager propertyManager;
+  Framework::CPropertyManager propertyManager;
   std::atomic<int64_t> changes{0};
   bool chunkState;
   std::vector<uint8_t> state;

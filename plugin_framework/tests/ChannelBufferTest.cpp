@@ -9,7 +9,7 @@
 
 namespace {
 
-using Doruv::CNChannelBuffer;
+using Framework::CNChannelBuffer;
 
 TEST(ChannelBuffer, ResizeZeroesAndReplaces) {
   CNChannelBuffer buffer;

@@ -11,10 +11,10 @@
 
 namespace {
 
-using Doruv::ParameterProperty;
+using Framework::ParameterProperty;
 
 std::string Format(ParameterProperty& p, float value, int32_t flags = 0) {
-  char text[Doruv::kParameterTextSize];
+  char text[Framework::kParameterTextSize];
   std::memset(text, 'x', sizeof text);
   p.formatValue(value, text, flags);
   return text;
@@ -120,28 +120,28 @@ TEST(DisplayFormat, TextMakersReplaceTheDisplayTypeAndGetNoUnit) {
   Configure(p, 3, 0, 4);
   p.setName("Gain");
   p.valueFormatter = [](float v, char* text, int32_t withUnit) {
-    std::snprintf(text, Doruv::kParameterTextSize, "v%.1f/%d", static_cast<double>(v), withUnit);
+    std::snprintf(text, Framework::kParameterTextSize, "v%.1f/%d", static_cast<double>(v), withUnit);
   };
   EXPECT_EQ(Format(p, 1.0f, 1), "v1.0/1");
   EXPECT_EQ(Format(p, 1.0f, 2), "Gain: v1.0/0");
   p.valueFormatter = nullptr;
   p.userData = 77;
-  p.parameterFormatter = [](Doruv::IPluginParameter* self, float v, char* text, int32_t withUnit, uintptr_t data) {
-    std::snprintf(text, Doruv::kParameterTextSize, "%s %.0f %d %lu", self->getName(), static_cast<double>(v), withUnit,
+  p.parameterFormatter = [](Framework::IPluginParameter* self, float v, char* text, int32_t withUnit, uintptr_t data) {
+    std::snprintf(text, Framework::kParameterTextSize, "%s %.0f %d %lu", self->getName(), static_cast<double>(v), withUnit,
                   static_cast<unsigned long>(data));
   };
   EXPECT_EQ(Format(p, 2.0f, 1), "Gain 2 1 77");
   // A maker that fills its whole buffer cannot push the name-prefixed text
   // past the caller's buffer.
-  p.parameterFormatter = [](Doruv::IPluginParameter*, float, char* text, int32_t, uintptr_t) {
-    std::memset(text, 'z', Doruv::kParameterTextSize);
+  p.parameterFormatter = [](Framework::IPluginParameter*, float, char* text, int32_t, uintptr_t) {
+    std::memset(text, 'z', Framework::kParameterTextSize);
   };
   p.setName(std::string(127, 'n').c_str());
-  char buffer[Doruv::kParameterTextSize + 8];
+  char buffer[Framework::kParameterTextSize + 8];
   std::memset(buffer, 'x', sizeof buffer);
   p.formatValue(1.0f, buffer, 2);
-  EXPECT_EQ(std::strlen(buffer), static_cast<size_t>(Doruv::kParameterTextSize - 1));
-  EXPECT_EQ(buffer[Doruv::kParameterTextSize], 'x');
+  EXPECT_EQ(std::strlen(buffer), static_cast<size_t>(Framework::kParameterTextSize - 1));
+  EXPECT_EQ(buffer[Framework::kParameterTextSize], 'x');
 }
 
 TEST(DisplayFormat, FixedTextStaysInsideItsBuffer) {
@@ -205,11 +205,11 @@ TEST(DisplayFormat, HostileValuesGiveBoundedTexts) {
       ParameterProperty p;
       Configure(p, type, -3e38f, 3e38f);
       p.setName(std::string(127, 'n').c_str());
-      char text[Doruv::kParameterTextSize + 1];
-      text[Doruv::kParameterTextSize] = '!';
+      char text[Framework::kParameterTextSize + 1];
+      text[Framework::kParameterTextSize] = '!';
       p.formatValue(v, text, 7);
-      EXPECT_LT(std::strlen(text), static_cast<size_t>(Doruv::kParameterTextSize)) << type;
-      EXPECT_EQ(text[Doruv::kParameterTextSize], '!');
+      EXPECT_LT(std::strlen(text), static_cast<size_t>(Framework::kParameterTextSize)) << type;
+      EXPECT_EQ(text[Framework::kParameterTextSize], '!');
     }
   }
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-using Doruv::CFileFormat;
+using Framework::CFileFormat;
 
 class FileFormat : public ::testing::Test {
  protected:
@@ -34,11 +34,11 @@ class FileFormat : public ::testing::Test {
 TEST_F(FileFormat, SaveReplacesAndLoadReadsBack) {
   CFileFormat& format = CFileFormat::instance;
   const std::string path = folder + "/a.bin";
-  EXPECT_EQ(format.save(path.c_str(), "12345", 5), Doruv::kFileOk);
-  EXPECT_EQ(format.save(path.c_str(), "abc", 3), Doruv::kFileOk);
+  EXPECT_EQ(format.save(path.c_str(), "12345", 5), Framework::kFileOk);
+  EXPECT_EQ(format.save(path.c_str(), "abc", 3), Framework::kFileOk);
   void* data = nullptr;
   int32_t size = -1;
-  ASSERT_EQ(format.load(path.c_str(), &data, &size), Doruv::kFileOk);
+  ASSERT_EQ(format.load(path.c_str(), &data, &size), Framework::kFileOk);
   ASSERT_EQ(size, 3);
   EXPECT_EQ(std::memcmp(data, "abc", 3), 0);
   format.freeData(data);
@@ -48,10 +48,10 @@ TEST_F(FileFormat, SaveReplacesAndLoadReadsBack) {
 
 TEST_F(FileFormat, EmptyFileGivesABufferOfSizeZero) {
   const std::string path = folder + "/empty.bin";
-  ASSERT_EQ(CFileFormat::instance.save(path.c_str(), nullptr, 0), Doruv::kFileOk);
+  ASSERT_EQ(CFileFormat::instance.save(path.c_str(), nullptr, 0), Framework::kFileOk);
   void* data = nullptr;
   int32_t size = -1;
-  ASSERT_EQ(CFileFormat::instance.load(path.c_str(), &data, &size), Doruv::kFileOk);
+  ASSERT_EQ(CFileFormat::instance.load(path.c_str(), &data, &size), Framework::kFileOk);
   EXPECT_NE(data, nullptr);
   EXPECT_EQ(size, 0);
   CFileFormat::instance.freeData(data);
@@ -61,24 +61,24 @@ TEST_F(FileFormat, FailuresAreDistinctAndLeaveTheOutputs) {
   void* data = &data;
   int32_t size = 77;
   const std::string missing = folder + "/missing/x.bin";
-  EXPECT_EQ(CFileFormat::instance.load(missing.c_str(), &data, &size), Doruv::kFileCouldNotOpen);
-  EXPECT_EQ(CFileFormat::instance.save(missing.c_str(), "x", 1), Doruv::kFileCouldNotOpen);
+  EXPECT_EQ(CFileFormat::instance.load(missing.c_str(), &data, &size), Framework::kFileCouldNotOpen);
+  EXPECT_EQ(CFileFormat::instance.save(missing.c_str(), "x", 1), Framework::kFileCouldNotOpen);
   // A folder opens for reading but is no file.
-  EXPECT_EQ(CFileFormat::instance.load(folder.c_str(), &data, &size), Doruv::kFileIoError);
+  EXPECT_EQ(CFileFormat::instance.load(folder.c_str(), &data, &size), Framework::kFileIoError);
   EXPECT_EQ(data, &data);
   EXPECT_EQ(size, 77);
   // A device that takes no bytes: the write comes up short.
   if (access("/dev/full", W_OK) == 0) {
-    EXPECT_EQ(CFileFormat::instance.save("/dev/full", "x", 1), Doruv::kFileIoError);
+    EXPECT_EQ(CFileFormat::instance.save("/dev/full", "x", 1), Framework::kFileIoError);
   }
-  EXPECT_EQ(CFileFormat::instance.save(nullptr, "x", 1), Doruv::kFileCouldNotOpen);
-  EXPECT_EQ(CFileFormat::instance.save((folder + "/a.bin").c_str(), nullptr, 4), Doruv::kFileCouldNotOpen);
+  EXPECT_EQ(CFileFormat::instance.save(nullptr, "x", 1), Framework::kFileCouldNotOpen);
+  EXPECT_EQ(CFileFormat::instance.save((folder + "/a.bin").c_str(), nullptr, 4), Framework::kFileCouldNotOpen);
 }
 
 TEST_F(FileFormat, CppHeaderKindDoesNothing) {
-  Doruv::CFileFormat& kind = Doruv::CFileFormatCppHeader::instance;
+  Framework::CFileFormat& kind = Framework::CFileFormatCppHeader::instance;
   const std::string path = folder + "/a.bin";
-  EXPECT_EQ(kind.save(path.c_str(), "x", 1), Doruv::kFileCouldNotOpen);
+  EXPECT_EQ(kind.save(path.c_str(), "x", 1), Framework::kFileCouldNotOpen);
   EXPECT_NE(access(path.c_str(), F_OK), 0);
   EXPECT_STREQ(kind.getDefaultExtension(), ".h");
 }

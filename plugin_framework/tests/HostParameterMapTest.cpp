@@ -14,45 +14,45 @@ namespace {
 
 // A plug-in with 26 parameters, every third one host-visible, the first of
 // them a switch named "Freeze Ruriz".
-struct Plugin : Doruv::IPluginBase {
+struct Plugin : Framework::IPluginBase {
   Plugin() {
     for (int i = 0; i < 26; ++i) {
-      Doruv::ParameterDefinition d;
+      Framework::ParameterDefinition d;
       d.key = "P" + std::to_string(i);
       d.name = i == 0 ? "Freeze Ruriz" : "Parameter " + std::to_string(i);
       d.hostVisible = i % 3 == 0;
-      d.displayType = i == 0 ? Doruv::kDisplaySwitch : Doruv::kDisplayDecibel;
+      d.displayType = i == 0 ? Framework::kDisplaySwitch : Framework::kDisplayDecibel;
       d.max = 1;
       d.initialValue = 1;
       d.id = i;
       manager.createParameter(d);
     }
   }
-  void process(Doruv::IProcessContext*) override {}
-  void onParameterChanged(Doruv::IPluginParameter*, double, uint8_t) override {}
+  void process(Framework::IProcessContext*) override {}
+  void onParameterChanged(Framework::IPluginParameter*, double, uint8_t) override {}
   int32_t getParameterCount() override { return manager.getParameterCount(); }
-  Doruv::IPluginParameter* getParameter(int32_t i) override { return manager.getParameter(i); }
+  Framework::IPluginParameter* getParameter(int32_t i) override { return manager.getParameter(i); }
   void setSampleRate(double) override {}
   void setBlockSize(int32_t) override {}
   int32_t getState(void**) override { return 0; }
   void setState(const void*, int32_t) override {}
   void setBypass(bool) override {}
   void reset() override {}
-  Doruv::IPluginEditor* getEditor() override { return nullptr; }
+  Framework::IPluginEditor* getEditor() override { return nullptr; }
   int32_t getLatency() override { return 0; }
   void processMidiEvents(std::vector<MidiEventRecord>*) override {}
   bool getInputName(int32_t, Core::IString&) override { return false; }
   bool getOutputName(int32_t, Core::IString&) override { return false; }
-  Doruv::CPropertyManager manager;
+  Framework::CPropertyManager manager;
 };
 
 int32_t HostIndex(Plugin& plugin, int i) {
-  return static_cast<Doruv::ParameterProperty*>(plugin.getParameter(i))->hostIndex.load();
+  return static_cast<Framework::ParameterProperty*>(plugin.getParameter(i))->hostIndex.load();
 }
 
 TEST(HostParameterMap, NumbersTheHostVisibleParametersInOrder) {
   Plugin plugin;
-  Doruv::HostParameterMap map;
+  Framework::HostParameterMap map;
   EXPECT_EQ(map.getCount(), 0);
   map.build(&plugin);
   ASSERT_EQ(map.getCount(), 9);
@@ -64,7 +64,7 @@ TEST(HostParameterMap, NumbersTheHostVisibleParametersInOrder) {
 
 TEST(HostParameterMap, TextsAndValues) {
   Plugin plugin;
-  Doruv::HostParameterMap map;
+  Framework::HostParameterMap map;
   map.build(&plugin);
   char name[16];
   std::memset(name, 'x', sizeof name);
@@ -83,8 +83,8 @@ TEST(HostParameterMap, TextsAndValues) {
   map.getLabel(1, text);
   EXPECT_STREQ(text, "dB");
 
-  struct Counting : Doruv::ParameterChangeListener {
-    void parameterChanged(Doruv::IPluginParameter*) override { ++calls; }
+  struct Counting : Framework::ParameterChangeListener {
+    void parameterChanged(Framework::IPluginParameter*) override { ++calls; }
     int calls = 0;
   } listener;
   plugin.getParameter(0)->addListener(&listener, false);
@@ -103,7 +103,7 @@ TEST(HostParameterMap, TextsAndValues) {
 
 TEST(HostParameterMap, IndexesOutsideTheMapAreHarmless) {
   Plugin plugin;
-  Doruv::HostParameterMap map;
+  Framework::HostParameterMap map;
   map.build(&plugin);
   const float before = plugin.getParameter(0)->getValue();
   for (int32_t index : {-1, 9, 1000, INT32_MIN, INT32_MAX}) {

@@ -11,9 +11,9 @@
 
 namespace {
 
-using Doruv::IdleList;
+using Framework::IdleList;
 
-struct TestTicks : Doruv::IIdleTickSource {
+struct TestTicks : Framework::IIdleTickSource {
   bool startTicks(int32_t ms) override {
     starts.push_back(ms);
     return available;

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Ticks : Doruv::IIdleTickSource {
+struct Ticks : Framework::IIdleTickSource {
   bool startTicks(int32_t) override { return true; }
   void stopTicks() override {}
 };
@@ -28,7 +28,7 @@ struct Editor : ZovTest::QuietIdleEditor {
 
 TEST(IdleListThreads, TickMeetingABusyListDoesNothing) {
   Ticks ticks;
-  Doruv::IdleList list;
+  Framework::IdleList list;
   list.setTickSource(&ticks);
   Editor outer, inner;
   std::atomic<int> otherTicks{0};

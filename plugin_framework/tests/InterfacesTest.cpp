@@ -16,7 +16,7 @@ TEST(ProcessContext, PairCountsDropTheOddChannel) {
   };
   const Case cases[] = {{2, 2, 1, 1}, {1, 2, 0, 1}, {3, 3, 1, 1}, {0, 4, 0, 2}, {-2, 6, 0, 3}};
   for (const Case& c : cases) {
-    Doruv::CProcessContext context(nullptr, c.inputs, nullptr, c.outputs, nullptr, 16);
+    Framework::CProcessContext context(nullptr, c.inputs, nullptr, c.outputs, nullptr, 16);
     EXPECT_EQ(context.getInputPairCount(), c.inputPairs) << c.inputs;
     EXPECT_EQ(context.getOutputPairCount(), c.outputPairs) << c.outputs;
   }
@@ -25,8 +25,8 @@ TEST(ProcessContext, PairCountsDropTheOddChannel) {
 TEST(ProcessContext, UnwrittenTransportKeepsDefaults) {
   float left[4] = {}, right[4] = {};
   float* channels[2] = {left, right};
-  Doruv::CProcessContext context(channels, 2, channels, 2, nullptr, 4);
-  Doruv::IProcessContext& view = context;
+  Framework::CProcessContext context(channels, 2, channels, 2, nullptr, 4);
+  Framework::IProcessContext& view = context;
   EXPECT_FLOAT_EQ(view.getTempo(), 100.0f);
   EXPECT_TRUE(view.isPlaying());
   EXPECT_EQ(view.getSamplePosition(), 0.0);
@@ -37,7 +37,7 @@ TEST(ProcessContext, UnwrittenTransportKeepsDefaults) {
   EXPECT_EQ(view.getInputs(), channels);
 
   float* side[2] = {left, right};
-  Doruv::CProcessContext withSide(channels, 2, channels, 2, side, 4);
+  Framework::CProcessContext withSide(channels, 2, channels, 2, side, 4);
   EXPECT_TRUE(withSide.hasSideChain());
   EXPECT_EQ(withSide.getSideChainInputs(), side);
 }
@@ -54,22 +54,22 @@ TEST(ProcessContext, OnlyFinitePositiveTempoIsTaken) {
                         {-inf, 90.0f},   {nan, 90.0f},   {1e300, 90.0f},     {0.5, 0.5f},
                         {1e-300, 90.0f}, {7e-46, 90.0f}, {1.5e-45, 1.4e-45f}};
   for (const Case& c : cases) {
-    Doruv::CProcessContext context(nullptr, 0, nullptr, 0, nullptr, 0);
+    Framework::CProcessContext context(nullptr, 0, nullptr, 0, nullptr, 0);
     context.setTempo(90.0);
     context.setTempo(c.host);
     EXPECT_EQ(context.getTempo(), c.expected) << c.host;
 
-    Doruv::LastGoodTempo last(100.0f);
+    Framework::LastGoodTempo last(100.0f);
     last.update(90.0);
     EXPECT_EQ(last.update(c.host), c.expected) << c.host;
     EXPECT_TRUE(std::isfinite(last.get()));
   }
 }
 
-TEST(DoruvCallback, BaseAnswersAreThoseOfAHostWithoutTheService) {
-  struct Bare : Doruv::DoruvCallback {
+TEST(HostServices, BaseAnswersAreThoseOfAHostWithoutTheService) {
+  struct Bare : Framework::HostServices {
   } host;
-  char text[Doruv::kHostTextSize] = "untouched";
+  char text[Framework::kHostTextSize] = "untouched";
   EXPECT_FLOAT_EQ(host.getTempo(), 10.0f);
   EXPECT_EQ(host.getHostVersion(), -1);
   EXPECT_EQ(host.getHostKind(), 0);

@@ -11,13 +11,13 @@ namespace {
 
 TEST(ModuleEntry, HandleIsTheModuleHoldingTheFramework) {
   Dl_info info = {};
-  ASSERT_NE(dladdr(reinterpret_cast<void*>(&Doruv::ModuleInitDll), &info), 0);
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&Framework::ModuleInitDll), &info), 0);
   EXPECT_EQ(gModuleHandle, info.dli_fbase);
-  EXPECT_STREQ(Doruv::ModulePath(), info.dli_fname);
+  EXPECT_STREQ(Framework::ModulePath(), info.dli_fname);
   gGuiModuleHandle = nullptr;
-  EXPECT_TRUE(Doruv::ModuleInitDll());
+  EXPECT_TRUE(Framework::ModuleInitDll());
   EXPECT_EQ(gGuiModuleHandle, gModuleHandle);
-  EXPECT_TRUE(Doruv::ModuleExitDll());
+  EXPECT_TRUE(Framework::ModuleExitDll());
 }
 
 TEST(ModuleEntry, OnlyProcessAttachStoresAHandle) {
@@ -34,12 +34,12 @@ TEST(ModuleEntry, OnlyProcessAttachStoresAHandle) {
 
 TEST(ModuleEntry, EntryAndExitNest) {
   gGuiModuleHandle = nullptr;
-  EXPECT_TRUE(Doruv::ModuleEntryHook(nullptr));
+  EXPECT_TRUE(Framework::ModuleEntryHook(nullptr));
   EXPECT_EQ(gGuiModuleHandle, gModuleHandle);
-  EXPECT_TRUE(Doruv::ModuleEntryHook(nullptr));
-  EXPECT_TRUE(Doruv::ModuleExitHook());
-  EXPECT_TRUE(Doruv::ModuleExitHook());
-  EXPECT_TRUE(Doruv::ModuleExitHook());  // one too many: harmless
+  EXPECT_TRUE(Framework::ModuleEntryHook(nullptr));
+  EXPECT_TRUE(Framework::ModuleExitHook());
+  EXPECT_TRUE(Framework::ModuleExitHook());
+  EXPECT_TRUE(Framework::ModuleExitHook());  // one too many: harmless
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 namespace {
 
-using Doruv::ParameterProperty;
+using Framework::ParameterProperty;
 
 const float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -27,9 +27,9 @@ ParameterProperty* Make(ParameterProperty& p, float min, float max, float skew =
 }
 
 // Appends its name to a shared log on every call; may run an action.
-struct Recording : Doruv::ParameterChangeListener {
+struct Recording : Framework::ParameterChangeListener {
   Recording(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
-  void parameterChanged(Doruv::IPluginParameter*) override {
+  void parameterChanged(Framework::IPluginParameter*) override {
     log.push_back(name);
     if (action) action();
   }
@@ -56,7 +56,7 @@ TEST(Parameter, SkewCurveWorkedExamples) {
     EXPECT_NEAR(p.getNormalized(), c.normalized, 1e-5);
   }
   for (float k : {-2.0f, -0.5f, 0.5f, 4.0f})
-    for (float n : {0.1f, 0.37f, 0.9f}) EXPECT_NEAR(Doruv::SkewCurve(Doruv::SkewCurve(n, k), -k), n, 1e-5);
+    for (float n : {0.1f, 0.37f, 0.9f}) EXPECT_NEAR(Framework::SkewCurve(Framework::SkewCurve(n, k), -k), n, 1e-5);
 }
 
 TEST(Parameter, SettersClampButTheMappingDoesNot) {
@@ -64,7 +64,7 @@ TEST(Parameter, SettersClampButTheMappingDoesNot) {
   Make(p, 0, 90, 1);
   p.setNormalizedValue(1.5f);
   EXPECT_EQ(p.getValue(), 90.0f);
-  p.setNormalized(-3.0, Doruv::kSourceHost);
+  p.setNormalized(-3.0, Framework::kSourceHost);
   EXPECT_EQ(p.getValue(), 0.0f);
   ParameterProperty linear;
   Make(linear, 0, 100);
@@ -108,7 +108,7 @@ TEST(Parameter, NonFiniteValuesNeverBecomeValues) {
     p.setPlain(bad);
     p.setPlainFrom(nullptr, bad);
     p.setNormalizedValue(bad);
-    p.setNormalized(static_cast<double>(bad), Doruv::kSourceHost);
+    p.setNormalized(static_cast<double>(bad), Framework::kSourceHost);
     p.setDefault(bad);
     p.setMin(bad);
     p.setMax(bad);
@@ -123,7 +123,7 @@ TEST(Parameter, NonFiniteValuesNeverBecomeValues) {
   EXPECT_EQ(p.getSkew(), 0.0f);
   EXPECT_TRUE(log.empty());
   // A finite value too large for f32 saturates and is then clamped.
-  p.setNormalized(1e300, Doruv::kSourceHost);
+  p.setNormalized(1e300, Framework::kSourceHost);
   EXPECT_EQ(p.getValue(), 10.0f);
   p.setValueFromText("-1e300");
   EXPECT_EQ(p.getValue(), 0.0f);
@@ -143,7 +143,7 @@ TEST(Parameter, WhichSettersTellTheListeners) {
   const Case cases[] = {
       {"setPlain out of range", [&] { p.setPlain(2.0f); }, 1},
       {"setPlain unchanged", [&] { p.setPlain(p.getValue()); }, 1},
-      {"setNormalized", [&] { p.setNormalized(0.3, Doruv::kSourceControl); }, 1},
+      {"setNormalized", [&] { p.setNormalized(0.3, Framework::kSourceControl); }, 1},
       {"setValueFromText", [&] { p.setValueFromText("20"); }, 1},
       {"resetToDefault", [&] { p.resetToDefault(); }, 1},
       {"setSkew", [&] { p.setSkew(1.0f); }, 1},
@@ -251,7 +251,7 @@ TEST(Parameter, IntegerAndSwitchReadings) {
 TEST(Parameter, SetupCopiesTheDefinition) {
   std::vector<std::string> log;
   Recording listener("L", log);
-  Doruv::ParameterDefinition d;
+  Framework::ParameterDefinition d;
   d.key = "GlobalInputGain";
   d.name = "Input Gain";
   d.shortName = "Gain";
@@ -261,7 +261,7 @@ TEST(Parameter, SetupCopiesTheDefinition) {
   d.defaultValue = 5;  // kept as given
   d.hostVisible = false;
   d.skew = 0.5f;
-  d.displayType = Doruv::kDisplayDecibel;
+  d.displayType = Framework::kDisplayDecibel;
   d.id = 7;
   ParameterProperty p;
   p.addListener(&listener, false);
@@ -279,7 +279,7 @@ TEST(Parameter, SetupCopiesTheDefinition) {
   p.setDefault(5);
   EXPECT_EQ(p.getDefault(), 4.0f);
   p.setHostVisible(true);
-  EXPECT_EQ(p.getFlags(), Doruv::kParameterFlagHostVisible);
+  EXPECT_EQ(p.getFlags(), Framework::kParameterFlagHostVisible);
 }
 
 TEST(Parameter, TextsAreBoundedAndUnitsFollowTheDisplayType) {

@@ -11,8 +11,8 @@
 
 namespace {
 
-struct Watcher : Doruv::ParameterChangeListener {
-  void parameterChanged(Doruv::IPluginParameter* p) override {
+struct Watcher : Framework::ParameterChangeListener {
+  void parameterChanged(Framework::IPluginParameter* p) override {
     if (!alive.load()) dead.fetch_add(1);
     const float v = p->getValue();
     if (v < 0.0f || v > 1.0f) outside.fetch_add(1);
@@ -25,7 +25,7 @@ struct Watcher : Doruv::ParameterChangeListener {
 };
 
 TEST(ParameterThreads, ListenersComeAndGoWhileValuesChange) {
-  Doruv::ParameterProperty p;
+  Framework::ParameterProperty p;
   std::atomic<bool> stop{false};
   std::vector<std::thread> setters;
   for (int t = 0; t < 3; ++t) {

@@ -18,8 +18,8 @@
 
 namespace {
 
-using Doruv::CPropertyManager;
-using Doruv::ParameterDefinition;
+using Framework::CPropertyManager;
+using Framework::ParameterDefinition;
 using Bytes = std::vector<uint8_t>;
 
 ParameterDefinition Definition(const char* key, float min, float max, float value, bool visible = true, int id = 0) {
@@ -193,9 +193,9 @@ TEST(PropertyChunk, ManagerListsAndNumbersParameters) {
   auto* c = m.createParameter(Definition("C", 0, 1, 0, true, 13));
   EXPECT_EQ(m.createParameter(Definition("B", 5, 6, 5, true, 99)), b);
   EXPECT_EQ(m.getParameterCount(), 4);
-  EXPECT_EQ(static_cast<Doruv::ParameterProperty*>(c)->visibleIndex, 2);
-  EXPECT_EQ(static_cast<Doruv::ParameterProperty*>(hidden)->visibleIndex, -1);
-  EXPECT_EQ(static_cast<Doruv::ParameterProperty*>(a)->visibleIndex, 0);
+  EXPECT_EQ(static_cast<Framework::ParameterProperty*>(c)->visibleIndex, 2);
+  EXPECT_EQ(static_cast<Framework::ParameterProperty*>(hidden)->visibleIndex, -1);
+  EXPECT_EQ(static_cast<Framework::ParameterProperty*>(a)->visibleIndex, 0);
   EXPECT_EQ(m.getHostParameterCount(), 3);
   EXPECT_EQ(m.getHostParameter(1), b);
   EXPECT_EQ(m.getParameter(1), hidden);
@@ -205,7 +205,7 @@ TEST(PropertyChunk, ManagerListsAndNumbersParameters) {
   EXPECT_EQ(m.findParameterById(99), nullptr);
 
   // A parameter the manager does not own is listed all the same.
-  Doruv::ParameterProperty own;
+  Framework::ParameterProperty own;
   own.setKey("Own");
   m.addParameter(&own);
   EXPECT_EQ(own.visibleIndex, 3);
@@ -241,8 +241,8 @@ TEST(PropertyChunk, KeyIndexExcludedIdsAndRemapper) {
   EXPECT_TRUE(reader.readChunk(chunk.data(), static_cast<int>(chunk.size()), 5, {4}, nullptr));
   EXPECT_EQ(Values(reader), (std::vector<float>{0, 4, 6, 0}));
 
-  struct Upper : Doruv::ParameterKeyRemapper {
-    const char* remapKey(const Doruv::PropertyChunkEntry& entry) override {
+  struct Upper : Framework::ParameterKeyRemapper {
+    const char* remapKey(const Framework::PropertyChunkEntry& entry) override {
       return std::strcmp(entry.key, "Level") == 0 ? "Band2Gain" : nullptr;
     }
   } remapper;
@@ -256,17 +256,17 @@ TEST(PropertyChunk, KeyIndexExcludedIdsAndRemapper) {
   const std::pair<const char*, const char*> keys[] = {
       {"Band2Gain", "Band5Gain"}, {"Band0Gain", "Band0Gain"}, {"Gain", "Gain"}, {"B12x", "B5x"}, {"7", "5"}};
   for (const auto& [key, replaced] : keys) {
-    Doruv::ReplaceFirstNumber(key, 5, out);
+    Framework::ReplaceFirstNumber(key, 5, out);
     EXPECT_STREQ(out, replaced) << key;
   }
   const std::string huge = "K" + std::string(300, '9');
-  Doruv::ReplaceFirstNumber(huge.c_str(), 123456, out);
+  Framework::ReplaceFirstNumber(huge.c_str(), 123456, out);
   EXPECT_LT(std::strlen(out), 255u);
 }
 
 TEST(PropertyChunk, LoadIsSilentUntilResumeThenEveryListenerHearsOnce) {
-  struct Counting : Doruv::ParameterChangeListener {
-    void parameterChanged(Doruv::IPluginParameter* p) override { seen.push_back(p->getKey()); }
+  struct Counting : Framework::ParameterChangeListener {
+    void parameterChanged(Framework::IPluginParameter* p) override { seen.push_back(p->getKey()); }
     std::vector<std::string> seen;
   } listener;
   CPropertyManager writer;

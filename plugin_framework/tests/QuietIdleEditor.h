@@ -6,7 +6,7 @@
 
 namespace ZovTest {
 
-struct QuietIdleEditor : Doruv::IIdleEditor {
+struct QuietIdleEditor : Framework::IIdleEditor {
   void open(void*) override {}
   void close() override {}
   bool setParentWindowType(int32_t) override { return true; }
@@ -14,7 +14,7 @@ struct QuietIdleEditor : Doruv::IIdleEditor {
   void setHostSize(int32_t, int32_t) override {}
   bool isOpen() override { return true; }
   bool notifyViews(const char*) override { return false; }
-  void parameterChanged(Doruv::IPluginParameter*, void*) override {}
+  void parameterChanged(Framework::IPluginParameter*, void*) override {}
   bool onWheel(float) override { return false; }
   bool onKeyDown(const HostKeyRecord&) override { return false; }
   bool onKeyUp(const HostKeyRecord&) override { return false; }

@@ -80,9 +80,9 @@ TEST_F(StubDescriptions, ConfiguredListIsWhatTheAdaptersSee) {
 using StubInstance = StubFixture;
 
 TEST_F(StubInstance, CreationKeepsHostAndCodeAndIsListed) {
-  struct Host : Doruv::DoruvCallback {
+  struct Host : Framework::HostServices {
   } host;
-  std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(&host, MakeFourCharCode("StbB")));
+  std::unique_ptr<Framework::IPluginBase> plugin(CreatePluginInstance(&host, MakeFourCharCode("StbB")));
   EXPECT_EQ(plugin->hostCallback, &host);
   ZovStub::StubPlugin* stub = ZovStub::LastInstance();
   ASSERT_EQ(stub, plugin.get());
@@ -96,12 +96,12 @@ TEST_F(StubInstance, WithoutEditorWhenConfigured) {
   ZovStub::Config config;
   config.withEditor = false;
   ZovStub::Configure(config);
-  std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
+  std::unique_ptr<Framework::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
   EXPECT_EQ(plugin->getEditor(), nullptr);
 }
 
 TEST_F(StubInstance, RoutesInputsToEveryOutputPair) {
-  std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
+  std::unique_ptr<Framework::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
   constexpr int kFrames = 5;
   float in[2][kFrames], out[4][kFrames], side[2][kFrames] = {};
   for (int c = 0; c < 2; ++c)
@@ -118,7 +118,7 @@ TEST_F(StubInstance, RoutesInputsToEveryOutputPair) {
   midi[1].frameOffset = 4;
   plugin->processMidiEvents(&midi);
 
-  Doruv::CProcessContext context(inputs, 2, outputs, 4, sides, kFrames);
+  Framework::CProcessContext context(inputs, 2, outputs, 4, sides, kFrames);
   context.setTempo(133.0);
   context.playing = 0;
   context.ppqPosition = 2.5;
@@ -142,7 +142,7 @@ TEST_F(StubInstance, RoutesInputsToEveryOutputPair) {
   EXPECT_EQ(seen.midi[0].bytes[0], 0x90);
 
   // The next block starts without the previous block's events.
-  Doruv::CProcessContext next(inputs, 2, outputs, 2, nullptr, kFrames);
+  Framework::CProcessContext next(inputs, 2, outputs, 2, nullptr, kFrames);
   plugin->process(&next);
   ASSERT_TRUE(ZovStub::LastInstance()->lastProcess(seen));
   EXPECT_EQ(seen.midiCount, 0);
@@ -151,18 +151,18 @@ TEST_F(StubInstance, RoutesInputsToEveryOutputPair) {
 }
 
 TEST_F(StubInstance, OutputsWithoutInputsAreSilent) {
-  std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
+  std::unique_ptr<Framework::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
   float out[2][3];
   std::memset(out, 0xFF, sizeof out);
   float* outputs[2] = {out[0], out[1]};
-  Doruv::CProcessContext context(nullptr, 0, outputs, 2, nullptr, 3);
+  Framework::CProcessContext context(nullptr, 0, outputs, 2, nullptr, 3);
   plugin->process(&context);
   for (auto& channel : out)
     for (float sample : channel) EXPECT_EQ(sample, 0.0f);
 }
 
 TEST_F(StubInstance, RecordsHostCallsAndEditorUse) {
-  std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
+  std::unique_ptr<Framework::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
   ZovStub::StubPlugin* stub = ZovStub::LastInstance();
   plugin->setSampleRate(48000.0);
   plugin->setBlockSize(512);
@@ -172,7 +172,7 @@ TEST_F(StubInstance, RecordsHostCallsAndEditorUse) {
   EXPECT_EQ(stub->blockSize(), 512);
   EXPECT_TRUE(stub->bypassed());
 
-  Doruv::IPluginEditor* editor = plugin->getEditor();
+  Framework::IPluginEditor* editor = plugin->getEditor();
   ASSERT_NE(editor, nullptr);
   EXPECT_FALSE(editor->isOpen());
   int parentWindow = 0;
@@ -187,15 +187,15 @@ TEST_F(StubInstance, RecordsHostCallsAndEditorUse) {
   key.virtualKey = 7;
   key.modifiers = 1;
   EXPECT_TRUE(editor->onKeyDown(key));
-  struct Ticks : Doruv::IIdleTickSource {
+  struct Ticks : Framework::IIdleTickSource {
     bool startTicks(int32_t) override { return true; }
     void stopTicks() override {}
   } ticks;
-  Doruv::IdleList::instance().setTickSource(&ticks);
-  Doruv::IdleList::instance().onTimer();  // the open editor is idled through the list
+  Framework::IdleList::instance().setTickSource(&ticks);
+  Framework::IdleList::instance().onTimer();  // the open editor is idled through the list
   editor->close();
-  Doruv::IdleList::instance().onTimer();  // closed and removed: not idled
-  Doruv::IdleList::instance().clearTickSource(&ticks);
+  Framework::IdleList::instance().onTimer();  // closed and removed: not idled
+  Framework::IdleList::instance().clearTickSource(&ticks);
   EXPECT_FALSE(editor->isOpen());
   EXPECT_FALSE(editor->onKeyUp(key));
 
@@ -210,14 +210,14 @@ TEST_F(StubInstance, ParametersStateAndNotifications) {
   config.withParameters = true;
   config.bypassParameter = true;
   ZovStub::Configure(config);
-  std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
+  std::unique_ptr<Framework::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
   ZovStub::StubPlugin* stub = ZovStub::LastInstance();
   ASSERT_EQ(plugin->getParameterCount(), ZovStub::kParameterCount + 1);
   EXPECT_STREQ(plugin->getParameter(4)->getKey(), "Bypass");
   EXPECT_EQ(plugin->getParameter(3)->getFlags(), 0);
   EXPECT_EQ(plugin->getParameter(5), nullptr);
 
-  plugin->getParameter(0)->setNormalized(0.25, Doruv::kSourceHost);
+  plugin->getParameter(0)->setNormalized(0.25, Framework::kSourceHost);
   plugin->getParameter(1)->setPlain(3);
   EXPECT_TRUE(stub->recorder().contains("onParameterChanged StubMode 3 0"));
   void* data = nullptr;
@@ -240,7 +240,7 @@ TEST_F(StubInstance, ParametersStateAndNotifications) {
 }
 
 TEST_F(StubInstance, WithoutParametersStateComesBackAsGiven) {
-  std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
+  std::unique_ptr<Framework::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
   EXPECT_EQ(plugin->getParameterCount(), 0);
   const uint8_t bytes[] = {1, 2, 3, 250};
   plugin->setState(bytes, sizeof bytes);
@@ -253,7 +253,7 @@ TEST_F(StubInstance, WithoutParametersStateComesBackAsGiven) {
 }
 
 TEST_F(StubInstance, LaterOutputPairsHaveNames) {
-  std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
+  std::unique_ptr<Framework::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
   Core::CStringBufferd<64> name;
   EXPECT_FALSE(plugin->getOutputName(0, name));
   EXPECT_FALSE(plugin->getInputName(2, name));

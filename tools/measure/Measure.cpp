@@ -20,9 +20,9 @@ namespace {
 constexpr double kMinRate = 1000.0;
 constexpr double kMaxRate = 1536000.0;
 
-Doruv::IPluginParameter* FindParameter(Doruv::IPluginBase& plugin, const char* key) {
+Framework::IPluginParameter* FindParameter(Framework::IPluginBase& plugin, const char* key) {
   for (int32_t i = 0; i < plugin.getParameterCount(); ++i) {
-    Doruv::IPluginParameter* p = plugin.getParameter(i);
+    Framework::IPluginParameter* p = plugin.getParameter(i);
     const char* k = p ? p->getKey() : nullptr;
     if (k && std::strcmp(k, key) == 0) return p;
   }
@@ -97,7 +97,7 @@ SpectrumPeak ReadSpectrum(EditorModel::CSpectrum* view, double sampleRate) {
 // loop.
 class Session {
  public:
-  Session(Doruv::IPluginBase* plugin, CTBXDedaz* processor, CTBXDedazEditor* editor)
+  Session(Framework::IPluginBase* plugin, CTBXDedaz* processor, CTBXDedazEditor* editor)
       : plugin_(plugin), processor_(processor), editor_(editor) {}
   ~Session() {
     if (editor_) editor_->close();
@@ -128,7 +128,7 @@ class Session {
         {femaleEss ? "DedazDeEsserFemale" : "DedazDeEsserMale", nullptr, 1.0},
     };
     for (const Choice& c : choices) {
-      Doruv::IPluginParameter* p = FindParameter(*plugin_, c.key);
+      Framework::IPluginParameter* p = FindParameter(*plugin_, c.key);
       if (!p) {
         error = std::string("the analyser has no parameter ") + c.key;
         return false;
@@ -171,7 +171,7 @@ class Session {
       const int32_t n = static_cast<int32_t>(std::min<int64_t>(kHostBlock, frames - at));
       std::copy(left + at, left + at + n, inL.begin());
       std::copy(right + at, right + at + n, inR.begin());
-      Doruv::CProcessContext context(in, 2, out, 2, nullptr, n);
+      Framework::CProcessContext context(in, 2, out, 2, nullptr, n);
       context.setTempo(tempo_);
       context.playing = 1;
       context.samplePosition = static_cast<double>(at);
@@ -270,7 +270,7 @@ class Session {
   CTBXDedaz& processor() { return *processor_; }
 
  private:
-  Doruv::IPluginBase* plugin_;
+  Framework::IPluginBase* plugin_;
   CTBXDedaz* processor_;
   CTBXDedazEditor* editor_;
   double rate_ = 44100.0;
@@ -334,7 +334,7 @@ bool Measure(const ZovHost::Channels& input, double sampleRate, const Settings& 
   const std::vector<float>& right = input.size() > 1 ? input[1] : input[0];
   const int64_t frames = static_cast<int64_t>(std::min(left.size(), right.size()));
 
-  std::unique_ptr<Doruv::IPluginBase> plugin;
+  std::unique_ptr<Framework::IPluginBase> plugin;
   try {
     plugin.reset(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc")));
   } catch (const std::bad_alloc&) {

@@ -62,7 +62,7 @@ std::vector<Shot> SpectrumShots(double sampleRate) {
 
 bool RenderShots(const std::string& dir, const Signal& signal, const Options& options, const std::vector<Shot>& shots,
                  std::vector<std::string>& paths, std::string& error, const PageProbe& probe) {
-  std::unique_ptr<Doruv::IPluginBase> plugin(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc")));
+  std::unique_ptr<Framework::IPluginBase> plugin(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc")));
   auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
   auto* editor = processor ? dynamic_cast<CTBXDedazEditor*>(processor->getEditor()) : nullptr;
   if (!processor || !editor) {
@@ -125,7 +125,7 @@ bool RenderShots(const std::string& dir, const Signal& signal, const Options& op
       }
       float* in[2] = {inL.data(), inR.data()};
       float* out[2] = {outL.data(), outR.data()};
-      Doruv::CProcessContext context(in, 2, out, 2, nullptr, block);
+      Framework::CProcessContext context(in, 2, out, 2, nullptr, block);
       context.setTempo(120.0);
       context.playing = 1;
       plugin->process(&context);

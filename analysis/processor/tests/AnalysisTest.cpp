@@ -30,9 +30,9 @@ std::vector<float> Sine(double hz, double amplitude, int32_t frames, double rate
 
 // A host block whose tempo is whatever a host might send (the framework's
 // context keeps only usable tempos).
-class RawTempoContext final : public Doruv::IProcessContext {
+class RawTempoContext final : public Framework::IProcessContext {
  public:
-  RawTempoContext(Doruv::CProcessContext& base, float tempo) : base_(base), tempo_(tempo) {}
+  RawTempoContext(Framework::CProcessContext& base, float tempo) : base_(base), tempo_(tempo) {}
   float** getOutputs() override { return base_.getOutputs(); }
   float** getInputs() override { return base_.getInputs(); }
   float** getSideChainInputs() override { return base_.getSideChainInputs(); }
@@ -47,7 +47,7 @@ class RawTempoContext final : public Doruv::IProcessContext {
   bool isOffline() override { return base_.isOffline(); }
 
  private:
-  Doruv::CProcessContext& base_;
+  Framework::CProcessContext& base_;
   float tempo_;
 };
 
@@ -403,7 +403,7 @@ TEST_F(AnalysisFixture, SyncPeriodsFollowTempoAndSettings) {
   for (float bad : {0.0f, -5.0f, NAN, INFINITY}) {
     HostBlock b;
     b.set(s.data(), s.data(), 2048);
-    Doruv::CProcessContext base(b.in, 2, b.out, 2, nullptr, 2048);
+    Framework::CProcessContext base(b.in, 2, b.out, 2, nullptr, 2048);
     RawTempoContext context(base, bad);
     plugin->process(&context);
     EXPECT_NEAR(editor->dedazView->visiblePeriodMs, 2000.0, 0.01) << bad;

@@ -162,8 +162,8 @@ TEST(ProcessorHandling, UnfreezeAndEditorNotice) {
   Inline inlineAnalysis;
   PluginPtr plugin = MakePlugin();
   auto* editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
-  Doruv::IPluginParameter* freeze = plugin->getParameter(kParamDedazFreeze);
-  Doruv::IPluginParameter* channels = plugin->getParameter(kParamChannelMode);
+  Framework::IPluginParameter* freeze = plugin->getParameter(kParamDedazFreeze);
+  Framework::IPluginParameter* channels = plugin->getParameter(kParamChannelMode);
   freeze->setPlain(1);
   channels->setPlain(0);
   EXPECT_EQ(freeze->getValue(), 1.0f);
@@ -177,7 +177,7 @@ TEST(ProcessorHandling, UnfreezeAndEditorNotice) {
 
   editor->open(nullptr);
   const int32_t before = editor->parameterNotices.load();
-  plugin->onParameterChanged(channels, 1.0, Doruv::kParameterChangeNoEditor);
+  plugin->onParameterChanged(channels, 1.0, Framework::kParameterChangeNoEditor);
   EXPECT_EQ(editor->parameterNotices.load(), before);
   plugin->onParameterChanged(channels, 1.0, 0);
   EXPECT_EQ(editor->parameterNotices.load(), before + 1);

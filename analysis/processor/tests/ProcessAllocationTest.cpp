@@ -63,7 +63,7 @@ TEST(ProcessAllocation, NoAllocationOnTheAudioThread) {
     for (int32_t at = 0; at + c.block <= frames; at += c.block) {
       std::copy(l.data() + at, l.data() + at + c.block, b.inL.begin());
       std::copy(r.data() + at, r.data() + at + c.block, b.inR.begin());
-      Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, c.block);
+      Framework::CProcessContext context(b.in, 2, b.out, 2, nullptr, c.block);
       context.setTempo(100.0 + at % 3);
       const ZovTest::ThreadAllocationCounter counter;
       plugin->process(&context);
@@ -91,7 +91,7 @@ TEST(ProcessAllocation, FftSizeAndSpeedChangesOnTheAudioThreadAllocateNothing) {
     b.set(l.data(), r.data(), 512);
     long allocations = 0;
     for (int32_t step = 0; step < 12; ++step) {
-      Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, 512);
+      Framework::CProcessContext context(b.in, 2, b.out, 2, nullptr, 512);
       const ZovTest::ThreadAllocationCounter counter;
       plugin->getParameter(kParamFftSize)->setPlain(static_cast<float>((step * 3) % 4));
       plugin->getParameter(kParamUpdateSpeed)->setPlain(static_cast<float>(1 + step));

@@ -48,7 +48,7 @@ class SettingsFolder {
   bool hadOld_ = false;
 };
 
-using PluginPtr = std::unique_ptr<Doruv::IPluginBase>;
+using PluginPtr = std::unique_ptr<Framework::IPluginBase>;
 
 inline PluginPtr MakePlugin(double rate = 44100.0, int32_t block = 1024) {
   PluginPtr plugin(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc")));
@@ -75,13 +75,13 @@ struct HostBlock {
 };
 
 // Feeds frames of l and r to the plug-in in blocks of the given size.
-inline void Feed(Doruv::IPluginBase& plugin, const float* l, const float* r, int32_t frames, int32_t block,
+inline void Feed(Framework::IPluginBase& plugin, const float* l, const float* r, int32_t frames, int32_t block,
                  float tempo = 120.0f, bool playing = true, double ppq = 0.0) {
   HostBlock b;
   for (int32_t at = 0; at < frames; at += block) {
     const int32_t n = std::min(block, frames - at);
     b.set(l + at, r + at, n);
-    Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, n);
+    Framework::CProcessContext context(b.in, 2, b.out, 2, nullptr, n);
     context.setTempo(tempo);
     context.playing = playing ? 1 : 0;
     context.ppqPosition = ppq;
@@ -92,7 +92,7 @@ inline void Feed(Doruv::IPluginBase& plugin, const float* l, const float* r, int
 // Feeds a loud, clipping burst on the left and a sine on the right, one
 // block after the other, until stop is set; returns false at the first block
 // whose output differs from its input. Counts the blocks it played.
-inline bool AudioLoop(Doruv::IPluginBase& plugin, std::atomic<bool>& stop, std::atomic<long>& blocks, int32_t block) {
+inline bool AudioLoop(Framework::IPluginBase& plugin, std::atomic<bool>& stop, std::atomic<long>& blocks, int32_t block) {
   std::vector<float> l(static_cast<std::size_t>(block)), r(static_cast<std::size_t>(block));
   HostBlock b;
   double phase = 0.0;
@@ -102,7 +102,7 @@ inline bool AudioLoop(Doruv::IPluginBase& plugin, std::atomic<bool>& stop, std::
       r[i] = static_cast<float>(0.7 * std::sin(phase * 0.27));
     }
     b.set(l.data(), r.data(), block);
-    Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, block);
+    Framework::CProcessContext context(b.in, 2, b.out, 2, nullptr, block);
     context.setTempo(90.0 + static_cast<double>(blocks.load() % 50));
     context.ppqPosition = phase / 48000.0 * 2.0;
     plugin.process(&context);

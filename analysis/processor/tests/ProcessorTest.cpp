@@ -28,14 +28,14 @@ std::vector<unsigned char> PageBlob(int32_t page, const float* markerHz = nullpt
   return std::vector<unsigned char>(blob, blob + length);
 }
 
-std::vector<unsigned char> SaveState(Doruv::IPluginBase& plugin) {
+std::vector<unsigned char> SaveState(Framework::IPluginBase& plugin) {
   void* data = nullptr;
   const int32_t size = plugin.getState(&data);
   const auto* bytes = static_cast<const unsigned char*>(data);
   return std::vector<unsigned char>(bytes, bytes + size);
 }
 
-int32_t SavedPage(Doruv::IPluginBase& plugin) {
+int32_t SavedPage(Framework::IPluginBase& plugin) {
   Core::CDataStore store;
   const std::vector<unsigned char> blob = SaveState(plugin);
   store.parse(blob.data(), static_cast<uint32_t>(blob.size()));
@@ -45,20 +45,20 @@ int32_t SavedPage(Doruv::IPluginBase& plugin) {
   return page;
 }
 
-std::vector<float> Values(Doruv::IPluginBase& plugin) {
+std::vector<float> Values(Framework::IPluginBase& plugin) {
   std::vector<float> v;
   for (int32_t i = 0; i < plugin.getParameterCount(); ++i) v.push_back(plugin.getParameter(i)->getValue());
   return v;
 }
 
-std::vector<float> Defaults(Doruv::IPluginBase& plugin) {
+std::vector<float> Defaults(Framework::IPluginBase& plugin) {
   std::vector<float> v;
   for (int32_t i = 0; i < plugin.getParameterCount(); ++i) v.push_back(plugin.getParameter(i)->getDefault());
   return v;
 }
 
 // A non-default value inside every parameter's range.
-float OtherValue(Doruv::IPluginParameter* p) {
+float OtherValue(Framework::IPluginParameter* p) {
   const float lo = p->getMin(), hi = p->getMax();
   if (lo == hi) return lo;
   const float d = p->getDefault();
@@ -67,9 +67,9 @@ float OtherValue(Doruv::IPluginParameter* p) {
   return v == d ? v + 1.0f : v;
 }
 
-std::string Text(Doruv::IPluginParameter* p, float v) {
-  char text[Doruv::kParameterTextSize] = {};
-  p->formatValue(v, text, Doruv::kFormatWithUnit);
+std::string Text(Framework::IPluginParameter* p, float v) {
+  char text[Framework::kParameterTextSize] = {};
+  p->formatValue(v, text, Framework::kFormatWithUnit);
   return text;
 }
 
@@ -180,7 +180,7 @@ TEST(ProcessorParameters, TableVisibilityAndTexts) {
 TEST(ProcessorParameters, TextEntry) {
   SettingsFolder settings;
   PluginPtr plugin = MakePlugin();
-  Doruv::IPluginParameter* mode = plugin->getParameter(kParamMeteringMode);
+  Framework::IPluginParameter* mode = plugin->getParameter(kParamMeteringMode);
   Core::CStringBufferd<64> text("K14");
   mode->setValueFromString(text);
   EXPECT_EQ(mode->getValue(), 3.0f);
@@ -190,7 +190,7 @@ TEST(ProcessorParameters, TextEntry) {
   mode->setValueFromText("Histogram");
   EXPECT_EQ(mode->getValue(), 1.0f);
 
-  Doruv::IPluginParameter* marker = plugin->getParameter(kParamProjectorFrequency);
+  Framework::IPluginParameter* marker = plugin->getParameter(kParamProjectorFrequency);
   text.set("1000");
   marker->setValueFromString(text);
   EXPECT_NEAR(marker->getValue(), (1000.0 - 20.0) / (22050.0 - 20.0), 1e-6);
@@ -255,7 +255,7 @@ TEST(ProcessorAudio, OutputEqualsInputBitForBit) {
       for (bool inPlace : {false, true}) {
         HostBlock b;
         b.set(l.data() + at, r.data() + at, n, inPlace);
-        Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, n);
+        Framework::CProcessContext context(b.in, 2, b.out, 2, nullptr, n);
         plugin->process(&context);
         if (n == 0) continue;
         ASSERT_EQ(std::memcmp(b.out[0], l.data() + at, sizeof(float) * n), 0) << c.page << " at " << at;
@@ -282,7 +282,7 @@ TEST(ProcessorAudio, OutputsOverlappingTheInputsLeaveTheAnalysedInputWhole) {
     float* in[2] = {memory[0].data() + 16, memory[1].data() + 16};
     float* out[2] = {in[0] + shift, in[1] + shift};
     for (int32_t i = 48; i < 64; ++i) in[0][i] = 0.75f;
-    Doruv::CProcessContext context(in, 2, out, 2, nullptr, 64);
+    Framework::CProcessContext context(in, 2, out, 2, nullptr, 64);
     plugin->process(&context);
     EXPECT_EQ(processor->snapshotResults().peakLevels[kChannelLeft], 0.75f) << shift;
     EXPECT_EQ(out[0][63], 0.75f) << shift;
@@ -362,7 +362,7 @@ TEST(ProcessorState, HostileBlobsGiveDefaults) {
     if (i != kParamEssMale) source->getParameter(i)->setPlain(OtherValue(source->getParameter(i)));
   // The marker travels in two entries (a cut may keep one of them), so it
   // is left out of the comparison.
-  auto values = [](Doruv::IPluginBase& p) {
+  auto values = [](Framework::IPluginBase& p) {
     std::vector<float> v = Values(p);
     v[kParamProjectorFrequency] = 0.0f;
     return v;

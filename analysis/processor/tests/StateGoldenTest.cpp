@@ -18,14 +18,14 @@ using namespace ProcessorTest;
 
 namespace {
 
-std::vector<unsigned char> Save(Doruv::IPluginBase& plugin) {
+std::vector<unsigned char> Save(Framework::IPluginBase& plugin) {
   void* data = nullptr;
   const int32_t size = plugin.getState(&data);
   const auto* bytes = static_cast<const unsigned char*>(data);
   return std::vector<unsigned char>(bytes, bytes + size);
 }
 
-void SetPage(Doruv::IPluginBase& plugin, int32_t page) {
+void SetPage(Framework::IPluginBase& plugin, int32_t page) {
   Core::CDataStore store;
   store.putInGroup("", "EDITOR_ACTIVE_PAGE", &page, 4);
   const unsigned char* blob = nullptr;

@@ -74,8 +74,8 @@ TEST(ProcessorThreads, AudioParametersStateAndEditorAtOnce) {
     std::mt19937 random(1);
     while (!stop.load()) {
       const int32_t index = static_cast<int32_t>(random() % 26);
-      Doruv::IPluginParameter* p = plugin->getParameter(index);
-      p->setNormalized(static_cast<double>(random() % 1000) / 999.0, Doruv::kSourceHost);
+      Framework::IPluginParameter* p = plugin->getParameter(index);
+      p->setNormalized(static_cast<double>(random() % 1000) / 999.0, Framework::kSourceHost);
       std::this_thread::yield();
     }
   });
@@ -198,7 +198,7 @@ TEST(ProcessorThreads, WorkerWakesOncePerRecordAndNeverWithoutAudio) {
   int64_t fed = 0;
   auto call = [&] {
     b.set(l.data(), r.data(), 64);
-    Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, 64);
+    Framework::CProcessContext context(b.in, 2, b.out, 2, nullptr, 64);
     const uint64_t before = processor->workerWakeCalls();
     plugin->process(&context);
     fed += 64;
@@ -274,7 +274,7 @@ TEST(ProcessorThreads, RecordsAreShortOnlyWhileAnAnalysisPageShows) {
       const int64_t before = processor->analysedFrames();
       HostBlock b;
       b.set(l.data(), r.data(), block);
-      Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, block);
+      Framework::CProcessContext context(b.in, 2, b.out, 2, nullptr, block);
       plugin->process(&context);
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
       while (!processor->analysisIdle() && std::chrono::steady_clock::now() < deadline)
@@ -322,7 +322,7 @@ void WaitForAnalysis(CTBXDedaz& p) {
 
 // Hands the record still waiting in the processor to the analysis (a
 // one-frame block after the worker is idle) and waits for it.
-void Flush(Doruv::IPluginBase& plugin) {
+void Flush(Framework::IPluginBase& plugin) {
   auto& p = *dynamic_cast<CTBXDedaz*>(&plugin);
   WaitForAnalysis(p);
   const float zero = 0.0f;
@@ -332,7 +332,7 @@ void Flush(Doruv::IPluginBase& plugin) {
 
 // One-frame blocks of silence until every frame up to `fed` has been
 // analysed (the record still held completes); returns the frames fed.
-int64_t FlushHeld(Doruv::IPluginBase& plugin, int64_t fed) {
+int64_t FlushHeld(Framework::IPluginBase& plugin, int64_t fed) {
   auto& p = *dynamic_cast<CTBXDedaz*>(&plugin);
   WaitForAnalysis(p);
   const float zero = 0.0f;
@@ -359,7 +359,7 @@ struct Delivery {
 // says, in whole records (the worker's records with the editor closed are
 // ten such blocks at 48 kHz, so the last one is complete); returns the
 // frames fed.
-int64_t Deliver(Doruv::IPluginBase& plugin, const Delivery& d, int32_t block, double rate) {
+int64_t Deliver(Framework::IPluginBase& plugin, const Delivery& d, int32_t block, double rate) {
   const int32_t record = 10 * block;
   const int32_t total = static_cast<int32_t>(d.seconds * rate) / record * record;
   std::vector<float> l(static_cast<std::size_t>(total)), r(static_cast<std::size_t>(total));
@@ -373,7 +373,7 @@ int64_t Deliver(Doruv::IPluginBase& plugin, const Delivery& d, int32_t block, do
     if (d.speed > 0.0 && n % d.burst == 0)
       std::this_thread::sleep_until(start + std::chrono::duration<double>(at / rate / d.speed));
     b.set(l.data() + at, r.data() + at, block);
-    Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, block);
+    Framework::CProcessContext context(b.in, 2, b.out, 2, nullptr, block);
     context.setTempo(120.0);
     context.offline = d.offline ? 1 : 0;
     plugin.process(&context);
@@ -438,7 +438,7 @@ TEST(ProcessorThreads, OverCountsDoNotDependOnTheHandOver) {
       if (d.speed > 0.0 && n % d.burst == 0)
         std::this_thread::sleep_until(start + std::chrono::duration<double>(n * 256 / 48000.0 / d.speed));
       b.set(loud.data(), loud.data(), 256);
-      Doruv::CProcessContext context(b.in, 2, b.out, 2, nullptr, 256);
+      Framework::CProcessContext context(b.in, 2, b.out, 2, nullptr, 256);
       plugin->process(&context);
     }
     // Silence (no overs) until the analysis has seen every loud frame.

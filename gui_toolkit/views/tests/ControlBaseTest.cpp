@@ -21,7 +21,7 @@ class CTestControl : public CControl {
   void draw(CDrawContext*) override { setDirty(false); }
   CView* clone() const override { return new CTestControl(*this); }
   int32_t parameterCalls = 0;
-  void onParameterChanged(Doruv::IPluginParameter* p) override {
+  void onParameterChanged(Framework::IPluginParameter* p) override {
     ++parameterCalls;
     CControl::onParameterChanged(p);
   }
@@ -81,14 +81,14 @@ TEST_F(ControlBase, ResetGestureIsOneBracketWithTheDefault) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.buttons);
     c->setValue(0.9f);
-    p.setNormalized(0.9, Doruv::kSourceHost);
+    p.setNormalized(0.9, Framework::kSourceHost);
     clearLogs();
     p.lastSource = -1;
     EXPECT_EQ(c->checkDefaultValue(k.buttons), k.acts);
     if (k.acts) {
       EXPECT_FLOAT_EQ(c->getValue(), 0.25f);
       EXPECT_NEAR(p.getNormalized(), 0.25, 1e-6);
-      EXPECT_EQ(p.lastSource.load(), Doruv::kSourceControl);
+      EXPECT_EQ(p.lastSource.load(), Framework::kSourceControl);
       EXPECT_EQ(listener.entries, (Log{"begin", "value", "end"}));
       EXPECT_EQ(host(), (Log{"begin 5", "automate 5 0.25", "end 5"}));
     } else {
@@ -104,7 +104,7 @@ TEST_F(ControlBase, SquareMappingBothWaysAndForeignParameters) {
   CTestControl* c = add();
   c->setSquareMapping(true);
   c->setParameter(&p);
-  p.setNormalized(0.25, Doruv::kSourceHost);
+  p.setNormalized(0.25, Framework::kSourceHost);
   c->onParameterChanged(&p);
   EXPECT_FLOAT_EQ(c->getValue(), 0.5f);
   c->setValue(0.5f);
@@ -125,7 +125,7 @@ TEST_F(ControlBase, RegistrationFollowsBinding) {
   CFakeParameter a(1), b(2);
   // Bound before it has a frame: not registered yet; attached under the
   // editor: shows the value and is listed, so it follows later changes.
-  a.setNormalized(0.6, Doruv::kSourceHost);
+  a.setNormalized(0.6, Framework::kSourceHost);
   auto* early = new CTestControl(ViewRect(0, 0, 10, 10), nullptr, nullptr);
   early->setParameter(&a);
   EXPECT_EQ(editor.registeredControlCount(&a), 0);

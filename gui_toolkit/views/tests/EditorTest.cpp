@@ -52,7 +52,7 @@ struct TestEditor : CZudoduzaEditor {
 // A control stand-in that records parameter changes.
 struct BoundView : CRecordingView {
   BoundView(const char* name, EventLog* log) : CRecordingView(ViewRect(0, 0, 1, 1), name, log) {}
-  void onParameterChanged(Doruv::IPluginParameter*) override { log->add("changed " + name); }
+  void onParameterChanged(Framework::IPluginParameter*) override { log->add("changed " + name); }
 };
 
 struct EditorFixture : ::testing::Test {
@@ -81,8 +81,8 @@ TEST_F(EditorFixture, SizeBeforeOpenShapesTheFrame) {
 TEST_F(EditorFixture, OpenBuildsDrawsAndListsTheEditorCloseUndoesIt) {
   TestEditor editor(&plugin);
   editor.setSize(100, 50);
-  Doruv::IdleList::instance().onTimer();  // purges what earlier editors left
-  const int32_t before = Doruv::IdleList::instance().entryCount();
+  Framework::IdleList::instance().onTimer();  // purges what earlier editors left
+  const int32_t before = Framework::IdleList::instance().entryCount();
   int parentWindow = 0;
   editor.open(&parentWindow);
   EXPECT_FALSE(editor.openInCreateViews);
@@ -90,7 +90,7 @@ TEST_F(EditorFixture, OpenBuildsDrawsAndListsTheEditorCloseUndoesIt) {
   EXPECT_TRUE(editor.openInIdle);
   EXPECT_EQ(editor.drawsSeenInIdle, 1) << "open's idle pass draws the new frame whole";
   EXPECT_EQ(editor.getParentWindow(), &parentWindow);
-  EXPECT_EQ(Doruv::IdleList::instance().entryCount(), before + 1);
+  EXPECT_EQ(Framework::IdleList::instance().entryCount(), before + 1);
 
   editor.open(&parentWindow);  // already open: ignored
   EXPECT_EQ(editor.created, 1);
@@ -98,13 +98,13 @@ TEST_F(EditorFixture, OpenBuildsDrawsAndListsTheEditorCloseUndoesIt) {
   editor.close();
   EXPECT_FALSE(editor.isOpen());
   EXPECT_EQ(editor.getFrame(), nullptr);
-  Doruv::IdleList::instance().onTimer();  // purges the removed entry
-  EXPECT_EQ(Doruv::IdleList::instance().entryCount(), before);
+  Framework::IdleList::instance().onTimer();  // purges the removed entry
+  EXPECT_EQ(Framework::IdleList::instance().entryCount(), before);
 
   editor.open(nullptr);  // a new frame and tree each time
   EXPECT_EQ(editor.created, 2);
   editor.close();
-  Doruv::IdleList::instance().onTimer();
+  Framework::IdleList::instance().onTimer();
 }
 
 // The host ticks every millisecond; the idle pass presents at the frame's
@@ -130,7 +130,7 @@ TEST_F(EditorFixture, IdlePassesPresentAtTheFramesPace) {
   EXPECT_EQ(presents, 6) << "slots at 0, 16.7, 33.3, 50, 66.7 and 83.3 ms";
   EXPECT_EQ(editor.idles, idles + 100);
   editor.close();
-  Doruv::IdleList::instance().onTimer();
+  Framework::IdleList::instance().onTimer();
 }
 
 TEST_F(EditorFixture, EditGesturesReachTheHostByParameterId) {

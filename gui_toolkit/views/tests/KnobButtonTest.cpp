@@ -122,7 +122,7 @@ TEST_F(Knobs, QuantiseNeedsTwoSteps) {
 TEST_F(Knobs, ResetWheelAndHitArea) {
   CFakeParameter p(2, 0.0f, 1.0f, 0.25f);
   Zazod_AnimKnob* k = make(&p);
-  p.setNormalized(0.8, Doruv::kSourceHost);
+  p.setNormalized(0.8, Framework::kSourceHost);
   editor.parameterChanged(&p, nullptr);
   clearLogs();
   ViewPoint centre(40, 40);

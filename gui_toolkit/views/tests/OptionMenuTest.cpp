@@ -153,7 +153,7 @@ TEST_F(OptionMenus, BoundMenuWithSeparatorsMapsChoicesBothWays) {
   NativeFakes::instance().popupScript = [m](COptionMenu*) { return OptionMenuResult{m, 4}; };
   ASSERT_TRUE(m->popup());
   EXPECT_NEAR(p.getNormalized(), 1.0, 1e-6);
-  EXPECT_EQ(p.lastSource.load(), Doruv::kSourceControl);
+  EXPECT_EQ(p.lastSource.load(), Framework::kSourceControl);
   EXPECT_EQ(host(), (Log{"begin 4", "automate 4 1", "end 4"}));
 
   // The host sets choice 1 (Mid) and then each choice in turn.
@@ -162,7 +162,7 @@ TEST_F(OptionMenus, BoundMenuWithSeparatorsMapsChoicesBothWays) {
     const char* shown;
   } cases[] = {{0.5, "Mid"}, {0.0, "Low"}, {1.0, "High"}, {0.49, "Mid"}};
   for (const Case& c : cases) {
-    p.setNormalized(c.normalised, Doruv::kSourceHost);
+    p.setNormalized(c.normalised, Framework::kSourceHost);
     editor.parameterChanged(&p, nullptr);
     EXPECT_EQ(title(m->getCurrent()), c.shown) << c.normalised;
   }

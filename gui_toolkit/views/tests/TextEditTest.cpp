@@ -60,7 +60,7 @@ TEST_F(TextEdits, DoubleClickOpensTheFieldSingleClickDoesNot) {
 
 TEST_F(TextEdits, ReturnCommitsOnceToTheParameter) {
   CTextParameter p(5, 0.0f, 1000.0f, 100.0f);
-  p.setDisplayType(Doruv::kDisplayPlain);
+  p.setDisplayType(Framework::kDisplayPlain);
   Zazod_TextEdit* t = make(&p);
   click(30, 30, kLButton | kDoubleClick);
   clearLogs();
@@ -148,7 +148,7 @@ TEST_F(TextEdits, TextShowsThePlainValueInEveryPath) {
   t->setDragValue(true);
   frame->addView(t);
   t->setParameter(&p);
-  p.setNormalized(0.5, Doruv::kSourceHost);
+  p.setNormalized(0.5, Framework::kSourceHost);
   editor.parameterChanged(&p, nullptr);
   EXPECT_STREQ(t->getTextPointer(), "v=500");
   // Drag 20 pixels up: 0.6.
@@ -227,7 +227,7 @@ TEST_F(TextEdits, ShiftHalfwayDoesNotJump) {
 TEST_F(TextEdits, MiddleClickResetsOnlyADraggableEdit) {
   CTextParameter p(6, 0.0f, 1.0f, 0.3f);
   Zazod_TextEdit* still = make(&p, false);
-  p.setNormalized(0.9, Doruv::kSourceHost);
+  p.setNormalized(0.9, Framework::kSourceHost);
   MouseButtons middle = kMButton;
   ViewPoint at(30, 30);
   EXPECT_EQ(still->onMouseDown(at, middle), kMouseDownNotHandled);

@@ -154,7 +154,7 @@ void CRecordingContainer::drawRect(Zazod::CDrawContext* context, const ViewRect&
 }
 
 CFakeParameter::CFakeParameter(int32_t parameterId, float minimum, float maximum, float initial) {
-  Doruv::ParameterDefinition d;
+  Framework::ParameterDefinition d;
   d.key = "Fake" + std::to_string(parameterId);
   d.name = d.key;
   d.shortName = d.key;

@@ -8,11 +8,11 @@
 //                      drag calls, answers with settable results, and can
 //                      fill its rectangle with a colour when drawn.
 //   CRecordingContainer a container that logs its own draws and focus loss.
-//   CFakeParameter     a real Doruv::ParameterProperty with an id and a range,
+//   CFakeParameter     a real Framework::ParameterProperty with an id and a range,
 //                      counting setNormalized calls with their sources.
-//   CFakeHostCallback  a Doruv::DoruvCallback that logs "begin <id>",
+//   CFakeHostCallback  a Framework::HostServices that logs "begin <id>",
 //                      "automate <id> <value>", "end <id>".
-//   CFakePlugin        a Doruv::IPluginBase that does nothing, carrying a
+//   CFakePlugin        a Framework::IPluginBase that does nothing, carrying a
 //                      host callback for the editor base.
 //   CManualTimerSource / CManualClock  timer tick source and millisecond clock
 //                      driven by the test.
@@ -115,7 +115,7 @@ class CRecordingContainer : public Zazod::CViewContainer {
   std::atomic<int32_t> drawCount{0};
 };
 
-class CFakeParameter : public Doruv::ParameterProperty {
+class CFakeParameter : public Framework::ParameterProperty {
  public:
   CFakeParameter(int32_t id, float min = 0.0f, float max = 1.0f, float initial = 0.0f);
   void setNormalized(double value, int32_t source) override;
@@ -123,7 +123,7 @@ class CFakeParameter : public Doruv::ParameterProperty {
   std::atomic<int32_t> lastSource{-1};
 };
 
-class CFakeHostCallback : public Doruv::DoruvCallback {
+class CFakeHostCallback : public Framework::HostServices {
  public:
   bool beginEdit(int32_t index) override;
   bool endEdit(int32_t index) override;
@@ -132,13 +132,13 @@ class CFakeHostCallback : public Doruv::DoruvCallback {
   EventLog log;
 };
 
-class CFakePlugin : public Doruv::IPluginBase {
+class CFakePlugin : public Framework::IPluginBase {
  public:
-  explicit CFakePlugin(Doruv::DoruvCallback* callback = nullptr) { hostCallback = callback; }
-  void process(Doruv::IProcessContext*) override {}
-  void onParameterChanged(Doruv::IPluginParameter*, double, uint8_t) override {}
+  explicit CFakePlugin(Framework::HostServices* callback = nullptr) { hostCallback = callback; }
+  void process(Framework::IProcessContext*) override {}
+  void onParameterChanged(Framework::IPluginParameter*, double, uint8_t) override {}
   int32_t getParameterCount() override { return 0; }
-  Doruv::IPluginParameter* getParameter(int32_t) override { return nullptr; }
+  Framework::IPluginParameter* getParameter(int32_t) override { return nullptr; }
   void setSampleRate(double) override {}
   void setBlockSize(int32_t) override {}
   int32_t getState(void** data) override {
@@ -148,7 +148,7 @@ class CFakePlugin : public Doruv::IPluginBase {
   void setState(const void*, int32_t) override {}
   void setBypass(bool) override {}
   void reset() override {}
-  Doruv::IPluginEditor* getEditor() override { return nullptr; }
+  Framework::IPluginEditor* getEditor() override { return nullptr; }
   int32_t getLatency() override { return 0; }
   void processMidiEvents(std::vector<MidiEventRecord>*) override {}
   bool getInputName(int32_t, Core::IString&) override { return false; }

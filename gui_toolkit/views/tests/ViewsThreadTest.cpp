@@ -159,7 +159,7 @@ TEST(ViewsThreads, EditorIdleSkipsThePassWhileAnotherThreadHoldsTheLock) {
   EXPECT_EQ(editor.idles, idlesAfterOpen + 1);
   EXPECT_EQ(editor.view->drawCount.load(), 2);
   editor.close();
-  Doruv::IdleList::instance().onTimer();
+  Framework::IdleList::instance().onTimer();
 }
 
 // A parameter change reported on a host thread waits for a running idle
@@ -167,7 +167,7 @@ TEST(ViewsThreads, EditorIdleSkipsThePassWhileAnotherThreadHoldsTheLock) {
 TEST(ViewsThreads, ParameterFanOutFromAHostThreadDuringIdlePasses) {
   struct Bound : CRecordingView {
     Bound() : CRecordingView(ViewRect(0, 0, 10, 10), "bound") {}
-    void onParameterChanged(Doruv::IPluginParameter*) override {
+    void onParameterChanged(Framework::IPluginParameter*) override {
       ++changes;
       setDirty(true);
     }
@@ -199,7 +199,7 @@ TEST(ViewsThreads, ParameterFanOutFromAHostThreadDuringIdlePasses) {
   editor.idle();
   EXPECT_FALSE(editor.control->isDirty());
   editor.close();
-  Doruv::IdleList::instance().onTimer();
+  Framework::IdleList::instance().onTimer();
 }
 
 struct Recorder : Zazod::CTimerObject {

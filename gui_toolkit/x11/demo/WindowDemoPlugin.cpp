@@ -19,9 +19,9 @@ using namespace Zazod;
 constexpr int kKnobFrames = 65;
 constexpr int kKnobSize = 64;
 
-Doruv::ParameterDefinition Definition(const char* key, const char* name, float max, float value, std::int32_t type,
+Framework::ParameterDefinition Definition(const char* key, const char* name, float max, float value, std::int32_t type,
                                       std::int32_t id) {
-  Doruv::ParameterDefinition d;
+  Framework::ParameterDefinition d;
   d.key = key;
   d.name = name;
   d.shortName = name;
@@ -57,7 +57,7 @@ class Backdrop final : public CView {
 
 }  // namespace
 
-DemoEditor::DemoEditor(Doruv::IPluginBase* plugin) : CZudoduzaEditor(plugin) {
+DemoEditor::DemoEditor(Framework::IPluginBase* plugin) : CZudoduzaEditor(plugin) {
   setSize(kWidth, kHeight);
   // A film strip: a dark disc with a bright pointer at each of 65 angles.
   strip_.create(kKnobSize, kKnobSize * kKnobFrames);
@@ -78,9 +78,9 @@ DemoEditor::DemoEditor(Doruv::IPluginBase* plugin) : CZudoduzaEditor(plugin) {
 }
 
 void DemoEditor::createViews(CFrame* frame) {
-  Doruv::IPluginBase* plugin = getPlugin();
-  Doruv::IPluginParameter* level = plugin->getParameter(0);
-  Doruv::IPluginParameter* mode = plugin->getParameter(1);
+  Framework::IPluginBase* plugin = getPlugin();
+  Framework::IPluginParameter* level = plugin->getParameter(0);
+  Framework::IPluginParameter* mode = plugin->getParameter(1);
   frame->addView(new Backdrop(ViewRect(0, 0, kWidth, kHeight)));
   frame->addView(new Zazod_AnimKnob(ViewRect(40, 80, 40 + kKnobSize, 80 + kKnobSize), frame, nullptr, 0, kKnobFrames,
                                     kKnobSize, &strip_, ViewPoint(0, 0), level));
@@ -103,14 +103,14 @@ void DemoEditor::createViews(CFrame* frame) {
   frame->addView(menu);
 }
 
-void DemoEditor::parameterChanged(Doruv::IPluginParameter* parameter, void* sender) {
+void DemoEditor::parameterChanged(Framework::IPluginParameter* parameter, void* sender) {
   CZudoduzaEditor::parameterChanged(parameter, sender);
 }
 
-DemoPlugin::DemoPlugin(Doruv::DoruvCallback* host) {
+DemoPlugin::DemoPlugin(Framework::HostServices* host) {
   hostCallback = host;
-  properties_.createParameter(Definition("DemoLevel", "Level", 100.0f, 50.0f, Doruv::kDisplayPercent, 0));
-  properties_.createParameter(Definition("DemoMode", "Mode", 5.0f, 0.0f, Doruv::kDisplayInteger, 1));
+  properties_.createParameter(Definition("DemoLevel", "Level", 100.0f, 50.0f, Framework::kDisplayPercent, 0));
+  properties_.createParameter(Definition("DemoMode", "Mode", 5.0f, 0.0f, Framework::kDisplayInteger, 1));
   for (int i = 0; i < properties_.getParameterCount(); ++i) properties_.getParameter(i)->addListener(this, false);
   editor_ = new DemoEditor(this);
 }
@@ -121,7 +121,7 @@ DemoPlugin::~DemoPlugin() {
   for (int i = 0; i < properties_.getParameterCount(); ++i) properties_.getParameter(i)->removeListener(this);
 }
 
-void DemoPlugin::process(Doruv::IProcessContext* context) {
+void DemoPlugin::process(Framework::IProcessContext* context) {
   if (!context) return;
   const std::int32_t frames = std::max(context->getFrameCount(), 0);
   float** in = context->getInputs();
@@ -138,15 +138,15 @@ void DemoPlugin::process(Doruv::IProcessContext* context) {
   }
 }
 
-void DemoPlugin::onParameterChanged(Doruv::IPluginParameter*, double, std::uint8_t) {}
+void DemoPlugin::onParameterChanged(Framework::IPluginParameter*, double, std::uint8_t) {}
 
-void DemoPlugin::parameterChanged(Doruv::IPluginParameter* parameter) {
+void DemoPlugin::parameterChanged(Framework::IPluginParameter* parameter) {
   if (editor_ && editor_->isOpen()) editor_->parameterChanged(parameter, nullptr);
 }
 
 std::int32_t DemoPlugin::getParameterCount() { return properties_.getParameterCount(); }
 
-Doruv::IPluginParameter* DemoPlugin::getParameter(std::int32_t index) {
+Framework::IPluginParameter* DemoPlugin::getParameter(std::int32_t index) {
   return index >= 0 && index < properties_.getParameterCount() ? properties_.getParameter(index) : nullptr;
 }
 
@@ -185,6 +185,6 @@ PluginDescriptionList GetPluginDescription() {
   return list;
 }
 
-Doruv::IPluginBase* CreatePluginInstance(Doruv::DoruvCallback* host, std::uint32_t) {
+Framework::IPluginBase* CreatePluginInstance(Framework::HostServices* host, std::uint32_t) {
   return new WindowDemo::DemoPlugin(host);
 }

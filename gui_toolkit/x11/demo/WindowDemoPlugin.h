@@ -19,39 +19,39 @@ inline constexpr std::int32_t kHeight = 240;
 
 class DemoEditor final : public Zazod::CZudoduzaEditor {
  public:
-  explicit DemoEditor(Doruv::IPluginBase* plugin);
+  explicit DemoEditor(Framework::IPluginBase* plugin);
   void createViews(Zazod::CFrame* frame) override;
-  void parameterChanged(Doruv::IPluginParameter* parameter, void* sender) override;
+  void parameterChanged(Framework::IPluginParameter* parameter, void* sender) override;
 
  private:
   Zazod::CBitmap strip_;  // the knob's film strip
 };
 
-class DemoPlugin final : public Doruv::IPluginBase, public Doruv::ParameterChangeListener {
+class DemoPlugin final : public Framework::IPluginBase, public Framework::ParameterChangeListener {
  public:
-  explicit DemoPlugin(Doruv::DoruvCallback* host);
+  explicit DemoPlugin(Framework::HostServices* host);
   ~DemoPlugin() override;
 
-  void process(Doruv::IProcessContext* context) override;
-  void onParameterChanged(Doruv::IPluginParameter* parameter, double value, std::uint8_t flags) override;
+  void process(Framework::IProcessContext* context) override;
+  void onParameterChanged(Framework::IPluginParameter* parameter, double value, std::uint8_t flags) override;
   std::int32_t getParameterCount() override;
-  Doruv::IPluginParameter* getParameter(std::int32_t index) override;
+  Framework::IPluginParameter* getParameter(std::int32_t index) override;
   void setSampleRate(double) override {}
   void setBlockSize(std::int32_t) override {}
   std::int32_t getState(void** data) override;
   void setState(const void* data, std::int32_t size) override;
   void setBypass(bool) override {}
   void reset() override {}
-  Doruv::IPluginEditor* getEditor() override { return editor_; }
+  Framework::IPluginEditor* getEditor() override { return editor_; }
   std::int32_t getLatency() override { return 0; }
   void processMidiEvents(std::vector<MidiEventRecord>*) override {}
   bool getInputName(std::int32_t, Core::IString&) override { return false; }
   bool getOutputName(std::int32_t, Core::IString&) override { return false; }
   // ParameterChangeListener: a change from anywhere reaches the open editor.
-  void parameterChanged(Doruv::IPluginParameter* parameter) override;
+  void parameterChanged(Framework::IPluginParameter* parameter) override;
 
  private:
-  Doruv::CPropertyManager properties_;
+  Framework::CPropertyManager properties_;
   DemoEditor* editor_ = nullptr;
 };
 

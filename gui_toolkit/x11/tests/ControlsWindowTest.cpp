@@ -59,7 +59,7 @@ class DropZone : public CView {
 
 class ControlsEditor : public CZudoduzaEditor {
  public:
-  ControlsEditor(Doruv::IPluginBase* plugin, CFakeParameter* knobParameter, CFakeParameter* textParameter)
+  ControlsEditor(Framework::IPluginBase* plugin, CFakeParameter* knobParameter, CFakeParameter* textParameter)
       : CZudoduzaEditor(plugin), knobParameter_(knobParameter), textParameter_(textParameter) {
     setSize(kW, kH);
     // A film strip of 65 frames, each a darker-to-lighter grey square.
@@ -139,7 +139,7 @@ class ControlsWindowTest : public ::testing::Test {
     SetPlatformFrameFactory(nullptr);
   }
   void tick() {
-    Doruv::DispatchWindowEvents(host->parent());
+    Framework::DispatchWindowEvents(host->parent());
     editor->idle();
   }
   void pump(int ms = 40) {

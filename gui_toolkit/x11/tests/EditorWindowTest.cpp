@@ -39,7 +39,7 @@ constexpr int kW = 320, kH = 200;
 // release.
 class DemoFader : public CView {
  public:
-  DemoFader(const ViewRect& size, Doruv::IPluginParameter* parameter) : CView(size), parameter_(parameter) {}
+  DemoFader(const ViewRect& size, Framework::IPluginParameter* parameter) : CView(size), parameter_(parameter) {}
   void draw(CDrawContext* context) override {
     const ViewRect& r = getViewSize();
     context->setFillColor(ColorRGBA(40, 40, 60, 255));
@@ -72,7 +72,7 @@ class DemoFader : public CView {
     getFrame()->automate(parameter_);
     setDirty(true);
   }
-  Doruv::IPluginParameter* parameter_;
+  Framework::IPluginParameter* parameter_;
 };
 
 // The pad: a recording view that also keeps every key-down record.
@@ -88,7 +88,7 @@ class PadView : public CRecordingView {
 
 class DemoEditor : public CZudoduzaEditor {
  public:
-  DemoEditor(Doruv::IPluginBase* plugin, Doruv::IPluginParameter* parameter, EventLog* log)
+  DemoEditor(Framework::IPluginBase* plugin, Framework::IPluginParameter* parameter, EventLog* log)
       : CZudoduzaEditor(plugin), parameter_(parameter), log_(log) {
     setSize(kW, kH);
   }
@@ -109,7 +109,7 @@ class DemoEditor : public CZudoduzaEditor {
   PadView* pad = nullptr;
 
  private:
-  Doruv::IPluginParameter* parameter_;
+  Framework::IPluginParameter* parameter_;
   EventLog* log_;
 };
 
@@ -138,7 +138,7 @@ class EditorWindowTest : public ::testing::Test {
   }
   // As the adapters do on each host tick.
   void tick() {
-    Doruv::DispatchWindowEvents(host->parent());
+    Framework::DispatchWindowEvents(host->parent());
     editor->idle();
   }
   void pump(int ms = 40) {
@@ -225,7 +225,7 @@ TEST_F(EditorWindowTest, ClosingAndReopeningLeavesNoWindowOrConnectionBehind) {
   for (int i = 0; i < 20; ++i) {
     editor->close();
     EXPECT_EQ(OpenConnectionCount(), 0);
-    EXPECT_EQ(Doruv::WindowEventSources::instance().find(host->parent()), nullptr);
+    EXPECT_EQ(Framework::WindowEventSources::instance().find(host->parent()), nullptr);
     editor->open(host->parent());
     ASSERT_EQ(OpenConnectionCount(), 1);
     tick();

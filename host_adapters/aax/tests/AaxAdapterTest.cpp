@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "host_adapters/aax/AAXWrapper.h"
+#include "host_adapters/aax/AaxAdapter.h"
 #include "plugin_framework/ParameterProperty.h"
 #include "plugin_framework/stub/StubPlugin.h"
 #include "tools/aax_host/AaxHost.h"
@@ -35,7 +35,7 @@ PluginDescription Described(const char* name, uint32_t outPairs = 1, uint32_t ty
   return d;
 }
 
-class AaxAdapter : public ::testing::Test {
+class AaxAdapterTest : public ::testing::Test {
  protected:
   void SetUp() override { ZovStub::ResetConfiguration(); }
   void TearDown() override {
@@ -87,7 +87,7 @@ std::vector<float> Ramp(int32_t frames, float start, float step) {
 
 // ------------------------------------------------------------ descriptions
 
-TEST_F(AaxAdapter, TheDefaultDescriptionBecomesOneEffectWithThreeLayouts) {
+TEST_F(AaxAdapterTest, TheDefaultDescriptionBecomesOneEffectWithThreeLayouts) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   ASSERT_EQ(catalogue.effects.size(), 1u);
   const EffectRecord& e = catalogue.effects[0];
@@ -108,9 +108,9 @@ TEST_F(AaxAdapter, TheDefaultDescriptionBecomesOneEffectWithThreeLayouts) {
     uint32_t nativeId;
     AAX_CProcessProc process;
   };
-  const Expected layouts[] = {{kMono, kMono, code, &DoruvAAX::ProcessMono},
-                              {kMono, kStereo, code + 1, &DoruvAAX::ProcessMonoToStereo},
-                              {kStereo, kStereo, code + 2, &DoruvAAX::ProcessStereo}};
+  const Expected layouts[] = {{kMono, kMono, code, &Aax::ProcessMono},
+                              {kMono, kStereo, code + 1, &Aax::ProcessMonoToStereo},
+                              {kStereo, kStereo, code + 2, &Aax::ProcessStereo}};
   ASSERT_EQ(e.components.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -146,7 +146,7 @@ TEST_F(AaxAdapter, TheDefaultDescriptionBecomesOneEffectWithThreeLayouts) {
   }
 }
 
-TEST_F(AaxAdapter, DescriptionVariantsShapeTheirEffects) {
+TEST_F(AaxAdapterTest, DescriptionVariantsShapeTheirEffects) {
   configure({Described("My Plug", 3, kPluginTypeEffect, false, "Acme Labs"),
              Described("Synth", 1, kPluginTypeInstrument), Described("Keyed", 1, kPluginTypeMidiEffect, true)});
   ASSERT_EQ(describe(), AAX_SUCCESS);
@@ -186,7 +186,7 @@ TEST_F(AaxAdapter, DescriptionVariantsShapeTheirEffects) {
   }
 }
 
-TEST_F(AaxAdapter, DescriptionsBeyondTheTenthShareTheTenthCreateFunction) {
+TEST_F(AaxAdapterTest, DescriptionsBeyondTheTenthShareTheTenthCreateFunction) {
   std::vector<PluginDescription> list;
   static const char* names[] = {"P0", "P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9", "P10"};
   for (const char* n : names) list.push_back(Described(n));
@@ -198,7 +198,7 @@ TEST_F(AaxAdapter, DescriptionsBeyondTheTenthShareTheTenthCreateFunction) {
   EXPECT_EQ(catalogue.effects[10].createParameters, catalogue.effects[9].createParameters);
 }
 
-TEST_F(AaxAdapter, HostsThatGiveNoDescriptorsGetAnErrorAndThePackageNames) {
+TEST_F(AaxAdapterTest, HostsThatGiveNoDescriptorsGetAnErrorAndThePackageNames) {
   configure({Described("A"), Described("B")});
   struct Case {
     const char* what;
@@ -223,7 +223,7 @@ TEST_F(AaxAdapter, HostsThatGiveNoDescriptorsGetAnErrorAndThePackageNames) {
   }
 }
 
-TEST_F(AaxAdapter, ComponentsWithoutAPropertyMapGetNoProcessProcedure) {
+TEST_F(AaxAdapterTest, ComponentsWithoutAPropertyMapGetNoProcessProcedure) {
   AaxHost::CollectionBehaviour behaviour;
   behaviour.propertyMaps = false;
   ASSERT_EQ(describe(behaviour), AAX_SUCCESS);
@@ -236,7 +236,7 @@ TEST_F(AaxAdapter, ComponentsWithoutAPropertyMapGetNoProcessProcedure) {
 
 // ----------------------------------------------------------------- audio
 
-TEST_F(AaxAdapter, EveryLayoutPassesAudioThroughBitForBit) {
+TEST_F(AaxAdapterTest, EveryLayoutPassesAudioThroughBitForBit) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   struct Case {
     int32_t in, out;
@@ -264,7 +264,7 @@ TEST_F(AaxAdapter, EveryLayoutPassesAudioThroughBitForBit) {
   }
 }
 
-TEST_F(AaxAdapter, ThePluginSeesOnePairPerStemWhateverTheDescriptionSays) {
+TEST_F(AaxAdapterTest, ThePluginSeesOnePairPerStemWhateverTheDescriptionSays) {
   // Four output pairs described, but a stereo stem carries one pair: the
   // plug-in must not be handed channels the host never gave.
   PluginDescription d = Described("Wide", 4);
@@ -281,7 +281,7 @@ TEST_F(AaxAdapter, ThePluginSeesOnePairPerStemWhateverTheDescriptionSays) {
   }
 }
 
-TEST_F(AaxAdapter, TransportReachesTheProcessContext) {
+TEST_F(AaxAdapterTest, TransportReachesTheProcessContext) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   struct Case {
     const char* what;
@@ -311,7 +311,7 @@ TEST_F(AaxAdapter, TransportReachesTheProcessContext) {
   }
 }
 
-TEST_F(AaxAdapter, ASideChainIndexIsUsedOnlyInsideTheInputArray) {
+TEST_F(AaxAdapterTest, ASideChainIndexIsUsedOnlyInsideTheInputArray) {
   configure({Described("Keyed", 1, kPluginTypeEffect, true)});
   ASSERT_EQ(describe(), AAX_SUCCESS);
   struct Case {
@@ -337,7 +337,7 @@ TEST_F(AaxAdapter, ASideChainIndexIsUsedOnlyInsideTheInputArray) {
   }
 }
 
-TEST_F(AaxAdapter, MidiPacketsReachMidiTypesOnly) {
+TEST_F(AaxAdapterTest, MidiPacketsReachMidiTypesOnly) {
   configure({Described("Plain"), Described("Midi", 1, kPluginTypeMidiEffect)});
   ASSERT_EQ(describe(), AAX_SUCCESS);
   const std::vector<AAX_CMidiPacket> packets = {{5, 3, {0x90, 60, 100, 0}, false}, {17, 3, {0x80, 60, 0, 0}, false}};
@@ -365,16 +365,16 @@ TEST_F(AaxAdapter, MidiPacketsReachMidiTypesOnly) {
   }
 }
 
-TEST_F(AaxAdapter, AContextWithoutAWrapperIsSkippedAndTheOthersRun) {
+TEST_F(AaxAdapterTest, AContextWithoutAWrapperIsSkippedAndTheOthersRun) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   Instance& first = instance(kStereo, kStereo);
   Instance& second = instance(kStereo, kStereo);
   const std::vector<std::vector<float>> in = {Ramp(8, 0.5f, 0.01f), Ramp(8, -0.5f, 0.01f)};
   first.prepare(in, 8);
   second.prepare(in, 8);
-  std::memset(first.privateData(DoruvAAX::kFieldWrapper), 0, sizeof(void*));
+  std::memset(first.privateData(Aax::kFieldWrapper), 0, sizeof(void*));
   void* batch[2] = {first.context(), second.context()};
-  DoruvAAX::ProcessStereo(batch, batch + 2);
+  Aax::ProcessStereo(batch, batch + 2);
   std::vector<std::vector<float>> out1, out2;
   first.collect(out1, 8);
   second.collect(out2, 8);
@@ -382,28 +382,28 @@ TEST_F(AaxAdapter, AContextWithoutAWrapperIsSkippedAndTheOthersRun) {
   EXPECT_EQ(out2, in);
 }
 
-TEST_F(AaxAdapter, ResetFieldDataWritesTheWholeWrapperAddress) {
+TEST_F(AaxAdapterTest, ResetFieldDataWritesTheWholeWrapperAddress) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   Instance& host = instance(kStereo, kStereo);
-  auto* wrapper = dynamic_cast<Doruv_AAX_Wrapper*>(host.parameters());
+  auto* wrapper = dynamic_cast<AaxAdapter*>(host.parameters());
   ASSERT_NE(wrapper, nullptr);
   void* stored = nullptr;
-  std::memcpy(&stored, host.privateData(DoruvAAX::kFieldWrapper), sizeof stored);
+  std::memcpy(&stored, host.privateData(Aax::kFieldWrapper), sizeof stored);
   EXPECT_EQ(stored, static_cast<void*>(wrapper));
 
   uint8_t block[16];
   std::memset(block, 0xAB, sizeof block);
-  EXPECT_EQ(host.parameters()->ResetFieldData(DoruvAAX::kFieldSideChain, block, sizeof block), AAX_SUCCESS);
+  EXPECT_EQ(host.parameters()->ResetFieldData(Aax::kFieldSideChain, block, sizeof block), AAX_SUCCESS);
   for (uint8_t b : block) EXPECT_EQ(b, 0);
   // A field too small for an address gets none (and no overrun).
   uint8_t small[4] = {1, 2, 3, 4};
-  EXPECT_NE(host.parameters()->ResetFieldData(DoruvAAX::kFieldWrapper, small, sizeof small), AAX_SUCCESS);
+  EXPECT_NE(host.parameters()->ResetFieldData(Aax::kFieldWrapper, small, sizeof small), AAX_SUCCESS);
   for (uint8_t b : small) EXPECT_EQ(b, 0);
 }
 
 // ------------------------------------------------------------ parameters
 
-TEST_F(AaxAdapter, TheMasterBypassReachesThePlugin) {
+TEST_F(AaxAdapterTest, TheMasterBypassReachesThePlugin) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   Instance& host = instance(kStereo, kStereo);
   ZovStub::StubPlugin* stub = ZovStub::LastInstance();
@@ -436,7 +436,7 @@ TEST_F(AaxAdapter, TheMasterBypassReachesThePlugin) {
   EXPECT_EQ(host.valueText("MasterBypassID"), "on");
   // The bypass value is posted to the algorithm's data port.
   float posted = 0.0f;
-  std::memcpy(&posted, host.portData(DoruvAAX::kFieldBypassPort).data(), sizeof posted);
+  std::memcpy(&posted, host.portData(Aax::kFieldBypassPort).data(), sizeof posted);
   EXPECT_EQ(posted, 1.0f);
   // Unknown identifiers reach only the SDK, which refuses them.
   EXPECT_EQ(host.update("NoSuchParameter", 1.0), AAX_ERROR_INVALID_PARAMETER_ID);
@@ -444,7 +444,7 @@ TEST_F(AaxAdapter, TheMasterBypassReachesThePlugin) {
             AAX_ERROR_INVALID_PARAMETER_ID);
 }
 
-TEST_F(AaxAdapter, HostVisibleParametersBecomeNormalisedHostParameters) {
+TEST_F(AaxAdapterTest, HostVisibleParametersBecomeNormalisedHostParameters) {
   configure({ZovStub::DefaultDescription()}, true);
   ASSERT_EQ(describe(), AAX_SUCCESS);
   Instance& host = instance(kStereo, kStereo);
@@ -452,7 +452,7 @@ TEST_F(AaxAdapter, HostVisibleParametersBecomeNormalisedHostParameters) {
   const std::vector<std::string> expected = {"StubGain", "StubMode", "StubFreeze", "MasterBypassID"};
   EXPECT_EQ(host.parameterIds(), expected);
   auto hostIndex = [&](int32_t i) {
-    return static_cast<Doruv::ParameterProperty*>(stub->getParameter(i))->hostIndex.load();
+    return static_cast<Framework::ParameterProperty*>(stub->getParameter(i))->hostIndex.load();
   };
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(hostIndex(i), i);
   EXPECT_EQ(hostIndex(3), -1);  // not host-visible
@@ -492,12 +492,12 @@ TEST_F(AaxAdapter, HostVisibleParametersBecomeNormalisedHostParameters) {
   EXPECT_FLOAT_EQ(stub->getParameter(0)->getValue(), 0.5f);
 }
 
-TEST_F(AaxAdapter, EditGesturesReachTheHostsAutomation) {
+TEST_F(AaxAdapterTest, EditGesturesReachTheHostsAutomation) {
   configure({ZovStub::DefaultDescription()}, true);
   ASSERT_EQ(describe(), AAX_SUCCESS);
   Instance& host = instance(kStereo, kStereo);
   ZovStub::StubPlugin* stub = ZovStub::LastInstance();
-  Doruv::DoruvCallback* services = stub->hostCallback;
+  Framework::HostServices* services = stub->hostCallback;
   host.clearAutomationLog();
   EXPECT_FALSE(services->beginEdit(0));
   services->automate(0, 0.25f);
@@ -515,7 +515,7 @@ TEST_F(AaxAdapter, EditGesturesReachTheHostsAutomation) {
   EXPECT_DOUBLE_EQ(host.normalizedValue("StubGain"), 0.5);
 }
 
-TEST_F(AaxAdapter, APluginBypassParameterReplacesTheMasterBypass) {
+TEST_F(AaxAdapterTest, APluginBypassParameterReplacesTheMasterBypass) {
   configure({ZovStub::DefaultDescription()}, false, true);
   ASSERT_EQ(describe(), AAX_SUCCESS);
   Instance& host = instance(kStereo, kStereo);
@@ -530,11 +530,11 @@ TEST_F(AaxAdapter, APluginBypassParameterReplacesTheMasterBypass) {
   for (const auto& line : stub->recorder().lines()) EXPECT_EQ(line.rfind("setBypass", 0), std::string::npos) << line;
   // The bypass value goes to the algorithm's data port all the same.
   float posted = 0.0f;
-  std::memcpy(&posted, host.portData(DoruvAAX::kFieldBypassPort).data(), sizeof posted);
+  std::memcpy(&posted, host.portData(Aax::kFieldBypassPort).data(), sizeof posted);
   EXPECT_EQ(posted, 1.0f);
 }
 
-TEST_F(AaxAdapter, ARefusedStateLeavesDefaultsOnBothSides) {
+TEST_F(AaxAdapterTest, ARefusedStateLeavesDefaultsOnBothSides) {
   configure({ZovStub::DefaultDescription()}, true);
   ASSERT_EQ(describe(), AAX_SUCCESS);
   Instance& host = instance(kStereo, kStereo);
@@ -560,7 +560,7 @@ TEST_F(AaxAdapter, ARefusedStateLeavesDefaultsOnBothSides) {
   EXPECT_DOUBLE_EQ(host.normalizedValue("StubMode"), 1.0);
 }
 
-TEST_F(AaxAdapter, AnExceptionInsideACallBecomesAnErrorResult) {
+TEST_F(AaxAdapterTest, AnExceptionInsideACallBecomesAnErrorResult) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   Instance& host = instance(kStereo, kStereo);
   // A host string that fails to take its text (as an exhausted allocator
@@ -578,7 +578,7 @@ TEST_F(AaxAdapter, AnExceptionInsideACallBecomesAnErrorResult) {
   EXPECT_EQ(p->GetMasterBypassParameter(&text), AAX_ERROR_UNKNOWN_EXCEPTION);
 }
 
-TEST_F(AaxAdapter, ChangeCountsGrowWithEveryRequest) {
+TEST_F(AaxAdapterTest, ChangeCountsGrowWithEveryRequest) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   Instance& host = instance(kStereo, kStereo);
   for (int32_t expected : {1, 2, 3}) {
@@ -590,7 +590,7 @@ TEST_F(AaxAdapter, ChangeCountsGrowWithEveryRequest) {
 
 // ----------------------------------------------------------------- chunks
 
-TEST_F(AaxAdapter, TheStateChunkRoundTrips) {
+TEST_F(AaxAdapterTest, TheStateChunkRoundTrips) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   Instance& host = instance(kStereo, kStereo);
   int32_t count = 0;
@@ -619,7 +619,7 @@ TEST_F(AaxAdapter, TheStateChunkRoundTrips) {
   EXPECT_TRUE(equal);
 }
 
-TEST_F(AaxAdapter, GetChunkNeedsItsSizeRequestAndARecordThatHoldsTheState) {
+TEST_F(AaxAdapterTest, GetChunkNeedsItsSizeRequestAndARecordThatHoldsTheState) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   Instance& host = instance(kStereo, kStereo);
   ASSERT_EQ(host.restoreChunk(kStateChunk, std::vector<uint8_t>(100, 7)), AAX_SUCCESS);
@@ -649,7 +649,7 @@ TEST_F(AaxAdapter, GetChunkNeedsItsSizeRequestAndARecordThatHoldsTheState) {
   EXPECT_EQ(std::vector<uint8_t>(record->fData, record->fData + 100), std::vector<uint8_t>(100, 7));
 }
 
-TEST_F(AaxAdapter, HostileStateRecordsAreRefused) {
+TEST_F(AaxAdapterTest, HostileStateRecordsAreRefused) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   Instance& host = instance(kStereo, kStereo);
   ZovStub::StubPlugin* stub = ZovStub::LastInstance();
@@ -663,7 +663,7 @@ TEST_F(AaxAdapter, HostileStateRecordsAreRefused) {
   EXPECT_TRUE(stub->recorder().lines().empty());
 }
 
-TEST_F(AaxAdapter, HostileSdkChunksChangeNothing) {
+TEST_F(AaxAdapterTest, HostileSdkChunksChangeNothing) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   Instance& host = instance(kStereo, kStereo);
   ASSERT_EQ(host.update("MasterBypassID", 1.0), AAX_SUCCESS);
@@ -710,20 +710,20 @@ TEST_F(AaxAdapter, HostileSdkChunksChangeNothing) {
 
 // ---------------------------------------------------------- host services
 
-TEST_F(AaxAdapter, HostServicesReachTheController) {
+TEST_F(AaxAdapterTest, HostServicesReachTheController) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   AaxHost::HostSettings settings;
   settings.hostName = std::string(300, 'h');  // longer than the plug-in's buffer
   Instance& host = instance(kStereo, kStereo, settings);
-  Doruv::DoruvCallback* services = ZovStub::LastInstance()->hostCallback;
+  Framework::HostServices* services = ZovStub::LastInstance()->hostCallback;
   ASSERT_NE(services, nullptr);
   EXPECT_EQ(services->getHostKind(), 5);
 
-  char text[Doruv::kHostTextSize + 8];
+  char text[Framework::kHostTextSize + 8];
   std::memset(text, 'x', sizeof text);
   EXPECT_TRUE(services->getHostProduct(text));
-  EXPECT_EQ(std::strlen(text), size_t(Doruv::kHostTextSize - 1));
-  EXPECT_EQ(text[Doruv::kHostTextSize], 'x');
+  EXPECT_EQ(std::strlen(text), size_t(Framework::kHostTextSize - 1));
+  EXPECT_EQ(text[Framework::kHostTextSize], 'x');
 
   EXPECT_TRUE(services->setLatency(77));
   EXPECT_EQ(host.latency(), 77);
@@ -742,7 +742,7 @@ TEST_F(AaxAdapter, HostServicesReachTheController) {
   EXPECT_TRUE(host.automationLog().empty());
 }
 
-TEST_F(AaxAdapter, AHostWithoutASampleRateGetsTheFallbackRate) {
+TEST_F(AaxAdapterTest, AHostWithoutASampleRateGetsTheFallbackRate) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   AaxHost::HostSettings settings;
   settings.sampleRate = std::nullopt;
@@ -758,7 +758,7 @@ struct NativeContainer final : AAX_IViewContainer {
   AAX_Result SetViewSize(AAX_Point&) override { return AAX_SUCCESS; }
 };
 
-TEST_F(AaxAdapter, TheEditorOpensInANativeViewContainerAndReportsItsSizeOnce) {
+TEST_F(AaxAdapterTest, TheEditorOpensInANativeViewContainerAndReportsItsSizeOnce) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   Instance& host = instance(kStereo, kStereo);
   ZovStub::Recorder& log = ZovStub::LastInstance()->recorder();
@@ -811,7 +811,7 @@ TEST_F(AaxAdapter, TheEditorOpensInANativeViewContainerAndReportsItsSizeOnce) {
   EXPECT_EQ(log.lines(), std::vector<std::string>{"editor.close"});
 }
 
-TEST_F(AaxAdapter, TheGuiObjectSurvivesItsEffectObject) {
+TEST_F(AaxAdapterTest, TheGuiObjectSurvivesItsEffectObject) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   const ComponentRecord& c = *catalogue.effects[0].component(kStereo, kStereo);
   auto host = std::make_unique<Instance>(catalogue.effects[0], c);
@@ -827,7 +827,7 @@ TEST_F(AaxAdapter, TheGuiObjectSurvivesItsEffectObject) {
   delete gui;
 }
 
-TEST_F(AaxAdapter, AnEffectObjectFromElsewhereGivesTheGuiNoPlugin) {
+TEST_F(AaxAdapterTest, AnEffectObjectFromElsewhereGivesTheGuiNoPlugin) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   Instance& host = instance(kStereo, kStereo);
   auto* gui = static_cast<AAX_IEffectGUI*>(catalogue.effects[0].createGui());
@@ -841,7 +841,7 @@ TEST_F(AaxAdapter, AnEffectObjectFromElsewhereGivesTheGuiNoPlugin) {
 
 // ---------------------------------------------------------- entry points
 
-TEST_F(AaxAdapter, EntryPointsAnswerResultCodes) {
+TEST_F(AaxAdapterTest, EntryPointsAnswerResultCodes) {
   EXPECT_EQ(ACFCanUnloadNow(nullptr), AAX_SUCCESS);
   ASSERT_EQ(describe(), AAX_SUCCESS);
   instance(kStereo, kStereo);

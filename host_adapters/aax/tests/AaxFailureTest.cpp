@@ -29,7 +29,7 @@ PluginDescriptionList GetPluginDescription() {
   return list;
 }
 
-Doruv::IPluginBase* CreatePluginInstance(Doruv::DoruvCallback*, uint32_t) {
+Framework::IPluginBase* CreatePluginInstance(Framework::HostServices*, uint32_t) {
   if (gFailure == Failure::kThrowingPlugin) throw std::bad_alloc();
   return nullptr;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host_adapters/vst2/DoruvVST.h"
+#include "host_adapters/vst2/Vst2Adapter.h"
 #include "plugin_framework/IdleList.h"
 #include "plugin_framework/stub/StubPlugin.h"
 #include "testing/RandomChannels.h"
@@ -217,7 +217,7 @@ TEST_F(Vst2AdapterTest, LongBlocksAreWalkedInSlicesWithoutGrowingOnTheAudioThrea
     auto plugin = load();
     plugin->dispatch(Vst2::effOpen);
     if (announced) plugin->dispatch(Vst2::effSetBlockSize, 0, announced);
-    const int32_t limit = announced ? announced : Doruv::DoruvVST::kInitialBlockSize;
+    const int32_t limit = announced ? announced : Framework::Vst2Adapter::kInitialBlockSize;
     stub().recorder().clear();
     HostBuffers in(2, 5000, 3);
     HostBuffers out(2, 5000, 4);
@@ -458,7 +458,7 @@ TEST_F(Vst2AdapterTest, HostileSetupValuesAreIgnored) {
   }
   // A huge block size is held to what the buffers may hold; blocks still pass.
   plugin->dispatch(Vst2::effSetBlockSize, 0, intptr_t{1} << 40);
-  EXPECT_EQ(stub().blockSize(), Doruv::DoruvVST::kMaxBufferFrames);
+  EXPECT_EQ(stub().blockSize(), Framework::Vst2Adapter::kMaxBufferFrames);
   HostBuffers in(2, 100);
   HostBuffers out(2, 100, 3);
   plugin->processReplacing(in.get(), out.get(), 100);
@@ -539,9 +539,9 @@ TEST_F(Vst2AdapterTest, ShellEnumeratesItsDescriptions) {
 TEST_F(Vst2AdapterTest, AutomationOnlyInsideAnEditGesture) {
   configure(nullptr, /*bypass=*/true);
   auto plugin = load();
-  Doruv::DoruvCallback* host = stub().hostCallback;
+  Framework::HostServices* host = stub().hostCallback;
   ASSERT_NE(host, nullptr);
-  EXPECT_EQ(host->getHostKind(), Doruv::kHostKindVst2);
+  EXPECT_EQ(host->getHostKind(), Framework::kHostKindVst2);
   plugin->takeEvents();
   host->automate(0, 0.25f);
   EXPECT_TRUE(plugin->takeEvents().empty());
@@ -570,12 +570,12 @@ TEST_F(Vst2AdapterTest, HostServicesForThePlugin) {
   answers.vendorVersion = 7003;
   answers.time.tempo = 133.0;
   auto plugin = load(answers);
-  Doruv::DoruvCallback* host = stub().hostCallback;
-  char text[Doruv::kHostTextSize + 8];
+  Framework::HostServices* host = stub().hostCallback;
+  char text[Framework::kHostTextSize + 8];
   std::memset(text, 0x7f, sizeof text);
   EXPECT_TRUE(host->getHostVendor(text));
-  EXPECT_EQ(std::strlen(text), static_cast<size_t>(Doruv::kHostTextSize - 1));
-  EXPECT_EQ(text[Doruv::kHostTextSize], 0x7f);
+  EXPECT_EQ(std::strlen(text), static_cast<size_t>(Framework::kHostTextSize - 1));
+  EXPECT_EQ(text[Framework::kHostTextSize], 0x7f);
   EXPECT_TRUE(host->getHostProduct(text));
   EXPECT_STREQ(text, "Ardour");
   EXPECT_EQ(host->getHostVersion(), 7003);
@@ -663,7 +663,7 @@ TEST_F(Vst2AdapterTest, EditorOpensInTheHostWindowAndIdleDrivesIt) {
 
     // The host's idle call dispatches the window's events and ticks the
     // idle list, which idles open editors.
-    Doruv::IdleList::instance().add(stub().editor());
+    Framework::IdleList::instance().add(stub().editor());
     const int64_t idles = stub().editor()->idleCount();
     const int events = windowEvents.events;
     windowEvents.signal();
@@ -671,7 +671,7 @@ TEST_F(Vst2AdapterTest, EditorOpensInTheHostWindowAndIdleDrivesIt) {
     plugin->dispatch(Vst2::effEditIdle);
     EXPECT_GT(stub().editor()->idleCount(), idles);
     EXPECT_EQ(windowEvents.events, events + 1);
-    Doruv::IdleList::instance().remove(stub().editor());
+    Framework::IdleList::instance().remove(stub().editor());
 
     EXPECT_EQ(plugin->dispatch(Vst2::effEditKeyDown, 'a', 0, nullptr, 8.0f), 1);
     EXPECT_EQ(plugin->dispatch(Vst2::effEditKeyUp, 0, 17, nullptr, 1.0f), 1);

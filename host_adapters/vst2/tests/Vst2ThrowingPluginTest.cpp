@@ -28,7 +28,7 @@ PluginDescriptionList GetPluginDescription() {
   return list;
 }
 
-Doruv::IPluginBase* CreatePluginInstance(Doruv::DoruvCallback* host, uint32_t) {
+Framework::IPluginBase* CreatePluginInstance(Framework::HostServices* host, uint32_t) {
   if (gThrowingFaults.onCreate) throw std::bad_alloc();
   auto* plugin = new ZovTest::ThrowingPlugin;
   plugin->hostCallback = host;

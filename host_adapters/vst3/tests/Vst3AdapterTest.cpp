@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "host_adapters/vst3/Doruv_VST3.h"
-#include "host_adapters/vst3/Doruv_VST3_EditorView.h"
+#include "host_adapters/vst3/Vst3Adapter.h"
+#include "host_adapters/vst3/Vst3EditorView.h"
 #include "host_adapters/vst3/Vst3Registration.h"
 #include "platform/vst3/Vst3HostObjects.h"
 #include "platform/vst3/Vst3Strings.h"
@@ -37,8 +37,8 @@ void ConfigureStub(const char* descriptions = nullptr, bool withEditor = true) {
 // one single-component object, initialised, with our component handler.
 struct Instance {
   explicit Instance(int32_t index = 0) {
-    adapter = static_cast<Doruv_VST3*>(
-        static_cast<IAudioProcessor*>(Doruv_VST3::create(reinterpret_cast<void*>(static_cast<intptr_t>(index)))));
+    adapter = static_cast<Vst3Adapter*>(
+        static_cast<IAudioProcessor*>(Vst3Adapter::create(reinterpret_cast<void*>(static_cast<intptr_t>(index)))));
     if (adapter == nullptr) return;
     initResult = adapter->initialize(&host);
     adapter->setComponentHandler(&handler);
@@ -55,7 +55,7 @@ struct Instance {
 
   HostApplication host;
   ComponentHandler handler;
-  Doruv_VST3* adapter = nullptr;
+  Vst3Adapter* adapter = nullptr;
   ZovStub::StubPlugin* stub = nullptr;
   tresult initResult = kInternalError;
 };
@@ -101,7 +101,7 @@ std::string BusName(IComponent* c, int32_t type, int32_t dir, int32_t index) {
   return utf16ToUtf8(info.name, 128);
 }
 
-class Vst3Adapter : public ::testing::Test {
+class Vst3AdapterTest : public ::testing::Test {
  protected:
   void SetUp() override { ConfigureStub(); }
   void TearDown() override { ZovStub::ResetConfiguration(); }
@@ -111,7 +111,7 @@ class Vst3Adapter : public ::testing::Test {
 
 // ---- Factory --------------------------------------------------------------
 
-TEST_F(Vst3Adapter, FactoryIsSharedAndRegistersAtMostTenClasses) {
+TEST_F(Vst3AdapterTest, FactoryIsSharedAndRegistersAtMostTenClasses) {
   ConfigureStub("Ab01;Ab02;Ab03;Ab04;Ab05;Ab06;Ab07;Ab08;Ab09;Ab10;Ab11;Ab12,Twelve,1,1,1002");
   IPluginFactory* a = GetPluginFactory();
   IPluginFactory* b = GetPluginFactory();
@@ -168,15 +168,15 @@ TEST_F(Vst3Adapter, FactoryIsSharedAndRegistersAtMostTenClasses) {
   c->release();
 }
 
-TEST_F(Vst3Adapter, FailedCreationAnswersAnErrorAndNoObject) {
+TEST_F(Vst3AdapterTest, FailedCreationAnswersAnErrorAndNoObject) {
   ConfigureStub("Tbsc,ZOV Azido");
   // Description index 5 does not exist: no plug-in can be created.
-  EXPECT_EQ(Doruv_VST3::create(reinterpret_cast<void*>(intptr_t{5})), nullptr);
+  EXPECT_EQ(Vst3Adapter::create(reinterpret_cast<void*>(intptr_t{5})), nullptr);
 }
 
 // ---- Set-up ----------------------------------------------------------------
 
-TEST_F(Vst3Adapter, EffectSetUpAsTheHostSeesIt) {
+TEST_F(Vst3AdapterTest, EffectSetUpAsTheHostSeesIt) {
   ConfigureStub("Tbsc,ZOV Azido");
   Instance inst;
   ASSERT_EQ(inst.initResult, kResultOk);
@@ -191,12 +191,12 @@ TEST_F(Vst3Adapter, EffectSetUpAsTheHostSeesIt) {
   ASSERT_EQ(e->getParameterCount(), 1);
   ParameterInfo p{};
   ASSERT_EQ(e->getParameterInfo(0, &p), kResultOk);
-  EXPECT_EQ(p.id, Doruv_VST3::kBypassId);
+  EXPECT_EQ(p.id, Vst3Adapter::kBypassId);
   EXPECT_EQ(utf16ToUtf8(p.title, 128), "Bypass");
   EXPECT_EQ(p.stepCount, 1);
   EXPECT_EQ(p.flags & (kCanAutomate | kIsBypass), kCanAutomate | kIsBypass);
   char16_t text[128];
-  ASSERT_EQ(e->getParamStringByValue(Doruv_VST3::kBypassId, 1.0, text), kResultOk);
+  ASSERT_EQ(e->getParamStringByValue(Vst3Adapter::kBypassId, 1.0, text), kResultOk);
   EXPECT_EQ(utf16ToUtf8(text, 128), "On");
 
   void* q = nullptr;
@@ -230,7 +230,7 @@ TEST_F(Vst3Adapter, EffectSetUpAsTheHostSeesIt) {
   EXPECT_EQ(c->initialize(&inst.host), kResultFalse);
 }
 
-TEST_F(Vst3Adapter, InstrumentWithTwoOutputsGetsMidiBusAndControllerParameters) {
+TEST_F(Vst3AdapterTest, InstrumentWithTwoOutputsGetsMidiBusAndControllerParameters) {
   ConfigureStub("Inst,Synth,1,2,1002,0,16,2");
   Instance inst;
   ASSERT_EQ(inst.initResult, kResultOk);
@@ -267,12 +267,12 @@ TEST_F(Vst3Adapter, InstrumentWithTwoOutputsGetsMidiBusAndControllerParameters) 
   EXPECT_EQ(utf16ToUtf8(list.name, 128), "Presets");
   EXPECT_EQ(list.programCount, 2);
   char16_t name[128];
-  ASSERT_EQ(units->getProgramName(Doruv_VST3::kProgramListId, 5, name), kResultOk);
+  ASSERT_EQ(units->getProgramName(Vst3Adapter::kProgramListId, 5, name), kResultOk);
   EXPECT_EQ(utf16ToUtf8(name, 128), "Default");
   units->release();
 }
 
-TEST_F(Vst3Adapter, InitializeAfterTerminateCreatesANewPlugin) {
+TEST_F(Vst3AdapterTest, InitializeAfterTerminateCreatesANewPlugin) {
   Instance inst;
   ZovStub::StubPlugin* first = inst.stub;
   ASSERT_NE(first, nullptr);
@@ -285,7 +285,7 @@ TEST_F(Vst3Adapter, InitializeAfterTerminateCreatesANewPlugin) {
   EXPECT_EQ(inst.component()->getBusCount(kAudio, kInput), 1);
 }
 
-TEST_F(Vst3Adapter, RefusedSampleSizeChangesNothing) {
+TEST_F(Vst3AdapterTest, RefusedSampleSizeChangesNothing) {
   Instance inst;
   inst.stub->recorder().clear();
   ProcessSetup setup{kRealtime, kSample64, 512, 96000.0};
@@ -303,7 +303,7 @@ TEST_F(Vst3Adapter, RefusedSampleSizeChangesNothing) {
   EXPECT_EQ(inst.stub->processCount(), before);
 }
 
-TEST_F(Vst3Adapter, SetActiveResetsOnlyWhenSwitchedOn) {
+TEST_F(Vst3AdapterTest, SetActiveResetsOnlyWhenSwitchedOn) {
   Instance inst;
   inst.stub->recorder().clear();
   inst.component()->setActive(1);
@@ -314,7 +314,7 @@ TEST_F(Vst3Adapter, SetActiveResetsOnlyWhenSwitchedOn) {
 
 // ---- Processing ------------------------------------------------------------
 
-TEST_F(Vst3Adapter, PassThroughAndBlockLimits) {
+TEST_F(Vst3AdapterTest, PassThroughAndBlockLimits) {
   Instance inst;
   ProcessSetup setup{kRealtime, kSample32, 512, 44100.0};
   ASSERT_EQ(inst.processor()->setupProcessing(&setup), kResultOk);
@@ -342,7 +342,7 @@ TEST_F(Vst3Adapter, PassThroughAndBlockLimits) {
   }
 }
 
-TEST_F(Vst3Adapter, MonoInputFeedsBothChannelsAndMissingBusesSkipTheCall) {
+TEST_F(Vst3AdapterTest, MonoInputFeedsBothChannelsAndMissingBusesSkipTheCall) {
   Instance inst;
   Block mono(32, 1, 1, 1);
   ASSERT_EQ(inst.processor()->process(&mono.data), kResultOk);
@@ -357,7 +357,7 @@ TEST_F(Vst3Adapter, MonoInputFeedsBothChannelsAndMissingBusesSkipTheCall) {
   EXPECT_EQ(inst.stub->processCount(), before);
 }
 
-TEST_F(Vst3Adapter, TransportReachesThePluginAndTheTempoCache) {
+TEST_F(Vst3AdapterTest, TransportReachesThePluginAndTheTempoCache) {
   Instance inst;
   EXPECT_EQ(inst.adapter->getTempo(), 10.0f);
   ProcessContext pc{};
@@ -404,7 +404,7 @@ TEST_F(Vst3Adapter, TransportReachesThePluginAndTheTempoCache) {
   EXPECT_EQ(inst.adapter->getTempo(), 133.0f);
 }
 
-TEST_F(Vst3Adapter, MidiControllerChangesAndEventsBecomeRecords) {
+TEST_F(Vst3AdapterTest, MidiControllerChangesAndEventsBecomeRecords) {
   ConfigureStub("Inst,Synth,1,1,1002,0,16,1");
   Instance inst;
   ParameterChanges changes;
@@ -454,7 +454,7 @@ TEST_F(Vst3Adapter, MidiControllerChangesAndEventsBecomeRecords) {
   EXPECT_EQ(s.midi[3].kind, 0xF0u);
 }
 
-TEST_F(Vst3Adapter, BypassSwitchedOffResetsThePlugin) {
+TEST_F(Vst3AdapterTest, BypassSwitchedOffResetsThePlugin) {
   Instance inst;
   inst.stub->recorder().clear();
   const struct {
@@ -463,14 +463,14 @@ TEST_F(Vst3Adapter, BypassSwitchedOffResetsThePlugin) {
   } steps[] = {{1.0, 0}, {1.0, 0}, {0.0, 1}, {0.0, 1}, {1.0, 1}, {0.0, 2}};
   for (const auto& k : steps) {
     ParameterChanges changes;
-    changes.add(Doruv_VST3::kBypassId, 0, k.value);
+    changes.add(Vst3Adapter::kBypassId, 0, k.value);
     Block block(0, 1, 1);
     block.data.inputParameterChanges = &changes;
     ASSERT_EQ(inst.processor()->process(&block.data), kResultOk);
     int resets = 0;
     for (const auto& line : inst.stub->recorder().lines()) resets += line == "reset";
     EXPECT_EQ(resets, k.resets) << k.value;
-    EXPECT_EQ(inst.controller()->getParamNormalized(Doruv_VST3::kBypassId), k.value);
+    EXPECT_EQ(inst.controller()->getParamNormalized(Vst3Adapter::kBypassId), k.value);
   }
 }
 
@@ -495,7 +495,7 @@ std::vector<uint8_t> WithBypass(std::vector<uint8_t> record, bool on) {
 
 }  // namespace
 
-TEST_F(Vst3Adapter, StateRoundTripAndTheHostIsTold) {
+TEST_F(Vst3AdapterTest, StateRoundTripAndTheHostIsTold) {
   Instance inst;
   const std::vector<uint8_t> blob = {1, 2, 3, 4, 5, 6, 7};
   MemoryStream in(Record(7, blob));
@@ -512,7 +512,7 @@ TEST_F(Vst3Adapter, StateRoundTripAndTheHostIsTold) {
   EXPECT_EQ(inst.controller()->setComponentState(&out2), kResultOk);
 }
 
-TEST_F(Vst3Adapter, HostileStateStreamsRestoreNothing) {
+TEST_F(Vst3AdapterTest, HostileStateStreamsRestoreNothing) {
   Instance inst;
   const std::vector<uint8_t> good = {9, 8, 7, 6};
   MemoryStream first(Record(4, good));
@@ -547,13 +547,13 @@ TEST_F(Vst3Adapter, HostileStateStreamsRestoreNothing) {
 // Our own bypass survives a save and restore in a trailer behind the
 // plug-in's bytes; the size word and the bytes stay as they were, and a
 // stream without the trailer (an older state) restores bypass off.
-TEST_F(Vst3Adapter, BypassTravelsInATrailerOfTheStateStream) {
+TEST_F(Vst3AdapterTest, BypassTravelsInATrailerOfTheStateStream) {
   Instance inst;
   IEditController* e = inst.controller();
   const std::vector<uint8_t> blob = {5, 4, 3};
   MemoryStream in(Record(3, blob));
   ASSERT_EQ(inst.component()->setState(&in), kResultOk);
-  ASSERT_EQ(e->setParamNormalized(Doruv_VST3::kBypassId, 1.0), kResultOk);
+  ASSERT_EQ(e->setParamNormalized(Vst3Adapter::kBypassId, 1.0), kResultOk);
   MemoryStream saved;
   ASSERT_EQ(inst.component()->getState(&saved), kResultOk);
   EXPECT_EQ(saved.bytes(), WithBypass(Record(3, blob), true));
@@ -583,12 +583,12 @@ TEST_F(Vst3Adapter, BypassTravelsInATrailerOfTheStateStream) {
   };
   for (const auto& c : cases) {
     // Bypass on before, so that every restore changes it or keeps it on.
-    ASSERT_EQ(e->setParamNormalized(Doruv_VST3::kBypassId, 0.0), kResultOk);
-    ASSERT_EQ(e->setParamNormalized(Doruv_VST3::kBypassId, 1.0), kResultOk);
+    ASSERT_EQ(e->setParamNormalized(Vst3Adapter::kBypassId, 0.0), kResultOk);
+    ASSERT_EQ(e->setParamNormalized(Vst3Adapter::kBypassId, 1.0), kResultOk);
     inst.stub->recorder().clear();
     MemoryStream s(c.bytes);
     ASSERT_EQ(inst.component()->setState(&s), kResultOk) << c.what;
-    EXPECT_EQ(e->getParamNormalized(Doruv_VST3::kBypassId), c.bypass) << c.what;
+    EXPECT_EQ(e->getParamNormalized(Vst3Adapter::kBypassId), c.bypass) << c.what;
     EXPECT_EQ(inst.stub->recorder().contains("reset"), c.bypass == 0.0) << c.what << ": off after on resets";
     EXPECT_TRUE(inst.stub->recorder().contains("setState 3")) << c.what;
   }
@@ -596,7 +596,7 @@ TEST_F(Vst3Adapter, BypassTravelsInATrailerOfTheStateStream) {
 
 // A silent output channel carries its silence flag; a channel with signal
 // does not, whatever the host's flags held before.
-TEST_F(Vst3Adapter, SilentOutputChannelsAreFlagged) {
+TEST_F(Vst3AdapterTest, SilentOutputChannelsAreFlagged) {
   Instance inst;
   const struct {
     bool leftSilent, rightSilent;
@@ -612,7 +612,7 @@ TEST_F(Vst3Adapter, SilentOutputChannelsAreFlagged) {
   }
 }
 
-TEST_F(Vst3Adapter, GetStateReportsAStreamThatRefusesWrites) {
+TEST_F(Vst3AdapterTest, GetStateReportsAStreamThatRefusesWrites) {
   Instance inst;
   for (size_t limit : {size_t{0}, size_t{4}, size_t{9}, size_t{13}}) {
     MemoryStream s;
@@ -623,7 +623,7 @@ TEST_F(Vst3Adapter, GetStateReportsAStreamThatRefusesWrites) {
 
 // ---- Editor view -----------------------------------------------------------
 
-TEST_F(Vst3Adapter, CreateViewOnlyForTheEditorName) {
+TEST_F(Vst3AdapterTest, CreateViewOnlyForTheEditorName) {
   Instance inst;
   for (const char* name : {"Editor", "editor2", "", "view"}) EXPECT_EQ(inst.controller()->createView(name), nullptr);
   EXPECT_EQ(inst.controller()->createView(nullptr), nullptr);
@@ -653,7 +653,7 @@ TEST_F(Vst3Adapter, CreateViewOnlyForTheEditorName) {
   EXPECT_EQ(noEditor.controller()->createView("editor"), nullptr);
 }
 
-TEST_F(Vst3Adapter, KeyRecords) {
+TEST_F(Vst3AdapterTest, KeyRecords) {
   const struct {
     char16_t key;
     int16_t code, modifiers;
@@ -664,7 +664,7 @@ TEST_F(Vst3Adapter, KeyRecords) {
       {u'x', 0, 1 | 4, 'x', 0, 9}, {0, 2, 8, 0, 2, 4},        {0, 0x10B, 2, 0, 0x0B, 2},
   };
   for (const auto& k : cases) {
-    const HostKeyRecord r = Doruv_VST3_EditorView::makeKeyRecord(k.key, k.code, k.modifiers);
+    const HostKeyRecord r = Vst3EditorView::makeKeyRecord(k.key, k.code, k.modifiers);
     EXPECT_EQ(r.character, k.character) << int(k.key) << " " << k.code;
     EXPECT_EQ(r.virtualKey, k.virtualKey) << int(k.key) << " " << k.code;
     EXPECT_EQ(r.modifiers, k.mods) << int(k.key) << " " << k.code;
@@ -676,7 +676,7 @@ TEST_F(Vst3Adapter, KeyRecords) {
 // source the editor's frame lists under that parent gets its descriptor
 // registered and dispatched, and a timer ticks the idle list; after
 // removed() no timer or handler stays with the host.
-TEST_F(Vst3Adapter, EditorAttachesToAnX11WindowAndRunsOnTheHostLoop) {
+TEST_F(Vst3AdapterTest, EditorAttachesToAnX11WindowAndRunsOnTheHostLoop) {
   void* parent = reinterpret_cast<void*>(uintptr_t{0x2a00001});
   Testing::FakeWindowEvents windowEvents(parent);
   Instance inst;
@@ -715,7 +715,7 @@ TEST_F(Vst3Adapter, EditorAttachesToAnX11WindowAndRunsOnTheHostLoop) {
 
 // An editor without a window of its own (none listed under the parent) still
 // ticks; no handler is registered.
-TEST_F(Vst3Adapter, EditorWithoutAWindowGetsTicksButNoEventHandler) {
+TEST_F(Vst3AdapterTest, EditorWithoutAWindowGetsTicksButNoEventHandler) {
   Instance inst;
   IPlugView* view = inst.controller()->createView("editor");
   ASSERT_NE(view, nullptr);
@@ -731,7 +731,7 @@ TEST_F(Vst3Adapter, EditorWithoutAWindowGetsTicksButNoEventHandler) {
 
 // One view ticks the idle list for every open editor; when it goes, another
 // attached view must take over, or the remaining editors freeze.
-TEST_F(Vst3Adapter, IdleTicksSurviveTheTickingViewGoingAway) {
+TEST_F(Vst3AdapterTest, IdleTicksSurviveTheTickingViewGoingAway) {
   void* parentId = reinterpret_cast<void*>(uintptr_t{0x2a00003});
   Instance a, b;
   PlugFrame frameA, frameB;
@@ -774,7 +774,7 @@ struct ParameterInstance : Instance {
     return 0;
   }
   explicit ParameterInstance(bool bypass = false) : Instance((Configure(bypass), 0)) {}
-  Doruv::IPluginParameter* plugin(int index) { return stub->getParameter(index); }
+  Framework::IPluginParameter* plugin(int index) { return stub->getParameter(index); }
   int changes() {
     int n = 0;
     for (const auto& line : stub->recorder().lines()) n += line.rfind("onParameterChanged", 0) == 0;
@@ -795,7 +795,7 @@ std::string Text(IEditController* e, ParamID id, double v) {
 
 }  // namespace
 
-TEST_F(Vst3Adapter, HostVisibleParametersArePublishedInOrder) {
+TEST_F(Vst3AdapterTest, HostVisibleParametersArePublishedInOrder) {
   ParameterInstance inst;
   ASSERT_EQ(inst.initResult, kResultOk);
   IEditController* e = inst.controller();
@@ -807,7 +807,7 @@ TEST_F(Vst3Adapter, HostVisibleParametersArePublishedInOrder) {
   } expected[] = {{0, "Gain", kCanAutomate, 0},
                   {1, "Mode", kCanAutomate, 0},
                   {2, "Freeze", kCanAutomate, 0},
-                  {Doruv_VST3::kBypassId, "Bypass", kCanAutomate | kIsBypass | kIsList, 1}};
+                  {Vst3Adapter::kBypassId, "Bypass", kCanAutomate | kIsBypass | kIsList, 1}};
   for (int32_t i = 0; i < 4; ++i) {
     ParameterInfo info{};
     ASSERT_EQ(e->getParameterInfo(i, &info), kResultOk);
@@ -825,13 +825,13 @@ TEST_F(Vst3Adapter, HostVisibleParametersArePublishedInOrder) {
     int32_t hostIndex;
   } indexes[] = {{0, 0}, {1, 1}, {2, 2}, {3, -1}};
   for (const auto& k : indexes) {
-    auto* property = dynamic_cast<Doruv::ParameterProperty*>(inst.plugin(k.index));
+    auto* property = dynamic_cast<Framework::ParameterProperty*>(inst.plugin(k.index));
     ASSERT_NE(property, nullptr);
     EXPECT_EQ(property->hostIndex.load(), k.hostIndex) << k.index;
   }
 }
 
-TEST_F(Vst3Adapter, APluginParameterKeyedBypassBecomesTheHostBypass) {
+TEST_F(Vst3AdapterTest, APluginParameterKeyedBypassBecomesTheHostBypass) {
   ParameterInstance inst(true);
   IEditController* e = inst.controller();
   ASSERT_EQ(e->getParameterCount(), 4);
@@ -843,7 +843,7 @@ TEST_F(Vst3Adapter, APluginParameterKeyedBypassBecomesTheHostBypass) {
   EXPECT_EQ(info.defaultNormalizedValue, 0.0);
   for (int32_t i = 0; i < 4; ++i) {
     e->getParameterInfo(i, &info);
-    EXPECT_NE(info.id, Doruv_VST3::kBypassId);
+    EXPECT_NE(info.id, Vst3Adapter::kBypassId);
   }
   // A plug-in parameter that is the bypass travels in the plug-in's own
   // state: no trailer.
@@ -855,14 +855,14 @@ TEST_F(Vst3Adapter, APluginParameterKeyedBypassBecomesTheHostBypass) {
 
 // The host must read what the plug-in holds, also after a state restore,
 // and must be told to read again.
-TEST_F(Vst3Adapter, HostReadsThePluginParametersCurrentValues) {
+TEST_F(Vst3AdapterTest, HostReadsThePluginParametersCurrentValues) {
   ParameterInstance inst;
   IEditController* e = inst.controller();
   EXPECT_DOUBLE_EQ(e->getParamNormalized(0), inst.plugin(0)->getNormalized());
   MemoryStream saved;
   ASSERT_EQ(inst.component()->getState(&saved), kResultOk);
-  inst.plugin(0)->setNormalized(0.9, Doruv::kSourceHost);
-  inst.plugin(2)->setNormalized(1.0, Doruv::kSourceHost);
+  inst.plugin(0)->setNormalized(0.9, Framework::kSourceHost);
+  inst.plugin(2)->setNormalized(1.0, Framework::kSourceHost);
   EXPECT_NEAR(e->getParamNormalized(0), 0.9, 1e-6);
   EXPECT_EQ(e->getParamNormalized(2), 1.0);
   inst.handler.restarts.clear();
@@ -876,7 +876,7 @@ TEST_F(Vst3Adapter, HostReadsThePluginParametersCurrentValues) {
 
 // A host that sets a value on the controller reads it back, and a state it
 // saves right away restores that value.
-TEST_F(Vst3Adapter, TheControllerTakesTheHostsValues) {
+TEST_F(Vst3AdapterTest, TheControllerTakesTheHostsValues) {
   ParameterInstance inst;
   IEditController* e = inst.controller();
   const struct {
@@ -891,7 +891,7 @@ TEST_F(Vst3Adapter, TheControllerTakesTheHostsValues) {
       {0, NAN, kInvalidArgument, 1.0},
       {0, -0.5, kResultOk, 0.0},
       {12345, 0.3, kResultFalse, 0.0},
-      {Doruv_VST3::kBypassId, 1.0, kResultOk, 1.0},
+      {Vst3Adapter::kBypassId, 1.0, kResultOk, 1.0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(e->setParamNormalized(c.id, c.value), c.result) << c.id << " " << c.value;
@@ -909,7 +909,7 @@ TEST_F(Vst3Adapter, TheControllerTakesTheHostsValues) {
   EXPECT_NEAR(e->getParamNormalized(0), 0.3, 1e-6);
 }
 
-TEST_F(Vst3Adapter, TextConversionsConvertOnly) {
+TEST_F(Vst3AdapterTest, TextConversionsConvertOnly) {
   ParameterInstance inst;
   IEditController* e = inst.controller();
   const double before = inst.plugin(0)->getNormalized();
@@ -931,7 +931,7 @@ TEST_F(Vst3Adapter, TextConversionsConvertOnly) {
   EXPECT_EQ(inst.plugin(0)->getNormalized(), before) << "a text query must not set the parameter";
   EXPECT_EQ(inst.changes(), 0);
   // Value texts are the plug-in's own display texts of the plain value.
-  char own[Doruv::kParameterTextSize] = {};
+  char own[Framework::kParameterTextSize] = {};
   inst.plugin(2)->formatValue(1.0f, own, 0);
   EXPECT_EQ(Text(e, 2, 1.0), own);
   EXPECT_EQ(Text(e, 99, 0.5), "(refused)");
@@ -939,7 +939,7 @@ TEST_F(Vst3Adapter, TextConversionsConvertOnly) {
   EXPECT_NEAR(e->plainParamToNormalized(1, 1.5), 0.5, 1e-6);
 }
 
-TEST_F(Vst3Adapter, ProcessAppliesTheLastPointOfChangedParameters) {
+TEST_F(Vst3AdapterTest, ProcessAppliesTheLastPointOfChangedParameters) {
   ParameterInstance inst;
   inst.stub->recorder().clear();
   ParameterChanges changes;
@@ -954,15 +954,15 @@ TEST_F(Vst3Adapter, ProcessAppliesTheLastPointOfChangedParameters) {
   EXPECT_EQ(inst.changes(), 1);
 }
 
-TEST_F(Vst3Adapter, EditGesturesGoToTheHostAndHoldOffHostChanges) {
+TEST_F(Vst3AdapterTest, EditGesturesGoToTheHostAndHoldOffHostChanges) {
   ParameterInstance inst;
-  Doruv::DoruvCallback* host = inst.stub->hostCallback;
-  ASSERT_EQ(host, static_cast<Doruv::DoruvCallback*>(inst.adapter));
-  EXPECT_EQ(host->getHostKind(), Doruv::kHostKindVst3);
+  Framework::HostServices* host = inst.stub->hostCallback;
+  ASSERT_EQ(host, static_cast<Framework::HostServices*>(inst.adapter));
+  EXPECT_EQ(host->getHostKind(), Framework::kHostKindVst3);
   EXPECT_FALSE(host->beginEdit(-1));
   EXPECT_FALSE(host->beginEdit(3));
   ASSERT_TRUE(host->beginEdit(1));
-  inst.plugin(1)->setNormalized(0.25, Doruv::kSourceControl);
+  inst.plugin(1)->setNormalized(0.25, Framework::kSourceControl);
   host->automate(1, 0.25f);
   ParameterChanges changes;
   changes.add(1, 0, 1.0);
@@ -986,7 +986,7 @@ TEST_F(Vst3Adapter, EditGesturesGoToTheHostAndHoldOffHostChanges) {
   EXPECT_EQ(inst.processor()->getLatencySamples(), 64u);
   EXPECT_TRUE(host->updateDisplay());
   EXPECT_EQ(inst.handler.programListChanges,
-            (std::vector<std::pair<int32_t, int32_t>>{{Doruv_VST3::kProgramListId, -1}}));
+            (std::vector<std::pair<int32_t, int32_t>>{{Vst3Adapter::kProgramListId, -1}}));
 }
 
 namespace {
@@ -1009,11 +1009,11 @@ class BareFrame : public IPlugFrame {
 
 }  // namespace
 
-TEST_F(Vst3Adapter, RunLoopFromTheHostContextWhenTheFrameHasNone) {
+TEST_F(Vst3AdapterTest, RunLoopFromTheHostContextWhenTheFrameHasNone) {
   void* parent = reinterpret_cast<void*>(uintptr_t{0x2a00004});
   Testing::FakeWindowEvents windowEvents(parent);
   PlugFrame contextWithLoop;
-  auto* adapter = static_cast<Doruv_VST3*>(static_cast<IAudioProcessor*>(Doruv_VST3::create(nullptr)));
+  auto* adapter = static_cast<Vst3Adapter*>(static_cast<IAudioProcessor*>(Vst3Adapter::create(nullptr)));
   ASSERT_NE(adapter, nullptr);
   ASSERT_EQ(adapter->initialize(static_cast<IRunLoop*>(&contextWithLoop)), kResultOk);
   IPlugView* view = adapter->createView("editor");
@@ -1033,7 +1033,7 @@ TEST_F(Vst3Adapter, RunLoopFromTheHostContextWhenTheFrameHasNone) {
 
 // Host calls are outside input: null records, out-of-range indexes and
 // absurd set-ups answer an error and change nothing.
-TEST_F(Vst3Adapter, BadHostArgumentsAnswerErrors) {
+TEST_F(Vst3AdapterTest, BadHostArgumentsAnswerErrors) {
   Instance inst;
   IComponent* c = inst.component();
   IAudioProcessor* a = inst.processor();
@@ -1047,11 +1047,11 @@ TEST_F(Vst3Adapter, BadHostArgumentsAnswerErrors) {
   EXPECT_NE(c->getBusInfo(kAudio, kInput, -1, &bus), kResultOk);
   EXPECT_NE(c->getBusInfo(5, kInput, 0, &bus), kResultOk);
   EXPECT_NE(c->activateBus(kAudio, kOutput, 3, 1), kResultOk);
-  EXPECT_NE(e->getParamStringByValue(Doruv_VST3::kBypassId, 0.5, nullptr), kResultOk);
+  EXPECT_NE(e->getParamStringByValue(Vst3Adapter::kBypassId, 0.5, nullptr), kResultOk);
   double v = 0;
-  EXPECT_NE(e->getParamValueByString(Doruv_VST3::kBypassId, nullptr, &v), kResultOk);
+  EXPECT_NE(e->getParamValueByString(Vst3Adapter::kBypassId, nullptr, &v), kResultOk);
   char16_t on[] = u"On";
-  EXPECT_NE(e->getParamValueByString(Doruv_VST3::kBypassId, on, nullptr), kResultOk);
+  EXPECT_NE(e->getParamValueByString(Vst3Adapter::kBypassId, on, nullptr), kResultOk);
   EXPECT_NE(a->setupProcessing(nullptr), kResultOk);
   const ProcessSetup bad[] = {{kRealtime, kSample32, 0, 44100.0},
                               {kRealtime, kSample32, -1, 44100.0},
@@ -1077,7 +1077,7 @@ TEST_F(Vst3Adapter, BadHostArgumentsAnswerErrors) {
   EXPECT_NE(units->getUnitInfo(0, nullptr), kResultOk);
   ProgramListInfo list{};
   EXPECT_NE(units->getProgramListInfo(0, &list), kResultOk);
-  EXPECT_NE(units->getProgramName(Doruv_VST3::kProgramListId, 0, nullptr), kResultOk);
+  EXPECT_NE(units->getProgramName(Vst3Adapter::kProgramListId, 0, nullptr), kResultOk);
   char16_t text[128];
   EXPECT_NE(units->getProgramInfo(0, 0, nullptr, text), kResultOk);
   EXPECT_EQ(units->getProgramInfo(0, 0, "MusicalInstrument", text), kResultOk);
@@ -1100,7 +1100,7 @@ TEST_F(Vst3Adapter, BadHostArgumentsAnswerErrors) {
 
 // Hosts differ in order: the frame (and with it the run loop) may come after
 // attached; ticks must start then and stop with removed().
-TEST_F(Vst3Adapter, FrameAfterAttachedStillTicks) {
+TEST_F(Vst3AdapterTest, FrameAfterAttachedStillTicks) {
   void* parent = reinterpret_cast<void*>(uintptr_t{0x2a00005});
   Instance inst;
   IPlugView* view = inst.controller()->createView("editor");
@@ -1114,7 +1114,7 @@ TEST_F(Vst3Adapter, FrameAfterAttachedStillTicks) {
   EXPECT_GT(inst.stub->editor()->idleCount(), idles);
   view->removed();
   EXPECT_EQ(frame.timerCount() + frame.eventHandlerCount(), 0u);
-  EXPECT_FALSE(Doruv::IdleList::instance().timerRunning());
+  EXPECT_FALSE(Framework::IdleList::instance().timerRunning());
   view->setFrame(nullptr);
   view->release();
 }

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "host_adapters/vst3/Doruv_VST3.h"
+#include "host_adapters/vst3/Vst3Adapter.h"
 #include "platform/vst3/Vst3HostObjects.h"
 #include "plugin_framework/stub/StubPlugin.h"
 
@@ -16,7 +16,7 @@ TEST(Vst3AdapterThreads, ProcessWhileTheEditorAutomates) {
   ZovStub::Config config;
   config.withParameters = true;
   ZovStub::Configure(config);
-  auto* adapter = static_cast<Doruv_VST3*>(static_cast<IAudioProcessor*>(Doruv_VST3::create(nullptr)));
+  auto* adapter = static_cast<Vst3Adapter*>(static_cast<IAudioProcessor*>(Vst3Adapter::create(nullptr)));
   ASSERT_NE(adapter, nullptr);
   HostApplication host;
   ComponentHandler handler;
@@ -25,7 +25,7 @@ TEST(Vst3AdapterThreads, ProcessWhileTheEditorAutomates) {
   ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
   ASSERT_EQ(adapter->setupProcessing(&setup), kResultOk);
   adapter->setActive(1);
-  Doruv::DoruvCallback* callback = adapter;
+  Framework::HostServices* callback = adapter;
 
   std::atomic<bool> done{false};
   std::thread audio([&] {

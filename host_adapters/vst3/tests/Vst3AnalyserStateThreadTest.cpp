@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "host_adapters/vst3/Doruv_VST3.h"
+#include "host_adapters/vst3/Vst3Adapter.h"
 #include "platform/vst3/Vst3HostObjects.h"
 #include "plugin_framework/PluginParameter.h"
 
@@ -17,13 +17,13 @@ using namespace Vst3;
 
 namespace {
 
-std::vector<uint8_t> Save(Doruv_VST3& adapter) {
+std::vector<uint8_t> Save(Vst3Adapter& adapter) {
   MemoryStream out;
   EXPECT_EQ(adapter.getState(&out), kResultOk);
   return out.bytes();
 }
 
-void Restore(Doruv_VST3& adapter, const std::vector<uint8_t>& bytes) {
+void Restore(Vst3Adapter& adapter, const std::vector<uint8_t>& bytes) {
   MemoryStream in(bytes);
   EXPECT_EQ(adapter.setState(&in), kResultOk);
 }
@@ -31,11 +31,11 @@ void Restore(Doruv_VST3& adapter, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 TEST(Vst3AnalyserStateThreads, StateCallsFromSeveralThreadsStayWhole) {
-  auto* adapter = static_cast<Doruv_VST3*>(static_cast<IAudioProcessor*>(Doruv_VST3::create(nullptr)));
+  auto* adapter = static_cast<Vst3Adapter*>(static_cast<IAudioProcessor*>(Vst3Adapter::create(nullptr)));
   ASSERT_NE(adapter, nullptr);
   HostApplication host;
   ASSERT_EQ(adapter->initialize(&host), kResultOk);
-  Doruv::IPluginBase* plugin = adapter->plugin();
+  Framework::IPluginBase* plugin = adapter->plugin();
 
   // Two states that differ in one value.
   const std::vector<uint8_t> a = Save(*adapter);

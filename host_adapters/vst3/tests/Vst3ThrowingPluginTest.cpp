@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "host_adapters/vst3/Doruv_VST3.h"
+#include "host_adapters/vst3/Vst3Adapter.h"
 #include "platform/vst3/Vst3HostObjects.h"
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
@@ -27,19 +27,19 @@ PluginDescriptionList GetPluginDescription() {
   return list;
 }
 
-Doruv::IPluginBase* CreatePluginInstance(Doruv::DoruvCallback*, uint32_t) {
+Framework::IPluginBase* CreatePluginInstance(Framework::HostServices*, uint32_t) {
   if (gThrowingFaults.onCreate) throw std::bad_alloc();
   return new ZovTest::ThrowingPlugin;
 }
 
 TEST(Vst3ThrowingPlugin, CreationThatThrowsAnswersNoObject) {
   gThrowingFaults.onCreate = true;
-  EXPECT_EQ(Doruv_VST3::create(nullptr), nullptr);
+  EXPECT_EQ(Vst3Adapter::create(nullptr), nullptr);
   gThrowingFaults.onCreate = false;
 }
 
 TEST(Vst3ThrowingPlugin, EveryCallAnswersAnErrorInsteadOfThrowing) {
-  auto* adapter = static_cast<Doruv_VST3*>(static_cast<IAudioProcessor*>(Doruv_VST3::create(nullptr)));
+  auto* adapter = static_cast<Vst3Adapter*>(static_cast<IAudioProcessor*>(Vst3Adapter::create(nullptr)));
   ASSERT_NE(adapter, nullptr);
   HostApplication host;
   ASSERT_EQ(adapter->initialize(&host), kResultOk);

@@ -1,4 +1,4 @@
-#include "host_adapters/vst3/Doruv_VST3.h"
+#include "host_adapters/vst3/Vst3Adapter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <new>
 
 #include "core/VectorOps.h"
-#include "host_adapters/vst3/DoruvVST3Parameter.h"
-#include "host_adapters/vst3/Doruv_VST3_EditorView.h"
+#include "host_adapters/vst3/Vst3HostParameter.h"
+#include "host_adapters/vst3/Vst3EditorView.h"
 #include "platform/vst3/Vst3Strings.h"
 #include "plugin_framework/ParameterProperty.h"
 #include "plugin_framework/PluginParameter.h"
@@ -65,7 +65,7 @@ int64_t remainingBytes(IBStream* stream) {
 
 }  // namespace
 
-Doruv_VST3::Doruv_VST3(int32_t descriptionIndex) : descriptionIndex_(descriptionIndex) {
+Vst3Adapter::Vst3Adapter(int32_t descriptionIndex) : descriptionIndex_(descriptionIndex) {
   input_.resize(kInitialFrames, 2);
   output_.resize(kInitialFrames, 2);
   if (input_.channels == nullptr || output_.channels == nullptr) return;  // no plug-in: creation fails
@@ -78,7 +78,7 @@ Doruv_VST3::Doruv_VST3(int32_t descriptionIndex) : descriptionIndex_(description
   createPlugin();
 }
 
-Doruv_VST3::~Doruv_VST3() {
+Vst3Adapter::~Vst3Adapter() {
   // Views hold a reference on us, so none can be left; the list only holds
   // plain pointers anyway.
   views_.clear();
@@ -87,10 +87,10 @@ Doruv_VST3::~Doruv_VST3() {
   plugin_ = nullptr;
 }
 
-FUnknown* Doruv_VST3::create(void* descriptionIndex) {
-  Doruv_VST3* adapter = nullptr;
+FUnknown* Vst3Adapter::create(void* descriptionIndex) {
+  Vst3Adapter* adapter = nullptr;
   try {
-    adapter = new Doruv_VST3(static_cast<int32_t>(reinterpret_cast<intptr_t>(descriptionIndex)));
+    adapter = new Vst3Adapter(static_cast<int32_t>(reinterpret_cast<intptr_t>(descriptionIndex)));
   } catch (...) {
     return nullptr;
   }
@@ -101,7 +101,7 @@ FUnknown* Doruv_VST3::create(void* descriptionIndex) {
   return static_cast<IAudioProcessor*>(adapter);
 }
 
-bool Doruv_VST3::createPlugin() {
+bool Vst3Adapter::createPlugin() {
   if (!haveDescription_) return false;
   try {
     plugin_ = CreatePluginInstance(this, description_.code);
@@ -111,11 +111,11 @@ bool Doruv_VST3::createPlugin() {
   return plugin_ != nullptr;
 }
 
-bool Doruv_VST3::isMidiType() const {
+bool Vst3Adapter::isMidiType() const {
   return description_.type == kPluginTypeMidiEffect || description_.type == kPluginTypeInstrument;
 }
 
-tresult Doruv_VST3::queryInterface(const char* iid16, void** obj) {
+tresult Vst3Adapter::queryInterface(const char* iid16, void** obj) {
   if (obj == nullptr) return kInvalidArgument;
   if (SingleComponentEffect::queryInterface(iid16, obj) == kResultOk) return kResultOk;
   if (answerInterface<IUnitInfo>(iid16, this, obj) || answerInterface<IProgramListData>(iid16, this, obj) ||
@@ -127,7 +127,7 @@ tresult Doruv_VST3::queryInterface(const char* iid16, void** obj) {
   return kNoInterface;
 }
 
-tresult Doruv_VST3::initialize(FUnknown* context) {
+tresult Vst3Adapter::initialize(FUnknown* context) {
   const tresult base = SingleComponentEffect::initialize(context);
   if (base != kResultOk) return base;
   try {
@@ -173,17 +173,17 @@ tresult Doruv_VST3::initialize(FUnknown* context) {
   return kResultOk;
 }
 
-void Doruv_VST3::publishParameters() {
+void Vst3Adapter::publishParameters() {
   int32_t hostIndex = 0;
   bool bypassFound = false;
   for (int32_t i = 0; i < plugin_->getParameterCount(); ++i) {
-    Doruv::IPluginParameter* p = plugin_->getParameter(i);
-    if (p == nullptr || (p->getFlags() & Doruv::kParameterFlagHostVisible) == 0) continue;
-    if (auto* property = dynamic_cast<Doruv::ParameterProperty*>(p)) property->hostIndex.store(hostIndex);
-    const bool isBypass = !bypassFound && Doruv::IsBypassKey(p->getKey());
+    Framework::IPluginParameter* p = plugin_->getParameter(i);
+    if (p == nullptr || (p->getFlags() & Framework::kParameterFlagHostVisible) == 0) continue;
+    if (auto* property = dynamic_cast<Framework::ParameterProperty*>(p)) property->hostIndex.store(hostIndex);
+    const bool isBypass = !bypassFound && Framework::IsBypassKey(p->getKey());
     if (isBypass) bypassFound = true;
     parameters_.addParameter(
-        std::make_unique<DoruvVST3Parameter>(p, static_cast<ParamID>(hostIndex), isBypass ? 1 : 0, isBypass));
+        std::make_unique<Vst3HostParameter>(p, static_cast<ParamID>(hostIndex), isBypass ? 1 : 0, isBypass));
     ++hostIndex;
   }
   if (!bypassFound) {
@@ -194,7 +194,7 @@ void Doruv_VST3::publishParameters() {
   }
 }
 
-tresult Doruv_VST3::terminate() {
+tresult Vst3Adapter::terminate() {
   views_.clear();
   units_.clear();
   delete plugin_;
@@ -202,7 +202,7 @@ tresult Doruv_VST3::terminate() {
   return SingleComponentEffect::terminate();
 }
 
-tresult Doruv_VST3::setActive(TBool state) {
+tresult Vst3Adapter::setActive(TBool state) {
   if (state == 0 || plugin_ == nullptr) return kResultOk;
   try {
     plugin_->reset();
@@ -212,7 +212,7 @@ tresult Doruv_VST3::setActive(TBool state) {
   return kResultOk;
 }
 
-tresult Doruv_VST3::setupProcessing(ProcessSetup* setup) {
+tresult Vst3Adapter::setupProcessing(ProcessSetup* setup) {
   if (setup == nullptr) return kInvalidArgument;
   // A set-up we refuse changes nothing: neither the plug-in nor the stored
   // set-up hear of it.
@@ -247,7 +247,7 @@ tresult Doruv_VST3::setupProcessing(ProcessSetup* setup) {
 // this adapter analyse whole records and set nothing per sample, so points
 // in between would change no result. MIDI-controller points keep their
 // offsets as MIDI records.
-void Doruv_VST3::applyParameterChanges(IParameterChanges* changes) {
+void Vst3Adapter::applyParameterChanges(IParameterChanges* changes) {
   const int32_t count = changes->getParameterCount();
   for (int32_t q = 0; q < count; ++q) {
     IParamValueQueue* queue = changes->getParameterData(q);
@@ -286,14 +286,14 @@ void Doruv_VST3::applyParameterChanges(IParameterChanges* changes) {
       applyOwnBypass(parameter, value);
       continue;
     }
-    auto* published = dynamic_cast<DoruvVST3Parameter*>(parameter);
+    auto* published = dynamic_cast<Vst3HostParameter*>(parameter);
     if (published == nullptr || published->isEditing()) continue;
     if (value == published->pluginParameter()->getNormalized()) continue;
     published->setNormalized(value);
   }
 }
 
-void Doruv_VST3::collectEvents(IEventList* events) {
+void Vst3Adapter::collectEvents(IEventList* events) {
   const int32_t count = events->getEventCount();
   for (int32_t i = 0; i < count; ++i) {
     if (midiQueue_.size() >= static_cast<size_t>(kMidiQueueCapacity)) break;
@@ -329,7 +329,7 @@ void Doruv_VST3::collectEvents(IEventList* events) {
   }
 }
 
-tresult Doruv_VST3::process(ProcessData* data) {
+tresult Vst3Adapter::process(ProcessData* data) {
   // Nothing the plug-in throws may reach the host's audio thread.
   try {
     return processBlock(data);
@@ -339,7 +339,7 @@ tresult Doruv_VST3::process(ProcessData* data) {
   }
 }
 
-tresult Doruv_VST3::processBlock(ProcessData* data) {
+tresult Vst3Adapter::processBlock(ProcessData* data) {
   if (data == nullptr) return kInvalidArgument;
   if (plugin_ == nullptr) return kNotInitialized;
   // Only the sample size we accepted in the set-up; the buffers are floats.
@@ -392,14 +392,14 @@ tresult Doruv_VST3::processBlock(ProcessData* data) {
     if (ch >= 64 || (fed & (uint64_t{1} << ch)) == 0) Core::VecClear(input_.channels[ch], frames);
   }
 
-  Doruv::CProcessContext context(input_.channels, inChannels, output_.channels, outChannels, nullptr, frames);
+  Framework::CProcessContext context(input_.channels, inChannels, output_.channels, outChannels, nullptr, frames);
   if (const ProcessContext* pc = data->processContext) {
     context.samplePosition = static_cast<double>(pc->projectTimeSamples);
     context.ppqPosition = pc->projectTimeMusic;
     context.setTempo(blockTempo_.update(pc->tempo));
     context.playing = (pc->state & kPlaying) != 0 ? 1 : 0;
     // A host tempo that is no tempo (0, negative, NaN) keeps the last one.
-    if (Doruv::IsUsableTempo(pc->tempo)) tempoCache_.store(static_cast<float>(pc->tempo));
+    if (Framework::IsUsableTempo(pc->tempo)) tempoCache_.store(static_cast<float>(pc->tempo));
   }
   context.offline = data->processMode == kOffline || processSetup_.processMode == kOffline ? 1 : 0;
   plugin_->process(&context);
@@ -426,12 +426,12 @@ tresult Doruv_VST3::processBlock(ProcessData* data) {
   return kResultOk;
 }
 
-Parameter* Doruv_VST3::ownBypass() const {
+Parameter* Vst3Adapter::ownBypass() const {
   Parameter* bypass = parameters_.getParameter(kBypassId);
-  return dynamic_cast<DoruvVST3Parameter*>(bypass) == nullptr ? bypass : nullptr;
+  return dynamic_cast<Vst3HostParameter*>(bypass) == nullptr ? bypass : nullptr;
 }
 
-void Doruv_VST3::applyOwnBypass(Parameter* bypass, ParamValue value) {
+void Vst3Adapter::applyOwnBypass(Parameter* bypass, ParamValue value) {
   // Switching our own bypass off resets the plug-in; switching it on, or
   // repeating a value, does nothing else.
   const bool wasOn = bypass->getNormalized() != 0.0;
@@ -439,7 +439,7 @@ void Doruv_VST3::applyOwnBypass(Parameter* bypass, ParamValue value) {
   if (wasOn && value == 0.0) setActive(1);
 }
 
-tresult Doruv_VST3::setState(IBStream* state) {
+tresult Vst3Adapter::setState(IBStream* state) {
   if (state == nullptr) return kResultOk;
   if (plugin_ == nullptr) return kNotInitialized;
   uint8_t header[8];
@@ -471,7 +471,7 @@ tresult Doruv_VST3::setState(IBStream* state) {
   return kResultOk;
 }
 
-tresult Doruv_VST3::getState(IBStream* state) {
+tresult Vst3Adapter::getState(IBStream* state) {
   if (state == nullptr || plugin_ == nullptr) return kResultFalse;
   // A copy of the plug-in's bytes made under its state lock: they belong to
   // the plug-in, and another thread's state call (a second getState, a
@@ -503,9 +503,9 @@ tresult Doruv_VST3::getState(IBStream* state) {
   return last;
 }
 
-tresult Doruv_VST3::setComponentState(IBStream* state) { return setState(state); }
+tresult Vst3Adapter::setComponentState(IBStream* state) { return setState(state); }
 
-tresult Doruv_VST3::setParamNormalized(ParamID id, ParamValue value) {
+tresult Vst3Adapter::setParamNormalized(ParamID id, ParamValue value) {
   // The host's controller-side value: a host that sets a value and reads it
   // back, or saves right away, must find it. A published parameter passes it
   // to the plug-in parameter (unless the user holds it in the editor).
@@ -524,38 +524,38 @@ tresult Doruv_VST3::setParamNormalized(ParamID id, ParamValue value) {
   return kResultOk;
 }
 
-IPlugView* Doruv_VST3::createView(const char* name) {
+IPlugView* Vst3Adapter::createView(const char* name) {
   if (name == nullptr || std::strcmp(name, kEditorViewType) != 0) return nullptr;
   if (plugin_ == nullptr) return nullptr;
-  Doruv::IPluginEditor* editor = plugin_->getEditor();
+  Framework::IPluginEditor* editor = plugin_->getEditor();
   if (editor == nullptr) return nullptr;
   try {
     int32_t w = 0, h = 0;
     editor->getSize(w, h);
-    return new Doruv_VST3_EditorView(this, ViewRect{0, 0, w, h});
+    return new Vst3EditorView(this, ViewRect{0, 0, w, h});
   } catch (...) {
     return nullptr;
   }
 }
 
-void Doruv_VST3::removeView(Doruv_VST3_EditorView* view) {
+void Vst3Adapter::removeView(Vst3EditorView* view) {
   const auto it = std::find(views_.begin(), views_.end(), view);
   if (it != views_.end()) views_.erase(it);
 }
 
 // ---- Units, programs, MIDI mapping ---------------------------------------
 
-int32_t Doruv_VST3::getUnitCount() { return static_cast<int32_t>(units_.size()); }
+int32_t Vst3Adapter::getUnitCount() { return static_cast<int32_t>(units_.size()); }
 
-tresult Doruv_VST3::getUnitInfo(int32_t unitIndex, UnitInfo* info) {
+tresult Vst3Adapter::getUnitInfo(int32_t unitIndex, UnitInfo* info) {
   if (info == nullptr || unitIndex < 0 || static_cast<size_t>(unitIndex) >= units_.size()) return kResultFalse;
   *info = units_[static_cast<size_t>(unitIndex)];
   return kResultOk;
 }
 
-int32_t Doruv_VST3::getProgramListCount() { return description_.programCount > 1 ? 1 : 0; }
+int32_t Vst3Adapter::getProgramListCount() { return description_.programCount > 1 ? 1 : 0; }
 
-tresult Doruv_VST3::getProgramListInfo(int32_t listIndex, ProgramListInfo* info) {
+tresult Vst3Adapter::getProgramListInfo(int32_t listIndex, ProgramListInfo* info) {
   if (info == nullptr || description_.programCount < 2 || listIndex != 0) return kResultFalse;
   std::memset(info, 0, sizeof *info);
   info->id = kProgramListId;
@@ -564,13 +564,13 @@ tresult Doruv_VST3::getProgramListInfo(int32_t listIndex, ProgramListInfo* info)
   return kResultOk;
 }
 
-tresult Doruv_VST3::getProgramName(int32_t listId, int32_t, char16_t* name) {
+tresult Vst3Adapter::getProgramName(int32_t listId, int32_t, char16_t* name) {
   if (listId != kProgramListId || plugin_ == nullptr || name == nullptr) return kResultFalse;
   copyUtf8ToUtf16("Default", name, 128);
   return kResultOk;
 }
 
-tresult Doruv_VST3::getProgramInfo(int32_t, int32_t, const char* attributeId, char16_t* attributeValue) {
+tresult Vst3Adapter::getProgramInfo(int32_t, int32_t, const char* attributeId, char16_t* attributeValue) {
   if (attributeId == nullptr || attributeValue == nullptr || std::strcmp(attributeId, "MusicalInstrument") != 0) {
     return kResultFalse;
   }
@@ -578,21 +578,21 @@ tresult Doruv_VST3::getProgramInfo(int32_t, int32_t, const char* attributeId, ch
   return kResultOk;
 }
 
-tresult Doruv_VST3::hasProgramPitchNames(int32_t, int32_t) { return kResultFalse; }
-tresult Doruv_VST3::getProgramPitchName(int32_t, int32_t, int16_t, char16_t*) { return kResultFalse; }
+tresult Vst3Adapter::hasProgramPitchNames(int32_t, int32_t) { return kResultFalse; }
+tresult Vst3Adapter::getProgramPitchName(int32_t, int32_t, int16_t, char16_t*) { return kResultFalse; }
 
-tresult Doruv_VST3::selectUnit(int32_t unitId) {
+tresult Vst3Adapter::selectUnit(int32_t unitId) {
   selectedUnit_ = unitId;
   return unitId == kRootUnitId ? kResultOk : kResultFalse;
 }
 
-tresult Doruv_VST3::getUnitByBus(int32_t, int32_t, int32_t, int32_t, int32_t*) { return kResultFalse; }
-tresult Doruv_VST3::setUnitProgramData(int32_t, int32_t, IBStream*) { return kResultFalse; }
-tresult Doruv_VST3::programDataSupported(int32_t) { return kResultOk; }
-tresult Doruv_VST3::getProgramData(int32_t, int32_t, IBStream*) { return kResultFalse; }
-tresult Doruv_VST3::setProgramData(int32_t, int32_t, IBStream*) { return kResultFalse; }
+tresult Vst3Adapter::getUnitByBus(int32_t, int32_t, int32_t, int32_t, int32_t*) { return kResultFalse; }
+tresult Vst3Adapter::setUnitProgramData(int32_t, int32_t, IBStream*) { return kResultFalse; }
+tresult Vst3Adapter::programDataSupported(int32_t) { return kResultOk; }
+tresult Vst3Adapter::getProgramData(int32_t, int32_t, IBStream*) { return kResultFalse; }
+tresult Vst3Adapter::setProgramData(int32_t, int32_t, IBStream*) { return kResultFalse; }
 
-tresult Doruv_VST3::getMidiControllerAssignment(int32_t busIndex, int16_t channel, int16_t midiControllerNumber,
+tresult Vst3Adapter::getMidiControllerAssignment(int32_t busIndex, int16_t channel, int16_t midiControllerNumber,
                                                 ParamID* id) {
   if (busIndex != 0 || midiControllerNumber < 0 || midiControllerNumber > 129) return kResultFalse;
   if (description_.type == kPluginTypeEffect || !isMidiType()) return kResultFalse;
@@ -603,11 +603,11 @@ tresult Doruv_VST3::getMidiControllerAssignment(int32_t busIndex, int16_t channe
 
 // ---- Host services -------------------------------------------------------
 
-void Doruv_VST3::restart(int32_t flags) {
+void Vst3Adapter::restart(int32_t flags) {
   if (IComponentHandler* handler = componentHandler()) handler->restartComponent(flags);
 }
 
-bool Doruv_VST3::updateDisplay() {
+bool Vst3Adapter::updateDisplay() {
   IComponentHandler* handler = componentHandler();
   if (handler == nullptr) return true;
   void* p = nullptr;
@@ -620,41 +620,41 @@ bool Doruv_VST3::updateDisplay() {
   return true;
 }
 
-bool Doruv_VST3::ioChanged() {
+bool Vst3Adapter::ioChanged() {
   restart(kIoChanged | kLatencyChanged | kParamTitlesChanged);
   return true;
 }
 
-bool Doruv_VST3::setLatency(int32_t samples) {
+bool Vst3Adapter::setLatency(int32_t samples) {
   latency_.store(samples > 0 ? samples : 0);
   return true;
 }
 
-void Doruv_VST3::parametersChanged(int32_t) { restart(kParamValuesChanged | kParamTitlesChanged); }
+void Vst3Adapter::parametersChanged(int32_t) { restart(kParamValuesChanged | kParamTitlesChanged); }
 
-DoruvVST3Parameter* Doruv_VST3::publishedParameter(int32_t hostIndex) const {
+Vst3HostParameter* Vst3Adapter::publishedParameter(int32_t hostIndex) const {
   if (hostIndex < 0) return nullptr;
-  return dynamic_cast<DoruvVST3Parameter*>(parameters_.getParameter(static_cast<ParamID>(hostIndex)));
+  return dynamic_cast<Vst3HostParameter*>(parameters_.getParameter(static_cast<ParamID>(hostIndex)));
 }
 
-bool Doruv_VST3::beginEdit(int32_t hostIndex) {
-  DoruvVST3Parameter* p = publishedParameter(hostIndex);
+bool Vst3Adapter::beginEdit(int32_t hostIndex) {
+  Vst3HostParameter* p = publishedParameter(hostIndex);
   if (p == nullptr) return false;
   p->setEditing(true);
   IComponentHandler* handler = componentHandler();
   return handler != nullptr && handler->beginEdit(static_cast<ParamID>(hostIndex)) == kResultOk;
 }
 
-bool Doruv_VST3::endEdit(int32_t hostIndex) {
-  DoruvVST3Parameter* p = publishedParameter(hostIndex);
+bool Vst3Adapter::endEdit(int32_t hostIndex) {
+  Vst3HostParameter* p = publishedParameter(hostIndex);
   if (p == nullptr) return false;
   p->setEditing(false);
   IComponentHandler* handler = componentHandler();
   return handler != nullptr && handler->endEdit(static_cast<ParamID>(hostIndex)) == kResultOk;
 }
 
-void Doruv_VST3::automate(int32_t hostIndex, float normalized) {
-  DoruvVST3Parameter* p = publishedParameter(hostIndex);
+void Vst3Adapter::automate(int32_t hostIndex, float normalized) {
+  Vst3HostParameter* p = publishedParameter(hostIndex);
   if (p != nullptr) p->storeNormalized(normalized);
   if (hostIndex < 0) return;
   if (IComponentHandler* handler = componentHandler())

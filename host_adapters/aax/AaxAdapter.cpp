@@ -1,6 +1,6 @@
-// Doruv_AAX_Wrapper: parameters, state chunk, host services and the process
+// AaxAdapter: parameters, state chunk, host services and the process
 // routine of one AAX instance.
-#include "host_adapters/aax/AAXWrapper.h"
+#include "host_adapters/aax/AaxAdapter.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "core/OutBuffer.h"
 #include "plugin_framework/PluginParameter.h"
 
-using namespace DoruvAAX;
+using namespace Aax;
 
 namespace {
 
@@ -27,7 +27,7 @@ AAX_Result guarded(F&& f) {
 // The host's tempo when it has a usable one, else the fallback.
 double tempoOf(AAX_ITransport* transport) {
   double bpm = 0.0;
-  if (transport && transport->GetCurrentTempo(&bpm) == AAX_SUCCESS && Doruv::IsUsableTempo(bpm)) return bpm;
+  if (transport && transport->GetCurrentTempo(&bpm) == AAX_SUCCESS && Framework::IsUsableTempo(bpm)) return bpm;
   return kFallbackTempo;
 }
 
@@ -39,13 +39,13 @@ std::string identifierFor(const char* key) {
 
 }  // namespace
 
-Doruv_AAX_Wrapper::Doruv_AAX_Wrapper(const PluginDescription& description) : pluginDescription(description) {
+AaxAdapter::AaxAdapter(const PluginDescription& description) : pluginDescription(description) {
   AAX_CEffectParameters::GetNumberOfChunks(&sdkChunkCount);
 }
 
-Doruv_AAX_Wrapper::~Doruv_AAX_Wrapper() { releasePlugin(); }
+AaxAdapter::~AaxAdapter() { releasePlugin(); }
 
-void Doruv_AAX_Wrapper::releasePlugin() {
+void AaxAdapter::releasePlugin() {
   // The GUI object may outlive us; its editor belongs to the plug-in.
   if (editorWrapper) editorWrapper->pluginGone();
   editorWrapper = nullptr;
@@ -58,11 +58,11 @@ void Doruv_AAX_Wrapper::releasePlugin() {
   stateCopy.clear();
 }
 
-void Doruv_AAX_Wrapper::detachEditorWrapper(Doruv_AAX_Editor_Wrapper* gui) {
+void AaxAdapter::detachEditorWrapper(AaxEditor* gui) {
   if (editorWrapper == gui) editorWrapper = nullptr;
 }
 
-AAX_Result Doruv_AAX_Wrapper::EffectInit() {
+AAX_Result AaxAdapter::EffectInit() {
   AAX_Result result;
   try {
     result = initialise();
@@ -74,7 +74,7 @@ AAX_Result Doruv_AAX_Wrapper::EffectInit() {
   return result;
 }
 
-AAX_Result Doruv_AAX_Wrapper::initialise() {
+AAX_Result AaxAdapter::initialise() {
   pluginObject = CreatePluginInstance(this, pluginDescription.code);
   if (!pluginObject) return AAX_ERROR_PLUGIN_CREATION_FAILED;
 
@@ -84,11 +84,11 @@ AAX_Result Doruv_AAX_Wrapper::initialise() {
   bypassIdentifier = cDefaultMasterBypassID;
 
   for (size_t i = 0; i < identifiers.size(); ++i) {
-    Doruv::IPluginParameter* p = parameterMap.getParameter(int32_t(i));
+    Framework::IPluginParameter* p = parameterMap.getParameter(int32_t(i));
     if (!p) continue;
     const char* key = p->getKey();
     identifiers[i] = identifierFor(key);
-    if (Doruv::IsBypassKey(key)) {
+    if (Framework::IsBypassKey(key)) {
       ownBypass = p;
       bypassIdentifier = identifiers[i];
     }
@@ -122,7 +122,7 @@ AAX_Result Doruv_AAX_Wrapper::initialise() {
 
 // ------------------------------------------------------------- parameters
 
-AAX_Result Doruv_AAX_Wrapper::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) {
+AAX_Result AaxAdapter::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) {
   return guarded([&] {
     if (source == AAX_eUpdateSource_Chunk || automating.load()) return AAX_SUCCESS;
     if (!id) return AAX_ERROR_INVALID_PARAMETER_ID;
@@ -131,8 +131,8 @@ AAX_Result Doruv_AAX_Wrapper::UpdateParameterNormalizedValue(AAX_CParamID id, do
     for (size_t i = 0; i < identifiers.size(); ++i) {
       if (identifiers[i] != id) continue;
       found = true;
-      if (Doruv::IPluginParameter* p = parameterMap.getParameter(int32_t(i)))
-        p->setNormalized(value, source == AAX_eUpdateSource_Parameter ? Doruv::kSourceControl : Doruv::kSourceHost);
+      if (Framework::IPluginParameter* p = parameterMap.getParameter(int32_t(i)))
+        p->setNormalized(value, source == AAX_eUpdateSource_Parameter ? Framework::kSourceControl : Framework::kSourceHost);
       break;
     }
     if (!found && !ownBypass && pluginObject && std::strcmp(id, cDefaultMasterBypassID) == 0)
@@ -141,7 +141,7 @@ AAX_Result Doruv_AAX_Wrapper::UpdateParameterNormalizedValue(AAX_CParamID id, do
   });
 }
 
-AAX_Result Doruv_AAX_Wrapper::GetMasterBypassParameter(AAX_IString* id) const {
+AAX_Result AaxAdapter::GetMasterBypassParameter(AAX_IString* id) const {
   return guarded([&] {
     if (!ownBypass) return AAX_CEffectParameters::GetMasterBypassParameter(id);
     if (!id) return AAX_ERROR_NULL_OBJECT;
@@ -150,7 +150,7 @@ AAX_Result Doruv_AAX_Wrapper::GetMasterBypassParameter(AAX_IString* id) const {
   });
 }
 
-AAX_Result Doruv_AAX_Wrapper::ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t size) const {
+AAX_Result AaxAdapter::ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t size) const {
   return guarded([&] {
     if (field != kFieldWrapper) return AAX_CEffectParameters::ResetFieldData(field, data, size);
     // The private-data field carries the wrapper's address: a whole pointer.
@@ -165,13 +165,13 @@ AAX_Result Doruv_AAX_Wrapper::ResetFieldData(AAX_CFieldIndex field, void* data, 
 
 // ------------------------------------------------------------------ chunks
 
-AAX_Result Doruv_AAX_Wrapper::GetNumberOfChunks(int32_t* count) const {
+AAX_Result AaxAdapter::GetNumberOfChunks(int32_t* count) const {
   if (!count) return AAX_ERROR_NULL_OBJECT;
   *count = sdkChunkCount + 1;
   return AAX_SUCCESS;
 }
 
-AAX_Result Doruv_AAX_Wrapper::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* id) const {
+AAX_Result AaxAdapter::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* id) const {
   return guarded([&] {
     if (index != sdkChunkCount) return AAX_CEffectParameters::GetChunkIDFromIndex(index, id);
     if (!id) return AAX_ERROR_NULL_OBJECT;
@@ -180,7 +180,7 @@ AAX_Result Doruv_AAX_Wrapper::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* id
   });
 }
 
-AAX_Result Doruv_AAX_Wrapper::GetChunkSize(AAX_CTypeID id, uint32_t* size) {
+AAX_Result AaxAdapter::GetChunkSize(AAX_CTypeID id, uint32_t* size) {
   return guarded([&] {
     if (id != kStateChunkID) return AAX_CEffectParameters::GetChunkSize(id, size);
     if (!pluginObject || !size) return AAX_ERROR_NULL_OBJECT;
@@ -191,7 +191,7 @@ AAX_Result Doruv_AAX_Wrapper::GetChunkSize(AAX_CTypeID id, uint32_t* size) {
   });
 }
 
-AAX_Result Doruv_AAX_Wrapper::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) {
+AAX_Result AaxAdapter::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) {
   return guarded([&] {
     if (id != kStateChunkID) return AAX_CEffectParameters::GetChunk(id, chunk);
     if (!chunk) return AAX_ERROR_NULL_OBJECT;
@@ -209,7 +209,7 @@ AAX_Result Doruv_AAX_Wrapper::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) 
   });
 }
 
-AAX_Result Doruv_AAX_Wrapper::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) {
+AAX_Result AaxAdapter::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) {
   return guarded([&] {
     if (id != kStateChunkID) return AAX_CEffectParameters::SetChunk(id, chunk);
     if (!chunk) return AAX_ERROR_NULL_OBJECT;
@@ -226,15 +226,15 @@ AAX_Result Doruv_AAX_Wrapper::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* c
   });
 }
 
-void Doruv_AAX_Wrapper::syncHostParameters() {
+void AaxAdapter::syncHostParameters() {
   for (size_t i = 0; i < identifiers.size(); ++i) {
-    Doruv::IPluginParameter* p = parameterMap.getParameter(int32_t(i));
+    Framework::IPluginParameter* p = parameterMap.getParameter(int32_t(i));
     AAX_IParameter* hostParameter = mParameterManager.GetParameterByID(identifiers[i].c_str());
     if (p && hostParameter) hostParameter->UpdateNormalizedValue(p->getNormalized());
   }
 }
 
-AAX_Result Doruv_AAX_Wrapper::GetNumberOfChanges(int32_t* count) {
+AAX_Result AaxAdapter::GetNumberOfChanges(int32_t* count) {
   if (!count) return AAX_ERROR_NULL_OBJECT;
   *count = ++changeCounter;
   return AAX_SUCCESS;
@@ -242,7 +242,7 @@ AAX_Result Doruv_AAX_Wrapper::GetNumberOfChanges(int32_t* count) {
 
 // ------------------------------------------------------------ host services
 
-bool Doruv_AAX_Wrapper::getHostProduct(char* text) {
+bool AaxAdapter::getHostProduct(char* text) {
   if (!text) return false;
   text[0] = 0;
   AAX_IController* controller = Controller();
@@ -251,29 +251,29 @@ bool Doruv_AAX_Wrapper::getHostProduct(char* text) {
     AAX_CString name;
     if (controller->GetHostName(&name) != AAX_SUCCESS) return false;
     // The caller's buffer holds kHostTextSize bytes.
-    Core::CopyTextOut(Core::OutText{text, size_t(Doruv::kHostTextSize)}, name.str());
+    Core::CopyTextOut(Core::OutText{text, size_t(Framework::kHostTextSize)}, name.str());
     return true;
   } catch (...) {
     return false;
   }
 }
 
-bool Doruv_AAX_Wrapper::setLatency(int32_t samples) {
+bool AaxAdapter::setLatency(int32_t samples) {
   if (AAX_IController* controller = Controller()) controller->SetSignalLatency(samples);
   return true;
 }
 
-bool Doruv_AAX_Wrapper::beginEdit(int32_t hostIndex) {
+bool AaxAdapter::beginEdit(int32_t hostIndex) {
   if (hostIndex >= 0 && hostIndex < parameterCount()) TouchParameter(identifiers[size_t(hostIndex)].c_str());
   return false;
 }
 
-bool Doruv_AAX_Wrapper::endEdit(int32_t hostIndex) {
+bool AaxAdapter::endEdit(int32_t hostIndex) {
   if (hostIndex >= 0 && hostIndex < parameterCount()) ReleaseParameter(identifiers[size_t(hostIndex)].c_str());
   return false;
 }
 
-void Doruv_AAX_Wrapper::automate(int32_t hostIndex, float normalized) {
+void AaxAdapter::automate(int32_t hostIndex, float normalized) {
   if (hostIndex < 0 || hostIndex >= parameterCount()) return;
   // The host may answer the request at once with an update of the value the
   // plug-in already holds; that answer is dropped.
@@ -282,13 +282,13 @@ void Doruv_AAX_Wrapper::automate(int32_t hostIndex, float normalized) {
   automating.store(false);
 }
 
-float Doruv_AAX_Wrapper::getTempo() { return float(tempoOf(Transport())); }
+float AaxAdapter::getTempo() { return float(tempoOf(Transport())); }
 
-int32_t Doruv_AAX_Wrapper::getHostKind() { return Doruv::kHostKindAax; }
+int32_t AaxAdapter::getHostKind() { return Framework::kHostKindAax; }
 
 // ---------------------------------------------------------------- process
 
-void Doruv_AAX_Wrapper::processAlgorithm(const AlgorithmContext& context, int32_t inputFormat, int32_t outputFormat) {
+void AaxAdapter::processAlgorithm(const AlgorithmContext& context, int32_t inputFormat, int32_t outputFormat) {
   AAX_ITransport* transport = context.transport ? context.transport->GetTransport() : nullptr;
 
   midiEvents.clear();
@@ -348,7 +348,7 @@ void Doruv_AAX_Wrapper::processAlgorithm(const AlgorithmContext& context, int32_
   }
   if (location < 0) location = 0;
 
-  Doruv::CProcessContext processContext(inputs, inChannels, outputs, outChannels, sideChainPair, frames);
+  Framework::CProcessContext processContext(inputs, inChannels, outputs, outChannels, sideChainPair, frames);
   const double rate = context.sampleRate ? double(*context.sampleRate) : 0.0;
   const double samplesPerBeat = 60.0 / tempo * rate;
   processContext.samplePosition = double(location);
@@ -370,7 +370,7 @@ void* createWrapper() {
     const PluginDescription* description = list.get(Index);
     // A factory of an index the plug-in does not describe creates nothing.
     if (!description) return nullptr;
-    auto* wrapper = new Doruv_AAX_Wrapper(*description);
+    auto* wrapper = new AaxAdapter(*description);
     return static_cast<AAX_IEffectParameters*>(wrapper);
   } catch (...) {
     return nullptr;
@@ -387,7 +387,7 @@ void processContexts(void* const instancesBegin[], const void* instancesEnd) {
   for (void* const* it = instancesBegin; static_cast<const void*>(it) < instancesEnd; ++it) {
     const auto* context = static_cast<const AlgorithmContext*>(*it);
     if (!context || !context->wrapper) continue;
-    auto* wrapper = static_cast<Doruv_AAX_Wrapper*>(*context->wrapper);
+    auto* wrapper = static_cast<AaxAdapter*>(*context->wrapper);
     if (!wrapper) continue;
     try {
       wrapper->processAlgorithm(*context, In, Out);
@@ -399,7 +399,7 @@ void processContexts(void* const instancesBegin[], const void* instancesEnd) {
 
 }  // namespace
 
-namespace DoruvAAX {
+namespace Aax {
 
 AAX_CCreateObjectProc WrapperCreateFunction(int index) {
   if (index < 0) index = 0;
@@ -419,4 +419,4 @@ void ProcessMono(void* const instancesBegin[], const void* instancesEnd) {
   processContexts<AAX_eStemFormat_Mono, AAX_eStemFormat_Mono>(instancesBegin, instancesEnd);
 }
 
-}  // namespace DoruvAAX
+}  // namespace Aax

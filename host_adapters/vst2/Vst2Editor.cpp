@@ -1,10 +1,10 @@
-#include "host_adapters/vst2/CDoruvVST2_Editor.h"
+#include "host_adapters/vst2/Vst2Editor.h"
 
 #include <algorithm>
 
 #include "plugin_framework/WindowEvents.h"
 
-namespace Doruv {
+namespace Framework {
 
 namespace {
 HostKeyRecord toHostKey(const Vst2::VstKeyCode& key) {
@@ -19,11 +19,11 @@ int16_t toRectCoordinate(int32_t value) { return static_cast<int16_t>(std::clamp
 
 }  // namespace
 
-CDoruvVST2_Editor::CDoruvVST2_Editor(IPluginEditor* editor) : editor(editor) {}
+Vst2Editor::Vst2Editor(IPluginEditor* editor) : editor(editor) {}
 
-CDoruvVST2_Editor::~CDoruvVST2_Editor() { close(); }
+Vst2Editor::~Vst2Editor() { close(); }
 
-bool CDoruvVST2_Editor::getRect(Vst2::ERect** rect) {
+bool Vst2Editor::getRect(Vst2::ERect** rect) {
   if (!rect) return false;
   int32_t width = 0;
   int32_t height = 0;
@@ -36,7 +36,7 @@ bool CDoruvVST2_Editor::getRect(Vst2::ERect** rect) {
   return true;
 }
 
-bool CDoruvVST2_Editor::open(void* parent) {
+bool Vst2Editor::open(void* parent) {
   if (parent == nullptr) return false;
   if (parentWindow) close();  // a host that opens twice gets one window
   parentWindow = parent;
@@ -45,14 +45,14 @@ bool CDoruvVST2_Editor::open(void* parent) {
   return true;
 }
 
-void CDoruvVST2_Editor::close() {
+void Vst2Editor::close() {
   if (!parentWindow) return;
   if (editor) editor->close();
   IdleList::instance().clearTickSource(this);
   parentWindow = nullptr;
 }
 
-void CDoruvVST2_Editor::idle() {
+void Vst2Editor::idle() {
   // Linux hosts have no window-less timer to give us; their editor-idle call
   // (Ardour every 40 ms from its editor thread) drives the editor's window
   // events and is the idle list's tick.
@@ -61,10 +61,10 @@ void CDoruvVST2_Editor::idle() {
   IdleList::instance().onTimer();
 }
 
-bool CDoruvVST2_Editor::onKeyDown(const Vst2::VstKeyCode& key) { return editor && editor->onKeyDown(toHostKey(key)); }
+bool Vst2Editor::onKeyDown(const Vst2::VstKeyCode& key) { return editor && editor->onKeyDown(toHostKey(key)); }
 
-bool CDoruvVST2_Editor::onKeyUp(const Vst2::VstKeyCode& key) { return editor && editor->onKeyUp(toHostKey(key)); }
+bool Vst2Editor::onKeyUp(const Vst2::VstKeyCode& key) { return editor && editor->onKeyUp(toHostKey(key)); }
 
-bool CDoruvVST2_Editor::onWheel(float distance) { return editor && editor->onWheel(distance); }
+bool Vst2Editor::onWheel(float distance) { return editor && editor->onWheel(distance); }
 
-}  // namespace Doruv
+}  // namespace Framework

@@ -1,4 +1,4 @@
-#include "host_adapters/vst2/DoruvVST.h"
+#include "host_adapters/vst2/Vst2Adapter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 
 #include "core/OutBuffer.h"
 #include "core/String.h"
-#include "host_adapters/vst2/CDoruvVST2_Editor.h"
+#include "host_adapters/vst2/Vst2Editor.h"
 #include "plugin_framework/PluginParameter.h"
 
-namespace Doruv {
+namespace Framework {
 
 namespace {
 
@@ -32,13 +32,13 @@ double finiteOr(double value, double fallback) { return std::isfinite(value) ? v
 
 }  // namespace
 
-DoruvVST::DoruvVST(Vst2::HostCallback hostCallback) : host(hostCallback) {
+Vst2Adapter::Vst2Adapter(Vst2::HostCallback hostCallback) : host(hostCallback) {
   effect.magic = Vst2::kEffectMagic;
-  effect.dispatcher = &DoruvVST::dispatcherProc;
-  effect.process = &DoruvVST::processProc;
-  effect.setParameter = &DoruvVST::setParameterProc;
-  effect.getParameter = &DoruvVST::getParameterProc;
-  effect.processReplacing = &DoruvVST::processReplacingProc;
+  effect.dispatcher = &Vst2Adapter::dispatcherProc;
+  effect.process = &Vst2Adapter::processProc;
+  effect.setParameter = &Vst2Adapter::setParameterProc;
+  effect.getParameter = &Vst2Adapter::getParameterProc;
+  effect.processReplacing = &Vst2Adapter::processReplacingProc;
   effect.processDoubleReplacing = nullptr;
   effect.object = this;
   effect.numInputs = 2;
@@ -86,7 +86,7 @@ DoruvVST::DoruvVST(Vst2::HostCallback hostCallback) : host(hostCallback) {
   }
 }
 
-void DoruvVST::setUp() {
+void Vst2Adapter::setUp() {
   plugCategory = Vst2::kPlugCategUnknown;
   effect.initialDelay = plugin->getLatency();
   effect.uniqueID = static_cast<int32_t>(description.code);
@@ -116,7 +116,7 @@ void DoruvVST::setUp() {
   effect.numPrograms = static_cast<int32_t>(description.programCount);
 
   if (IPluginEditor* editor = plugin->getEditor()) {
-    editorShell = std::make_unique<CDoruvVST2_Editor>(editor);
+    editorShell = std::make_unique<Vst2Editor>(editor);
     effect.flags |= Vst2::effFlagsHasEditor;
   }
 
@@ -127,7 +127,7 @@ void DoruvVST::setUp() {
   sizeBuffers();
 }
 
-DoruvVST::~DoruvVST() {
+Vst2Adapter::~Vst2Adapter() {
   // Hosts close the editor before the effect; a host that does not still
   // gets the window torn down before the plug-in goes.
   editorShell.reset();
@@ -136,17 +136,17 @@ DoruvVST::~DoruvVST() {
   plugin = nullptr;
 }
 
-bool DoruvVST::isUsable() const {
+bool Vst2Adapter::isUsable() const {
   return plugin != nullptr || (descriptions.count > 1 && plugCategory == Vst2::kPlugCategShell);
 }
 
 // --- host services -------------------------------------------------------
 
-intptr_t DoruvVST::callHost(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+intptr_t Vst2Adapter::callHost(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   return host ? host(&effect, opcode, index, value, ptr, opt) : 0;
 }
 
-bool DoruvVST::hostText(int32_t opcode, char* text) {
+bool Vst2Adapter::hostText(int32_t opcode, char* text) {
   if (!text) return false;
   // Hosts write up to 64 characters; give them room and a zero at the end
   // whatever they do, then hand on what fits the caller's buffer.
@@ -157,18 +157,18 @@ bool DoruvVST::hostText(int32_t opcode, char* text) {
   return answered;
 }
 
-const Vst2::VstTimeInfo* DoruvVST::hostTime(int32_t flags) {
+const Vst2::VstTimeInfo* Vst2Adapter::hostTime(int32_t flags) {
   return reinterpret_cast<const Vst2::VstTimeInfo*>(callHost(Vst2::audioMasterGetTime, 0, flags));
 }
 
-void DoruvVST::hostIdle() { callHost(Vst2::audioMasterIdle); }
-bool DoruvVST::getHostVendor(char* text) { return hostText(Vst2::audioMasterGetVendorString, text); }
-bool DoruvVST::getHostProduct(char* text) { return hostText(Vst2::audioMasterGetProductString, text); }
-int32_t DoruvVST::getHostVersion() { return static_cast<int32_t>(callHost(Vst2::audioMasterGetVendorVersion)); }
-bool DoruvVST::updateDisplay() { return callHost(Vst2::audioMasterUpdateDisplay) != 0; }
-bool DoruvVST::ioChanged() { return callHost(Vst2::audioMasterIOChanged) != 0; }
+void Vst2Adapter::hostIdle() { callHost(Vst2::audioMasterIdle); }
+bool Vst2Adapter::getHostVendor(char* text) { return hostText(Vst2::audioMasterGetVendorString, text); }
+bool Vst2Adapter::getHostProduct(char* text) { return hostText(Vst2::audioMasterGetProductString, text); }
+int32_t Vst2Adapter::getHostVersion() { return static_cast<int32_t>(callHost(Vst2::audioMasterGetVendorVersion)); }
+bool Vst2Adapter::updateDisplay() { return callHost(Vst2::audioMasterUpdateDisplay) != 0; }
+bool Vst2Adapter::ioChanged() { return callHost(Vst2::audioMasterIOChanged) != 0; }
 
-bool DoruvVST::setInputPairs(int32_t pairs) {
+bool Vst2Adapter::setInputPairs(int32_t pairs) {
   if (pairs < 0 || 2 * pairs > kMaxChannels) return false;
   inputPairs = pairs;
   effect.numInputs = 2 * pairs;
@@ -177,7 +177,7 @@ bool DoruvVST::setInputPairs(int32_t pairs) {
   return ioChanged();
 }
 
-bool DoruvVST::setOutputPairs(int32_t pairs) {
+bool Vst2Adapter::setOutputPairs(int32_t pairs) {
   if (pairs < 0 || 2 * pairs > kMaxChannels) return false;
   outputPairs = pairs;
   effect.numOutputs = 2 * pairs;
@@ -185,50 +185,50 @@ bool DoruvVST::setOutputPairs(int32_t pairs) {
   return ioChanged();
 }
 
-bool DoruvVST::setLatency(int32_t samples) {
+bool Vst2Adapter::setLatency(int32_t samples) {
   effect.initialDelay = samples;
   return ioChanged();
 }
 
-bool DoruvVST::hostIndexValid(int32_t index) const { return index >= 0 && index < parameterMap.getCount(); }
+bool Vst2Adapter::hostIndexValid(int32_t index) const { return index >= 0 && index < parameterMap.getCount(); }
 
-bool DoruvVST::beginEdit(int32_t hostIndex) {
+bool Vst2Adapter::beginEdit(int32_t hostIndex) {
   if (!hostIndexValid(hostIndex)) return false;
   callHost(Vst2::audioMasterBeginEdit, hostIndex);
   parameterMap.beginEditing(hostIndex);
   return true;
 }
 
-bool DoruvVST::endEdit(int32_t hostIndex) {
+bool Vst2Adapter::endEdit(int32_t hostIndex) {
   if (!hostIndexValid(hostIndex)) return false;
   callHost(Vst2::audioMasterEndEdit, hostIndex);
   parameterMap.endEditing(hostIndex);
   return true;
 }
 
-void DoruvVST::automate(int32_t hostIndex, float normalized) {
+void Vst2Adapter::automate(int32_t hostIndex, float normalized) {
   // Only values inside a begin/end gesture reach the host; the plug-in's
   // parameter already holds the value.
   if (!host || !hostIndexValid(hostIndex) || !parameterMap.isEditing(hostIndex)) return;
   callHost(Vst2::audioMasterAutomate, hostIndex, 0, nullptr, normalized);
 }
 
-float DoruvVST::getTempo() {
+float Vst2Adapter::getTempo() {
   const Vst2::VstTimeInfo* time = hostTime(Vst2::kVstTempoValid);
   double tempo = time ? time->tempo : defaultTime.tempo;
   return IsUsableTempo(tempo) ? static_cast<float>(tempo) : static_cast<float>(defaultTime.tempo);
 }
 
-int32_t DoruvVST::getHostKind() { return kHostKindVst2; }
+int32_t Vst2Adapter::getHostKind() { return kHostKindVst2; }
 
-void DoruvVST::parametersChanged(int32_t) {
+void Vst2Adapter::parametersChanged(int32_t) {
   updateDisplay();
   ioChanged();
 }
 
 // --- dispatcher ----------------------------------------------------------
 
-intptr_t DoruvVST::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+intptr_t Vst2Adapter::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   using namespace Vst2;
   const bool live = plugin != nullptr;
   switch (opcode) {
@@ -343,25 +343,25 @@ intptr_t DoruvVST::dispatch(int32_t opcode, int32_t index, intptr_t value, void*
   }
 }
 
-void DoruvVST::suspend() {
+void Vst2Adapter::suspend() {
   if (plugin) plugin->reset();
 }
 
-void DoruvVST::resume() {
+void Vst2Adapter::resume() {
   if (!plugin) return;
   plugin->reset();
   // Instruments and MIDI effects ask for MIDI as older hosts expect.
   if ((effect.flags & Vst2::effFlagsIsSynth) || isMidiType(description.type)) callHost(Vst2::audioMasterWantMidi, 0, 1);
 }
 
-void DoruvVST::setSampleRate(float rate) {
+void Vst2Adapter::setSampleRate(float rate) {
   // A rate that is not a positive finite number is ignored.
   if (!(rate > 0.0f) || !std::isfinite(rate)) return;
   sampleRate = rate;
   if (plugin) plugin->setSampleRate(rate);
 }
 
-void DoruvVST::setBlockSize(int32_t frames) {
+void Vst2Adapter::setBlockSize(int32_t frames) {
   if (frames <= 0) return;
   blockSize = frames;
   if (!plugin) return;
@@ -369,7 +369,7 @@ void DoruvVST::setBlockSize(int32_t frames) {
   sizeBuffers();
 }
 
-void DoruvVST::sizeBuffers() {
+void Vst2Adapter::sizeBuffers() {
   const auto inChannels = static_cast<uint32_t>(std::max({2, inputChannels, 2 * inputPairs}));
   const auto outChannels = static_cast<uint32_t>(std::max({2, outputChannels, 2 * outputPairs}));
   const auto frames = static_cast<uint32_t>(blockSize);
@@ -381,7 +381,7 @@ void DoruvVST::sizeBuffers() {
     outputBuffer.resize(frames, outChannels);
 }
 
-bool DoruvVST::setSpeakerArrangement(const Vst2::VstSpeakerArrangement* in, const Vst2::VstSpeakerArrangement* out) {
+bool Vst2Adapter::setSpeakerArrangement(const Vst2::VstSpeakerArrangement* in, const Vst2::VstSpeakerArrangement* out) {
   // Only layouts inside the announced pins: the host's channel arrays hold
   // numInputs / numOutputs pointers and nothing beyond.
   if (in && (in->numChannels < 0 || in->numChannels > effect.numInputs)) return false;
@@ -394,7 +394,7 @@ bool DoruvVST::setSpeakerArrangement(const Vst2::VstSpeakerArrangement* in, cons
 
 // --- audio ---------------------------------------------------------------
 
-void DoruvVST::processReplacing(float** inputs, float** outputs, int32_t frames, bool accumulate) {
+void Vst2Adapter::processReplacing(float** inputs, float** outputs, int32_t frames, bool accumulate) {
   if (frames <= 0) {
     midiQueue.clear();
     return;
@@ -424,7 +424,7 @@ void DoruvVST::processReplacing(float** inputs, float** outputs, int32_t frames,
   midiQueue.clear();
 }
 
-void DoruvVST::processSlice(float** inputs, float** outputs, int32_t offset, int32_t frames, int32_t blockFrames,
+void Vst2Adapter::processSlice(float** inputs, float** outputs, int32_t offset, int32_t frames, int32_t blockFrames,
                             const Vst2::VstTimeInfo& time, bool accumulate) {
   // MIDI events of this slice, their offsets made slice-relative; an
   // offset outside the block counts as its first or last frame.
@@ -486,7 +486,7 @@ void DoruvVST::processSlice(float** inputs, float** outputs, int32_t offset, int
   }
 }
 
-void DoruvVST::passThrough(float** inputs, float** outputs, int32_t frames, bool accumulate) {
+void Vst2Adapter::passThrough(float** inputs, float** outputs, int32_t frames, bool accumulate) {
   if (!outputs) return;
   const auto length = static_cast<size_t>(frames);
   for (int32_t c = 0; c < std::min(effect.numOutputs, kMaxChannels); ++c) {
@@ -504,7 +504,7 @@ void DoruvVST::passThrough(float** inputs, float** outputs, int32_t frames, bool
   }
 }
 
-intptr_t DoruvVST::processEvents(const Vst2::VstEvents* events) {
+intptr_t Vst2Adapter::processEvents(const Vst2::VstEvents* events) {
   if (!events || events->numEvents <= 0) return 1;
   for (int32_t i = 0; i < events->numEvents; ++i) {
     const Vst2::VstEvent* event = events->events[i];
@@ -525,19 +525,19 @@ intptr_t DoruvVST::processEvents(const Vst2::VstEvents* events) {
 
 // --- parameters ----------------------------------------------------------
 
-void DoruvVST::setParameter(int32_t index, float value) {
+void Vst2Adapter::setParameter(int32_t index, float value) {
   // The map ignores an index it does not hold.
   if (!plugin || !std::isfinite(value)) return;
   parameterMap.setNormalized(index, static_cast<double>(value));
 }
 
-float DoruvVST::getParameter(int32_t index) {
+float Vst2Adapter::getParameter(int32_t index) {
   // The map answers 0 for an index it does not hold.
   if (!plugin) return 0.0f;
   return static_cast<float>(parameterMap.getNormalized(index));
 }
 
-bool DoruvVST::getParameterProperties(int32_t index, Vst2::VstParameterProperties* properties) {
+bool Vst2Adapter::getParameterProperties(int32_t index, Vst2::VstParameterProperties* properties) {
   if (!properties) return false;
   std::memset(properties, 0, sizeof *properties);
   if (!plugin || !hostIndexValid(index)) return true;
@@ -547,7 +547,7 @@ bool DoruvVST::getParameterProperties(int32_t index, Vst2::VstParameterPropertie
   return true;
 }
 
-bool DoruvVST::getPinProperties(bool input, int32_t index, Vst2::VstPinProperties* pin) {
+bool Vst2Adapter::getPinProperties(bool input, int32_t index, Vst2::VstPinProperties* pin) {
   if (!pin || index < 0) return false;
   if (input) {
     // Every pin the host sees, the side-chain pair included.
@@ -566,7 +566,7 @@ bool DoruvVST::getPinProperties(bool input, int32_t index, Vst2::VstPinPropertie
 
 // --- state ---------------------------------------------------------------
 
-intptr_t DoruvVST::getChunk(void** data) {
+intptr_t Vst2Adapter::getChunk(void** data) {
   if (!data) return 0;
   *data = nullptr;
   std::lock_guard<std::mutex> guard(chunkLock);
@@ -578,7 +578,7 @@ intptr_t DoruvVST::getChunk(void** data) {
   return static_cast<intptr_t>(chunk.size());
 }
 
-intptr_t DoruvVST::setChunk(const void* data, intptr_t size) {
+intptr_t Vst2Adapter::setChunk(const void* data, intptr_t size) {
   if (!data || size <= 0 || size > INT32_MAX) return 0;
   std::lock_guard<std::mutex> guard(chunkLock);
   plugin->setState(data, static_cast<int32_t>(size));
@@ -587,7 +587,7 @@ intptr_t DoruvVST::setChunk(const void* data, intptr_t size) {
 
 // --- capabilities --------------------------------------------------------
 
-intptr_t DoruvVST::canDo(const char* feature) {
+intptr_t Vst2Adapter::canDo(const char* feature) {
   if (!feature) return 0;
   // Host texts are not trusted to be terminated within reason.
   const size_t length = strnlen(feature, 64);
@@ -600,7 +600,7 @@ intptr_t DoruvVST::canDo(const char* feature) {
   return 0;
 }
 
-intptr_t DoruvVST::vendorSpecific(int32_t index, intptr_t value, float opt) {
+intptr_t Vst2Adapter::vendorSpecific(int32_t index, intptr_t value, float opt) {
   // Mouse wheel as some hosts deliver it: index 'stCA' (or 'stCa'), value 'Whee'.
   constexpr int32_t kWheelIndex = Vst2::fourCC('s', 't', 'C', 'A');
   constexpr intptr_t kWheelValue = Vst2::fourCC('W', 'h', 'e', 'e');
@@ -611,7 +611,7 @@ intptr_t DoruvVST::vendorSpecific(int32_t index, intptr_t value, float opt) {
   return 1;
 }
 
-intptr_t DoruvVST::getNextShellPlugin(char* name) {
+intptr_t Vst2Adapter::getNextShellPlugin(char* name) {
   plugCategory = Vst2::kPlugCategUnknown;
   if (shellIndex >= descriptions.count) {
     shellIndex = 0;
@@ -625,10 +625,10 @@ intptr_t DoruvVST::getNextShellPlugin(char* name) {
 
 // --- trampolines ---------------------------------------------------------
 
-intptr_t DoruvVST::dispatcherProc(Vst2::AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+intptr_t Vst2Adapter::dispatcherProc(Vst2::AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                   float opt) {
   if (!e || !e->object) return 0;
-  auto* self = static_cast<DoruvVST*>(e->object);
+  auto* self = static_cast<Vst2Adapter*>(e->object);
   if (opcode == Vst2::effClose) {
     e->object = nullptr;
     try {
@@ -643,34 +643,34 @@ intptr_t DoruvVST::dispatcherProc(Vst2::AEffect* e, int32_t opcode, int32_t inde
   }
 }
 
-void DoruvVST::processReplacingProc(Vst2::AEffect* e, float** in, float** out, int32_t frames) {
+void Vst2Adapter::processReplacingProc(Vst2::AEffect* e, float** in, float** out, int32_t frames) {
   if (!e || !e->object) return;
   try {
-    static_cast<DoruvVST*>(e->object)->processReplacing(in, out, frames, false);
+    static_cast<Vst2Adapter*>(e->object)->processReplacing(in, out, frames, false);
   } catch (...) {}
 }
 
-void DoruvVST::processProc(Vst2::AEffect* e, float** in, float** out, int32_t frames) {
+void Vst2Adapter::processProc(Vst2::AEffect* e, float** in, float** out, int32_t frames) {
   if (!e || !e->object) return;
   try {
-    static_cast<DoruvVST*>(e->object)->processReplacing(in, out, frames, true);
+    static_cast<Vst2Adapter*>(e->object)->processReplacing(in, out, frames, true);
   } catch (...) {}
 }
 
-void DoruvVST::setParameterProc(Vst2::AEffect* e, int32_t index, float value) {
+void Vst2Adapter::setParameterProc(Vst2::AEffect* e, int32_t index, float value) {
   if (!e || !e->object) return;
   try {
-    static_cast<DoruvVST*>(e->object)->setParameter(index, value);
+    static_cast<Vst2Adapter*>(e->object)->setParameter(index, value);
   } catch (...) {}
 }
 
-float DoruvVST::getParameterProc(Vst2::AEffect* e, int32_t index) {
+float Vst2Adapter::getParameterProc(Vst2::AEffect* e, int32_t index) {
   if (!e || !e->object) return 0.0f;
   try {
-    return static_cast<DoruvVST*>(e->object)->getParameter(index);
+    return static_cast<Vst2Adapter*>(e->object)->getParameter(index);
   } catch (...) {
     return 0.0f;
   }
 }
 
-}  // namespace Doruv
+}  // namespace Framework

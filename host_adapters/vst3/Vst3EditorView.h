@@ -1,11 +1,11 @@
 #pragma once
-// Doruv_VST3_EditorView: the VST 3 editor view over the plug-in's editor.
+// Vst3EditorView: the VST 3 editor view over the plug-in's editor.
 //
 // On Linux the host gives an X11 window id ("X11EmbedWindowID") in attached.
 // The view hands it to the editor, whose toolkit frame makes its own window
 // and display connection there; the view only drives them from the host's
 // run loop (IRunLoop, queried on the frame given to setFrame): the window
-// event source the editor listed under that parent (Doruv::WindowEventSources)
+// event source the editor listed under that parent (Framework::WindowEventSources)
 // has its descriptor registered as an event handler, which dispatches its
 // events without blocking, and the view is the idle list's tick source:
 // while the list wants ticks, a run-loop timer dispatches the events of
@@ -23,12 +23,12 @@
 
 #include "platform/vst3/Vst3View.h"
 
-class Doruv_VST3;
+class Vst3Adapter;
 
-class Doruv_VST3_EditorView : public Vst3::CPluginView, public Doruv::IIdleTickSource {
+class Vst3EditorView : public Vst3::CPluginView, public Framework::IIdleTickSource {
  public:
-  Doruv_VST3_EditorView(Doruv_VST3* owner, const Vst3::ViewRect& rect);
-  ~Doruv_VST3_EditorView() override;
+  Vst3EditorView(Vst3Adapter* owner, const Vst3::ViewRect& rect);
+  ~Vst3EditorView() override;
 
   Vst3::tresult isPlatformTypeSupported(const char* type) override;
   Vst3::tresult attached(void* parent, const char* type) override;
@@ -42,7 +42,7 @@ class Doruv_VST3_EditorView : public Vst3::CPluginView, public Doruv::IIdleTickS
   // The key record the editor receives for a host key event.
   static HostKeyRecord makeKeyRecord(char16_t key, int16_t keyCode, int16_t modifiers);
 
-  // Doruv::IIdleTickSource: the idle list asks for ticks (GUI thread).
+  // Framework::IIdleTickSource: the idle list asks for ticks (GUI thread).
   bool startTicks(int32_t intervalMs) override;
   void stopTicks() override;
 
@@ -55,25 +55,25 @@ class Doruv_VST3_EditorView : public Vst3::CPluginView, public Doruv::IIdleTickS
   // and are unregistered before it goes (hosts keep raw pointers).
   class Timer : public Vst3::ITimerHandler {
    public:
-    explicit Timer(Doruv_VST3_EditorView* view) : view_(view) {}
+    explicit Timer(Vst3EditorView* view) : view_(view) {}
     Vst3::tresult queryInterface(const char* iid16, void** obj) override;
     uint32_t addRef() override { return 1; }
     uint32_t release() override { return 1; }
     void onTimer() override { view_->onTimer(); }
 
    private:
-    Doruv_VST3_EditorView* view_;
+    Vst3EditorView* view_;
   };
   class Events : public Vst3::IEventHandler {
    public:
-    explicit Events(Doruv_VST3_EditorView* view) : view_(view) {}
+    explicit Events(Vst3EditorView* view) : view_(view) {}
     Vst3::tresult queryInterface(const char* iid16, void** obj) override;
     uint32_t addRef() override { return 1; }
     uint32_t release() override { return 1; }
     void onFDIsSet(int) override { view_->onDisplayReady(); }
 
    private:
-    Doruv_VST3_EditorView* view_;
+    Vst3EditorView* view_;
   };
 
   void registerWithRunLoop();
@@ -81,13 +81,13 @@ class Doruv_VST3_EditorView : public Vst3::CPluginView, public Doruv::IIdleTickS
   void joinTickers();
   void leaveTickers();
 
-  Doruv_VST3* owner_;
+  Vst3Adapter* owner_;
   Timer timer_{this};
   Events events_{this};
   Vst3::IRunLoop* runLoop_ = nullptr;
   bool timerRegistered_ = false;
   bool eventsRegistered_ = false;
   bool ticking_ = false;  // the idle list wants ticks from us
-  uint64_t tickIntervalMs_ = Doruv::IdleList::kDefaultInterval;
+  uint64_t tickIntervalMs_ = Framework::IdleList::kDefaultInterval;
   int eventDescriptor_ = -1;  // of the editor's window connection while attached
 };

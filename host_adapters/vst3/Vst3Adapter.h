@@ -1,8 +1,8 @@
 #pragma once
-// Doruv_VST3: the VST 3 face of the framework. One instance per plug-in
+// Vst3Adapter: the VST 3 face of the framework. One instance per plug-in
 // slot, at once the audio component and its edit controller, carrying one
-// plug-in (Doruv::IPluginBase) and giving it the host's services as its
-// Doruv::DoruvCallback.
+// plug-in (Framework::IPluginBase) and giving it the host's services as its
+// Framework::HostServices.
 //
 // Threads:
 //   audio thread   process(): no allocation (buffers sized in
@@ -23,12 +23,12 @@
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
 
-class Doruv_VST3_EditorView;
-class DoruvVST3Parameter;
+class Vst3EditorView;
+class Vst3HostParameter;
 
-class Doruv_VST3 : public Vst3::SingleComponentEffect,
-                   public Doruv::DoruvCallback,
-                   public Doruv::ParameterChangeListener,
+class Vst3Adapter : public Vst3::SingleComponentEffect,
+                   public Framework::HostServices,
+                   public Framework::ParameterChangeListener,
                    public Vst3::IUnitInfo,
                    public Vst3::IProgramListData,
                    public Vst3::IMidiMapping,
@@ -45,8 +45,8 @@ class Doruv_VST3 : public Vst3::SingleComponentEffect,
   static constexpr uint32_t kTailSamples = 576000000;
   static constexpr int32_t kMidiQueueCapacity = 1024;
 
-  explicit Doruv_VST3(int32_t descriptionIndex);
-  ~Doruv_VST3() override;
+  explicit Vst3Adapter(int32_t descriptionIndex);
+  ~Vst3Adapter() override;
 
   // Creation function of the factory: a new instance with one reference, or
   // null when the plug-in cannot be created.
@@ -105,7 +105,7 @@ class Doruv_VST3 : public Vst3::SingleComponentEffect,
   // (musical position, tempo, playing state).
   uint32_t getProcessContextRequirements() override { return kNeedProjectTimeMusic | kNeedTempo | kNeedTransportState; }
 
-  // Doruv::DoruvCallback
+  // Framework::HostServices
   int32_t getHostVersion() override { return -1; }
   bool updateDisplay() override;
   bool ioChanged() override;
@@ -114,24 +114,24 @@ class Doruv_VST3 : public Vst3::SingleComponentEffect,
   bool endEdit(int32_t hostIndex) override;
   void automate(int32_t hostIndex, float normalized) override;
   float getTempo() override { return tempoCache_.load(); }
-  int32_t getHostKind() override { return Doruv::kHostKindVst3; }
+  int32_t getHostKind() override { return Framework::kHostKindVst3; }
   void parametersChanged(int32_t) override;
 
-  // Doruv::ParameterChangeListener (never registered)
-  void parameterChanged(Doruv::IPluginParameter*) override {}
+  // Framework::ParameterChangeListener (never registered)
+  void parameterChanged(Framework::IPluginParameter*) override {}
 
   // For the view and tests.
-  Doruv::IPluginBase* plugin() const { return plugin_; }
+  Framework::IPluginBase* plugin() const { return plugin_; }
   const PluginDescription& description() const { return description_; }
-  void addView(Doruv_VST3_EditorView* view) { views_.push_back(view); }
-  void removeView(Doruv_VST3_EditorView* view);
+  void addView(Vst3EditorView* view) { views_.push_back(view); }
+  void removeView(Vst3EditorView* view);
   size_t viewCount() const { return views_.size(); }
 
  private:
   Vst3::tresult processBlock(Vst3::ProcessData* data);
   bool createPlugin();
   void publishParameters();
-  DoruvVST3Parameter* publishedParameter(int32_t hostIndex) const;
+  Vst3HostParameter* publishedParameter(int32_t hostIndex) const;
   void applyParameterChanges(Vst3::IParameterChanges* changes);
   void collectEvents(Vst3::IEventList* events);
   void restart(int32_t flags);
@@ -141,10 +141,10 @@ class Doruv_VST3 : public Vst3::SingleComponentEffect,
   void applyOwnBypass(Vst3::Parameter* bypass, Vst3::ParamValue value);
   bool isMidiType() const;
 
-  Doruv::CNChannelBuffer input_;
-  Doruv::CNChannelBuffer output_;
-  std::vector<Doruv_VST3_EditorView*> views_;
-  Doruv::IPluginBase* plugin_ = nullptr;
+  Framework::CNChannelBuffer input_;
+  Framework::CNChannelBuffer output_;
+  std::vector<Vst3EditorView*> views_;
+  Framework::IPluginBase* plugin_ = nullptr;
   PluginDescription description_;
   bool haveDescription_ = false;
   std::vector<MidiEventRecord> midiQueue_;
@@ -155,5 +155,5 @@ class Doruv_VST3 : public Vst3::SingleComponentEffect,
   std::array<uint32_t, kMidiControllerCount> midiTable_{};
   std::atomic<float> tempoCache_{10.0f};
   // Audio thread only: the tempo handed to the plug-in with each block.
-  Doruv::LastGoodTempo blockTempo_;
+  Framework::LastGoodTempo blockTempo_;
 };

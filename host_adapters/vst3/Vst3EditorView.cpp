@@ -1,10 +1,10 @@
-#include "host_adapters/vst3/Doruv_VST3_EditorView.h"
+#include "host_adapters/vst3/Vst3EditorView.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "host_adapters/vst3/Doruv_VST3.h"
+#include "host_adapters/vst3/Vst3Adapter.h"
 #include "platform/vst3/Vst3Effect.h"
 #include "platform/vst3/Vst3Strings.h"
 #include "plugin_framework/WindowEvents.h"
@@ -15,14 +15,14 @@ namespace {
 
 // Attached views in order of attachment; the first is the idle list's tick
 // source. GUI thread only.
-std::vector<Doruv_VST3_EditorView*>& attachedViews() {
-  static std::vector<Doruv_VST3_EditorView*> views;
+std::vector<Vst3EditorView*>& attachedViews() {
+  static std::vector<Vst3EditorView*> views;
   return views;
 }
 
 }  // namespace
 
-Vst3::tresult Doruv_VST3_EditorView::Timer::queryInterface(const char* iid16, void** obj) {
+Vst3::tresult Vst3EditorView::Timer::queryInterface(const char* iid16, void** obj) {
   if (obj == nullptr) return kInvalidArgument;
   if (uidEquals(iid16, FUnknown::iid) || uidEquals(iid16, ITimerHandler::iid)) {
     *obj = this;
@@ -32,7 +32,7 @@ Vst3::tresult Doruv_VST3_EditorView::Timer::queryInterface(const char* iid16, vo
   return kNoInterface;
 }
 
-Vst3::tresult Doruv_VST3_EditorView::Events::queryInterface(const char* iid16, void** obj) {
+Vst3::tresult Vst3EditorView::Events::queryInterface(const char* iid16, void** obj) {
   if (obj == nullptr) return kInvalidArgument;
   if (uidEquals(iid16, FUnknown::iid) || uidEquals(iid16, IEventHandler::iid)) {
     *obj = this;
@@ -42,13 +42,13 @@ Vst3::tresult Doruv_VST3_EditorView::Events::queryInterface(const char* iid16, v
   return kNoInterface;
 }
 
-Doruv_VST3_EditorView::Doruv_VST3_EditorView(Doruv_VST3* owner, const ViewRect& rect)
+Vst3EditorView::Vst3EditorView(Vst3Adapter* owner, const ViewRect& rect)
     : CPluginView(&rect), owner_(owner) {
   owner_->addRef();
   owner_->addView(this);
 }
 
-Doruv_VST3_EditorView::~Doruv_VST3_EditorView() {
+Vst3EditorView::~Vst3EditorView() {
   // A host that releases the view without removed() still gets its window
   // and run-loop registrations back.
   if (parent_ != nullptr) removed();
@@ -59,13 +59,13 @@ Doruv_VST3_EditorView::~Doruv_VST3_EditorView() {
   owner_->release();
 }
 
-tresult Doruv_VST3_EditorView::isPlatformTypeSupported(const char* type) {
+tresult Vst3EditorView::isPlatformTypeSupported(const char* type) {
   return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
 }
 
-tresult Doruv_VST3_EditorView::attached(void* parent, const char*) {
-  Doruv::IPluginBase* plugin = owner_->plugin();
-  Doruv::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
+tresult Vst3EditorView::attached(void* parent, const char*) {
+  Framework::IPluginBase* plugin = owner_->plugin();
+  Framework::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
   if (editor == nullptr) return kResultFalse;
   if (parent_ != nullptr) removed();
   parent_ = parent;
@@ -82,15 +82,15 @@ tresult Doruv_VST3_EditorView::attached(void* parent, const char*) {
     return kResultFalse;
   }
   // The editor's window connection, when its frame made one in our parent.
-  Doruv::IWindowEventSource* source = Doruv::WindowEventSources::instance().find(parent);
+  Framework::IWindowEventSource* source = Framework::WindowEventSources::instance().find(parent);
   eventDescriptor_ = source != nullptr ? source->eventDescriptor() : -1;
   registerWithRunLoop();
   return kResultOk;
 }
 
-tresult Doruv_VST3_EditorView::removed() {
-  Doruv::IPluginBase* plugin = owner_->plugin();
-  Doruv::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
+tresult Vst3EditorView::removed() {
+  Framework::IPluginBase* plugin = owner_->plugin();
+  Framework::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
   // The host must not call into a connection that is about to close.
   unregisterFromRunLoop();
   if (editor != nullptr && parent_ != nullptr) {
@@ -105,7 +105,7 @@ tresult Doruv_VST3_EditorView::removed() {
   return editor != nullptr ? kResultOk : kResultFalse;
 }
 
-tresult Doruv_VST3_EditorView::setFrame(IPlugFrame* frame) {
+tresult Vst3EditorView::setFrame(IPlugFrame* frame) {
   // The run loop comes with the frame; a new frame means a new run loop.
   unregisterFromRunLoop();
   if (runLoop_ != nullptr) {
@@ -130,7 +130,7 @@ tresult Doruv_VST3_EditorView::setFrame(IPlugFrame* frame) {
   return kResultOk;
 }
 
-void Doruv_VST3_EditorView::registerWithRunLoop() {
+void Vst3EditorView::registerWithRunLoop() {
   if (runLoop_ == nullptr) return;
   if (ticking_ && !timerRegistered_) {
     timerRegistered_ = runLoop_->registerTimer(&timer_, tickIntervalMs_) == kResultOk;
@@ -143,14 +143,14 @@ void Doruv_VST3_EditorView::registerWithRunLoop() {
 
 // Drops our registrations with the host (ticking_ stays: a new run loop
 // picks the timer up again).
-void Doruv_VST3_EditorView::unregisterFromRunLoop() {
+void Vst3EditorView::unregisterFromRunLoop() {
   if (runLoop_ == nullptr) return;
   if (timerRegistered_) runLoop_->unregisterTimer(&timer_);
   if (eventsRegistered_) runLoop_->unregisterEventHandler(&events_);
   timerRegistered_ = eventsRegistered_ = false;
 }
 
-bool Doruv_VST3_EditorView::startTicks(int32_t intervalMs) {
+bool Vst3EditorView::startTicks(int32_t intervalMs) {
   // Some hosts refuse 0 ms timers.
   tickIntervalMs_ = static_cast<uint64_t>(std::max<int32_t>(intervalMs, 1));
   ticking_ = true;
@@ -160,46 +160,46 @@ bool Doruv_VST3_EditorView::startTicks(int32_t intervalMs) {
   return timerRegistered_ || runLoop_ == nullptr;
 }
 
-void Doruv_VST3_EditorView::stopTicks() {
+void Vst3EditorView::stopTicks() {
   ticking_ = false;
   if (timerRegistered_ && runLoop_ != nullptr) runLoop_->unregisterTimer(&timer_);
   timerRegistered_ = false;
 }
 
-void Doruv_VST3_EditorView::joinTickers() {
+void Vst3EditorView::joinTickers() {
   auto& views = attachedViews();
   if (std::find(views.begin(), views.end(), this) != views.end()) return;
   views.push_back(this);
-  if (views.size() == 1) Doruv::IdleList::instance().setTickSource(this);
+  if (views.size() == 1) Framework::IdleList::instance().setTickSource(this);
 }
 
-void Doruv_VST3_EditorView::leaveTickers() {
+void Vst3EditorView::leaveTickers() {
   auto& views = attachedViews();
   const auto it = std::find(views.begin(), views.end(), this);
   if (it == views.end()) return;
   const bool wasSource = it == views.begin();
   views.erase(it);
   if (!wasSource) return;
-  Doruv::IdleList::instance().clearTickSource(this);
-  if (!views.empty()) Doruv::IdleList::instance().setTickSource(views.front());
+  Framework::IdleList::instance().clearTickSource(this);
+  if (!views.empty()) Framework::IdleList::instance().setTickSource(views.front());
 }
 
-void Doruv_VST3_EditorView::onTimer() {
+void Vst3EditorView::onTimer() {
   // Hosts that poll descriptors poorly still get every editor's events in
   // time: the ticking view dispatches them all before the idle tick.
-  for (Doruv::IWindowEventSource* source : Doruv::WindowEventSources::instance().all()) source->dispatchEvents();
-  Doruv::IdleList::instance().onTimer();
+  for (Framework::IWindowEventSource* source : Framework::WindowEventSources::instance().all()) source->dispatchEvents();
+  Framework::IdleList::instance().onTimer();
 }
 
-void Doruv_VST3_EditorView::onDisplayReady() {
+void Vst3EditorView::onDisplayReady() {
   if (parent_ == nullptr || eventDescriptor_ < 0) return;
   // The source of our descriptor (looked up, never kept: it belongs to the
   // editor's frame). Never blocks: it handles what is queued.
-  for (Doruv::IWindowEventSource* source : Doruv::WindowEventSources::instance().all())
+  for (Framework::IWindowEventSource* source : Framework::WindowEventSources::instance().all())
     if (source->eventDescriptor() == eventDescriptor_) source->dispatchEvents();
 }
 
-HostKeyRecord Doruv_VST3_EditorView::makeKeyRecord(char16_t key, int16_t keyCode, int16_t modifiers) {
+HostKeyRecord Vst3EditorView::makeKeyRecord(char16_t key, int16_t keyCode, int16_t modifiers) {
   HostKeyRecord r;
   r.virtualKey = static_cast<uint8_t>(keyCode & 0xFF);
   char16_t c = key;
@@ -218,22 +218,22 @@ HostKeyRecord Doruv_VST3_EditorView::makeKeyRecord(char16_t key, int16_t keyCode
   return r;
 }
 
-tresult Doruv_VST3_EditorView::onWheel(float distance) {
-  Doruv::IPluginBase* plugin = owner_->plugin();
-  Doruv::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
+tresult Vst3EditorView::onWheel(float distance) {
+  Framework::IPluginBase* plugin = owner_->plugin();
+  Framework::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
   return editor != nullptr && editor->onWheel(distance) ? kResultTrue : kResultFalse;
 }
 
-tresult Doruv_VST3_EditorView::onKeyDown(char16_t key, int16_t keyCode, int16_t modifiers) {
-  Doruv::IPluginBase* plugin = owner_->plugin();
-  Doruv::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
+tresult Vst3EditorView::onKeyDown(char16_t key, int16_t keyCode, int16_t modifiers) {
+  Framework::IPluginBase* plugin = owner_->plugin();
+  Framework::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
   return editor != nullptr && editor->onKeyDown(makeKeyRecord(key, keyCode, modifiers)) ? kResultTrue : kResultFalse;
 }
 
-tresult Doruv_VST3_EditorView::onKeyUp(char16_t key, int16_t keyCode, int16_t modifiers) {
-  Doruv::IPluginBase* plugin = owner_->plugin();
-  Doruv::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
+tresult Vst3EditorView::onKeyUp(char16_t key, int16_t keyCode, int16_t modifiers) {
+  Framework::IPluginBase* plugin = owner_->plugin();
+  Framework::IPluginEditor* editor = plugin != nullptr ? plugin->getEditor() : nullptr;
   return editor != nullptr && editor->onKeyUp(makeKeyRecord(key, keyCode, modifiers)) ? kResultTrue : kResultFalse;
 }
 
-tresult Doruv_VST3_EditorView::onFocus(TBool) { return kResultFalse; }
+tresult Vst3EditorView::onFocus(TBool) { return kResultFalse; }

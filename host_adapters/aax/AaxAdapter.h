@@ -1,5 +1,5 @@
 // The AAX adapter: the effect-parameters object of one plug-in instance
-// (Doruv_AAX_Wrapper), its GUI object (Doruv_AAX_Editor_Wrapper), the
+// (AaxAdapter), its GUI object (AaxEditor), the
 // effect descriptions and the process procedures.
 //
 // Threads: the host calls the parameter, chunk and host-service operations
@@ -23,9 +23,9 @@
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
 
-class Doruv_AAX_Editor_Wrapper;
+class AaxEditor;
 
-namespace DoruvAAX {
+namespace Aax {
 
 // Identifier of the wrapper's own state chunk and its record fields.
 inline constexpr AAX_CTypeID kStateChunkID = AAX_FourCC("qFRN");
@@ -84,14 +84,14 @@ void ProcessStereo(void* const instancesBegin[], const void* instancesEnd);
 void ProcessMonoToStereo(void* const instancesBegin[], const void* instancesEnd);
 void ProcessMono(void* const instancesBegin[], const void* instancesEnd);
 
-}  // namespace DoruvAAX
+}  // namespace Aax
 
-class Doruv_AAX_Wrapper : public AAX_CEffectParameters, public Doruv::DoruvCallback {
+class AaxAdapter : public AAX_CEffectParameters, public Framework::HostServices {
  public:
-  explicit Doruv_AAX_Wrapper(const PluginDescription& description);
-  ~Doruv_AAX_Wrapper() override;
-  Doruv_AAX_Wrapper(const Doruv_AAX_Wrapper&) = delete;
-  Doruv_AAX_Wrapper& operator=(const Doruv_AAX_Wrapper&) = delete;
+  explicit AaxAdapter(const PluginDescription& description);
+  ~AaxAdapter() override;
+  AaxAdapter(const AaxAdapter&) = delete;
+  AaxAdapter& operator=(const AaxAdapter&) = delete;
 
   // AAX_CEffectParameters
   AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) override;
@@ -104,7 +104,7 @@ class Doruv_AAX_Wrapper : public AAX_CEffectParameters, public Doruv::DoruvCallb
   AAX_Result GetNumberOfChanges(int32_t* count) override;
   AAX_Result GetMasterBypassParameter(AAX_IString* id) const override;
 
-  // Doruv::DoruvCallback
+  // Framework::HostServices
   bool getHostProduct(char* text) override;
   bool setLatency(int32_t samples) override;
   bool beginEdit(int32_t hostIndex) override;
@@ -114,14 +114,14 @@ class Doruv_AAX_Wrapper : public AAX_CEffectParameters, public Doruv::DoruvCallb
   int32_t getHostKind() override;
 
   // One block of one context, on the audio thread.
-  void processAlgorithm(const DoruvAAX::AlgorithmContext& context, int32_t inputFormat, int32_t outputFormat);
+  void processAlgorithm(const Aax::AlgorithmContext& context, int32_t inputFormat, int32_t outputFormat);
 
-  Doruv::IPluginBase* plugin() const { return pluginObject; }
+  Framework::IPluginBase* plugin() const { return pluginObject; }
   const PluginDescription& description() const { return pluginDescription; }
   int32_t parameterCount() const { return int32_t(identifiers.size()); }
   // The GUI object of this instance; told when the plug-in goes away.
-  void attachEditorWrapper(Doruv_AAX_Editor_Wrapper* gui) { editorWrapper = gui; }
-  void detachEditorWrapper(Doruv_AAX_Editor_Wrapper* gui);
+  void attachEditorWrapper(AaxEditor* gui) { editorWrapper = gui; }
+  void detachEditorWrapper(AaxEditor* gui);
 
  protected:
   AAX_Result EffectInit() override;
@@ -133,10 +133,10 @@ class Doruv_AAX_Wrapper : public AAX_CEffectParameters, public Doruv::DoruvCallb
   // values without a host request (after a state restore).
   void syncHostParameters();
 
-  Doruv::HostParameterMap parameterMap;  // host-visible parameters, in host index order
-  Doruv::IPluginBase* pluginObject = nullptr;
+  Framework::HostParameterMap parameterMap;  // host-visible parameters, in host index order
+  Framework::IPluginBase* pluginObject = nullptr;
   PluginDescription pluginDescription;
-  Doruv::IPluginParameter* ownBypass = nullptr;
+  Framework::IPluginParameter* ownBypass = nullptr;
   std::vector<std::string> identifiers;  // AAX identifier of each host index
   std::string bypassIdentifier;
   // The state as of the last GetChunkSize, handed out by GetChunk.
@@ -147,17 +147,17 @@ class Doruv_AAX_Wrapper : public AAX_CEffectParameters, public Doruv::DoruvCallb
   std::atomic<bool> automating{false};
   int32_t sdkChunkCount = 0;
   std::vector<MidiEventRecord> midiEvents;  // reserved at initialisation
-  Doruv_AAX_Editor_Wrapper* editorWrapper = nullptr;
+  AaxEditor* editorWrapper = nullptr;
 };
 
 // The host's periodic TimerWakeup is also the idle list's tick while an
 // editor is open (no window-less timer exists here).
-class Doruv_AAX_Editor_Wrapper : public AAX_CEffectGUI, public Doruv::IIdleTickSource {
+class AaxEditor : public AAX_CEffectGUI, public Framework::IIdleTickSource {
  public:
-  Doruv_AAX_Editor_Wrapper() = default;
-  ~Doruv_AAX_Editor_Wrapper() override;
-  Doruv_AAX_Editor_Wrapper(const Doruv_AAX_Editor_Wrapper&) = delete;
-  Doruv_AAX_Editor_Wrapper& operator=(const Doruv_AAX_Editor_Wrapper&) = delete;
+  AaxEditor() = default;
+  ~AaxEditor() override;
+  AaxEditor(const AaxEditor&) = delete;
+  AaxEditor& operator=(const AaxEditor&) = delete;
 
   AAX_Result Initialize(AAX_IController* controller, AAX_IEffectParameters* parameters) override;
   AAX_Result GetViewSize(AAX_Point* size) const override;
@@ -168,7 +168,7 @@ class Doruv_AAX_Editor_Wrapper : public AAX_CEffectGUI, public Doruv::IIdleTickS
   // The instance's plug-in is about to be deleted: close its editor.
   void pluginGone();
 
-  // Doruv::IIdleTickSource: the host calls TimerWakeup on its own.
+  // Framework::IIdleTickSource: the host calls TimerWakeup on its own.
   bool startTicks(int32_t) override { return true; }
   void stopTicks() override {}
 
@@ -180,9 +180,9 @@ class Doruv_AAX_Editor_Wrapper : public AAX_CEffectGUI, public Doruv::IIdleTickS
  private:
   void closeEditor();
 
-  Doruv::IPluginBase* plugin = nullptr;
-  Doruv::IPluginEditor* editor = nullptr;
+  Framework::IPluginBase* plugin = nullptr;
+  Framework::IPluginEditor* editor = nullptr;
   void* parentWindow = nullptr;  // the host's view the editor is open in
   bool sizePending = true;
-  Doruv_AAX_Wrapper* owner = nullptr;
+  AaxAdapter* owner = nullptr;
 };

@@ -3,9 +3,9 @@
 // A host loads the module, calls VSTPluginMain with its callback and gets
 // the effect record this class owns; every later request arrives through the
 // record's dispatcher, process and parameter functions (static trampolines
-// below), which turn it into Doruv::IPluginBase calls on the one plug-in
+// below), which turn it into Framework::IPluginBase calls on the one plug-in
 // instance the adapter owns. The adapter also offers the host's services to
-// the plug-in and its editor as Doruv::DoruvCallback.
+// the plug-in and its editor as Framework::HostServices.
 //
 // No exception leaves a trampoline: a failing request answers 0 (or does
 // nothing) and the host carries on.
@@ -34,11 +34,11 @@
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
 
-namespace Doruv {
+namespace Framework {
 
-class CDoruvVST2_Editor;
+class Vst2Editor;
 
-class DoruvVST final : public DoruvCallback {
+class Vst2Adapter final : public HostServices {
  public:
   // The channel buffers' initial size, also the block size the plug-in is
   // told before the host sets its own.
@@ -56,11 +56,11 @@ class DoruvVST final : public DoruvCallback {
 
   // Creates the adapter and its plug-in. Throws when the plug-in cannot be
   // created or memory runs out; the entry point turns that into null.
-  explicit DoruvVST(Vst2::HostCallback host);
-  ~DoruvVST();
+  explicit Vst2Adapter(Vst2::HostCallback host);
+  ~Vst2Adapter();
 
-  DoruvVST(const DoruvVST&) = delete;
-  DoruvVST& operator=(const DoruvVST&) = delete;
+  Vst2Adapter(const Vst2Adapter&) = delete;
+  Vst2Adapter& operator=(const Vst2Adapter&) = delete;
 
   Vst2::AEffect* getAeffect() { return &effect; }
   IPluginBase* getPlugin() { return plugin; }
@@ -74,7 +74,7 @@ class DoruvVST final : public DoruvCallback {
   void setParameter(int32_t index, float value);
   float getParameter(int32_t index);
 
-  // Doruv::DoruvCallback
+  // Framework::HostServices
   void hostIdle() override;
   bool getHostVendor(char* text) override;
   bool getHostProduct(char* text) override;
@@ -126,7 +126,7 @@ class DoruvVST final : public DoruvCallback {
   Vst2::HostCallback host;
 
   IPluginBase* plugin = nullptr;
-  std::unique_ptr<CDoruvVST2_Editor> editorShell;
+  std::unique_ptr<Vst2Editor> editorShell;
   HostParameterMap parameterMap;
   Vst2::VstTimeInfo defaultTime{};
   int32_t inputPairs = 1;
@@ -156,4 +156,4 @@ class DoruvVST final : public DoruvCallback {
   std::vector<uint8_t> chunk;
 };
 
-}  // namespace Doruv
+}  // namespace Framework

@@ -1,18 +1,18 @@
-// Doruv_AAX_Editor_Wrapper: opens the plug-in's editor inside the host's
+// AaxEditor: opens the plug-in's editor inside the host's
 // view container and hands its size to the host. GUI thread only.
-#include "host_adapters/aax/AAXWrapper.h"
+#include "host_adapters/aax/AaxAdapter.h"
 #include "plugin_framework/WindowEvents.h"
 
-Doruv_AAX_Editor_Wrapper::~Doruv_AAX_Editor_Wrapper() {
+AaxEditor::~AaxEditor() {
   closeEditor();
   if (owner) owner->detachEditorWrapper(this);
 }
 
-AAX_Result Doruv_AAX_Editor_Wrapper::Initialize(AAX_IController* controller, AAX_IEffectParameters* parameters) {
+AAX_Result AaxEditor::Initialize(AAX_IController* controller, AAX_IEffectParameters* parameters) {
   try {
     const AAX_Result result = AAX_CEffectGUI::Initialize(controller, parameters);
     // Only an effect object of this module carries a plug-in.
-    if (auto* wrapper = dynamic_cast<Doruv_AAX_Wrapper*>(GetEffectParameters())) {
+    if (auto* wrapper = dynamic_cast<AaxAdapter*>(GetEffectParameters())) {
       if (owner && owner != wrapper) owner->detachEditorWrapper(this);
       owner = wrapper;
       owner->attachEditorWrapper(this);
@@ -24,43 +24,43 @@ AAX_Result Doruv_AAX_Editor_Wrapper::Initialize(AAX_IController* controller, AAX
   }
 }
 
-void Doruv_AAX_Editor_Wrapper::CreateViewContainer() {
+void AaxEditor::CreateViewContainer() {
   sizePending = true;
   AAX_IViewContainer* container = GetViewContainer();
   if (container && container->GetType() == AAX_eViewContainer_Type_NativeWindow) openEditor(container->GetPtr());
 }
 
-void Doruv_AAX_Editor_Wrapper::DeleteViewContainer() {
+void AaxEditor::DeleteViewContainer() {
   closeEditor();
   sizePending = true;
 }
 
-void Doruv_AAX_Editor_Wrapper::openEditor(void* nativeWindow) {
+void AaxEditor::openEditor(void* nativeWindow) {
   if (!plugin || editor) return;
   editor = plugin->getEditor();
   if (editor) {
-    Doruv::IdleList::instance().setTickSource(this);
+    Framework::IdleList::instance().setTickSource(this);
     editor->setParentWindowType(0);
     editor->open(nativeWindow);
     parentWindow = nativeWindow;
   }
 }
 
-void Doruv_AAX_Editor_Wrapper::closeEditor() {
+void AaxEditor::closeEditor() {
   if (!editor) return;
   editor->close();
   editor = nullptr;
   parentWindow = nullptr;
-  Doruv::IdleList::instance().clearTickSource(this);
+  Framework::IdleList::instance().clearTickSource(this);
 }
 
-void Doruv_AAX_Editor_Wrapper::pluginGone() {
+void AaxEditor::pluginGone() {
   closeEditor();
   plugin = nullptr;
   owner = nullptr;
 }
 
-AAX_Result Doruv_AAX_Editor_Wrapper::GetViewSize(AAX_Point* size) const {
+AAX_Result AaxEditor::GetViewSize(AAX_Point* size) const {
   if (!size) return AAX_ERROR_NULL_OBJECT;
   try {
     int32_t width = 0, height = 0;
@@ -74,16 +74,16 @@ AAX_Result Doruv_AAX_Editor_Wrapper::GetViewSize(AAX_Point* size) const {
   }
 }
 
-AAX_Result Doruv_AAX_Editor_Wrapper::Draw(AAX_Rect*) const { return AAX_SUCCESS; }
+AAX_Result AaxEditor::Draw(AAX_Rect*) const { return AAX_SUCCESS; }
 
-AAX_Result Doruv_AAX_Editor_Wrapper::TimerWakeup() {
+AAX_Result AaxEditor::TimerWakeup() {
   try {
     // Linux AAX hosts (ours) have no window-less timer to give the editors;
     // this periodic call drives the editor window's events and is the idle
     // list's tick.
     if (editor) {
-      Doruv::DispatchWindowEvents(parentWindow);
-      Doruv::IdleList::instance().onTimer();
+      Framework::DispatchWindowEvents(parentWindow);
+      Framework::IdleList::instance().onTimer();
     }
   } catch (...) {
     return AAX_ERROR_UNKNOWN_EXCEPTION;
@@ -100,14 +100,14 @@ AAX_Result Doruv_AAX_Editor_Wrapper::TimerWakeup() {
   }
 }
 
-namespace DoruvAAX {
+namespace Aax {
 
 void* CreateEditorWrapper() {
   try {
-    return static_cast<AAX_IEffectGUI*>(new Doruv_AAX_Editor_Wrapper());
+    return static_cast<AAX_IEffectGUI*>(new AaxEditor());
   } catch (...) {
     return nullptr;
   }
 }
 
-}  // namespace DoruvAAX
+}  // namespace Aax

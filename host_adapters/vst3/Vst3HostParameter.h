@@ -1,5 +1,5 @@
 #pragma once
-// DoruvVST3Parameter: one host-visible plug-in parameter as the VST 3 host
+// Vst3HostParameter: one host-visible plug-in parameter as the VST 3 host
 // sees it. Every conversion goes to the plug-in's own parameter; the value
 // the host reads back is the plug-in parameter's current value, so state
 // restores and the plug-in's own changes are seen too.
@@ -14,9 +14,9 @@
 #include "platform/vst3/Vst3Parameter.h"
 #include "plugin_framework/PluginParameter.h"
 
-class DoruvVST3Parameter : public Vst3::Parameter {
+class Vst3HostParameter : public Vst3::Parameter {
  public:
-  DoruvVST3Parameter(Doruv::IPluginParameter* parameter, Vst3::ParamID id, int32_t stepCount, bool bypass);
+  Vst3HostParameter(Framework::IPluginParameter* parameter, Vst3::ParamID id, int32_t stepCount, bool bypass);
 
   // While being edited: nothing, true. Otherwise passes the value to the
   // plug-in parameter (source host) and stores it.
@@ -28,7 +28,7 @@ class DoruvVST3Parameter : public Vst3::Parameter {
   Vst3::ParamValue toPlain(Vst3::ParamValue valueNormalized) const override;
   Vst3::ParamValue toNormalized(Vst3::ParamValue plainValue) const override;
 
-  Doruv::IPluginParameter* pluginParameter() const { return parameter_; }
+  Framework::IPluginParameter* pluginParameter() const { return parameter_; }
   void setEditing(bool editing) { editing_.store(editing); }
   bool isEditing() const { return editing_.load(); }
   // The host's value, stored without telling the plug-in (automation from
@@ -36,6 +36,6 @@ class DoruvVST3Parameter : public Vst3::Parameter {
   void storeNormalized(Vst3::ParamValue value) { valueNormalized_.store(value); }
 
  private:
-  Doruv::IPluginParameter* parameter_;
+  Framework::IPluginParameter* parameter_;
   std::atomic<bool> editing_{false};
 };

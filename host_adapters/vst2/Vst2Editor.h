@@ -1,14 +1,14 @@
 // The VST 2 editor shell: hosts the plug-in's editor in a window of the host.
 //
 // On effEditOpen the host hands the X11 id of its parent window; the shell
-// opens the plug-in's editor (Doruv::IPluginEditor) in it, and the editor's
+// opens the plug-in's editor (Framework::IPluginEditor) in it, and the editor's
 // toolkit frame makes its own window and display connection there.
 // effEditClose closes the editor (and with it that window).
 //
 // The plug-in owns the editor object for its whole life; the adapter owns
 // the shell. The host's effEditIdle first dispatches the events of the
 // editor's window (the window event source listed under the parent,
-// Doruv::WindowEventSources), then ticks the framework's idle list, which
+// Framework::WindowEventSources), then ticks the framework's idle list, which
 // idles every open editor of the process.
 //
 // Threads: every operation runs on the host's editor thread (its GUI thread,
@@ -21,18 +21,18 @@
 #include "plugin_framework/IdleList.h"
 #include "plugin_framework/PluginInterfaces.h"
 
-namespace Doruv {
+namespace Framework {
 
 // The shell is the idle list's tick source while its window is open: the
 // host's effEditIdle is the tick (there is no timer to start or stop).
-class CDoruvVST2_Editor final : public IIdleTickSource {
+class Vst2Editor final : public IIdleTickSource {
  public:
   // editor may be null: the shell then has size 0 x 0 and forwards nothing.
-  explicit CDoruvVST2_Editor(IPluginEditor* editor);
-  ~CDoruvVST2_Editor();  // closes a window the host left open
+  explicit Vst2Editor(IPluginEditor* editor);
+  ~Vst2Editor();  // closes a window the host left open
 
-  CDoruvVST2_Editor(const CDoruvVST2_Editor&) = delete;
-  CDoruvVST2_Editor& operator=(const CDoruvVST2_Editor&) = delete;
+  Vst2Editor(const Vst2Editor&) = delete;
+  Vst2Editor& operator=(const Vst2Editor&) = delete;
 
   // Hands out a pointer to the shell's own rectangle (top and left 0, the
   // editor's size); valid for the shell's life.
@@ -58,4 +58,4 @@ class CDoruvVST2_Editor final : public IIdleTickSource {
   void* parentWindow = nullptr;
 };
 
-}  // namespace Doruv
+}  // namespace Framework
