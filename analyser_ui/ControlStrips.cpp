@@ -5,7 +5,7 @@
 #include "analyser_ui/Dial.h"
 #include "analyser_ui/GroupLabel.h"
 #include "analyser_ui/Switch.h"
-#include "analysis/processor/DedazParameters.h"
+#include "analysis/processor/AnalyserParameters.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
 #include "plugin_framework/PluginInterfaces.h"
@@ -64,7 +64,7 @@ const StripEntry kDedazStrip[] = {
     Small("Sync Mode", kParamSyncMode, 288, 383, 13, true, true, 6),
     Small("Sync Duration", kParamSyncBeatTime, 288, 383, 34, false, true, 0, kKeepSyncDuration),
     Small("Visible Time", kParamVisibleTimeMs, 288, 383, 55, false, false, 16, kKeepVisibleTime),
-    Switch("Freeze Ruriz", kParamDedazFreeze, 383, 493, 4, true),
+    Switch("Freeze Ruriz", kParamScopeFreeze, 383, 493, 4, true),
     Switch("Transients", kParamShowTransients, 383, 493, 21, false),
     Switch("Male 'Ess'", kParamEssMale, 383, 493, 38, false),
     Switch("Female 'Ess'", kParamEssFemale, 383, 493, 55, false),

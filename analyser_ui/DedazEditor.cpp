@@ -10,7 +10,7 @@
 #include "analyser_ui/Goniometer.h"
 #include "analyser_ui/LevelMeter.h"
 #include "analyser_ui/Spectrum.h"
-#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "core/Shell.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
@@ -25,7 +25,7 @@ constexpr ViewRect kInputMeterRect(10, 56, 135, 431);
 constexpr ViewRect kPageRect(145, 56, 990, 431);
 constexpr ViewRect kSystemPageRect(10, 56, 990, 431);
 constexpr ViewRect kPageViewRect(0, 0, 845, 375);
-constexpr uint32_t kParameterBits = (1u << kDedazParameterCount) - 1u;
+constexpr uint32_t kParameterBits = (1u << kParameterCount) - 1u;
 
 struct PageButton {
   const char* image;
@@ -45,7 +45,7 @@ const char* HostInterfaceName(int32_t kind) {
   return kind >= 0 && kind <= 6 ? kNames[kind] : "";
 }
 
-CTBXDedazEditor::CTBXDedazEditor(CTBXDedaz& owner) : CZudoduzaEditor(&owner), processor_(owner) {
+CTBXDedazEditor::CTBXDedazEditor(AnalyserProcessor& owner) : CZudoduzaEditor(&owner), processor_(owner) {
   viewLock_.init();
   updateSession_.init("ZOV Azido", "DEDAZ", 0x10004);
   Framework::HostServices* host = processor_.hostCallback;
@@ -55,7 +55,7 @@ CTBXDedazEditor::CTBXDedazEditor(CTBXDedaz& owner) : CZudoduzaEditor(&owner), pr
   setSize(kDefaultWidth, kDefaultHeight);
   if (CBitmap* background = GetBitmap("Background.png"))
     setSize(int32_t(background->getWidth()), int32_t(background->getHeight()));
-  for (int32_t i = 0; i < kDedazParameterCount; ++i) parameters_[i] = processor_.getParameter(i);
+  for (int32_t i = 0; i < kParameterCount; ++i) parameters_[i] = processor_.getParameter(i);
   presetInterface_.refreshPresetFolder();
 }
 
@@ -149,7 +149,7 @@ void CTBXDedazEditor::createViews(CFrame* frame) {
   {
     // Showing a scope layer clears it in the provider too: the analysis' side.
     Core::ScopedLock analysis(processor_.analysisLock());
-    dedazView_ = new CDedaz(kPageViewRect, &processor_, frame, &colorScheme_, &processor_.scopeData(), this);
+    dedazView_ = new CScopeDisplay(kPageViewRect, &processor_, frame, &colorScheme_, &processor_.scopeData(), this);
   }
   dedazView_->setZoomParameter(parameters_[kParamVisibleTimeMs]);
   pageContainers_[kPageRuriz]->addView(dedazView_);
@@ -169,10 +169,10 @@ void CTBXDedazEditor::createViews(CFrame* frame) {
   frame->addView(pageContainers_[kPageSystem]);
 
   // 10. Parameter replay.
-  for (int32_t i = 0; i < kDedazParameterCount; ++i) parameterChanged(processor_.getParameter(i), nullptr);
+  for (int32_t i = 0; i < kParameterCount; ++i) parameterChanged(processor_.getParameter(i), nullptr);
 
   // 11. Host values.
-  const DedazResults now = processor_.snapshotResults();
+  const AnalysisResults now = processor_.snapshotResults();
   applySampleRate(processor_.currentSampleRate(), now.fftSize);
   applyTempo(now.tempo);
   dedazView_->setVisibleTime(float(now.syncPeriodMs));
@@ -294,7 +294,7 @@ void CTBXDedazEditor::onIdle() {
   if (bits & kPendingSampleRate) applySampleRate(pendingRate_.load(), pendingFftSize_.load());
   if (bits & kPendingTempo) applyTempo(pendingTempo_.load());
   if ((bits & kPendingSyncPeriod) && dedazView_ != nullptr) dedazView_->setVisibleTime(pendingSyncPeriod_.load());
-  for (int32_t i = 0; i < kDedazParameterCount; ++i)
+  for (int32_t i = 0; i < kParameterCount; ++i)
     if (bits & (1u << i)) applyParameter(i);
   if (page && pageButtons_ != nullptr) {
     pageButtons_->setValue(float(requested));
@@ -349,8 +349,8 @@ void CTBXDedazEditor::onDownloadFinished() {
 // ----------------------------------------------------------- scope sync
 
 void CTBXDedazEditor::commitSyncLine(float dMs, float visibleMs) {
-  CDedazDataProvider_Sync& provider = processor_.scopeData();
-  const DedazResults now = processor_.snapshotResults();
+  CScopeSync& provider = processor_.scopeData();
+  const AnalysisResults now = processor_.snapshotResults();
   float offset = now.syncOffsetMs;
   float phase = provider.displayPhase();
   DedazSyncCommit(dMs, visibleMs, offset, phase, now.sampleRate, provider.samplesPerPoint(), provider.pointCount());
@@ -423,7 +423,7 @@ void CTBXDedazEditor::applyTempo(float bpm) {
 
 void CTBXDedazEditor::parameterChanged(Framework::IPluginParameter* parameter, void* sender) {
   int32_t index = -1;
-  for (int32_t i = 0; i < kDedazParameterCount; ++i)
+  for (int32_t i = 0; i < kParameterCount; ++i)
     if (parameters_[i] == parameter && parameter != nullptr) index = i;
   if (index < 0) return;
   if (onGuiThread()) {
@@ -465,14 +465,14 @@ void CTBXDedazEditor::applyParameter(int32_t index) {
 }
 
 bool CTBXDedazEditor::switchOn(int32_t index) {
-  Framework::IPluginParameter* p = index >= 0 && index < kDedazParameterCount ? parameters_[index] : nullptr;
+  Framework::IPluginParameter* p = index >= 0 && index < kParameterCount ? parameters_[index] : nullptr;
   return p != nullptr && p->normalizedToPlain(p->getNormalized()) > 0.5;
 }
 
 // What the displays built so far take from the parameters; the controls
 // bound to a parameter follow it through the editor's control map.
 void CTBXDedazEditor::reflectParameter(int32_t index, double plain) {
-  const int32_t k = DedazClampToRow(index, IndexValue(plain));
+  const int32_t k = ClampToRow(index, IndexValue(plain));
   const bool on = plain > 0.5;
   switch (index) {
     case kParamMeteringMode:
@@ -574,7 +574,7 @@ void CTBXDedazEditor::reflectParameter(int32_t index, double plain) {
 
 // ------------------------------------------------------------ hand-overs
 
-void CTBXDedazEditor::meterHandOver(CVUMeter_Stereo* meter, const DedazResults& r, int32_t a, int32_t b,
+void CTBXDedazEditor::meterHandOver(CVUMeter_Stereo* meter, const AnalysisResults& r, int32_t a, int32_t b,
                                     int32_t frames) {
   if (meter == nullptr || !meter->isEffectivelyVisible()) return;
   meter->setLevels(r.peakLevels[a], r.peakLevels[b], r.rmsLevels[a], r.rmsLevels[b], int32_t(r.overCounts[a]),
@@ -586,7 +586,7 @@ void CTBXDedazEditor::meterHandOver(CVUMeter_Stereo* meter, const DedazResults& 
 void CTBXDedazEditor::updateMeterViews(int32_t frames) {
   if (!viewLock_.tryEnter()) return;
   if (viewsReady_.load(std::memory_order_acquire)) {
-    const DedazResults& r = processor_.results();
+    const AnalysisResults& r = processor_.results();
     meterHandOver(inputMeter_, r, kChannelLeft, kChannelRight, frames);
     if (dedazView_ != nullptr && dedazView_->isEffectivelyVisible()) dedazView_->setDirty(true);
     meterHandOver(midSideMeter_, r, kChannelMid, kChannelSide, frames);
@@ -610,7 +610,7 @@ void CTBXDedazEditor::spectrumHandOver(CSpectrum* view, const float* source, int
 void CTBXDedazEditor::updateSpectrumViews() {
   if (!viewLock_.tryEnter()) return;
   if (viewsReady_.load(std::memory_order_acquire)) {
-    const DedazResults& r = processor_.results();
+    const AnalysisResults& r = processor_.results();
     if (r.fftSize != viewFftSize_.load(std::memory_order_acquire)) {
       // The views take the new size on the next idle tick.
       pendingRate_.store(r.sampleRate);

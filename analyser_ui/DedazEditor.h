@@ -46,8 +46,8 @@
 #include "analyser_ui/PresetStore.h"
 #include "analyser_ui/ProcessorPresetHost.h"
 #include "analyser_ui/DedazView.h"
-#include "analysis/processor/DedazEditorSeam.h"
-#include "analysis/processor/DedazParameters.h"
+#include "analysis/processor/EditorSeam.h"
+#include "analysis/processor/AnalyserParameters.h"
 #include "core/CriticalSectionLock.h"
 #include "gui_toolkit/views/ZudoduzaEditor.h"
 #include "update_check/UrlanSession.h"
@@ -70,13 +70,13 @@ const char* HostInterfaceName(int32_t hostKind);
 class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
                         public Zazod::CControlListener,
                         public Urlan::IUrlanSessionListener,
-                        public Zazod::IDedazSyncTarget {
+                        public Zazod::IScopeSyncTarget {
  public:
   static constexpr int32_t kPageButtonsTag = 0x42544E42;  // 'BTNB'
   static constexpr int32_t kDefaultWidth = 1100;
   static constexpr int32_t kDefaultHeight = 730;
 
-  explicit CTBXDedazEditor(CTBXDedaz& processor);
+  explicit CTBXDedazEditor(AnalyserProcessor& processor);
   ~CTBXDedazEditor() override;
 
   // Zazod::CZudoduzaEditor
@@ -95,10 +95,10 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   void onDownloadProgress(float fraction) override;
   void onDownloadFinished() override;
 
-  // Zazod::IDedazSyncTarget (the scope's Sync commit, GUI thread).
+  // Zazod::IScopeSyncTarget (the scope's Sync commit, GUI thread).
   void commitSyncLine(float dMs, float visibleMs) override;
 
-  // Processor side (DedazEditorSeam.h).
+  // Processor side (EditorSeam.h).
   void requestPage(int32_t page);
   void setSampleRate(float hz);
   void setBlockSize(int32_t frames);
@@ -112,7 +112,7 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   Zazod::CViewContainer* buildStereofieldPage(const ViewRect& pageRect, Zazod::CFrame* frame);
 
   // State, for the tests and the picture tool.
-  CTBXDedaz& processor() const { return processor_; }
+  AnalyserProcessor& processor() const { return processor_; }
   int32_t currentPage() const { return currentPage_.load(std::memory_order_relaxed); }
   bool pageForced() const { return pageForced_.load(); }
   bool viewsReady() const { return viewsReady_.load(std::memory_order_acquire); }
@@ -121,7 +121,7 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   Zazod::CView* pageStrip(int32_t page) const;
   Zazod::CVUMeter_Stereo* inputMeter() const { return inputMeter_; }
   Zazod::CVUMeter_Stereo* midSideMeter() const { return midSideMeter_; }
-  Zazod::CDedaz* dedazView() const { return dedazView_; }
+  Zazod::CScopeDisplay* dedazView() const { return dedazView_; }
   Zazod::CSpectrum* spectrumView() const { return spectrumView_; }
   Zazod::CSpectrum* midSpectrumView() const { return midSpectrumView_; }
   Zazod::CSpectrum* sideSpectrumView() const { return sideSpectrumView_; }
@@ -159,7 +159,7 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   // A switch parameter's current value is on (false without the parameter).
   bool switchOn(int32_t index);
   void applySpectrumRate(Zazod::CSpectrum* view, float hz, int32_t fftSize);
-  void meterHandOver(Zazod::CVUMeter_Stereo* meter, const DedazResults& r, int32_t a, int32_t b, int32_t frames);
+  void meterHandOver(Zazod::CVUMeter_Stereo* meter, const AnalysisResults& r, int32_t a, int32_t b, int32_t frames);
   void spectrumHandOver(Zazod::CSpectrum* view, const float* source, int32_t count);
   void forgetViews();
   // The header, the information panel, the System page and the strips
@@ -183,7 +183,7 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   void updateStripStates();
 
   Urlan::CUrlanSession updateSession_;
-  CTBXDedaz& processor_;
+  AnalyserProcessor& processor_;
   Zazod::CProcessorPresetHost presetHost_{processor_};
   Zazod::CSingleFXPresetInterface presetInterface_{presetHost_, "Default Preset"};
   Zazod::Zazod_TextEdit* presetNameField_ = nullptr;
@@ -194,13 +194,13 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   Zazod::CButtonBar* pageButtons_ = nullptr;
   Zazod::CViewContainer* pageContainers_[kEditorPageCount] = {};
   Zazod::CView* pageStrips_[kEditorPageCount] = {};
-  Framework::IPluginParameter* parameters_[kDedazParameterCount] = {};
+  Framework::IPluginParameter* parameters_[kParameterCount] = {};
   Zazod::CVUMeter_Stereo* inputMeter_ = nullptr;
   ColorScheme* colorScheme_ = nullptr;
   std::atomic<int32_t> currentPage_{-1};
   std::atomic<bool> pageForced_{true};
   int32_t syncMode_ = 0;
-  Zazod::CDedaz* dedazView_ = nullptr;
+  Zazod::CScopeDisplay* dedazView_ = nullptr;
   Zazod::CSpectrum* spectrumView_ = nullptr;
   bool waterfallOn_ = false;
   bool drawLineOn_ = false;

@@ -1,10 +1,10 @@
-// The processor's calls into its editor (analysis/processor/DedazEditorSeam.h).
+// The processor's calls into its editor (analysis/processor/EditorSeam.h).
 #include "analyser_ui/DedazEditor.h"
-#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/AnalyserProcessor.h"
 
-namespace DedazEditorCalls {
+namespace EditorCalls {
 
-CTBXDedazEditor* Create(CTBXDedaz& processor) { return new CTBXDedazEditor(processor); }
+CTBXDedazEditor* Create(AnalyserProcessor& processor) { return new CTBXDedazEditor(processor); }
 void Destroy(CTBXDedazEditor* editor) { delete editor; }
 Framework::IPluginEditor* Interface(CTBXDedazEditor& editor) { return &editor; }
 bool IsOpen(CTBXDedazEditor& editor) { return editor.isOpen(); }
@@ -19,4 +19,4 @@ void RequestPage(CTBXDedazEditor& editor, int32_t page) { editor.requestPage(pag
 void UpdateMeterViews(CTBXDedazEditor& editor, int32_t frames) { editor.updateMeterViews(frames); }
 void UpdateSpectrumViews(CTBXDedazEditor& editor) { editor.updateSpectrumViews(); }
 
-}  // namespace DedazEditorCalls
+}  // namespace EditorCalls

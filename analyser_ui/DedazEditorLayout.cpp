@@ -9,7 +9,7 @@
 #include "analyser_ui/PresetBrowser.h"
 #include "analyser_ui/Switch.h"
 #include "analyser_ui/SystemPage.h"
-#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/TextEdit.h"
 #include "gui_toolkit/views/ViewContainer.h"

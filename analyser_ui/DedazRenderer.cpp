@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/DedazDataProvider.h"
+#include "analysis/ScopeDataProvider.h"
 #include "gui_toolkit/graphics/DrawingHelpers.h"
 
 namespace Zazod {
@@ -31,12 +31,12 @@ int32_t MarkerAlpha(float value) {
   return std::clamp(int32_t(std::trunc(value * 255.0f)), 0, 255);
 }
 
-const DedazLayerRecord* CNewDedazRenderer::layer(int32_t index) const {
+const ScopeLayerRecord* CNewDedazRenderer::layer(int32_t index) const {
   return index >= 0 && index < layerCount() ? &layers_[std::size_t(index)] : nullptr;
 }
 
-void CNewDedazRenderer::setDataProvider(IDedazDataProvider* provider, int32_t pointCount,
-                                        const DedazLayerStyle* styles) {
+void CNewDedazRenderer::setDataProvider(Analysis::IScopeDataProvider* provider, int32_t pointCount,
+                                        const ScopeLayerStyle* styles) {
   layers_.clear();
   provider_ = provider;
   pointCount_ = std::max(0, pointCount);
@@ -45,20 +45,20 @@ void CNewDedazRenderer::setDataProvider(IDedazDataProvider* provider, int32_t po
   provider_->setPointCount(pointCount_);
   layers_.resize(std::size_t(count));
   for (int32_t i = 0; i < count; ++i) {
-    DedazLayerRecord& record = layers_[std::size_t(i)];
+    ScopeLayerRecord& record = layers_[std::size_t(i)];
     record.buffer.assign(std::size_t(pointCount_) * 2, 0.0f);
     if (styles) record.style = styles[i];
   }
 }
 
-void CNewDedazRenderer::setLayerStyle(int32_t index, const DedazLayerStyle& style) {
+void CNewDedazRenderer::setLayerStyle(int32_t index, const ScopeLayerStyle& style) {
   if (index < 0 || index >= layerCount()) return;
   layers_[std::size_t(index)].style = style;
 }
 
 void CNewDedazRenderer::setLayerVisible(int32_t index, bool visible) {
   if (index < 0 || index >= layerCount()) return;
-  DedazLayerRecord& record = layers_[std::size_t(index)];
+  ScopeLayerRecord& record = layers_[std::size_t(index)];
   record.visible = visible;
   if (visible) {
     if (provider_) provider_->clearLayer(index);
@@ -84,9 +84,9 @@ void CNewDedazRenderer::draw(CDrawContext* context, const ViewRect& rect) {
 }
 
 void CNewDedazRenderer::drawLayer(CDrawContext* context, const ViewRect& rect, int32_t index) {
-  const DedazLayerRecord* record = layer(index);
+  const ScopeLayerRecord* record = layer(index);
   if (!context || !record || pointCount_ <= 0) return;
-  const DedazLayerStyle& style = record->style;
+  const ScopeLayerStyle& style = record->style;
   context->setLineWidth(style.lineWidth);
   context->setFrameColor(style.colors[0]);
   context->setFillColor(style.colors[1]);
@@ -118,7 +118,7 @@ void CNewDedazRenderer::drawLayer(CDrawContext* context, const ViewRect& rect, i
 }
 
 void CNewDedazRenderer::drawZeroLine(CDrawContext* context, const ViewRect& rect, int32_t index) {
-  const DedazLayerRecord* record = layer(index);
+  const ScopeLayerRecord* record = layer(index);
   if (!context || !record) return;
   context->setLineWidth(record->style.lineWidth);
   context->setFrameColor(WithAlpha(record->style.colors[0], 65));
@@ -196,7 +196,7 @@ void CStereoDedazRenderer::draw(CDrawContext* context, const ViewRect& r) {
 }
 
 void CStereoDedazRenderer::drawGradientMarkers(CDrawContext* context, const ViewRect& r, int32_t index) {
-  const DedazLayerRecord* record = layer(index);
+  const ScopeLayerRecord* record = layer(index);
   Graphics2D* g = context ? context->getGraphics() : nullptr;
   if (!record || !g) return;
   g->setBlendMode(kBlendAdditive);
@@ -215,7 +215,7 @@ void CStereoDedazRenderer::drawGradientMarkers(CDrawContext* context, const View
 }
 
 void CStereoDedazRenderer::drawRampColumns(CDrawContext* context, const ViewRect& r, int32_t index) {
-  const DedazLayerRecord* record = layer(index);
+  const ScopeLayerRecord* record = layer(index);
   Graphics2D* g = context ? context->getGraphics() : nullptr;
   if (!record || !g) return;
   g->setBlendMode(kBlendAdditive);
@@ -229,7 +229,7 @@ void CStereoDedazRenderer::drawRampColumns(CDrawContext* context, const ViewRect
 }
 
 void CStereoDedazRenderer::drawLineColumns(CDrawContext* context, const ViewRect& r, int32_t index) {
-  const DedazLayerRecord* record = layer(index);
+  const ScopeLayerRecord* record = layer(index);
   Graphics2D* g = context ? context->getGraphics() : nullptr;
   if (!record || !g) return;
   g->setBlendMode(kBlendAdditive);

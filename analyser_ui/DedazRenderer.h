@@ -23,11 +23,13 @@
 #include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/graphics/Geometry.h"
 
+namespace Analysis {
+class IScopeDataProvider;
+}
+
 namespace Zazod {
 
-class IDedazDataProvider;
-
-struct DedazLayerStyle {
+struct ScopeLayerStyle {
   ColorRGBA colors[5] = {
       {255, 255, 255, 255}, {40, 40, 40, 255}, {40, 40, 40, 255}, {40, 40, 40, 255}, {40, 40, 40, 255}};
   float lineWidth = 1.0f;
@@ -37,9 +39,9 @@ struct DedazLayerStyle {
   int32_t extra = 0;
 };
 
-struct DedazLayerRecord {
+struct ScopeLayerRecord {
   std::vector<float> buffer;  // pointCount (minimum, maximum) pairs, oldest column first
-  DedazLayerStyle style;
+  ScopeLayerStyle style;
   bool visible = false;
 };
 
@@ -56,15 +58,15 @@ class CNewDedazRenderer {
   // Attaches the provider with pointCount columns (the plot width in
   // pixels); styles, when given, holds one style per layer. All layers
   // start hidden and empty.
-  void setDataProvider(IDedazDataProvider* provider, int32_t pointCount, const DedazLayerStyle* styles = nullptr);
-  void setLayerStyle(int32_t layer, const DedazLayerStyle& style);
+  void setDataProvider(Analysis::IScopeDataProvider* provider, int32_t pointCount, const ScopeLayerStyle* styles = nullptr);
+  void setLayerStyle(int32_t layer, const ScopeLayerStyle& style);
   // Showing a layer (also one already shown) empties it, here and in the
   // provider.
   void setLayerVisible(int32_t layer, bool visible);
 
   int32_t layerCount() const { return int32_t(layers_.size()); }
   int32_t pointCount() const { return pointCount_; }
-  const DedazLayerRecord* layer(int32_t index) const;
+  const ScopeLayerRecord* layer(int32_t index) const;
   // Whether the last pull found the provider free.
   bool lastPullSucceeded() const { return lastPull_; }
 
@@ -72,9 +74,9 @@ class CNewDedazRenderer {
   void pullLayers();
   void drawZeroLine(CDrawContext* context, const ViewRect& rect, int32_t layer);
 
-  IDedazDataProvider* provider_ = nullptr;
+  Analysis::IScopeDataProvider* provider_ = nullptr;
   int32_t pointCount_ = 0;
-  std::vector<DedazLayerRecord> layers_;
+  std::vector<ScopeLayerRecord> layers_;
   bool lastPull_ = false;
 };
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "analysis/DedazDataProvider.h"
+#include "analysis/ScopeDataProvider.h"
 #include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/graphics/FontDesc.h"
 #include "gui_toolkit/views/ZudoduzaEditor.h"
@@ -58,8 +58,8 @@ void DedazSyncCommit(float d, float ms, float& offset, float& phase, float sampl
   }
 }
 
-CDedaz::CDedaz(const ViewRect& size, CTBXDedaz* processor, CFrame* frame, ColorScheme* const* scheme,
-               IDedazDataProvider* provider, IDedazSyncTarget* sync)
+CScopeDisplay::CScopeDisplay(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame, ColorScheme* const* scheme,
+               Analysis::IScopeDataProvider* provider, IScopeSyncTarget* sync)
     : IDisplayControl(size, processor, frame, scheme), sync_(sync) {
   updateLayout();
   const ViewRect& in = innerRect();
@@ -70,20 +70,20 @@ CDedaz::CDedaz(const ViewRect& size, CTBXDedaz* processor, CFrame* frame, ColorS
   upperLabelRow_ = ViewRect(l, t - 1, r, t + 11);
   lowerLabelRow_ = ViewRect(l, b - 12, r, b);
   syncBadgeRect_ = ViewRect(l + 5, t + 15, l + 35, t + 29);
-  DedazLayerStyle white[6];
-  for (DedazLayerStyle& s : white)
+  ScopeLayerStyle white[6];
+  for (ScopeLayerStyle& s : white)
     for (ColorRGBA& c : s.colors) c = ColorRGBA(255, 255, 255, 255);
   renderer_.setDataProvider(provider, int32_t(plotRect_.right - plotRect_.left), white);
   renderer_.setLayerVisible(5, true);
   applyColorScheme(colorScheme());
 }
 
-CDedaz::~CDedaz() = default;
+CScopeDisplay::~CScopeDisplay() = default;
 
-void CDedaz::applyColorScheme(const ColorScheme* scheme) {
+void CScopeDisplay::applyColorScheme(const ColorScheme* scheme) {
   setColorScheme(scheme);
   const ColorRGBA s6 = color(kSchemeDisplayDim);
-  DedazLayerStyle trace;
+  ScopeLayerStyle trace;
   trace.colors[0] = s6;
   trace.colors[1] = ColorRGBA(40, 40, 40, 255);
   trace.colors[2] = s6;
@@ -95,14 +95,14 @@ void CDedaz::applyColorScheme(const ColorScheme* scheme) {
   for (int i = 0; i < 3; ++i) renderer_.setLayerStyle(i, trace);
   const int markerColours[3] = {kSchemeTransients, kSchemeEss, kSchemeScopeLayer5};
   for (int i = 0; i < 3; ++i) {
-    DedazLayerStyle marker;
+    ScopeLayerStyle marker;
     marker.colors[1] = color(markerColours[i]);
     renderer_.setLayerStyle(3 + i, marker);
   }
   setDirty(true);
 }
 
-void CDedaz::setVisibleTime(float ms) {
+void CScopeDisplay::setVisibleTime(float ms) {
   if (!std::isfinite(ms)) return;
   valueLock_.enter();
   visibleTimeMs_ = std::max(1.0f, ms);
@@ -110,7 +110,7 @@ void CDedaz::setVisibleTime(float ms) {
   setDirty(true);
 }
 
-void CDedaz::setTempo(float bpm) {
+void CScopeDisplay::setTempo(float bpm) {
   if (!std::isfinite(bpm)) return;
   valueLock_.enter();
   tempo_ = std::max(1.0f, bpm);
@@ -118,7 +118,7 @@ void CDedaz::setTempo(float bpm) {
   setDirty(true);
 }
 
-void CDedaz::BeatGridStep(float tempo, float ms, float w, int32_t& m, float& fade) {
+void CScopeDisplay::BeatGridStep(float tempo, float ms, float w, int32_t& m, float& fade) {
   const float s = 60000.0f / tempo * 0.125f;
   auto p = [&](int32_t k) { return std::trunc(double(k) * s / ms * w); };
   float threshold = 50.0f;
@@ -131,7 +131,7 @@ void CDedaz::BeatGridStep(float tempo, float ms, float w, int32_t& m, float& fad
   fade = std::min(1.0f, float((p(m) - threshold) / threshold));
 }
 
-void CDedaz::BeatLabel(int32_t tick, int32_t m, char (&out)[16]) {
+void CScopeDisplay::BeatLabel(int32_t tick, int32_t m, char (&out)[16]) {
   if (tick % 8 == 0) {
     std::snprintf(out, sizeof(out), "%i", tick / 8);
     return;
@@ -144,7 +144,7 @@ void CDedaz::BeatLabel(int32_t tick, int32_t m, char (&out)[16]) {
   std::snprintf(out, sizeof(out), "%i/%i", numerator, denominator);
 }
 
-void CDedaz::TimeGridStep(float ms, float w, int32_t& step, float& fade) {
+void CScopeDisplay::TimeGridStep(float ms, float w, int32_t& step, float& fade) {
   auto p = [&](int64_t s) { return std::trunc(double(s) / ms * w); };
   static const int32_t steps[9] = {1, 3, 6, 12, 25, 50, 125, 250, 500};
   step = 0;
@@ -161,7 +161,7 @@ void CDedaz::TimeGridStep(float ms, float w, int32_t& step, float& fade) {
   fade = std::min(1.0f, float((p(step) - 25.0) / 25.0));
 }
 
-void CDedaz::draw(CDrawContext* context) {
+void CScopeDisplay::draw(CDrawContext* context) {
   valueLock_.enter();
   const float ms = visibleTimeMs_, tempo = tempo_;
   valueLock_.leave();
@@ -184,7 +184,7 @@ void CDedaz::draw(CDrawContext* context) {
   IDisplayControl::draw(context);
 }
 
-void CDedaz::drawBeatGrid(CDrawContext* context, float ms, float tempo) {
+void CScopeDisplay::drawBeatGrid(CDrawContext* context, float ms, float tempo) {
   const float w = float(plotRect_.right - plotRect_.left);
   const double innerWidth = innerRect().right - innerRect().left;
   upperCount_ = 0;
@@ -223,7 +223,7 @@ void CDedaz::drawBeatGrid(CDrawContext* context, float ms, float tempo) {
   upperCount_ = std::min(upperCount_, int32_t(kMaxMarkers));
 }
 
-void CDedaz::drawTimeGrid(CDrawContext* context, float ms) {
+void CScopeDisplay::drawTimeGrid(CDrawContext* context, float ms) {
   const float w = float(plotRect_.right - plotRect_.left);
   const double bandWidth = lowerMarkerBand_.right - lowerMarkerBand_.left;
   lowerCount_ = 0;
@@ -264,7 +264,7 @@ void CDedaz::drawTimeGrid(CDrawContext* context, float ms) {
   lowerCount_ = std::min(lowerCount_, int32_t(kMaxMarkers));
 }
 
-int32_t CDedaz::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
+int32_t CScopeDisplay::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
   const bool left = (int32_t(buttons) & 2) != 0;
   if (left && Inside(syncBadgeRect_, where)) {
     syncDragActive_ = !syncDragActive_;
@@ -286,7 +286,7 @@ int32_t CDedaz::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
   return 1;
 }
 
-int32_t CDedaz::onMouseMoved(ViewPoint& where, MouseButtons& buttons) {
+int32_t CScopeDisplay::onMouseMoved(ViewPoint& where, MouseButtons& buttons) {
   if (syncDragActive_) {
     const double x = where.x;
     double result = x;
@@ -313,7 +313,7 @@ int32_t CDedaz::onMouseMoved(ViewPoint& where, MouseButtons& buttons) {
   return IDisplayControl::onMouseMoved(where, buttons);
 }
 
-bool CDedaz::onWheel(const ViewPoint&, float& distance, MouseButtons&) {
+bool CScopeDisplay::onWheel(const ViewPoint&, float& distance, MouseButtons&) {
   if (!zoomParameter_) return false;
   float v = zoomParameter_->getValue();
   if (zoomParameter_->getDisplayType() == kDisplayTypeList)
@@ -330,7 +330,7 @@ bool CDedaz::onWheel(const ViewPoint&, float& distance, MouseButtons&) {
   return true;
 }
 
-float CDedaz::readoutLevel(float y) const {
+float CScopeDisplay::readoutLevel(float y) const {
   ViewRect reference = plotRect_;
   y = std::clamp(y, float(plotRect_.top), float(plotRect_.bottom));
   if (lastChannelMode_ == 0) {
@@ -345,7 +345,7 @@ float CDedaz::readoutLevel(float y) const {
   return std::max(-96.0f, 20.0f * std::log10(distance / half));
 }
 
-void CDedaz::drawMouseReadout(CDrawContext* context, const ViewPoint& where) {
+void CScopeDisplay::drawMouseReadout(CDrawContext* context, const ViewPoint& where) {
   context->setLineWidth(kDisplayLineWidth);
   context->setFont(DefaultFont(), 10.0, 0);
   context->setFrameColor(color(kSchemeReadout));

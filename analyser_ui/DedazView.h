@@ -1,5 +1,5 @@
 #pragma once
-// CDedaz: the oscilloscope display of the Ruriz page. Around the picture of
+// CScopeDisplay: the oscilloscope display of the Ruriz page. Around the picture of
 // its stereo renderer it draws a grid of note values at the host tempo above
 // ("%i" beats, "%i/%i" fractions) and a millisecond grid below, both fading
 // their in-between lines as the visible time changes. In the synchronised
@@ -20,20 +20,23 @@ namespace Framework {
 class IPluginParameter;
 }
 
-namespace Zazod {
+namespace Analysis {
+class CMultiLayerScopeDataProvider;
+class IScopeDataProvider;
+}  // namespace Analysis
 
-class CMultiLayerDedazDataProvider;
+namespace Zazod {
 
 // What the scope's sync commit changes in the processor: the sync offset and
 // the provider's display phase, both under the provider's lock.
-class IDedazSyncTarget {
+class IScopeSyncTarget {
  public:
   // Moves the sync position to the line at dMs from the left edge of a
   // picture showing visibleMs.
   virtual void commitSyncLine(float dMs, float visibleMs) = 0;
 
  protected:
-  ~IDedazSyncTarget() = default;
+  ~IScopeSyncTarget() = default;
 };
 
 // The commit's arithmetic: the new offset (offset - d, raised by ms while
@@ -42,13 +45,13 @@ class IDedazSyncTarget {
 void DedazSyncCommit(float dMs, float visibleMs, float& offsetMs, float& phasePoints, float sampleRate,
                      double samplesPerPoint, int32_t pointCount);
 
-class CDedaz : public IDisplayControl {
+class CScopeDisplay : public IDisplayControl {
  public:
   static constexpr int kMaxMarkers = 60;
 
-  CDedaz(const ViewRect& size, CTBXDedaz* processor, CFrame* frame, ColorScheme* const* scheme,
-         IDedazDataProvider* provider = nullptr, IDedazSyncTarget* sync = nullptr);
-  ~CDedaz() override;
+  CScopeDisplay(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame, ColorScheme* const* scheme,
+         Analysis::IScopeDataProvider* provider = nullptr, IScopeSyncTarget* sync = nullptr);
+  ~CScopeDisplay() override;
 
   void draw(CDrawContext* context) override;
   int32_t onMouseDown(ViewPoint& where, MouseButtons& buttons) override;
@@ -96,7 +99,7 @@ class CDedaz : public IDisplayControl {
   void drawTimeGrid(CDrawContext* context, float visibleMs);
 
   CStereoDedazRenderer renderer_;
-  IDedazSyncTarget* sync_;
+  IScopeSyncTarget* sync_;
   ViewRect plotRect_, upperMarkerBand_, lowerMarkerBand_, upperLabelRow_, lowerLabelRow_, syncBadgeRect_;
   float visibleTimeMs_ = 5000.0f;
   float tempo_ = 120.0f;

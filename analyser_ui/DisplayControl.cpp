@@ -8,7 +8,7 @@
 
 namespace Zazod {
 
-IDisplayControl::IDisplayControl(const ViewRect& size, CTBXDedaz* processor, CFrame* frame, ColorScheme* const* scheme)
+IDisplayControl::IDisplayControl(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame, ColorScheme* const* scheme)
     : CView(size, frame), processor_(processor), colorScheme_(&DefaultColorScheme()) {
   if (scheme && *scheme) colorScheme_ = *scheme;
   innerRect_ = titleRect_ = size;
@@ -77,7 +77,7 @@ void IDisplayControl::drawMouseReadout(CDrawContext*, const ViewPoint&) {}
 
 // ------------------------------------------------------------ correlation
 
-CCorrelationMeter::CCorrelationMeter(const ViewRect& size, CTBXDedaz* processor, CFrame* frame,
+CCorrelationMeter::CCorrelationMeter(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame,
                                      ColorScheme* const* scheme)
     : IDisplayControl(size, processor, frame, scheme) {
   barRect_ = innerRect_;

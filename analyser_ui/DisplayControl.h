@@ -22,7 +22,7 @@
 #include "core/String.h"
 #include "gui_toolkit/views/View.h"
 
-class CTBXDedaz;
+class AnalyserProcessor;
 
 namespace Zazod {
 
@@ -31,7 +31,7 @@ inline constexpr double kDisplayLineWidth = 0.5;
 class IDisplayControl : public CView {
  public:
   // scheme: the editor's scheme pointer, or null for the default scheme.
-  IDisplayControl(const ViewRect& size, CTBXDedaz* processor, CFrame* frame, ColorScheme* const* scheme);
+  IDisplayControl(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame, ColorScheme* const* scheme);
   ~IDisplayControl() override;
 
   void draw(CDrawContext* context) override;
@@ -57,7 +57,7 @@ class IDisplayControl : public CView {
   const ViewRect& innerRect() const { return innerRect_; }
   const ViewRect& titleRect() const { return titleRect_; }
   const ViewPoint& mousePoint() const { return mousePoint_; }
-  CTBXDedaz* processor() const { return processor_; }
+  AnalyserProcessor* processor() const { return processor_; }
   const ColorScheme* colorScheme() const { return colorScheme_; }
   void setColorScheme(const ColorScheme* scheme) { colorScheme_ = scheme ? scheme : &DefaultColorScheme(); }
   Core::CriticalSectionLock& valueLock() { return valueLock_; }
@@ -65,7 +65,7 @@ class IDisplayControl : public CView {
  protected:
   ColorRGBA color(int index) const { return colorScheme_->colors[index & 15]; }
 
-  CTBXDedaz* processor_;
+  AnalyserProcessor* processor_;
   const ColorScheme* colorScheme_;
   bool showFrame_ = true;
   bool showTitle_ = false;
@@ -79,7 +79,7 @@ class IDisplayControl : public CView {
 
 class CCorrelationMeter : public IDisplayControl {
  public:
-  CCorrelationMeter(const ViewRect& size, CTBXDedaz* processor, CFrame* frame, ColorScheme* const* scheme);
+  CCorrelationMeter(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame, ColorScheme* const* scheme);
 
   void draw(CDrawContext* context) override;
   const char* getClassName() const override { return "CCorrelationMeter"; }

@@ -60,7 +60,7 @@ void GoniometerPlot(const float* left, const float* right, int32_t count, double
   GoniometerPlotScalar(left + i, right + i, count - i, g, hw, hh, out + i);
 }
 
-CGoniometer::CGoniometer(const ViewRect& size, CTBXDedaz* processor, CFrame* frame, ColorScheme* const* scheme)
+CGoniometer::CGoniometer(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame, ColorScheme* const* scheme)
     : IDisplayControl(size, processor, frame, scheme) {
   layoutPlot();
   capacity_ = 4096;

@@ -37,7 +37,7 @@ void GoniometerPlot(const float* left, const float* right, int32_t count, double
 
 class CGoniometer : public IDisplayControl {
  public:
-  CGoniometer(const ViewRect& size, CTBXDedaz* processor, CFrame* frame, ColorScheme* const* scheme);
+  CGoniometer(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame, ColorScheme* const* scheme);
   ~CGoniometer() override;
 
   void draw(CDrawContext* context) override;

@@ -57,7 +57,7 @@ double MeterScalePosition(const MeterScale& scale, float db, double t, double b)
 
 class CVUMeter_Mono : public IDisplayControl {
  public:
-  CVUMeter_Mono(const ViewRect& size, CFrame* frame, CTBXDedaz* processor, ColorScheme* const* scheme);
+  CVUMeter_Mono(const ViewRect& size, CFrame* frame, AnalyserProcessor* processor, ColorScheme* const* scheme);
   ~CVUMeter_Mono() override;
 
   void draw(CDrawContext* context) override;
@@ -132,7 +132,7 @@ class CVUMeter_Mono : public IDisplayControl {
 
 class CVUMeter_Stereo : public IDisplayControl {
  public:
-  CVUMeter_Stereo(const ViewRect& size, CFrame* frame, CTBXDedaz* processor, ColorScheme* const* scheme);
+  CVUMeter_Stereo(const ViewRect& size, CFrame* frame, AnalyserProcessor* processor, ColorScheme* const* scheme);
   ~CVUMeter_Stereo() override;
 
   void draw(CDrawContext* context) override;

@@ -1,6 +1,6 @@
 #include "analyser_ui/ProcessorPresetHost.h"
 
-#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/AnalyserProcessor.h"
 
 namespace Zazod {
 

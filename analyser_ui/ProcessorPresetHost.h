@@ -7,19 +7,19 @@
 
 #include "analyser_ui/PresetStore.h"
 
-class CTBXDedaz;
+class AnalyserProcessor;
 
 namespace Zazod {
 
 class CProcessorPresetHost final : public IPresetHost {
  public:
-  explicit CProcessorPresetHost(CTBXDedaz& processor) : processor_(processor) {}
+  explicit CProcessorPresetHost(AnalyserProcessor& processor) : processor_(processor) {}
   Framework::IPluginBase* presetPlugin() override;
   void storeCurrentPresetName(const char* name) override;
   void resetParametersToDefaults() override;
 
  private:
-  CTBXDedaz& processor_;
+  AnalyserProcessor& processor_;
 };
 
 }  // namespace Zazod

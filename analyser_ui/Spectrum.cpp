@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/graphics/DrawingHelpers.h"
 #include "gui_toolkit/graphics/FontDesc.h"
@@ -111,7 +111,7 @@ int32_t SpectrumBandLabelValue(int32_t centre) {
   return centre + step - m;
 }
 
-CSpectrum::CSpectrum(const ViewRect& size, CTBXDedaz* processor, CFrame* frame, ColorScheme* const* scheme,
+CSpectrum::CSpectrum(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame, ColorScheme* const* scheme,
                      TimerService* timers)
     : IDisplayControl(size, processor, frame, scheme), timers_(timers ? timers : &TimerService::instance()) {
   highestTextRect_ = innerRect_;

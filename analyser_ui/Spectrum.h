@@ -47,7 +47,7 @@ int32_t SpectrumBandLabelValue(int32_t centre);
 class CSpectrum : public IDisplayControl, public CTimerObject {
  public:
   // timers: the service the view registers with (null: the process-wide one).
-  CSpectrum(const ViewRect& size, CTBXDedaz* processor, CFrame* frame, ColorScheme* const* scheme,
+  CSpectrum(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame, ColorScheme* const* scheme,
             TimerService* timers = nullptr);
   ~CSpectrum() override;
 

@@ -8,7 +8,7 @@
 
 #include "analyser_ui/ContentLocation.h"
 #include "analyser_ui/SupportReport.h"
-#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "core/PathHelpers.h"
 #include "core/Shell.h"
 #include "gui_toolkit/graphics/DrawContext.h"
@@ -51,7 +51,7 @@ const char* const kCredits =
 
 // ---------------------------------------------------------------- System page
 
-CSystemPage::CSystemPage(const ViewRect& size, CTBXDedaz* processor, CFrame* frame, CViewContainer* pageContainer,
+CSystemPage::CSystemPage(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame, CViewContainer* pageContainer,
                          ColorScheme* const* scheme)
     : IDisplayControl(size, processor, frame, scheme) {
   updateLayout();
@@ -378,7 +378,7 @@ CSystemInfo* BuildSystemInfo(CFrame* frame, ColorScheme* const* scheme) {
   return info;
 }
 
-CSystemPage* BuildSystemPage(CViewContainer* systemContainer, CTBXDedaz* processor, CFrame* frame,
+CSystemPage* BuildSystemPage(CViewContainer* systemContainer, AnalyserProcessor* processor, CFrame* frame,
                              ColorScheme* const* scheme, CSystemPage::ProductPageSource productPage) {
   if (systemContainer == nullptr || frame == nullptr) return nullptr;
   auto* page = new CSystemPage(kSystemPageViewRect, processor, frame, systemContainer, scheme);

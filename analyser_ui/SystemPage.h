@@ -46,7 +46,7 @@ class CSystemPage : public IDisplayControl {
 
   // pageContainer receives the preset path view. scheme: the editor's scheme
   // pointer or null.
-  CSystemPage(const ViewRect& size, CTBXDedaz* processor, CFrame* frame, CViewContainer* pageContainer,
+  CSystemPage(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame, CViewContainer* pageContainer,
               ColorScheme* const* scheme);
   ~CSystemPage() override;
 
@@ -177,7 +177,7 @@ CSystemInfo* BuildSystemInfo(CFrame* frame, ColorScheme* const* scheme);
 // page's container (the preset path view goes in first). The caller adds the
 // container to the frame. Null without a container or frame.
 inline constexpr ViewRect kSystemPageViewRect{0, 0, 980, 375};
-CSystemPage* BuildSystemPage(CViewContainer* systemContainer, CTBXDedaz* processor, CFrame* frame,
+CSystemPage* BuildSystemPage(CViewContainer* systemContainer, AnalyserProcessor* processor, CFrame* frame,
                              ColorScheme* const* scheme, CSystemPage::ProductPageSource productPage = nullptr);
 
 }  // namespace Zazod

@@ -1,7 +1,7 @@
 // Analysis blocks: nanoseconds per stereo sample (frame) for each block in
 // chunks of 1 ms, and the time of one spectrum frame for N = 2048..65536.
 
-#include "analysis/DedazDataProvider.h"
+#include "analysis/ScopeDataProvider.h"
 #include "analysis/InputFilterEngine.h"
 #include "analysis/LevelMeters.h"
 #include "analysis/SpectrumFrames.h"
@@ -167,13 +167,13 @@ BENCHMARK(BM_EssGate)->ArgName("rate")->Arg(44100)->Arg(192000);
 void BM_ScopePush(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   Stereo s;
-  auto p = std::make_unique<CDedazDataProvider_Sync>();
+  auto p = std::make_unique<CScopeSync>();
   p->setLayerCount(6);
   p->setPointCount(1000);
   p->setSampleRate(static_cast<float>(rate));
   p->setTimeMs(static_cast<float>(state.range(1)));
-  Zazod::DedazLayerInput both{2, 4, nullptr, nullptr}, one{1, 0, nullptr, nullptr};
-  Zazod::DedazLayerInput* inputs[6] = {&both, &one, &one, &one, &one, &one};
+  Analysis::ScopeLayerInput both{2, 4, nullptr, nullptr}, one{1, 0, nullptr, nullptr};
+  Analysis::ScopeLayerInput* inputs[6] = {&both, &one, &one, &one, &one, &one};
   for (auto _ : state) {
     Chunked(rate, [&](int at, int n) {
       both.first = one.first = s.left.data() + at;

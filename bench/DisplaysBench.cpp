@@ -17,7 +17,7 @@
 #include "analyser_ui/Goniometer.h"
 #include "analyser_ui/LevelMeter.h"
 #include "analyser_ui/Spectrum.h"
-#include "analysis/DedazDataProvider.h"
+#include "analysis/ScopeDataProvider.h"
 #include "gui_toolkit/graphics/Bitmap.h"
 #include "gui_toolkit/graphics/PngEncoder.h"
 #include "gui_toolkit/views/TimerService.h"
@@ -185,14 +185,14 @@ BENCHMARK(BM_WaterfallJagged)->ArgName("rotate%")->Arg(0)->Arg(65)->Arg(100)->Un
 // Two seconds of a music-like signal folded into the scope's layers: a
 // 100 Hz tone with a beat's decaying bursts and noise for the traces,
 // transient spikes on the beats, an 'Ess' burst and an empty layer 5.
-void FeedScope(CMultiLayerDedazDataProvider& provider) {
+void FeedScope(Analysis::CMultiLayerScopeDataProvider& provider) {
   constexpr int kRate = 48000, kFrames = 2 * kRate, kChunk = 480;
   provider.setSampleRate(float(kRate));
   provider.setTimeMs(2000.0f);
   std::vector<float> left(kChunk), right(kChunk), transient(kChunk), ess(kChunk), none(kChunk, 0.0f);
   std::uint32_t noise = 1;
-  DedazLayerInput inputs[6];
-  DedazLayerInput* pointers[6];
+  Analysis::ScopeLayerInput inputs[6];
+  Analysis::ScopeLayerInput* pointers[6];
   for (int i = 0; i < 6; ++i) pointers[i] = &inputs[i];
   for (int start = 0; start < kFrames; start += kChunk) {
     for (int i = 0; i < kChunk; ++i) {
@@ -217,9 +217,9 @@ void FeedScope(CMultiLayerDedazDataProvider& provider) {
 }
 
 void BM_ScopeDraw(benchmark::State& state) {
-  CMultiLayerDedazDataProvider provider;
+  Analysis::CMultiLayerScopeDataProvider provider;
   provider.setLayerCount(6);
-  auto* scope = new CDedaz(ViewRect(0, 0, 845, 375), nullptr, nullptr, nullptr, &provider);
+  auto* scope = new CScopeDisplay(ViewRect(0, 0, 845, 375), nullptr, nullptr, nullptr, &provider);
   scope->setVisibleTime(2000.0f);
   const bool stereo = state.range(0) == 1;
   scope->renderer().setLayerVisible(0, !stereo);

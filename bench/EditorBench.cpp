@@ -69,7 +69,7 @@
 #include "analyser_ui/Goniometer.h"
 #include "analyser_ui/LevelMeter.h"
 #include "analyser_ui/Spectrum.h"
-#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "gui_toolkit/graphics/RenderPool.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/x11/X11PlatformFrame.h"
@@ -145,7 +145,7 @@ struct Rig {
       : signal(ZovPictures::MakeMusicSignal(4.0, rate)), page_(page), rate_(rate), block_(block) {
     Settings().threading(threading);
     plugin.reset(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc")));
-    processor = static_cast<CTBXDedaz*>(plugin.get());
+    processor = static_cast<AnalyserProcessor*>(plugin.get());
     plugin->setSampleRate(rate);
     plugin->setBlockSize(block);
     plugin->getParameter(kParamDrawWaterfall)->setPlain(page.waterfall ? 1.0f : 0.0f);
@@ -208,7 +208,7 @@ struct Rig {
 
   ZovPictures::Signal signal;
   std::unique_ptr<Framework::IPluginBase> plugin;
-  CTBXDedaz* processor = nullptr;
+  AnalyserProcessor* processor = nullptr;
   CTBXDedazEditor* editor = nullptr;
   std::vector<float> out[2];
   std::size_t at = 0;

@@ -35,8 +35,8 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/editor_model/DedazEditor.h"
-#include "analysis/processor/Dedaz.h"
+#include "analysis/editor_model/WindowlessEditor.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "bench/BenchSupport.h"
 #include "core/Threads.h"
 #include "plugin_framework/PluginDescription.h"
@@ -47,9 +47,9 @@ using ZovBench::ProcessCpuSeconds;
 using ZovBench::Settings;
 using ZovBench::ThreadCpuSeconds;
 
-std::unique_ptr<CTBXDedaz> MakeProcessor(bool threading, double rate, int32_t block, int32_t page) {
+std::unique_ptr<AnalyserProcessor> MakeProcessor(bool threading, double rate, int32_t block, int32_t page) {
   Settings().threading(threading);
-  std::unique_ptr<CTBXDedaz> p(static_cast<CTBXDedaz*>(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc"))));
+  std::unique_ptr<AnalyserProcessor> p(static_cast<AnalyserProcessor*>(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc"))));
   p->setSampleRate(rate);
   p->setBlockSize(block);
   p->setActivePage(page);
@@ -67,7 +67,7 @@ void CallTimeCounters(benchmark::State& state, std::vector<double>& times) {
   state.counters["max_us"] = times.back();
 }
 
-void WaitForWorker(CTBXDedaz& p) {
+void WaitForWorker(AnalyserProcessor& p) {
   while (!p.analysisIdle()) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 

@@ -9,7 +9,7 @@
 
 #include "analyser_ui/Dial.h"
 #include "analyser_ui/Switch.h"
-#include "analysis/processor/DedazParameters.h"
+#include "analysis/processor/AnalyserParameters.h"
 #include "analysis/processor/tests/ProcessorFixture.h"
 #include "gui_toolkit/graphics/Bitmap.h"
 
@@ -142,10 +142,10 @@ TEST_F(ControlsFixture, ChangesFromAnotherThreadWaitForTheGuiThread) {
   EXPECT_FLOAT_EQ(dial->getValue(), param(kParamInputGain)->getValueNormalized());
   EXPECT_STRNE(dial->textEdit()->getTextPointer(), "");
 
-  Owned<CSwitch> sw(new CSwitch(ViewRect(0, 0, 110, 29), nullptr, param(kParamDedazFreeze), "Freeze Ruriz",
+  Owned<CSwitch> sw(new CSwitch(ViewRect(0, 0, 110, 29), nullptr, param(kParamScopeFreeze), "Freeze Ruriz",
                                 GetBitmap("OnOff_Button.png"), nullptr, &TestClock));
   EXPECT_FALSE(sw->isOn());
-  std::thread other([&] { param(kParamDedazFreeze)->setPlain(1.0f); });
+  std::thread other([&] { param(kParamScopeFreeze)->setPlain(1.0f); });
   other.join();
   EXPECT_FALSE(sw->isOn());
   EXPECT_TRUE(sw->isDirty());
@@ -219,10 +219,10 @@ TEST(SwitchFade, StepRule) {
 // A switch that is on when the editor opens fades in; the level is over
 // after 26 draws at the shortest spacing, or at once after 180 ms.
 TEST_F(ControlsFixture, SwitchFadesInWithinTwentySixDrawsOr180Ms) {
-  param(kParamDedazFreeze)->setPlain(1.0f);
+  param(kParamScopeFreeze)->setPlain(1.0f);
   Surface s;
   gNow = 5000;
-  Owned<CSwitch> sw(new CSwitch(ViewRect(0, 0, 110, 29), nullptr, param(kParamDedazFreeze), "Freeze Ruriz",
+  Owned<CSwitch> sw(new CSwitch(ViewRect(0, 0, 110, 29), nullptr, param(kParamScopeFreeze), "Freeze Ruriz",
                                 GetBitmap("OnOff_Button.png"), nullptr, &TestClock));
   EXPECT_EQ(sw->fadeLevel(), 0);
   int draws = 0;
@@ -241,13 +241,13 @@ TEST_F(ControlsFixture, SwitchFadesInWithinTwentySixDrawsOr180Ms) {
   sw->draw(s.context());
   EXPECT_FALSE(sw->isDirty());  // settled: no more redraws
 
-  param(kParamDedazFreeze)->setPlain(0.0f);
+  param(kParamScopeFreeze)->setPlain(0.0f);
   gNow += 180;
   sw->draw(s.context());
   EXPECT_EQ(sw->fadeLevel(), 0);
 
   sw->setEnabled(false);
-  param(kParamDedazFreeze)->setPlain(1.0f);
+  param(kParamScopeFreeze)->setPlain(1.0f);
   gNow += 500;
   sw->draw(s.context());
   EXPECT_EQ(sw->lastOffAlpha(), 100);

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "analysis/DedazDataProvider.h"
+#include "analysis/ScopeDataProvider.h"
 #include "gui_toolkit/graphics/DrawingHelpers.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 using namespace Zazod;
 
 // A provider whose layers the test writes directly; busy makes tryLock fail.
-class FakeProvider : public IDedazDataProvider {
+class FakeProvider : public Analysis::IScopeDataProvider {
  public:
   explicit FakeProvider(int layers) : data(std::size_t(layers)) {}
   int32_t getLayerCount() override { return int32_t(data.size()); }
@@ -54,7 +54,7 @@ class RendererTest : public ::testing::Test {
   RendererTest() : provider(6) {
     surface.create(kW, kH);
     renderer.setDataProvider(&provider, kW);
-    DedazLayerStyle solid;
+    ScopeLayerStyle solid;
     solid.fillMode = 3;
     solid.colors[0] = {255, 0, 0, 255};
     solid.colors[1] = {0, 0, 255, 255};
@@ -118,7 +118,7 @@ TEST_F(RendererTest, BusyProviderDrawsThePreviousPicture) {
 // general scanline rasteriser (with the zero line), and nothing outside the
 // clip.
 TEST_F(RendererTest, EnvelopeMatchesTheGeneralRasteriser) {
-  DedazLayerStyle trace;
+  ScopeLayerStyle trace;
   trace.colors[0] = {150, 160, 220, 255};
   trace.colors[2] = {150, 160, 220, 255};
   trace.colors[3] = {150, 160, 220, 30};
@@ -270,13 +270,13 @@ TEST(Renderer, WithoutProviderDrawsNothing) {
   surface.create(50, 50);
   renderer.draw(surface.getDrawContext(), ViewRect(0, 0, 50, 50));
   EXPECT_EQ(renderer.layerCount(), 0);
-  renderer.setLayerStyle(0, DedazLayerStyle());
+  renderer.setLayerStyle(0, ScopeLayerStyle());
   renderer.setLayerVisible(0, true);
 }
 
 // The real provider, held by the analysis: same picture, no waiting.
 TEST(Renderer, RealProviderHeldByTheAnalysis) {
-  CMultiLayerDedazDataProvider provider;
+  Analysis::CMultiLayerScopeDataProvider provider;
   CStereoDedazRenderer renderer;
   renderer.setDataProvider(&provider, 100);
   EXPECT_EQ(renderer.layerCount(), provider.getLayerCount());

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/DedazDataProvider.h"
+#include "analysis/ScopeDataProvider.h"
 #include "gui_toolkit/graphics/Bitmap.h"
 #include "gui_toolkit/views/tests/ViewFixtures.h"
 
@@ -18,23 +18,23 @@ using namespace Zazod;
 TEST(DedazGrids, NoteValueGridAt120BpmAnd2000Ms) {
   int32_t m;
   float fade;
-  CDedaz::BeatGridStep(120.0f, 2000.0f, 843.0f, m, fade);
+  CScopeDisplay::BeatGridStep(120.0f, 2000.0f, 843.0f, m, fade);
   EXPECT_EQ(m, 2);
   EXPECT_FLOAT_EQ(fade, 1.0f);
   const char* expected[] = {"1/16", "1/8", "3/16", "1", "1/16"};
   for (int k = 0; k < 5; ++k) {
     char text[16];
-    CDedaz::BeatLabel((k + 1) * m, m, text);
+    CScopeDisplay::BeatLabel((k + 1) * m, m, text);
     EXPECT_STREQ(text, expected[k]) << k;
   }
   char text[16];
-  CDedaz::BeatLabel(16, 2, text);
+  CScopeDisplay::BeatLabel(16, 2, text);
   EXPECT_STREQ(text, "2");
   // A 1/32 note wide enough: m = 1 with threshold 50.
-  CDedaz::BeatGridStep(120.0f, 500.0f, 843.0f, m, fade);
+  CScopeDisplay::BeatGridStep(120.0f, 500.0f, 843.0f, m, fade);
   EXPECT_EQ(m, 1);
   // An empty plot ends the doubling.
-  CDedaz::BeatGridStep(120.0f, 2000.0f, 0.0f, m, fade);
+  CScopeDisplay::BeatGridStep(120.0f, 2000.0f, 0.0f, m, fade);
   EXPECT_GT(m, 1);
 }
 
@@ -47,7 +47,7 @@ TEST(DedazGrids, MillisecondGridSteps) {
   for (const Case& c : cases) {
     int32_t step;
     float fade;
-    CDedaz::TimeGridStep(c.ms, c.width, step, fade);
+    CScopeDisplay::TimeGridStep(c.ms, c.width, step, fade);
     EXPECT_EQ(step, c.step) << c.ms;
     EXPECT_NEAR(fade, c.fade, 1e-3) << c.ms;
   }
@@ -66,7 +66,7 @@ TEST(DedazSync, CommitArithmetic) {
   EXPECT_FLOAT_EQ(phase, 1000.0f - 843.0f);
 }
 
-class RecordingSync : public IDedazSyncTarget {
+class RecordingSync : public IScopeSyncTarget {
  public:
   void commitSyncLine(float d, float ms) override {
     lastD = d;
@@ -80,14 +80,14 @@ class RecordingSync : public IDedazSyncTarget {
 struct DedazFixture : ::testing::Test {
   DedazFixture() {
     provider.setLayerCount(6);  // as the processor sets it
-    view = new CDedaz(ViewRect(0, 0, 845, 375), nullptr, nullptr, nullptr, &provider, &sync);
+    view = new CScopeDisplay(ViewRect(0, 0, 845, 375), nullptr, nullptr, nullptr, &provider, &sync);
     view->setVisibleTime(2000.0f);
     surface.create(845, 375);
   }
   ~DedazFixture() override { view->release(); }
-  CMultiLayerDedazDataProvider provider;
+  Analysis::CMultiLayerScopeDataProvider provider;
   RecordingSync sync;
-  CDedaz* view;
+  CScopeDisplay* view;
   CBitmap surface;
 };
 
@@ -202,14 +202,14 @@ TEST(DedazWheel, ZoomStepsInOneGesture) {
   struct Editor : CZudoduzaEditor {
     using CZudoduzaEditor::CZudoduzaEditor;
     void createViews(CFrame* frame) override {
-      scope = new CDedaz(ViewRect(0, 0, 845, 375), nullptr, frame, nullptr);
+      scope = new CScopeDisplay(ViewRect(0, 0, 845, 375), nullptr, frame, nullptr);
       frame->addView(scope);
     }
-    CDedaz* scope = nullptr;
+    CScopeDisplay* scope = nullptr;
   } editor(&plugin);
   editor.setSize(845, 375);
   editor.open(nullptr);
-  CDedaz* scope = editor.scope;
+  CScopeDisplay* scope = editor.scope;
   ViewPoint p(100, 100);
   MouseButtons b;
   float down = -1.0f, up = 1.0f;
@@ -231,7 +231,7 @@ TEST(DedazWheel, ZoomStepsInOneGesture) {
 }
 
 TEST(DedazGrids, EmptyPlotDrawsWithoutLooping) {
-  auto* view = new CDedaz(ViewRect(0, 0, 2, 30), nullptr, nullptr, nullptr);
+  auto* view = new CScopeDisplay(ViewRect(0, 0, 2, 30), nullptr, nullptr, nullptr);
   CBitmap surface;
   surface.create(10, 40);
   view->draw(surface.getDrawContext());

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analyser_ui/DedazEditor.h"
-#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "analysis/processor/tests/ProcessorFixture.h"
 #include "gui_toolkit/views/Frame.h"
 
@@ -26,7 +26,7 @@ class EditorFixture : public ::testing::Test {
     setenv("ZOV_NO_UPDATE_CHECK", "1", 1);  // no update check reaches the network
     settings.writeThreading(threading ? "TRUE" : "FALSE");
     plugin = ProcessorTest::MakePlugin(rate, 512);
-    processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+    processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
     editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
     ASSERT_NE(processor, nullptr);
     ASSERT_NE(editor, nullptr);
@@ -59,7 +59,7 @@ class EditorFixture : public ::testing::Test {
 
   ProcessorTest::SettingsFolder settings;
   ProcessorTest::PluginPtr plugin;
-  CTBXDedaz* processor = nullptr;
+  AnalyserProcessor* processor = nullptr;
   CTBXDedazEditor* editor = nullptr;
 };
 

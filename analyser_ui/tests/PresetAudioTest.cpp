@@ -12,7 +12,7 @@
 #include "analyser_ui/PresetStore.h"
 #include "analyser_ui/ProcessorPresetHost.h"
 #include "analyser_ui/tests/PresetTestSupport.h"
-#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
 
@@ -27,7 +27,7 @@ TEST(PresetsWhileAudioRuns, OutputStaysTheInput) {
   ASSERT_NE(plugin, nullptr);
   plugin->setSampleRate(48000.0);
   plugin->setBlockSize(128);
-  auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+  auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
   ASSERT_NE(processor, nullptr);
 
   TempFolder folder;

@@ -33,7 +33,7 @@
 #include "analyser_ui/DedazEditor.h"
 #include "analyser_ui/SystemPage.h"
 #include "analyser_ui/tests/PresetTestSupport.h"
-#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "analysis/processor/tests/ProcessorFixture.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
@@ -128,7 +128,7 @@ class Route {
   virtual std::vector<uint8_t> saveState() = 0;
   virtual void loadState(const std::vector<uint8_t>& state) = 0;
 
-  CTBXDedaz& processor() { return *dynamic_cast<CTBXDedaz*>(&plugin()); }
+  AnalyserProcessor& processor() { return *dynamic_cast<AnalyserProcessor*>(&plugin()); }
   CTBXDedazEditor& editor() { return *dynamic_cast<CTBXDedazEditor*>(plugin().getEditor()); }
 };
 
@@ -335,7 +335,7 @@ class Sound : public ::testing::TestWithParam<SoundParam> {
     route_->processor().setActivePage(kPageSpectrum);
     ASSERT_TRUE(store.writePresetFile("Plain", true));
     states_[0] = route_->saveState();
-    for (int32_t i = 0; i < kDedazParameterCount; ++i)
+    for (int32_t i = 0; i < kParameterCount; ++i)
       route_->plugin().getParameter(i)->setNormalized(0.7, Framework::kSourceHost);
     route_->processor().setActivePage(kPageStereofield);
     ASSERT_TRUE(store.writePresetFile("Moved", true));
@@ -383,7 +383,7 @@ class Sound : public ::testing::TestWithParam<SoundParam> {
         route_->openEditor();
         break;
       case kParameter: {
-        const int32_t index = int32_t(random() % kDedazParameterCount);
+        const int32_t index = int32_t(random() % kParameterCount);
         route_->plugin().getParameter(index)->setNormalized(double(random() % 1001) / 1000.0, Framework::kSourceHost);
         break;
       }

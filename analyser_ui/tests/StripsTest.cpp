@@ -13,7 +13,7 @@
 #include "analyser_ui/Dial.h"
 #include "analyser_ui/GroupLabel.h"
 #include "analyser_ui/Switch.h"
-#include "analysis/processor/DedazParameters.h"
+#include "analysis/processor/AnalyserParameters.h"
 #include "analysis/processor/tests/ProcessorFixture.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
@@ -206,7 +206,7 @@ TEST_F(StripsFixture, NullFrameBuildsNothingAndMissingParametersLeaveControlsUnb
 // and writes the parameter.
 TEST_F(StripsFixture, SwitchRowsLeaveGapsForClicks) {
   CreateDedazStrip(kControlStripRect, frame, plugin.get(), &schemePointer, nullptr);
-  Framework::IPluginParameter* freeze = plugin->getParameter(kParamDedazFreeze);
+  Framework::IPluginParameter* freeze = plugin->getParameter(kParamScopeFreeze);
   Framework::IPluginParameter* transients = plugin->getParameter(kParamShowTransients);
   const float transientsBefore = transients->getValue();
   struct Case {
@@ -245,7 +245,7 @@ TEST_F(StripsFixture, InputGainMovesItsDialOnEveryStrip) {
 TEST_F(StripsFixture, DemoPicturesOfTheStrips) {
   std::filesystem::create_directories(ZOV_DEMO_DIR);
   frame->setBackgroundColor(ColorRGBA{48, 47, 56, 255});
-  plugin->getParameter(kParamDedazFreeze)->setPlain(1.0f);
+  plugin->getParameter(kParamScopeFreeze)->setPlain(1.0f);
   plugin->getParameter(kParamDrawWaterfall)->setPlain(1.0f);
   Builder builders[3] = {&CreateDedazStrip, &CreateSpectrumStrip, &CreateStereofieldStrip};
   const char* names[3] = {"strip_ruriz.png", "strip_spectrum.png", "strip_stereofield.png"};

@@ -21,7 +21,7 @@
 #include "analyser_ui/ContentLocationView.h"
 #include "analyser_ui/PresetStore.h"
 #include "analyser_ui/SystemPage.h"
-#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "analysis/processor/tests/ProcessorFixture.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
@@ -134,7 +134,7 @@ class SystemFixture : public ::testing::Test {
                                              : ""));
       std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     }
-    processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+    processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
     ASSERT_NE(processor, nullptr);
     processor->hostCallback = &host;
     frame = new CFrame(ViewRect(0, 0, 1100, 730), nullptr, nullptr);
@@ -180,7 +180,7 @@ class SystemFixture : public ::testing::Test {
   ScopedEnv display{"DISPLAY", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ":97"};
   FixedHost host;
   ProcessorTest::PluginPtr plugin = ProcessorTest::MakePlugin(48000, 512);
-  CTBXDedaz* processor = nullptr;
+  AnalyserProcessor* processor = nullptr;
   ColorScheme scheme = ColorSchemeAt(0);
   ColorScheme* schemePointer = &scheme;
   CFrame* frame = nullptr;

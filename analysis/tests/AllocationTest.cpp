@@ -1,7 +1,7 @@
 // The per-sample paths of every block allocate nothing: the shared
 // allocation counter watches them.
 
-#include "analysis/DedazDataProvider.h"
+#include "analysis/ScopeDataProvider.h"
 #include "analysis/InputFilterEngine.h"
 #include "analysis/LevelMeters.h"
 #include "analysis/NoteValues.h"
@@ -45,17 +45,17 @@ TEST(Allocation, PerSamplePathsAllocateNothing) {
   rms.maximumWindow = 1000;
   rms.window = 500;
   rms.configure();
-  auto provider = std::make_unique<CDedazDataProvider_Sync>();
+  auto provider = std::make_unique<CScopeSync>();
   provider->setLayerCount(6);
   provider->setPointCount(500);
-  auto base = std::make_unique<Zazod::CMultiLayerDedazDataProvider>();
+  auto base = std::make_unique<Analysis::CMultiLayerScopeDataProvider>();
   base->setLayerCount(6);
   base->setPointCount(500);
   CSpectrumFrames spectrum;
   spectrum.setup(4096, 16);
   CStereoCorrelation correlation;
-  Zazod::DedazLayerInput in{2, 4, a.data(), b.data()};
-  Zazod::DedazLayerInput* inputs[6] = {&in, &in, &in, &in, &in, &in};
+  Analysis::ScopeLayerInput in{2, 4, a.data(), b.data()};
+  Analysis::ScopeLayerInput* inputs[6] = {&in, &in, &in, &in, &in, &in};
   const float* channels[5] = {a.data(), b.data(), a.data(), b.data(), a.data()};
   const CNoteValueList& notes = StandardNoteValueList();
 

@@ -2,7 +2,7 @@
 // hangs, nothing reads or writes outside its buffers (the sanitizer build
 // runs this too), and the outputs stay finite.
 
-#include "analysis/DedazDataProvider.h"
+#include "analysis/ScopeDataProvider.h"
 #include "analysis/InputFilterEngine.h"
 #include "analysis/LevelMeters.h"
 #include "analysis/SpectrumFrames.h"
@@ -84,11 +84,11 @@ TEST(SampleRateRange, MetersProviderSpectrumCorrelation) {
     EXPECT_TRUE(std::isfinite(rms.addSamples(a.data(), n)));
 
     for (int variant = 0; variant < 2; ++variant) {
-      std::unique_ptr<Zazod::CMultiLayerDedazDataProvider> p;
+      std::unique_ptr<Analysis::CMultiLayerScopeDataProvider> p;
       if (variant == 0) {
-        p = std::make_unique<Zazod::CMultiLayerDedazDataProvider>();
+        p = std::make_unique<Analysis::CMultiLayerScopeDataProvider>();
       } else {
-        auto s = std::make_unique<CDedazDataProvider_Sync>();
+        auto s = std::make_unique<CScopeSync>();
         s->setSyncEnabled(true);
         s->samplesToSync = 17;
         p = std::move(s);
@@ -99,8 +99,8 @@ TEST(SampleRateRange, MetersProviderSpectrumCorrelation) {
       for (float ms : {0.25f, 200.0f, 32000.0f}) {
         p->setTimeMs(ms);
         std::vector<float> data = a;
-        Zazod::DedazLayerInput in{2, 4, data.data(), data.data()};
-        Zazod::DedazLayerInput* inputs[6] = {&in, &in, &in, &in, &in, &in};
+        Analysis::ScopeLayerInput in{2, 4, data.data(), data.data()};
+        Analysis::ScopeLayerInput* inputs[6] = {&in, &in, &in, &in, &in, &in};
         p->process(inputs, 64);
       }
     }

@@ -8,8 +8,8 @@
 #include <new>
 #include <vector>
 
-#include "analysis/processor/Dedaz.h"
-#include "analysis/editor_model/DedazEditor.h"
+#include "analysis/processor/AnalyserProcessor.h"
+#include "analysis/editor_model/WindowlessEditor.h"
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
 
@@ -97,7 +97,7 @@ SpectrumPeak ReadSpectrum(EditorModel::CSpectrum* view, double sampleRate) {
 // loop.
 class Session {
  public:
-  Session(Framework::IPluginBase* plugin, CTBXDedaz* processor, CTBXDedazEditor* editor)
+  Session(Framework::IPluginBase* plugin, AnalyserProcessor* processor, CTBXDedazEditor* editor)
       : plugin_(plugin), processor_(processor), editor_(editor) {}
   ~Session() {
     if (editor_) editor_->close();
@@ -185,9 +185,9 @@ class Session {
   // the last look. The free-running picture is a ring whose oldest point
   // comes first, so the new points are the last ones of the picture.
   void countMarkers(Measurement& m) {
-    CDedazDataProvider_Sync& provider = processor_->scopeData();
+    CScopeSync& provider = processor_->scopeData();
     const int32_t points = provider.pointCount();
-    if (points < 1 || provider.getLayerCount() < kDedazLayerCount) return;
+    if (points < 1 || provider.getLayerCount() < kScopeLayerCount) return;
     int32_t index = 0;
     {
       Core::ScopedLock lock(processor_->analysisLock());
@@ -215,11 +215,11 @@ class Session {
   }
 
   void readScope(Measurement& m) {
-    CDedazDataProvider_Sync& provider = processor_->scopeData();
+    CScopeSync& provider = processor_->scopeData();
     m.scopeLayers = provider.getLayerCount();
     m.scopePoints = provider.pointCount();
     m.syncPeriodMs = processor_->snapshotResults().syncPeriodMs;
-    if (EditorModel::CDedaz* view = editor_->dedazView.get()) {
+    if (EditorModel::CScopeDisplay* view = editor_->dedazView.get()) {
       Core::ScopedLock guard(view->lock);
       m.syncPeriodMs = view->visiblePeriodMs;
     }
@@ -267,11 +267,11 @@ class Session {
   }
 
   CTBXDedazEditor& editor() { return *editor_; }
-  CTBXDedaz& processor() { return *processor_; }
+  AnalyserProcessor& processor() { return *processor_; }
 
  private:
   Framework::IPluginBase* plugin_;
-  CTBXDedaz* processor_;
+  AnalyserProcessor* processor_;
   CTBXDedazEditor* editor_;
   double rate_ = 44100.0;
   double tempo_ = 120.0;
@@ -281,9 +281,9 @@ class Session {
   std::vector<float> markerLayers_[3];  // transients, 'Ess' gate, clip flags
 };
 
-const char* SyncModeName(CTBXDedaz& processor) {
+const char* SyncModeName(AnalyserProcessor& processor) {
   int32_t count = 0;
-  const char* const* names = DedazOptionTexts(kParamSyncMode, &count);
+  const char* const* names = OptionTexts(kParamSyncMode, &count);
   const int32_t mode = processor.snapshotResults().syncMode;
   return names && mode >= 0 && mode < count ? names[mode] : "?";
 }
@@ -341,7 +341,7 @@ bool Measure(const ZovHost::Channels& input, double sampleRate, const Settings& 
     error = "out of memory creating the analyser";
     return false;
   }
-  auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+  auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
   auto* editor = processor ? dynamic_cast<CTBXDedazEditor*>(processor->getEditor()) : nullptr;
   if (!processor || !editor) {
     error = "the plug-in is not the analyser, or it has no editor";

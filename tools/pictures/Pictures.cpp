@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "analyser_ui/DedazEditor.h"
-#include "analysis/processor/Dedaz.h"
-#include "analysis/processor/DedazParameters.h"
+#include "analysis/processor/AnalyserProcessor.h"
+#include "analysis/processor/AnalyserParameters.h"
 #include "gui_toolkit/graphics/PngEncoder.h"
 #include "gui_toolkit/views/Frame.h"
 #include "plugin_framework/ChannelBuffer.h"
@@ -63,7 +63,7 @@ std::vector<Shot> SpectrumShots(double sampleRate) {
 bool RenderShots(const std::string& dir, const Signal& signal, const Options& options, const std::vector<Shot>& shots,
                  std::vector<std::string>& paths, std::string& error, const PageProbe& probe) {
   std::unique_ptr<Framework::IPluginBase> plugin(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc")));
-  auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+  auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
   auto* editor = processor ? dynamic_cast<CTBXDedazEditor*>(processor->getEditor()) : nullptr;
   if (!processor || !editor) {
     error = "the plug-in is not the analyser, or it has no editor";

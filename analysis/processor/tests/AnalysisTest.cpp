@@ -9,8 +9,8 @@
 #include <functional>
 #include <random>
 
-#include "analysis/editor_model/DedazEditor.h"
-#include "analysis/processor/Dedaz.h"
+#include "analysis/editor_model/WindowlessEditor.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "analysis/processor/tests/ProcessorFixture.h"
 #include "core/DataStore.h"
 #include "core/VectorOps.h"
@@ -57,7 +57,7 @@ class AnalysisFixture : public ::testing::Test {
   void SetUp() override {
     settings.writeThreading("FALSE");
     plugin = MakePlugin(kRate, 1024);
-    processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+    processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
     editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
     ASSERT_NE(processor, nullptr);
     ASSERT_NE(editor, nullptr);
@@ -73,7 +73,7 @@ class AnalysisFixture : public ::testing::Test {
 
   // One scope layer as (minimum, maximum) pairs.
   std::vector<float> layer(int32_t index) {
-    CDedazDataProvider_Sync& provider = processor->scopeData();
+    CScopeSync& provider = processor->scopeData();
     const int32_t points = provider.pointCount();
     std::vector<float> pairs(2 * static_cast<std::size_t>(points));
     EXPECT_TRUE(provider.tryLock());
@@ -84,7 +84,7 @@ class AnalysisFixture : public ::testing::Test {
 
   SettingsFolder settings;
   PluginPtr plugin;
-  CTBXDedaz* processor = nullptr;
+  AnalyserProcessor* processor = nullptr;
   CTBXDedazEditor* editor = nullptr;
 };
 
@@ -152,7 +152,7 @@ TEST_F(AnalysisFixture, ChunkPeaksAreTheVectorPeaksOfItsChannels) {
     l[l.size() - static_cast<std::size_t>(chunk)] = c.first;
     processor->setBlockSize(static_cast<int32_t>(l.size()));
     Feed(*plugin, l.data(), r.data(), static_cast<int32_t>(l.size()), static_cast<int32_t>(l.size()));
-    const DedazResults results = processor->snapshotResults();
+    const AnalysisResults results = processor->snapshotResults();
     ASSERT_EQ(results.chunkFrames, chunk) << c.rate;
     const int32_t n = chunk;
     std::vector<float> channels[kAnalysisChannels];
@@ -224,7 +224,7 @@ TEST_F(AnalysisFixture, ClosedEditorRestsTheSpectrumAndOpensOnAFullWindow) {
   const std::vector<float> before(s.begin(), s.begin() + 8192), after(s.begin() + 8192, s.end());
   feed(before, before);
   {
-    const DedazResults r = processor->snapshotResults();
+    const AnalysisResults r = processor->snapshotResults();
     ASSERT_EQ(r.fftSize, 2048);
     for (int32_t k = 1; k <= 1024; ++k) ASSERT_EQ(r.spectrumMagnitudes[kChannelMid][k], -192.0f) << k;
   }
@@ -232,7 +232,7 @@ TEST_F(AnalysisFixture, ClosedEditorRestsTheSpectrumAndOpensOnAFullWindow) {
   // One record (1024 frames): the window's first half arrived while the
   // editor was closed.
   feed(after, after);
-  const DedazResults r = processor->snapshotResults();
+  const AnalysisResults r = processor->snapshotResults();
   EXPECT_NEAR(r.spectrumMagnitudes[kChannelMid][100], 11.96f, 0.1f);
 }
 
@@ -302,7 +302,7 @@ TEST_F(AnalysisFixture, ScopeLayersAndTransientMarkers) {
   EXPECT_TRUE(editor->dedazView->takeDirty());
 
   // A frozen scope stands still while the meters run on.
-  set(kParamDedazFreeze, 1);
+  set(kParamScopeFreeze, 1);
   const std::vector<float> silence(48000, 0.0f);
   feed(silence, silence);
   EXPECT_EQ(layer(0), envelope);

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "analysis/editor_model/DedazEditor.h"
+#include "analysis/editor_model/WindowlessEditor.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <thread>
 
-#include "analysis/editor_model/DedazEditor.h"
-#include "analysis/processor/Dedaz.h"
+#include "analysis/editor_model/WindowlessEditor.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "analysis/processor/tests/ProcessorFixture.h"
 
 using namespace ProcessorTest;
@@ -21,7 +21,7 @@ struct Inline {
   SettingsFolder settings;
 };
 
-int64_t Position(CTBXDedaz& p) { return p.snapshotResults().samplePosition; }
+int64_t Position(AnalyserProcessor& p) { return p.snapshotResults().samplePosition; }
 
 }  // namespace
 
@@ -30,7 +30,7 @@ int64_t Position(CTBXDedaz& p) { return p.snapshotResults().samplePosition; }
 TEST(ProcessorHandOver, HostBlocksBecomeRecords) {
   Inline inlineAnalysis;
   PluginPtr plugin = MakePlugin(44100.0, 1024);
-  auto& p = *dynamic_cast<CTBXDedaz*>(plugin.get());
+  auto& p = *dynamic_cast<AnalyserProcessor*>(plugin.get());
   std::vector<float> s(1024 * 4, 0.25f);
   struct Step {
     int32_t frames;
@@ -58,7 +58,7 @@ TEST(ProcessorHandOver, HostBlocksBecomeRecords) {
 TEST(ProcessorHandOver, ABusyAnalysisDelaysTheRecord) {
   Inline inlineAnalysis;
   PluginPtr plugin = MakePlugin(44100.0, 1024);
-  auto& p = *dynamic_cast<CTBXDedaz*>(plugin.get());
+  auto& p = *dynamic_cast<AnalyserProcessor*>(plugin.get());
   const int32_t room = 11025;  // 250 ms at 44.1 kHz
   std::vector<float> s(16384, 0.25f);
   auto holdLock = [&](auto&& work) {
@@ -99,7 +99,7 @@ TEST(ProcessorHandOver, ABusyAnalysisDelaysTheRecord) {
 TEST(ProcessorHandOver, TransportStartSetsThePosition) {
   Inline inlineAnalysis;
   PluginPtr plugin = MakePlugin(44100.0, 1024);
-  auto& p = *dynamic_cast<CTBXDedaz*>(plugin.get());
+  auto& p = *dynamic_cast<AnalyserProcessor*>(plugin.get());
   std::vector<float> s(1024, 0.0f);
   Feed(*plugin, s.data(), s.data(), 1024, 1024, 120.0f, false, 0.0);
   Feed(*plugin, s.data(), s.data(), 1024, 1024, 120.0f, false, 2.5);  // stamps 2.5 on the next record
@@ -111,7 +111,7 @@ TEST(ProcessorHandOver, TransportStartSetsThePosition) {
 TEST(ProcessorHandling, FftSizesAndHops) {
   Inline inlineAnalysis;
   PluginPtr plugin = MakePlugin(44100.0);
-  auto& p = *dynamic_cast<CTBXDedaz*>(plugin.get());
+  auto& p = *dynamic_cast<AnalyserProcessor*>(plugin.get());
   struct Case {
     double rate;
     float sizeIndex;
@@ -127,7 +127,7 @@ TEST(ProcessorHandling, FftSizesAndHops) {
     plugin->setSampleRate(c.rate);
     plugin->getParameter(kParamFftSize)->setPlain(c.sizeIndex);
     plugin->getParameter(kParamUpdateSpeed)->setPlain(c.speed);
-    const DedazResults r = p.snapshotResults();
+    const AnalysisResults r = p.snapshotResults();
     EXPECT_EQ(r.fftSize, c.size) << c.rate << " " << c.sizeIndex;
     EXPECT_EQ(r.fftHop, c.hop) << c.rate << " " << c.speed;
   }
@@ -138,11 +138,11 @@ TEST(ProcessorHandling, FftSizesAndHops) {
 TEST(ProcessorHandling, SyncBoundary) {
   Inline inlineAnalysis;
   PluginPtr plugin = MakePlugin(48000.0);
-  auto& p = *dynamic_cast<CTBXDedaz*>(plugin.get());
+  auto& p = *dynamic_cast<AnalyserProcessor*>(plugin.get());
   plugin->getParameter(kParamSyncMode)->setPlain(4);
   plugin->getParameter(kParamSyncFrequency)->setPlain(50);
   plugin->getParameter(kParamVisibleTimeMultiplier)->setPlain(1);
-  const DedazResults r = p.snapshotResults();
+  const AnalysisResults r = p.snapshotResults();
   ASSERT_EQ(r.syncMode, 4);
   ASSERT_DOUBLE_EQ(r.syncPeriodMs, 20.0);
   struct Case {
@@ -162,7 +162,7 @@ TEST(ProcessorHandling, UnfreezeAndEditorNotice) {
   Inline inlineAnalysis;
   PluginPtr plugin = MakePlugin();
   auto* editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
-  Framework::IPluginParameter* freeze = plugin->getParameter(kParamDedazFreeze);
+  Framework::IPluginParameter* freeze = plugin->getParameter(kParamScopeFreeze);
   Framework::IPluginParameter* channels = plugin->getParameter(kParamChannelMode);
   freeze->setPlain(1);
   channels->setPlain(0);
@@ -189,12 +189,12 @@ TEST(ProcessorHandling, UnfreezeAndEditorNotice) {
 TEST(ProcessorHandling, BypassOffResets) {
   Inline inlineAnalysis;
   PluginPtr plugin = MakePlugin(48000.0, 480);
-  auto& p = *dynamic_cast<CTBXDedaz*>(plugin.get());
+  auto& p = *dynamic_cast<AnalyserProcessor*>(plugin.get());
   plugin->getParameter(kParamMeteringMode)->setPlain(1);
   std::vector<float> s(48000);
   for (std::size_t i = 0; i < s.size(); ++i) s[i] = 0.5f * std::sin(0.1f * static_cast<float>(i));
   auto levels = [&] {
-    const DedazResults r = p.snapshotResults();
+    const AnalysisResults r = p.snapshotResults();
     return std::make_pair(r.rmsLevels[kChannelLeft], r.histogramMaximumCounts[kChannelLeft]);
   };
   Feed(*plugin, s.data(), s.data(), 48000, 480);

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "analysis/editor_model/DedazEditor.h"
-#include "analysis/processor/Dedaz.h"
+#include "analysis/editor_model/WindowlessEditor.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "analysis/processor/tests/ProcessorFixture.h"
 #include "core/VectorOps.h"
 #include "testing/AllocationCounter.h"
@@ -82,7 +82,7 @@ TEST(ProcessAllocation, FftSizeAndSpeedChangesOnTheAudioThreadAllocateNothing) {
     SettingsFolder settings;
     settings.writeThreading("FALSE");
     PluginPtr plugin = MakePlugin(rate, 512);
-    auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+    auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
     ASSERT_NE(processor, nullptr);
     processor->setActivePage(kPageSpectrum);
     std::vector<float> l(512), r(512);

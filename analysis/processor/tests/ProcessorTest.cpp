@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "analysis/processor/tests/ProcessorFixture.h"
 #include "core/DataStore.h"
 #include "core/String.h"
@@ -110,7 +110,7 @@ TEST(ProcessorIdentity, DescriptionAndFactory) {
 TEST(ProcessorIdentity, PresetNameIsKeptWithinItsLength) {
   SettingsFolder settings;
   PluginPtr plugin = MakePlugin();
-  auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+  auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
   ASSERT_NE(processor, nullptr);
   EXPECT_STREQ(processor->presetName(), "Default");
   struct Case {
@@ -222,7 +222,7 @@ TEST(ProcessorAudio, OutputEqualsInputBitForBit) {
       {"FALSE", 0, true, 64, {{kParamSyncMode, 1}, {kParamEssMale, 1}, {kParamInputGain, kMaxInputGain}}},
       {"FALSE", 1, false, 10, {{kParamFftSize, 0}, {kParamUpdateSpeed, 3}}},
       {"FALSE", 2, false, 333, {{kParamMeteringMode, 1}, {kParamSyncMode, 2}}},
-      {"FALSE", 3, false, 4096, {{kParamSyncMode, 3}, {kParamDedazFreeze, 1}}},
+      {"FALSE", 3, false, 4096, {{kParamSyncMode, 3}, {kParamScopeFreeze, 1}}},
       {"TRUE", 0, false, 256, {{kParamSyncMode, 4}, {kParamEssFemale, 1}}},
       {"TRUE", 2, true, 1000, {{kParamSpectrumFreeze, 1}, {kParamMeteringMode, 4}}},
   };
@@ -275,7 +275,7 @@ TEST(ProcessorAudio, OutputsOverlappingTheInputsLeaveTheAnalysedInputWhole) {
   SettingsFolder settings;
   settings.writeThreading("FALSE");
   PluginPtr plugin = MakePlugin(48000.0, 64);
-  auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+  auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
   ASSERT_NE(processor, nullptr);
   for (const int32_t shift : {16, -16}) {
     std::vector<float> memory[2] = {std::vector<float>(96, 0.0f), std::vector<float>(96, 0.0f)};
@@ -296,13 +296,13 @@ TEST(ProcessorState, RoundTripOfEveryValueMarkerAndPage) {
   source->setState(page.data(), static_cast<int32_t>(page.size()));
   // Freeze last: the sync changes before would unfreeze the scope.
   for (int32_t i = 0; i < 26; ++i) {
-    if (i != kParamDedazFreeze && i != kParamEssMale)
+    if (i != kParamScopeFreeze && i != kParamEssMale)
       source->getParameter(i)->setPlain(OtherValue(source->getParameter(i)));
   }
-  source->getParameter(kParamDedazFreeze)->setPlain(1.0f);
+  source->getParameter(kParamScopeFreeze)->setPlain(1.0f);
   source->getParameter(kParamProjectorFrequency)->setPlain(0.25f);
   const std::vector<float> saved = Values(*source);
-  ASSERT_EQ(saved[kParamDedazFreeze], 1.0f);
+  ASSERT_EQ(saved[kParamScopeFreeze], 1.0f);
   const std::vector<unsigned char> blob = SaveState(*source);
   // getState twice gives the same bytes.
   EXPECT_EQ(SaveState(*source), blob);
@@ -321,7 +321,7 @@ TEST(ProcessorState, RoundTripOfEveryValueMarkerAndPage) {
   void* own = nullptr;
   const int32_t ownSize = target->getState(&own);
   target->setState(own, ownSize);
-  EXPECT_EQ(Values(*target)[kParamDedazFreeze], 1.0f);
+  EXPECT_EQ(Values(*target)[kParamScopeFreeze], 1.0f);
   EXPECT_EQ(SavedPage(*target), 2);
 }
 
@@ -431,7 +431,7 @@ TEST(ProcessorSettings, ThreadingValueIsReadAndWrittenBack) {
     SettingsFolder settings;
     if (c.stored) settings.writeThreading(c.stored);
     PluginPtr plugin = MakePlugin();
-    auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+    auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
     ASSERT_NE(processor, nullptr);
     EXPECT_EQ(processor->isThreadingEnabled(), c.enabled) << (c.stored ? c.stored : "(missing)");
     EXPECT_NE(settings.content().find(std::string("THREADING=") + c.written + "\n"), std::string::npos)

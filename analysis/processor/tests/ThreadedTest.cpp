@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "analysis/editor_model/DedazEditor.h"
-#include "analysis/processor/Dedaz.h"
+#include "analysis/editor_model/WindowlessEditor.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "analysis/processor/tests/ProcessorFixture.h"
 
 using namespace ProcessorTest;
@@ -43,7 +43,7 @@ void ReadDisplays(CTBXDedazEditor& editor) {
     (void)x;
   }
   editor.dedazView->takeDirty();
-  CDedazDataProvider_Sync& provider = editor.processor->scopeData();
+  CScopeSync& provider = editor.processor->scopeData();
   std::vector<float> pairs(400);
   if (provider.tryLock()) {
     provider.getLayerData(0, pairs.data(), 200);
@@ -58,7 +58,7 @@ TEST(ProcessorThreads, AudioParametersStateAndEditorAtOnce) {
   SettingsFolder settings;
   settings.writeThreading("TRUE");
   PluginPtr plugin = MakePlugin(48000.0, 256);
-  auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+  auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
   auto* editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
   ASSERT_TRUE(processor->isThreadingEnabled());
 
@@ -183,7 +183,7 @@ TEST(ProcessorThreads, WorkerWakesOncePerRecordAndNeverWithoutAudio) {
   std::thread([] {}).join();
   const std::map<int, long> outside = ThreadSleeps();
   PluginPtr plugin = MakePlugin(48000.0, 64);
-  auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+  auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
   ASSERT_NE(processor, nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the worker settles into its wait
   const long idleStart = NewThreadSleeps(outside, ThreadSleeps());
@@ -258,7 +258,7 @@ TEST(ProcessorThreads, RecordsAreShortOnlyWhileAnAnalysisPageShows) {
   settings.writeThreading("TRUE");
   const int32_t block = 512;
   PluginPtr plugin = MakePlugin(48000.0, block);
-  auto* processor = dynamic_cast<CTBXDedaz*>(plugin.get());
+  auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
   auto* editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
   ASSERT_NE(processor, nullptr);
   ASSERT_NE(editor, nullptr);
@@ -316,14 +316,14 @@ TEST(ProcessorThreads, RecordsAreShortOnlyWhileAnAnalysisPageShows) {
 
 namespace {
 
-void WaitForAnalysis(CTBXDedaz& p) {
+void WaitForAnalysis(AnalyserProcessor& p) {
   while (!p.analysisIdle()) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 // Hands the record still waiting in the processor to the analysis (a
 // one-frame block after the worker is idle) and waits for it.
 void Flush(Framework::IPluginBase& plugin) {
-  auto& p = *dynamic_cast<CTBXDedaz*>(&plugin);
+  auto& p = *dynamic_cast<AnalyserProcessor*>(&plugin);
   WaitForAnalysis(p);
   const float zero = 0.0f;
   Feed(plugin, &zero, &zero, 1, 1);
@@ -333,7 +333,7 @@ void Flush(Framework::IPluginBase& plugin) {
 // One-frame blocks of silence until every frame up to `fed` has been
 // analysed (the record still held completes); returns the frames fed.
 int64_t FlushHeld(Framework::IPluginBase& plugin, int64_t fed) {
-  auto& p = *dynamic_cast<CTBXDedaz*>(&plugin);
+  auto& p = *dynamic_cast<AnalyserProcessor*>(&plugin);
   WaitForAnalysis(p);
   const float zero = 0.0f;
   int64_t extra = 0;
@@ -398,7 +398,7 @@ TEST(ProcessorThreads, EveryFrameIsAnalysedWhateverTheDelivery) {
   for (const Delivery& d : deliveries) {
     SCOPED_TRACE(d.name);
     PluginPtr plugin = MakePlugin(48000.0, 512);
-    auto& p = *dynamic_cast<CTBXDedaz*>(plugin.get());
+    auto& p = *dynamic_cast<AnalyserProcessor*>(plugin.get());
     p.setActivePage(kPageSpectrum);
     const int64_t fed = Deliver(*plugin, d, 512, 48000.0);
     // Offline, each record is analysed inside the call that completes it.
@@ -428,7 +428,7 @@ TEST(ProcessorThreads, OverCountsDoNotDependOnTheHandOver) {
   auto overs = [&](bool threading, const Delivery& d) {
     settings.writeThreading(threading ? "TRUE" : "FALSE");
     PluginPtr plugin = MakePlugin(48000.0, 256);
-    auto& p = *dynamic_cast<CTBXDedaz*>(plugin.get());
+    auto& p = *dynamic_cast<AnalyserProcessor*>(plugin.get());
     EXPECT_EQ(p.isThreadingEnabled(), threading);
     std::vector<float> loud(256, 1.5f);
     HostBlock b;

@@ -10,7 +10,7 @@
 #include "analyser_ui/DedazEditor.h"
 #include "analyser_ui/DedazView.h"
 #include "analyser_ui/Spectrum.h"
-#include "analysis/processor/DedazParameters.h"
+#include "analysis/processor/AnalyserParameters.h"
 #include "core/tests/support/TempFolder.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/tests/ViewFixtures.h"
@@ -121,7 +121,7 @@ TEST(Pictures, RurizMarkersShowAtTheTransientsAndTheEss) {
     Seen& s = seen[on];
     const auto probe = [&](int, CTBXDedazEditor& editor) {
       Zazod::CFrame& frame = *editor.getFrame();
-      Zazod::CDedaz& scope = *editor.dedazView();
+      Zazod::CScopeDisplay& scope = *editor.dedazView();
       const ViewRect plot = InFrame(scope, scope.plotRect());
       const int left = int(plot.left), top = int(plot.top);
       const double h = plot.bottom - plot.top;

@@ -1,4 +1,4 @@
-#include "analysis/DedazDataProvider.h"
+#include "analysis/ScopeDataProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using Zazod::DedazLayerInput;
+using Analysis::ScopeLayerInput;
 
 // One kind-1 layer over a ramp: frame i carries the value i.
 struct Ramp {
@@ -20,8 +20,8 @@ struct Ramp {
     inputs[0] = &input;
   }
   std::vector<float> data;
-  DedazLayerInput input;
-  DedazLayerInput* inputs[1];
+  ScopeLayerInput input;
+  ScopeLayerInput* inputs[1];
 };
 
 template <class P>
@@ -34,7 +34,7 @@ std::unique_ptr<P> Make(int layers, int points, float timeMs, float rate = 44100
   return p;
 }
 
-std::vector<float> Read(Zazod::IDedazDataProvider& p, int layer, int count) {
+std::vector<float> Read(Analysis::IScopeDataProvider& p, int layer, int count) {
   std::vector<float> out(2 * static_cast<size_t>(count), -1.0f);
   EXPECT_TRUE(p.tryLock());
   p.getLayerData(layer, out.data(), count);
@@ -42,8 +42,8 @@ std::vector<float> Read(Zazod::IDedazDataProvider& p, int layer, int count) {
   return out;
 }
 
-TEST(DedazDataProvider, BasePushesAPointEvery45Frames) {
-  auto p = Make<Zazod::CMultiLayerDedazDataProvider>(1, 200, 200.0f);
+TEST(ScopeDataProvider, BasePushesAPointEvery45Frames) {
+  auto p = Make<Analysis::CMultiLayerScopeDataProvider>(1, 200, 200.0f);
   EXPECT_DOUBLE_EQ(p->samplesPerPoint(), 44.099998474121094);  // single precision
   Ramp r(450);
   p->process(r.inputs, 450);
@@ -57,12 +57,12 @@ TEST(DedazDataProvider, BasePushesAPointEvery45Frames) {
   }
 }
 
-TEST(DedazDataProvider, ChannelModesAndKinds) {
-  auto p = Make<Zazod::CMultiLayerDedazDataProvider>(4, 10, 10.0f, 1000.0f);  // 1 frame per point
+TEST(ScopeDataProvider, ChannelModesAndKinds) {
+  auto p = Make<Analysis::CMultiLayerScopeDataProvider>(4, 10, 10.0f, 1000.0f);  // 1 frame per point
   std::vector<float> a = {1, -2}, b = {3, -4};
-  DedazLayerInput both{2, 4, a.data(), b.data()}, first{2, 1, a.data(), b.data()}, second{2, 2, a.data(), b.data()},
+  ScopeLayerInput both{2, 4, a.data(), b.data()}, first{2, 1, a.data(), b.data()}, second{2, 2, a.data(), b.data()},
       other{7, 0, a.data(), b.data()};
-  DedazLayerInput* inputs[4] = {&both, &first, &second, &other};
+  ScopeLayerInput* inputs[4] = {&both, &first, &second, &other};
   p->setTimeMs(20.0f);  // 2 frames per point
   p->process(inputs, 2);
   const float expected[4][2] = {{-4, 3}, {-2, 1}, {-4, 3}, {0, 0}};
@@ -75,12 +75,12 @@ TEST(DedazDataProvider, ChannelModesAndKinds) {
   EXPECT_EQ(p->getLayerCount(), 10);
 }
 
-TEST(DedazDataProvider, SyncPointsFollowTheTotalFrameCount) {
-  auto p = Make<CDedazDataProvider_Sync>(1, 200, 200.0f);
+TEST(ScopeDataProvider, SyncPointsFollowTheTotalFrameCount) {
+  auto p = Make<CScopeSync>(1, 200, 200.0f);
   std::vector<int> pushes;
   float one = 0.0f;
-  DedazLayerInput in{1, 0, &one, nullptr};
-  DedazLayerInput* inputs[1] = {&in};
+  ScopeLayerInput in{1, 0, &one, nullptr};
+  ScopeLayerInput* inputs[1] = {&in};
   int last = p->writeIndex();
   for (int frame = 1; frame <= 4410; ++frame) {
     p->process(inputs, 1);
@@ -97,8 +97,8 @@ TEST(DedazDataProvider, SyncPointsFollowTheTotalFrameCount) {
   EXPECT_EQ(pushes.back(), 4410);
 }
 
-TEST(DedazDataProvider, SeveralPointsPerFrameWhenPeriodsAreShort) {
-  auto p = Make<CDedazDataProvider_Sync>(1, 200, 1.0f);  // 0.2205 frames per point
+TEST(ScopeDataProvider, SeveralPointsPerFrameWhenPeriodsAreShort) {
+  auto p = Make<CScopeSync>(1, 200, 1.0f);  // 0.2205 frames per point
   EXPECT_NEAR(p->samplesPerPoint(), 0.2205, 1e-6);
   Ramp r(20, 1);
   p->process(r.inputs, 20);
@@ -114,8 +114,8 @@ TEST(DedazDataProvider, SeveralPointsPerFrameWhenPeriodsAreShort) {
   EXPECT_EQ(previous, 20.0f);
 }
 
-TEST(DedazDataProvider, RestartAtASyncPointInsideAChunk) {
-  auto p = Make<CDedazDataProvider_Sync>(1, 200, 200.0f);
+TEST(ScopeDataProvider, RestartAtASyncPointInsideAChunk) {
+  auto p = Make<CScopeSync>(1, 200, 200.0f);
   p->setSyncEnabled(true);
   Ramp r(44);
   p->process(r.inputs, 30);
@@ -134,8 +134,8 @@ TEST(DedazDataProvider, RestartAtASyncPointInsideAChunk) {
   EXPECT_EQ(p->samplesToSync, 56);
 }
 
-TEST(DedazDataProvider, FullSynchronisedPictureStandsStillAndIndexesStayBounded) {
-  auto p = Make<CDedazDataProvider_Sync>(1, 10, 10.0f, 1000.0f);  // 1 frame per point
+TEST(ScopeDataProvider, FullSynchronisedPictureStandsStillAndIndexesStayBounded) {
+  auto p = Make<CScopeSync>(1, 10, 10.0f, 1000.0f);  // 1 frame per point
   p->setSyncEnabled(true);
   Ramp r(30);
   p->process(r.inputs, 30);
@@ -144,8 +144,8 @@ TEST(DedazDataProvider, FullSynchronisedPictureStandsStillAndIndexesStayBounded)
   for (int i = 0; i < 10; ++i) EXPECT_EQ(out[2 * i], static_cast<float>(i)) << i;
   // Hours without a sync point: the index never leaves the picture.
   std::vector<float> zeros(100000, 0.0f);
-  DedazLayerInput in{1, 0, zeros.data(), nullptr};
-  DedazLayerInput* inputs[1] = {&in};
+  ScopeLayerInput in{1, 0, zeros.data(), nullptr};
+  ScopeLayerInput* inputs[1] = {&in};
   for (int i = 0; i < 200; ++i) p->process(inputs, 100000);
   EXPECT_EQ(p->writeIndex(), 10);
   out = Read(*p, 0, 10);
@@ -163,8 +163,8 @@ TEST(DedazDataProvider, FullSynchronisedPictureStandsStillAndIndexesStayBounded)
   EXPECT_EQ(p->writeIndex(), 5);
 }
 
-TEST(DedazDataProvider, DisplayPhaseShiftsTheCopy) {
-  auto p = Make<CDedazDataProvider_Sync>(1, 200, 200.0f, 1000.0f);  // 1 frame per point
+TEST(ScopeDataProvider, DisplayPhaseShiftsTheCopy) {
+  auto p = Make<CScopeSync>(1, 200, 200.0f, 1000.0f);  // 1 frame per point
   Ramp r(201);
   p->process(r.inputs, 201);
   ASSERT_EQ(p->writeIndex(), 1);
@@ -189,7 +189,7 @@ TEST(DedazDataProvider, DisplayPhaseShiftsTheCopy) {
 // A display thread that holds the provider lock until released.
 class DisplayHoldingTheLock {
  public:
-  explicit DisplayHoldingTheLock(Zazod::IDedazDataProvider& p)
+  explicit DisplayHoldingTheLock(Analysis::IScopeDataProvider& p)
       : thread_([this, &p] {
           locked_ = p.tryLock();
           held_ = true;
@@ -210,8 +210,8 @@ class DisplayHoldingTheLock {
   std::thread thread_;
 };
 
-TEST(DedazDataProvider, BusyDisplayDelaysTheRingsButNeverTheAnalysis) {
-  auto p = Make<Zazod::CMultiLayerDedazDataProvider>(1, 200, 200.0f);
+TEST(ScopeDataProvider, BusyDisplayDelaysTheRingsButNeverTheAnalysis) {
+  auto p = Make<Analysis::CMultiLayerScopeDataProvider>(1, 200, 200.0f);
   DisplayHoldingTheLock display(*p);
   EXPECT_FALSE(p->tryLock());
   Ramp r(450);
@@ -225,15 +225,15 @@ TEST(DedazDataProvider, BusyDisplayDelaysTheRingsButNeverTheAnalysis) {
   for (int i = 0; i < 11; ++i) EXPECT_EQ(out[2 * (189 + i)], 45.0f * i) << i;
 }
 
-TEST(DedazDataProvider, OverfullQueueDropsPointsButKeepsTheIndex) {
+TEST(ScopeDataProvider, OverfullQueueDropsPointsButKeepsTheIndex) {
   // Just below one frame per point: the lower bound makes it exactly 1.
-  auto p = Make<Zazod::CMultiLayerDedazDataProvider>(1, 200, 199.99f, 1000.0f);
+  auto p = Make<Analysis::CMultiLayerScopeDataProvider>(1, 200, 199.99f, 1000.0f);
   ASSERT_EQ(p->samplesPerPoint(), 1.0);
   DisplayHoldingTheLock display(*p);
-  const int points = Zazod::CMultiLayerDedazDataProvider::kQueueCapacity + 50;
+  const int points = Analysis::CMultiLayerScopeDataProvider::kQueueCapacity + 50;
   Ramp r(points);
   p->process(r.inputs, points);
-  EXPECT_EQ(p->queuedOperations(), Zazod::CMultiLayerDedazDataProvider::kQueueCapacity);
+  EXPECT_EQ(p->queuedOperations(), Analysis::CMultiLayerScopeDataProvider::kQueueCapacity);
   EXPECT_EQ(p->droppedOperations(), 50);
   display.release();
   Ramp one(1, 5000);
@@ -244,8 +244,8 @@ TEST(DedazDataProvider, OverfullQueueDropsPointsButKeepsTheIndex) {
   EXPECT_EQ(out[2 * 199], 5000.0f);
 }
 
-TEST(DedazDataProvider, DisplayAndAnalysisThreadsTogether) {
-  auto p = Make<CDedazDataProvider_Sync>(6, 200, 200.0f);
+TEST(ScopeDataProvider, DisplayAndAnalysisThreadsTogether) {
+  auto p = Make<CScopeSync>(6, 200, 200.0f);
   std::atomic<bool> stop{false};
   std::thread display([&] {
     std::vector<float> buffer(2 * 1000);
@@ -260,13 +260,13 @@ TEST(DedazDataProvider, DisplayAndAnalysisThreadsTogether) {
     }
   });
   std::vector<float> data(48, 0.25f);
-  DedazLayerInput in{2, 4, data.data(), data.data()};
-  DedazLayerInput* inputs[6] = {&in, &in, &in, &in, &in, &in};
+  ScopeLayerInput in{2, 4, data.data(), data.data()};
+  ScopeLayerInput* inputs[6] = {&in, &in, &in, &in, &in, &in};
   for (int i = 0; i < 20000; ++i) {
     if (i % 97 == 0) p->samplesToSync = i % 48;
     if (i % 1000 == 0) p->setSyncEnabled(i % 2000 == 0);
     p->process(inputs, 48);
-    if (p->writeIndex() > Zazod::CMultiLayerDedazDataProvider::kMaxPoints) {
+    if (p->writeIndex() > Analysis::CMultiLayerScopeDataProvider::kMaxPoints) {
       ADD_FAILURE() << "write index " << p->writeIndex();
       break;
     }
@@ -275,12 +275,12 @@ TEST(DedazDataProvider, DisplayAndAnalysisThreadsTogether) {
   display.join();
 }
 
-TEST(DedazLayerFeed, LayersAndSources) {
+TEST(ScopeLayerFeed, LayersAndSources) {
   std::vector<std::vector<float>> feedData(5, std::vector<float>(4, 0.0f));
   float* feed[5];
   for (int c = 0; c < 5; ++c) feed[c] = feedData[static_cast<size_t>(c)].data();
-  DedazLayerInput layers[kDedazLayerCount];
-  WriteDedazLayerInputs(layers, feed);
+  ScopeLayerInput layers[kScopeLayerCount];
+  WriteScopeLayerInputs(layers, feed);
   EXPECT_EQ(layers[0].kind, 2u);
   EXPECT_EQ(layers[0].channelMode, 4u);
   EXPECT_EQ(layers[0].first, feed[0]);
@@ -300,7 +300,7 @@ TEST(DedazLayerFeed, LayersAndSources) {
   const std::pair<int, std::pair<float, float>> cases[] = {{0, {0, 1}}, {1, {0, 0}}, {2, {1, 1}}, {3, {2, 2}},
                                                            {4, {4, 4}}, {9, {0, 1}}, {-1, {0, 1}}};
   for (const auto& [mode, expected] : cases) {
-    CopyDedazSources(mode, channels, feed, 4);
+    CopyScopeSources(mode, channels, feed, 4);
     EXPECT_EQ(feed[0][3], expected.first) << mode;
     EXPECT_EQ(feed[1][3], expected.second) << mode;
   }

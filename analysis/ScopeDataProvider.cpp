@@ -1,4 +1,4 @@
-#include "analysis/DedazDataProvider.h"
+#include "analysis/ScopeDataProvider.h"
 
 #include "core/VectorOps.h"
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-namespace Zazod {
+namespace Analysis {
 
 namespace detail {
 
@@ -39,17 +39,17 @@ void Extremes(const float* x, int32_t count, float* lo, float* hi) {
 
 }  // namespace detail
 
-CMultiLayerDedazDataProvider::CMultiLayerDedazDataProvider() { lock_.init(); }
+CMultiLayerScopeDataProvider::CMultiLayerScopeDataProvider() { lock_.init(); }
 
-CMultiLayerDedazDataProvider::~CMultiLayerDedazDataProvider() { lock_.destroy(); }
+CMultiLayerScopeDataProvider::~CMultiLayerScopeDataProvider() { lock_.destroy(); }
 
-int32_t CMultiLayerDedazDataProvider::getLayerCount() { return layerCount_.load(std::memory_order_relaxed); }
+int32_t CMultiLayerScopeDataProvider::getLayerCount() { return layerCount_.load(std::memory_order_relaxed); }
 
-bool CMultiLayerDedazDataProvider::tryLock() { return lock_.tryEnter(); }
+bool CMultiLayerScopeDataProvider::tryLock() { return lock_.tryEnter(); }
 
-void CMultiLayerDedazDataProvider::unlock() { lock_.leave(); }
+void CMultiLayerScopeDataProvider::unlock() { lock_.leave(); }
 
-void CMultiLayerDedazDataProvider::reallocate(int32_t layers, int32_t points) {
+void CMultiLayerScopeDataProvider::reallocate(int32_t layers, int32_t points) {
   // New rings are made before the lock is taken, so a reader that holds it
   // never waits for the allocation; the old ones are freed after.
   std::unique_ptr<float[]> rings[kMaxLayers];
@@ -64,37 +64,37 @@ void CMultiLayerDedazDataProvider::reallocate(int32_t layers, int32_t points) {
   lock_.leave();
 }
 
-void CMultiLayerDedazDataProvider::setPointCount(int32_t points) {
+void CMultiLayerScopeDataProvider::setPointCount(int32_t points) {
   points = std::clamp(points, 1, kMaxPoints);
   reallocate(layerCount_.load(std::memory_order_relaxed), points);
   updateSamplesPerPoint();
 }
 
-void CMultiLayerDedazDataProvider::setLayerCount(int32_t layers) {
+void CMultiLayerScopeDataProvider::setLayerCount(int32_t layers) {
   layers = std::clamp(layers, 0, kMaxLayers);
   reallocate(layers, pointCount_.load(std::memory_order_relaxed));
 }
 
-void CMultiLayerDedazDataProvider::setTimeMs(float ms) {
+void CMultiLayerScopeDataProvider::setTimeMs(float ms) {
   time_.store(ms, std::memory_order_relaxed);
   updateSamplesPerPoint();
 }
 
-void CMultiLayerDedazDataProvider::setSampleRate(float hz) {
+void CMultiLayerScopeDataProvider::setSampleRate(float hz) {
   sampleRate_.store(hz, std::memory_order_relaxed);
   updateSamplesPerPoint();
 }
 
-void CMultiLayerDedazDataProvider::updateSamplesPerPoint() {
+void CMultiLayerScopeDataProvider::updateSamplesPerPoint() {
   const float q = time_.load() * sampleRate_.load() * 0.001f / static_cast<float>(pointCount_.load());
-  samplesPerPoint_.store(Zazod::detail::ValidOr(std::max(1.0f, q), 1.0), std::memory_order_relaxed);
+  samplesPerPoint_.store(Analysis::detail::ValidOr(std::max(1.0f, q), 1.0), std::memory_order_relaxed);
 }
 
-void CMultiLayerDedazDataProvider::zeroPending() {
+void CMultiLayerScopeDataProvider::zeroPending() {
   for (Layer& l : layers_) l.pendingMin = l.pendingMax = 0.0f;
 }
 
-void CMultiLayerDedazDataProvider::clearLayer(int32_t layer) {
+void CMultiLayerScopeDataProvider::clearLayer(int32_t layer) {
   if (layer < 0 || layer >= kMaxLayers) return;
   layers_[layer].pendingMin = layers_[layer].pendingMax = 0.0f;
   Op op{};
@@ -105,7 +105,7 @@ void CMultiLayerDedazDataProvider::clearLayer(int32_t layer) {
   if (!inProcess_) flushQueue();
 }
 
-void CMultiLayerDedazDataProvider::resetCounters() {
+void CMultiLayerScopeDataProvider::resetCounters() {
   pointCounter_ = 0;
   writeIndex_ = 0;
   Op op{};
@@ -115,7 +115,7 @@ void CMultiLayerDedazDataProvider::resetCounters() {
   if (!inProcess_) flushQueue();
 }
 
-void CMultiLayerDedazDataProvider::queuePush(int32_t index, int32_t indexAfter) {
+void CMultiLayerScopeDataProvider::queuePush(int32_t index, int32_t indexAfter) {
   Op* op = nextSlot();
   if (op == nullptr) return;
   op->kind = kOpPush;
@@ -129,11 +129,11 @@ void CMultiLayerDedazDataProvider::queuePush(int32_t index, int32_t indexAfter) 
   }
 }
 
-void CMultiLayerDedazDataProvider::queue(const Op& op) {
+void CMultiLayerScopeDataProvider::queue(const Op& op) {
   if (Op* slot = nextSlot()) *slot = op;
 }
 
-CMultiLayerDedazDataProvider::Op* CMultiLayerDedazDataProvider::nextSlot() {
+CMultiLayerScopeDataProvider::Op* CMultiLayerScopeDataProvider::nextSlot() {
   if (queueCount_ >= kQueueCapacity) flushQueue();
   if (queueCount_ >= kQueueCapacity) {
     // The display has held the lock for longer than a full queue of
@@ -145,7 +145,7 @@ CMultiLayerDedazDataProvider::Op* CMultiLayerDedazDataProvider::nextSlot() {
   return &queue_[queueCount_++];
 }
 
-void CMultiLayerDedazDataProvider::flushQueue() {
+void CMultiLayerScopeDataProvider::flushQueue() {
   if (queueCount_ == 0 || !lock_.tryEnter()) return;
   for (int32_t i = 0; i < queueCount_; ++i) applyLocked(queue_[i]);
   if (lostSinceFlush_) committedIndex_ = writeIndex_ < ringPoints_ ? writeIndex_ : 0;
@@ -154,7 +154,7 @@ void CMultiLayerDedazDataProvider::flushQueue() {
   queueCount_ = 0;
 }
 
-void CMultiLayerDedazDataProvider::applyLocked(const Op& op) {
+void CMultiLayerScopeDataProvider::applyLocked(const Op& op) {
   const int32_t layers = layerCount_.load(std::memory_order_relaxed);
   const size_t floats = 2 * (static_cast<size_t>(ringPoints_) + 1);
   switch (op.kind) {
@@ -184,11 +184,11 @@ void CMultiLayerDedazDataProvider::applyLocked(const Op& op) {
   if (op.indexAfter >= 0) committedIndex_ = op.indexAfter < ringPoints_ ? op.indexAfter : 0;
 }
 
-void CMultiLayerDedazDataProvider::fold(DedazLayerInput* const* inputs, int32_t offset, int32_t count) {
+void CMultiLayerScopeDataProvider::fold(ScopeLayerInput* const* inputs, int32_t offset, int32_t count) {
   const int32_t layers = layerCount_.load(std::memory_order_relaxed);
   const bool replace = pointCounter_ == 0;
   for (int32_t l = 0; l < layers; ++l) {
-    const DedazLayerInput* in = inputs != nullptr ? inputs[l] : nullptr;
+    const ScopeLayerInput* in = inputs != nullptr ? inputs[l] : nullptr;
     float lo = 0.0f, hi = 0.0f;
     if (in != nullptr && count > 0) {
       const bool useFirst = in->kind == 1 || (in->kind == 2 && in->channelMode != 2);
@@ -216,13 +216,13 @@ void CMultiLayerDedazDataProvider::fold(DedazLayerInput* const* inputs, int32_t 
   }
 }
 
-void CMultiLayerDedazDataProvider::process(DedazLayerInput* const* inputs, int32_t frames) {
+void CMultiLayerScopeDataProvider::process(ScopeLayerInput* const* inputs, int32_t frames) {
   inProcess_ = true;
   const double spp = samplesPerPoint_.load(std::memory_order_relaxed);
   int32_t offset = 0;
   int32_t n = frames;
   while (n > 0) {
-    const int32_t k = static_cast<int32_t>(Zazod::detail::PieceLength(spp - static_cast<double>(pointCounter_), n));
+    const int32_t k = static_cast<int32_t>(Analysis::detail::PieceLength(spp - static_cast<double>(pointCounter_), n));
     fold(inputs, offset, k);
     if (static_cast<double>(pointCounter_ + k) >= spp) {
       pointCounter_ = 0;
@@ -237,7 +237,7 @@ void CMultiLayerDedazDataProvider::process(DedazLayerInput* const* inputs, int32
   flushQueue();
 }
 
-int32_t CMultiLayerDedazDataProvider::checkWriteIndex() {
+int32_t CMultiLayerScopeDataProvider::checkWriteIndex() {
   const int32_t points = pointCount_.load(std::memory_order_relaxed);
   if (points != indexPoints_) {
     if (writeIndex_ >= points) writeIndex_ = 0;
@@ -246,7 +246,7 @@ int32_t CMultiLayerDedazDataProvider::checkWriteIndex() {
   return points;
 }
 
-void CMultiLayerDedazDataProvider::pushPoint() {
+void CMultiLayerScopeDataProvider::pushPoint() {
   const int32_t points = checkWriteIndex();
   if (writeIndex_ >= points) writeIndex_ = 0;
   const int32_t index = writeIndex_;
@@ -255,7 +255,7 @@ void CMultiLayerDedazDataProvider::pushPoint() {
   if (!inProcess_) flushQueue();
 }
 
-void CMultiLayerDedazDataProvider::copyPairs(int32_t layer, int32_t start, float* out, int32_t count) {
+void CMultiLayerScopeDataProvider::copyPairs(int32_t layer, int32_t start, float* out, int32_t count) {
   const float* ring = layer >= 0 && layer < kMaxLayers ? layers_[layer].ring.get() : nullptr;
   if (ring == nullptr || ringPoints_ <= 0) {
     std::memset(out, 0, 2 * static_cast<size_t>(count) * sizeof(float));
@@ -269,32 +269,32 @@ void CMultiLayerDedazDataProvider::copyPairs(int32_t layer, int32_t start, float
   }
 }
 
-bool CMultiLayerDedazDataProvider::getLayerData(int32_t layer, float* out, int32_t count) {
+bool CMultiLayerScopeDataProvider::getLayerData(int32_t layer, float* out, int32_t count) {
   if (out == nullptr || count <= 0) return true;
   count = std::min(count, ringPoints_);
   copyPairs(layer, committedIndex_, out, count);
   return true;
 }
 
-}  // namespace Zazod
+}  // namespace Analysis
 
 // ----------------------------------------------------------- sync variant
 
-CDedazDataProvider_Sync::CDedazDataProvider_Sync() { updateSamplesPerPoint(); }
+CScopeSync::CScopeSync() { updateSamplesPerPoint(); }
 
-CDedazDataProvider_Sync::~CDedazDataProvider_Sync() = default;
+CScopeSync::~CScopeSync() = default;
 
-void CDedazDataProvider_Sync::updateSamplesPerPoint() {
+void CScopeSync::updateSamplesPerPoint() {
   const float points = static_cast<float>(pointCount_.load());
   const float product = time_.load() * sampleRate_.load();
   const float q = static_cast<float>(static_cast<double>(product) * 0.001) / points;
   // Below one frame per point every frame yields several points; more than
   // a whole picture per frame shows nothing more and would only cost time.
   const double floor = 1.0 / static_cast<double>(points);
-  samplesPerPoint_.store(std::max(Zazod::detail::ValidOr(q, 1.0), floor), std::memory_order_relaxed);
+  samplesPerPoint_.store(std::max(Analysis::detail::ValidOr(q, 1.0), floor), std::memory_order_relaxed);
 }
 
-void CDedazDataProvider_Sync::setSyncEnabled(bool on) {
+void CScopeSync::setSyncEnabled(bool on) {
   resetCounters();
   syncEnabled_.store(on, std::memory_order_relaxed);
   zeroPending();
@@ -305,7 +305,7 @@ void CDedazDataProvider_Sync::setSyncEnabled(bool on) {
   if (!inProcess_) flushQueue();
 }
 
-void CDedazDataProvider_Sync::restart() {
+void CScopeSync::restart() {
   const bool clear = displayPhase_.load(std::memory_order_relaxed) > 0.0f;
   writeIndex_ = 0;
   displayPhase_.store(0.0f, std::memory_order_relaxed);
@@ -323,7 +323,7 @@ void CDedazDataProvider_Sync::restart() {
   queue(op);
 }
 
-void CDedazDataProvider_Sync::process(Zazod::DedazLayerInput* const* inputs, int32_t frames) {
+void CScopeSync::process(Analysis::ScopeLayerInput* const* inputs, int32_t frames) {
   if (frames <= 0) return;
   inProcess_ = true;
   const double spp = samplesPerPoint_.load(std::memory_order_relaxed);
@@ -340,7 +340,7 @@ void CDedazDataProvider_Sync::process(Zazod::DedazLayerInput* const* inputs, int
   }
   int64_t v = 0;
   while (n > 0) {
-    int64_t k = Zazod::detail::PieceLength(spp - static_cast<double>(pointCounter_), n);
+    int64_t k = Analysis::detail::PieceLength(spp - static_cast<double>(pointCounter_), n);
     if (toSync >= 0 && toSync < k) k = toSync;
     if (k > 0) {
       const int32_t offset = std::min(static_cast<int32_t>(static_cast<double>(v) * scale), frames - 1);
@@ -379,7 +379,7 @@ void CDedazDataProvider_Sync::process(Zazod::DedazLayerInput* const* inputs, int
   flushQueue();
 }
 
-void CDedazDataProvider_Sync::pushPoint() {
+void CScopeSync::pushPoint() {
   const int32_t points = checkWriteIndex();
   const int32_t index = writeIndex_;
   const int32_t next = index + 1;
@@ -402,7 +402,7 @@ void CDedazDataProvider_Sync::pushPoint() {
   if (!inProcess_) flushQueue();
 }
 
-bool CDedazDataProvider_Sync::getLayerData(int32_t layer, float* out, int32_t count) {
+bool CScopeSync::getLayerData(int32_t layer, float* out, int32_t count) {
   if (out == nullptr || count <= 0) return true;
   const int32_t points = ringPoints_;
   count = std::min(count, points);
@@ -422,12 +422,12 @@ bool CDedazDataProvider_Sync::getLayerData(int32_t layer, float* out, int32_t co
 
 // ------------------------------------------------------------- layer feed
 
-void WriteDedazLayerInputs(Zazod::DedazLayerInput* inputs, float* const* feed) {
+void WriteScopeLayerInputs(Analysis::ScopeLayerInput* inputs, float* const* feed) {
   inputs[0] = {2, 4, feed[0], feed[1]};
-  for (int32_t l = 1; l < kDedazLayerCount; ++l) inputs[l] = {1, 0, feed[l - 1], nullptr};
+  for (int32_t l = 1; l < kScopeLayerCount; ++l) inputs[l] = {1, 0, feed[l - 1], nullptr};
 }
 
-void CopyDedazSources(int32_t channelMode, const float* const* channels, float* const* feed, int32_t frames) {
+void CopyScopeSources(int32_t channelMode, const float* const* channels, float* const* feed, int32_t frames) {
   // Analysis channels: 0 Left, 1 Right, 2 Mid, 3 Side, 4 Max.
   static constexpr int32_t kSources[5][2] = {{0, 1}, {0, 0}, {1, 1}, {2, 2}, {4, 4}};
   const int32_t mode = channelMode >= 0 && channelMode < 5 ? channelMode : 0;

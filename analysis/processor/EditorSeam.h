@@ -1,8 +1,8 @@
 #pragma once
-// The seam between the analyser's processor (CTBXDedaz) and its editor.
+// The seam between the analyser's processor (AnalyserProcessor) and its editor.
 //
 // The processor knows its editor only as the forward-declared class
-// CTBXDedazEditor and through the calls declared in DedazEditorCalls below.
+// CTBXDedazEditor and through the calls declared in EditorCalls below.
 // Whichever editor library a target links defines those calls: the plug-in
 // module links the real editor (analyser_ui/), the processor's tests and
 // zov-measure may link the window-less model (analysis/editor_model). A
@@ -13,7 +13,7 @@
 //
 // An editor is written against this header and against the processor calls
 // listed at the end. What the analysis hands over is one read-only record,
-// DedazResults; the editor never reaches the processor's other state.
+// AnalysisResults; the editor never reaches the processor's other state.
 //
 // Threads (each call says which one makes it):
 //   host threads     Create and Destroy (processor construction and
@@ -43,7 +43,7 @@ class IPluginEditor;
 class IPluginParameter;
 }  // namespace Framework
 
-class CTBXDedaz;
+class AnalyserProcessor;
 class CTBXDedazEditor;
 
 // Page index, kept by the processor (getActivePage) and saved in its state.
@@ -57,11 +57,11 @@ inline constexpr int32_t kAnalysisChannels = 5;
 
 // What the analysis hands to the displays. Written by the analysis under the
 // processor's analysis lock; read by the hand-over calls (which run with that
-// lock held) through CTBXDedaz::results(), and by everyone else through
-// CTBXDedaz::snapshotResults() (a copy taken under the lock). Pointers stay
+// lock held) through AnalyserProcessor::results(), and by everyone else through
+// AnalyserProcessor::snapshotResults() (a copy taken under the lock). Pointers stay
 // valid while the analysis lock is held; a copy's pointers until the next
 // sample-rate, block-size or FFT-size change.
-struct DedazResults {
+struct AnalysisResults {
   // The last analysed chunk, per AnalysisChannel, linear.
   float peakLevels[kAnalysisChannels] = {};  // largest magnitude
   // Sliding RMS (+3 dB in the K metering modes). Left and Right follow on
@@ -88,7 +88,7 @@ struct DedazResults {
   // Host figures as the analysis uses them: Hz and beats per minute.
   float sampleRate = 44100.0f;
   float tempo = 120.0f;
-  // Scope sync: mode (DedazSyncMode), the period the scope shows in ms (at
+  // Scope sync: mode (ScopeSyncMode), the period the scope shows in ms (at
   // least 1), the drag offset in ms and the analysed sample position.
   int32_t syncMode = 0;
   double syncPeriodMs = 5000.0;
@@ -101,16 +101,16 @@ struct DedazResults {
 
 // The processor's calls into its editor, defined by the linked editor
 // library.
-namespace DedazEditorCalls {
+namespace EditorCalls {
 
 // Processor constructor: the editor object, which lives as long as the
 // processor (windows open and close many times meanwhile). May throw
 // std::bad_alloc.
-CTBXDedazEditor* Create(CTBXDedaz& processor);
+CTBXDedazEditor* Create(AnalyserProcessor& processor);
 // Processor destructor, after the analysis has stopped: closes an open
 // window and deletes the editor. Null does nothing.
 void Destroy(CTBXDedazEditor* editor);
-// The editor as the host adapters drive it (CTBXDedaz::getEditor).
+// The editor as the host adapters drive it (AnalyserProcessor::getEditor).
 Framework::IPluginEditor* Interface(CTBXDedazEditor& editor);
 // Any thread: whether the window is open (its displays exist).
 bool IsOpen(CTBXDedazEditor& editor);
@@ -140,10 +140,10 @@ void UpdateMeterViews(CTBXDedazEditor& editor, int32_t frames);
 // pages: results().spectrumMagnitudes hold it.
 void UpdateSpectrumViews(CTBXDedazEditor& editor);
 
-}  // namespace DedazEditorCalls
+}  // namespace EditorCalls
 
-// What an editor may call on the processor (CTBXDedaz, analysis/processor/
-// Dedaz.h), by thread:
+// What an editor may call on the processor (AnalyserProcessor, analysis/processor/
+// AnalyserProcessor.h), by thread:
 //   any thread       currentSampleRate, currentHostBlockSize, getActivePage,
 //                    isThreadingEnabled, snapshotResults, getParameter,
 //                    hostCallback.

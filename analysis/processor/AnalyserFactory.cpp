@@ -1,5 +1,5 @@
 // The analyser's identity for the host adapters and its factory.
-#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "plugin_framework/PluginDescription.h"
 
 PluginDescriptionList GetPluginDescription() {
@@ -22,4 +22,4 @@ PluginDescriptionList GetPluginDescription() {
 }
 
 // One description: every code gets the same processor.
-Framework::IPluginBase* CreatePluginInstance(Framework::HostServices* host, uint32_t) { return new CTBXDedaz(host); }
+Framework::IPluginBase* CreatePluginInstance(Framework::HostServices* host, uint32_t) { return new AnalyserProcessor(host); }

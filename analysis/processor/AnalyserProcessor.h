@@ -1,5 +1,5 @@
 #pragma once
-// CTBXDedaz: the analyser's processor. Passes the host's stereo audio
+// AnalyserProcessor: the analyser's processor. Passes the host's stereo audio
 // through unchanged, copies it into fixed-length block records and analyses
 // each full record (meters on every page; scope, spectrum and correlation for
 // the page the editor shows), on the audio thread or on its worker thread.
@@ -43,15 +43,15 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/DedazDataProvider.h"
+#include "analysis/ScopeDataProvider.h"
 #include "analysis/InputFilterEngine.h"
 #include "analysis/LevelMeters.h"
 #include "analysis/PeakHoldEnvelope.h"
 #include "analysis/SpectrumFrames.h"
 #include "analysis/StereoCorrelation.h"
 #include "analysis/TransientDetector.h"
-#include "analysis/processor/DedazEditorSeam.h"
-#include "analysis/processor/DedazParameters.h"
+#include "analysis/processor/EditorSeam.h"
+#include "analysis/processor/AnalyserParameters.h"
 #include "core/CriticalSectionLock.h"
 #include "core/DataStore.h"
 #include "core/Threads.h"
@@ -73,7 +73,7 @@ struct alignas(64) BlockRecord {
   int32_t phase = 0;
 };
 
-class CTBXDedaz : public Framework::IPluginBase,
+class AnalyserProcessor : public Framework::IPluginBase,
                   public Framework::ParameterChangeListener,
                   public Core::Threads::IPersistentThreadCallback,
                   private ISpectrumFrameListener {
@@ -83,7 +83,7 @@ class CTBXDedaz : public Framework::IPluginBase,
   // A record never holds more frames than this; longer host blocks complete
   // several records in one call.
   static constexpr int32_t kMaxBlockLength = 1 << 20;
-  static constexpr int32_t kLayerCount = kDedazLayerCount;
+  static constexpr int32_t kLayerCount = kScopeLayerCount;
   // Shortest record in ms of audio with the worker (host blocks may be
   // shorter): while the editor is open its displays want fresh results
   // often (the GUI draws every 25 ms).
@@ -107,10 +107,10 @@ class CTBXDedaz : public Framework::IPluginBase,
   // frames at its start (a record with the editor open is shorter).
   static constexpr int32_t kPrefetchAnalysisFrames = 2048;
 
-  explicit CTBXDedaz(Framework::HostServices* host);
-  ~CTBXDedaz() override;
-  CTBXDedaz(const CTBXDedaz&) = delete;
-  CTBXDedaz& operator=(const CTBXDedaz&) = delete;
+  explicit AnalyserProcessor(Framework::HostServices* host);
+  ~AnalyserProcessor() override;
+  AnalyserProcessor(const AnalyserProcessor&) = delete;
+  AnalyserProcessor& operator=(const AnalyserProcessor&) = delete;
 
   // Framework::IPluginBase.
   void process(Framework::IProcessContext* context) override;
@@ -159,17 +159,17 @@ class CTBXDedaz : public Framework::IPluginBase,
   uint64_t workerWakeUps() const { return worker ? worker->wakeUps() : 0; }
   uint64_t workerWakeCalls() const { return worker ? worker->wakeCalls() : 0; }
 
-  // What the analysis hands over (DedazEditorSeam.h). results() only with
+  // What the analysis hands over (EditorSeam.h). results() only with
   // the analysis lock held (the hand-over calls run with it);
   // snapshotResults() takes the lock and copies.
-  const DedazResults& results() const { return results_; }
-  DedazResults snapshotResults();
+  const AnalysisResults& results() const { return results_; }
+  AnalysisResults snapshotResults();
   // Held by every analysis run, the record swap and every parameter effect;
   // never held long. Readers of results() outside a hand-over take it.
   Core::CriticalSectionLock& analysisLock() { return analysisLock_; }
   // The scope's data provider: the analysis writes it under the analysis
   // lock, the scope view reads it under the provider's own lock.
-  CDedazDataProvider_Sync& scopeData() { return dedazDataProvider; }
+  CScopeSync& scopeData() { return scopeDataProvider; }
   // The parameters' property manager (the preset store's defaults).
   Framework::CPropertyManager& properties() { return propertyManager; }
   // GUI thread: the current preset name, at most kPresetNameLength
@@ -180,18 +180,18 @@ class CTBXDedaz : public Framework::IPluginBase,
 
  private:
   void createParameters();
-  void writeDedazLayerPointers();
+  void writeScopeLayerPointers();
   bool resizeBlockBuffers(int32_t frames);
   // The analysis of one record; analysisLock_ held.
   void analyseBlock(BlockRecord& record);
   void analyseChunk(const float* left, const float* right, int32_t n);
   // Starts fetching what the analysis of a record's first frames touches.
   void prefetchForRecord(const float* left, const float* right, int32_t length) const;
-  void feedDedaz(int32_t frames);
+  void feedScope(int32_t frames);
   void unfreezeOnChange(bool changed);
   void essSwitch(int32_t index, double v);
   // Under the analysis lock (handler, analysis).
-  void updateDedazSync();
+  void updateScopeSync();
   int32_t samplesToSyncBoundary();
   void setupFFT();
   // Copies the histograms' largest counts into the results (after a reset
@@ -237,14 +237,14 @@ class CTBXDedaz : public Framework::IPluginBase,
 
   CTBXDedazEditor* editor_ = nullptr;
   Framework::CPropertyManager propertyManager;
-  Framework::IPluginParameter* parameterByIndex[kDedazParameterCount] = {};
+  Framework::IPluginParameter* parameterByIndex[kParameterCount] = {};
   Core::CDataStore stateStore;
   Core::CriticalSectionLock stateLock;
   std::atomic<bool> bypassed{false};
 
   // The analysis' state, under analysisLock_. What the hand-over reads is in
   // results_ (sample rate, tempo, levels, sync figures and the rest).
-  DedazResults results_;
+  AnalysisResults results_;
   int32_t samplesPerMs = 44;
   double beatsPerSample = 0.0;
   double samplesPerBeat = 44100.0;
@@ -259,9 +259,9 @@ class CTBXDedaz : public Framework::IPluginBase,
   bool histogramMode = false;
   CFloatingHistogram histograms[kAnalysisChannels];
 
-  Framework::CNChannelBuffer dedazFeedBuffers;
-  int32_t dedazChannelMode = 0;
-  bool dedazFrozen = false;
+  Framework::CNChannelBuffer scopeFeedBuffers;
+  int32_t scopeChannelMode = 0;
+  bool scopeFrozen = false;
   int32_t syncBeatIndex = 0;
   int32_t syncPitchNote = 0;
   float syncFrequencyHz = 0.0f;
@@ -273,9 +273,9 @@ class CTBXDedaz : public Framework::IPluginBase,
   Framework::CNChannelBuffer essBandBuffer;
   CInputFilterEngine inputFilters;
   PeakHoldEnvelope essEnvelope;
-  CDedazDataProvider_Sync dedazDataProvider;
-  Zazod::DedazLayerInput layerInputs[kLayerCount];
-  Zazod::DedazLayerInput* layerInputPointers[kLayerCount] = {};
+  CScopeSync scopeDataProvider;
+  Analysis::ScopeLayerInput layerInputs[kLayerCount];
+  Analysis::ScopeLayerInput* layerInputPointers[kLayerCount] = {};
 
   bool spectrumFrozen = false;
   int32_t fftSizeIndex = 0;
@@ -359,7 +359,7 @@ class CTBXDedaz : public Framework::IPluginBase,
 };
 
 // Samples from the analysed position to the next scope sync boundary
-// (DedazSyncMode): the transient distance for kSyncTransient, the distance to
+// (ScopeSyncMode): the transient distance for kSyncTransient, the distance to
 // the next multiple of the period (position plus offset, from 0) for the
 // periodic modes, -1 (none) for kSyncFree.
 int32_t SamplesToSyncBoundary(int32_t syncMode, int32_t samplesToTransient, double periodMs, double sampleRate,

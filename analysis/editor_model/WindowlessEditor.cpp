@@ -1,4 +1,4 @@
-#include "analysis/editor_model/DedazEditor.h"
+#include "analysis/editor_model/WindowlessEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #endif
 
 #include "analysis/SpectrumFrames.h"
-#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "core/VectorOps.h"
 #include "plugin_framework/IdleList.h"
 
@@ -209,7 +209,7 @@ void CGoniometer::setPointCount(int32_t count) {
 
 using namespace EditorModel;
 
-CTBXDedazEditor::CTBXDedazEditor(CTBXDedaz* owner) : processor(owner) {
+CTBXDedazEditor::CTBXDedazEditor(AnalyserProcessor* owner) : processor(owner) {
   viewsLock.init();
   Framework::IdleList::instance().setInterval(1);
 }
@@ -235,7 +235,7 @@ void CTBXDedazEditor::open(void* parentWindow) {
     midSideMeter = std::make_unique<CVUMeter_Stereo>();
     inputMeter->setSampleRate(rate);
     midSideMeter->setSampleRate(rate);
-    dedazView = std::make_unique<CDedaz>();
+    dedazView = std::make_unique<CScopeDisplay>();
     spectrumView = std::make_unique<CSpectrum>(CSpectrumFrames::kMaxSize);
     midSpectrumView = std::make_unique<CSpectrum>(CSpectrumFrames::kMaxSize);
     sideSpectrumView = std::make_unique<CSpectrum>(CSpectrumFrames::kMaxSize);
@@ -378,7 +378,7 @@ void CTBXDedazEditor::setBlockSizeDisplay(int32_t frames) {
 
 void CTBXDedazEditor::updateMeterViews(int32_t frames) {
   if (!isOpen() || !viewsLock.tryEnter()) return;
-  const DedazResults& p = processor->results();
+  const AnalysisResults& p = processor->results();
   auto meter = [&](CVUMeter_Stereo* view, int32_t a, int32_t b) {
     if (!view || !view->isEffectivelyVisible() || !view->lock.tryEnter()) return;
     view->setLevels(p.peakLevels[a], p.peakLevels[b], p.rmsLevels[a], p.rmsLevels[b],
@@ -402,7 +402,7 @@ void CTBXDedazEditor::updateMeterViews(int32_t frames) {
 
 void CTBXDedazEditor::handOverGoniometer(int32_t frames) {
   CGoniometer* view = goniometer.get();
-  const DedazResults& results = processor->results();
+  const AnalysisResults& results = processor->results();
   const float* l = results.chunkLeft;
   const float* r = results.chunkRight;
   if (!view || !view->isEffectivelyVisible() || !l || !r || frames <= 0 || !view->lock.tryEnter()) return;
@@ -468,7 +468,7 @@ void CTBXDedazEditor::handOverSpectrum(CSpectrum* view, const float* source, int
 
 void CTBXDedazEditor::updateSpectrumViews() {
   if (!isOpen() || !viewsLock.tryEnter()) return;
-  const DedazResults& s = processor->results();
+  const AnalysisResults& s = processor->results();
   handOverSpectrum(spectrumView.get(), s.spectrumMagnitudes[kChannelMid], s.fftSize);
   handOverSpectrum(midSpectrumView.get(), s.spectrumMagnitudes[kChannelMid], s.fftSize);
   handOverSpectrum(sideSpectrumView.get(), s.spectrumMagnitudes[kChannelSide], s.fftSize);
@@ -477,9 +477,9 @@ void CTBXDedazEditor::updateSpectrumViews() {
 
 // ------------------------------------------------- the processor's calls
 
-namespace DedazEditorCalls {
+namespace EditorCalls {
 
-CTBXDedazEditor* Create(CTBXDedaz& processor) { return new CTBXDedazEditor(&processor); }
+CTBXDedazEditor* Create(AnalyserProcessor& processor) { return new CTBXDedazEditor(&processor); }
 void Destroy(CTBXDedazEditor* editor) { delete editor; }
 Framework::IPluginEditor* Interface(CTBXDedazEditor& editor) { return &editor; }
 bool IsOpen(CTBXDedazEditor& editor) { return editor.isOpen(); }
@@ -494,4 +494,4 @@ void RequestPage(CTBXDedazEditor& editor, int32_t page) { editor.requestPage(pag
 void UpdateMeterViews(CTBXDedazEditor& editor, int32_t frames) { editor.updateMeterViews(frames); }
 void UpdateSpectrumViews(CTBXDedazEditor& editor) { editor.updateSpectrumViews(); }
 
-}  // namespace DedazEditorCalls
+}  // namespace EditorCalls

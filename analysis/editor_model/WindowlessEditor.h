@@ -1,8 +1,8 @@
 #pragma once
 // CTBXDedazEditor without a window: the display objects into which the
 // analysis hands its results, each with its own lock and dirty flag, the page
-// switch, and the processor's calls of DedazEditorSeam.h (defined in
-// DedazEditor.cpp). Linked by the targets that want an analyser without the
+// switch, and the processor's calls of EditorSeam.h (defined in
+// WindowlessEditor.cpp). Linked by the targets that want an analyser without the
 // GUI toolkit (the processor's tests, zov-measure, the benchmarks); the
 // plug-in module links the real editor of analyser_ui/ instead.
 //
@@ -28,7 +28,7 @@
 #include "core/CriticalSectionLock.h"
 #include "plugin_framework/PluginInterfaces.h"
 
-class CTBXDedaz;
+class AnalyserProcessor;
 
 namespace EditorModel {
 
@@ -103,7 +103,7 @@ class CVUMeter_Stereo : public CDisplayObject {
 
 // The scope view: its visible period and the tempo it shows; it pulls its
 // layers from the processor's scope data provider when redrawn.
-class CDedaz : public CDisplayObject {
+class CScopeDisplay : public CDisplayObject {
  public:
   float visiblePeriodMs = 5000.0f;
   float tempo = 120.0f;
@@ -167,7 +167,7 @@ class CTBXDedazEditor : public Framework::IIdleEditor {
   static constexpr int32_t kWidth = 1100;
   static constexpr int32_t kHeight = 730;
 
-  explicit CTBXDedazEditor(CTBXDedaz* processor);
+  explicit CTBXDedazEditor(AnalyserProcessor* processor);
   ~CTBXDedazEditor() override;
   CTBXDedazEditor(const CTBXDedazEditor&) = delete;
   CTBXDedazEditor& operator=(const CTBXDedazEditor&) = delete;
@@ -205,7 +205,7 @@ class CTBXDedazEditor : public Framework::IIdleEditor {
   void updateMeterViews(int32_t frames);
   void updateSpectrumViews();
 
-  CTBXDedaz* const processor;
+  AnalyserProcessor* const processor;
   std::atomic<int32_t> pendingPage{-1};
   std::atomic<int32_t> shownPage{0};
   std::atomic<bool> pageSwitchRequested{false};
@@ -216,7 +216,7 @@ class CTBXDedazEditor : public Framework::IIdleEditor {
   // with viewsLock held.
   std::unique_ptr<EditorModel::CVUMeter_Stereo> inputMeter;
   std::unique_ptr<EditorModel::CVUMeter_Stereo> midSideMeter;
-  std::unique_ptr<EditorModel::CDedaz> dedazView;
+  std::unique_ptr<EditorModel::CScopeDisplay> dedazView;
   std::unique_ptr<EditorModel::CSpectrum> spectrumView;
   std::unique_ptr<EditorModel::CSpectrum> midSpectrumView;
   std::unique_ptr<EditorModel::CSpectrum> sideSpectrumView;

@@ -1,4 +1,4 @@
-#include "analysis/processor/DedazParameters.h"
+#include "analysis/processor/AnalyserParameters.h"
 
 #include <clocale>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <locale.h>
 
 #include "analysis/NoteValues.h"
-#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/AnalyserProcessor.h"
 #include "core/String.h"
 #include "plugin_framework/PropertyManager.h"
 
@@ -31,25 +31,25 @@ constexpr bool SameText(const char* a, const char* b) {
 constexpr bool IsWhole(float v) { return static_cast<float>(static_cast<int32_t>(v)) == v; }
 
 constexpr bool IdsAreIndices() {
-  for (std::size_t i = 0; i < kDedazParameterRows.size(); ++i)
-    if (kDedazParameterRows[i].id != static_cast<int32_t>(i)) return false;
+  for (std::size_t i = 0; i < kParameterRows.size(); ++i)
+    if (kParameterRows[i].id != static_cast<int32_t>(i)) return false;
   return true;
 }
 
 // Keys identify the values in the state chunk: unique, not empty, and kept
 // whole by its key field.
 constexpr bool KeysAreUniqueAndFitTheChunk() {
-  for (std::size_t i = 0; i < kDedazParameterRows.size(); ++i) {
-    const std::size_t length = TextLength(kDedazParameterRows[i].key);
+  for (std::size_t i = 0; i < kParameterRows.size(); ++i) {
+    const std::size_t length = TextLength(kParameterRows[i].key);
     if (length == 0 || length > Framework::kPropertyChunkKeySize - 1) return false;
-    for (std::size_t j = i + 1; j < kDedazParameterRows.size(); ++j)
-      if (SameText(kDedazParameterRows[i].key, kDedazParameterRows[j].key)) return false;
+    for (std::size_t j = i + 1; j < kParameterRows.size(); ++j)
+      if (SameText(kParameterRows[i].key, kParameterRows[j].key)) return false;
   }
   return true;
 }
 
 constexpr bool DefaultsInsideTheirRanges() {
-  for (const DedazParameterRow& row : kDedazParameterRows)
+  for (const ParameterRow& row : kParameterRows)
     if (!(row.min <= row.initial && row.initial <= row.max)) return false;
   return true;
 }
@@ -57,7 +57,7 @@ constexpr bool DefaultsInsideTheirRanges() {
 // Option rows show one text per value; switches are 0 or 1; integer and
 // note rows have whole ends and defaults.
 constexpr bool DisplayTypesMatchTheirValues() {
-  for (const DedazParameterRow& row : kDedazParameterRows) {
+  for (const ParameterRow& row : kParameterRows) {
     if (row.optionCount > 0) {
       if (row.displayType != Framework::kDisplayInteger || row.min != 0.0f ||
           row.max != static_cast<float>(row.optionCount - 1))
@@ -84,12 +84,12 @@ static_assert(IdsAreIndices(), "every row's id is its index");
 static_assert(KeysAreUniqueAndFitTheChunk(), "keys are unique and fit the state chunk's key field");
 static_assert(DefaultsInsideTheirRanges(), "every default lies inside its range");
 static_assert(DisplayTypesMatchTheirValues(), "display types match the rows' values and texts");
-static_assert(kDedazParameterRows[kParamSyncMode].optionCount == kSyncModeCount, "one text per sync mode");
-static_assert(kDedazParameterRows[kParamMeteringMode].optionCount == kMeteringModeCount, "one text per metering mode");
-static_assert(DedazRowValueCount(kParamSyncBeatTime) == StandardNoteCount(),
+static_assert(kParameterRows[kParamSyncMode].optionCount == kSyncModeCount, "one text per sync mode");
+static_assert(kParameterRows[kParamMeteringMode].optionCount == kMeteringModeCount, "one text per metering mode");
+static_assert(RowValueCount(kParamSyncBeatTime) == StandardNoteCount(),
               "the beat time reaches every entry of the standard note-value list");
 
-Framework::ParameterDefinition Definition(const DedazParameterRow& row) {
+Framework::ParameterDefinition Definition(const ParameterRow& row) {
   Framework::ParameterDefinition d;
   d.key = row.key;
   d.name = row.name;
@@ -107,7 +107,7 @@ Framework::ParameterDefinition Definition(const DedazParameterRow& row) {
 
 ParameterDefinitionTableType BuildTable() {
   ParameterDefinitionTableType table;
-  for (std::size_t i = 0; i < table.size(); ++i) table[i] = Definition(kDedazParameterRows[i]);
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = Definition(kParameterRows[i]);
   return table;
 }
 
@@ -116,12 +116,12 @@ void CopyText(char* text, const char* value) {
 }
 
 void FormatOption(Framework::IPluginParameter* parameter, float v, char* text, int32_t, uintptr_t) {
-  auto* indexed = dynamic_cast<CTBXDedaz_IndexedParameter*>(parameter);
+  auto* indexed = dynamic_cast<IndexedParameter*>(parameter);
   if (!indexed || indexed->optionCount <= 0) {
     text[0] = 0;
     return;
   }
-  int32_t i = DedazIntValue(v);
+  int32_t i = IntValue(v);
   if (i < 0) i = 0;
   if (i > indexed->optionCount - 1) i = indexed->optionCount - 1;
   CopyText(text, indexed->optionTexts[i]);
@@ -133,7 +133,7 @@ void FormatBeatTime(float v, char* text, int32_t) {
     text[0] = 0;
     return;
   }
-  int32_t i = DedazIntValue(v);
+  int32_t i = IntValue(v);
   if (i < 0) i = 0;
   if (i > list.count() - 1) i = list.count() - 1;
   CopyText(text, list[i].name);
@@ -148,7 +148,7 @@ void FormatUpdateSpeed(float v, char* text, int32_t) {
 }
 
 void FormatProjector(Framework::IPluginParameter* parameter, float v, char* text, int32_t, uintptr_t) {
-  auto* frequency = dynamic_cast<CTBXDedaz_SampleRateDependedFrequencyParameter*>(parameter);
+  auto* frequency = dynamic_cast<SampleRateFrequencyParameter*>(parameter);
   if (!frequency || !frequency->processor) {
     text[0] = 0;
     return;
@@ -179,14 +179,14 @@ const ParameterDefinitionTableType& ParameterDefinitionTable() {
   return table;
 }
 
-const char* const* DedazOptionTexts(int32_t index, int32_t* count) {
-  const bool inside = index >= 0 && index < kDedazParameterCount;
-  const DedazParameterRow* row = inside ? &kDedazParameterRows[static_cast<std::size_t>(index)] : nullptr;
+const char* const* OptionTexts(int32_t index, int32_t* count) {
+  const bool inside = index >= 0 && index < kParameterCount;
+  const ParameterRow* row = inside ? &kParameterRows[static_cast<std::size_t>(index)] : nullptr;
   if (count) *count = row ? row->optionCount : 0;
   return row ? row->options : nullptr;
 }
 
-int32_t DedazIntValue(double v) {
+int32_t IntValue(double v) {
   if (!(v == v)) return 0;
   const double moved = v + 0.02;
   if (moved >= 2147483647.0) return INT32_MAX;
@@ -194,10 +194,10 @@ int32_t DedazIntValue(double v) {
   return static_cast<int32_t>(moved);
 }
 
-CTBXDedaz_IndexedParameter::CTBXDedaz_IndexedParameter(const char* const* options, int32_t count)
+IndexedParameter::IndexedParameter(const char* const* options, int32_t count)
     : optionTexts(options), optionCount(options ? count : 0) {}
 
-void CTBXDedaz_IndexedParameter::setValueFromString(Core::IString& text) {
+void IndexedParameter::setValueFromString(Core::IString& text) {
   const char* typed = text.get();
   for (int32_t i = 0; typed && i < optionCount; ++i) {
     if (std::strcmp(typed, optionTexts[i]) == 0) {
@@ -208,20 +208,20 @@ void CTBXDedaz_IndexedParameter::setValueFromString(Core::IString& text) {
   setPlain(std::trunc(getValue()));
 }
 
-void CTBXDedaz_IndexedParameter::setValueFromText(const char* text) {
+void IndexedParameter::setValueFromText(const char* text) {
   Core::CStringBufferd<256> typed(text ? text : "");
   setValueFromString(typed);
 }
 
-CTBXDedaz_SampleRateDependedFrequencyParameter::CTBXDedaz_SampleRateDependedFrequencyParameter(CTBXDedaz* owner)
+SampleRateFrequencyParameter::SampleRateFrequencyParameter(AnalyserProcessor* owner)
     : processor(owner) {}
 
-void CTBXDedaz_SampleRateDependedFrequencyParameter::setValueFromString(Core::IString& text) {
+void SampleRateFrequencyParameter::setValueFromString(Core::IString& text) {
   const float rate = processor ? processor->currentSampleRate() : 44100.0f;
   setPlain(ProjectorPlainValue(ReadLeadingNumber(text.get()), rate));
 }
 
-void CTBXDedaz_SampleRateDependedFrequencyParameter::setValueFromText(const char* text) {
+void SampleRateFrequencyParameter::setValueFromText(const char* text) {
   Core::CStringBufferd<256> typed(text ? text : "");
   setValueFromString(typed);
 }
@@ -240,8 +240,8 @@ float ProjectorPlainValue(double hz, float sampleRate) {
   return static_cast<float>((f - 20.0) / (half - 20.0));
 }
 
-void InstallDedazTextHook(Framework::ParameterProperty& parameter, int32_t index) {
-  if (DedazOptionTexts(index, nullptr)) {
+void InstallTextHook(Framework::ParameterProperty& parameter, int32_t index) {
+  if (OptionTexts(index, nullptr)) {
     parameter.parameterFormatter = FormatOption;
     return;
   }

@@ -21,16 +21,16 @@
 #include <cstdint>
 #include <memory>
 
-namespace Zazod {
+namespace Analysis {
 
-struct DedazLayerInput {
+struct ScopeLayerInput {
   uint32_t kind = 0;         // 1 one channel, 2 two channels, else (0, 0)
   uint32_t channelMode = 0;  // kind 2: 1 first, 2 second, else both
   float* first = nullptr;
   float* second = nullptr;
 };
 
-class IDedazDataProvider {
+class IScopeDataProvider {
  public:
   virtual int32_t getLayerCount() = 0;
   virtual bool tryLock() = 0;
@@ -39,19 +39,19 @@ class IDedazDataProvider {
   virtual void setPointCount(int32_t points) = 0;
   // Copies count (minimum, maximum) pairs, 2 * count floats, into out.
   virtual bool getLayerData(int32_t layer, float* out, int32_t count) = 0;
-  virtual ~IDedazDataProvider() = default;
+  virtual ~IScopeDataProvider() = default;
 };
 
-class CMultiLayerDedazDataProvider : public IDedazDataProvider {
+class CMultiLayerScopeDataProvider : public IScopeDataProvider {
  public:
   static constexpr int32_t kMaxLayers = 10;
   static constexpr int32_t kMaxPoints = 1 << 16;
   static constexpr int32_t kQueueCapacity = 1024;
 
-  CMultiLayerDedazDataProvider();
-  ~CMultiLayerDedazDataProvider() override;
-  CMultiLayerDedazDataProvider(const CMultiLayerDedazDataProvider&) = delete;
-  CMultiLayerDedazDataProvider& operator=(const CMultiLayerDedazDataProvider&) = delete;
+  CMultiLayerScopeDataProvider();
+  ~CMultiLayerScopeDataProvider() override;
+  CMultiLayerScopeDataProvider(const CMultiLayerScopeDataProvider&) = delete;
+  CMultiLayerScopeDataProvider& operator=(const CMultiLayerScopeDataProvider&) = delete;
 
   int32_t getLayerCount() override;
   bool tryLock() override;
@@ -64,7 +64,7 @@ class CMultiLayerDedazDataProvider : public IDedazDataProvider {
   virtual void setTimeMs(float ms);
   virtual void setSampleRate(float hz);
   virtual void setLayerCount(int32_t layers);
-  virtual void process(DedazLayerInput* const* inputs, int32_t frames);
+  virtual void process(ScopeLayerInput* const* inputs, int32_t frames);
   virtual void pushPoint();
   virtual void updateSamplesPerPoint();
 
@@ -96,7 +96,7 @@ class CMultiLayerDedazDataProvider : public IDedazDataProvider {
   };
 
   // Folds frames [offset, offset + count) of every layer into its pending pair.
-  void fold(DedazLayerInput* const* inputs, int32_t offset, int32_t count);
+  void fold(ScopeLayerInput* const* inputs, int32_t offset, int32_t count);
   void queuePush(int32_t index, int32_t indexAfter);
   void queue(const Op& op);
   Op* nextSlot();  // the next free queue entry, or null when it is full
@@ -134,34 +134,34 @@ class CMultiLayerDedazDataProvider : public IDedazDataProvider {
   int32_t committedIndex_ = 0;  // write index of what the rings hold
 };
 
-}  // namespace Zazod
+}  // namespace Analysis
 
 // Layer feed of the analyser's scope. Feed channels: 0 and 1 the two
 // sources, 2 transient markers, 3 the 'Ess' gate, 4 clip flags.
-constexpr int32_t kDedazLayerCount = 6;
-constexpr int32_t kDedazFeedChannels = 5;
+constexpr int32_t kScopeLayerCount = 6;
+constexpr int32_t kScopeFeedChannels = 5;
 
 // Points the six layer records at the feed channels: layer 0 the envelope
 // of both sources (kind 2, both channels), layers 1..5 one feed channel each
 // (sources, markers, 'Ess' gate, clip flags). Run again whenever the feed
 // buffers are reallocated.
-void WriteDedazLayerInputs(Zazod::DedazLayerInput* inputs, float* const* feed);
+void WriteScopeLayerInputs(Analysis::ScopeLayerInput* inputs, float* const* feed);
 
 // Copies the chunk's scope sources into feed channels 0 and 1, chosen by
 // the channel mode among the analysis channels (Left, Right, Mid, Side,
 // Max): 0 Left & Right, 1 Left twice, 2 Right twice, 3 Mid twice, 4 Max
 // twice; other modes count as 0.
-void CopyDedazSources(int32_t channelMode, const float* const* channels, float* const* feed, int32_t frames);
+void CopyScopeSources(int32_t channelMode, const float* const* channels, float* const* feed, int32_t frames);
 
 // The processor's provider: restarts its picture at every sync point so that
 // a periodic signal stands still.
-class CDedazDataProvider_Sync : public Zazod::CMultiLayerDedazDataProvider {
+class CScopeSync : public Analysis::CMultiLayerScopeDataProvider {
  public:
-  CDedazDataProvider_Sync();
-  ~CDedazDataProvider_Sync() override;
+  CScopeSync();
+  ~CScopeSync() override;
 
   bool getLayerData(int32_t layer, float* out, int32_t count) override;
-  void process(Zazod::DedazLayerInput* const* inputs, int32_t frames) override;
+  void process(Analysis::ScopeLayerInput* const* inputs, int32_t frames) override;
   void pushPoint() override;
   void updateSamplesPerPoint() override;
 

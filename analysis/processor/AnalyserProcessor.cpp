@@ -1,4 +1,4 @@
-#include "analysis/processor/Dedaz.h"
+#include "analysis/processor/AnalyserProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +50,7 @@ constexpr int32_t kInlineCopyFrames = 256;
 constexpr float kMaxSampleRate = 1536000.0f;
 // FFT sizes at 44.1 kHz and below, by "SpectrumFFTSize" value.
 constexpr int32_t kFftBaseSizes[] = {2048, 4096, 8192, 16384};
-static_assert(std::ssize(kFftBaseSizes) == DedazRowValueCount(kParamFftSize), "one FFT size per value");
+static_assert(std::ssize(kFftBaseSizes) == RowValueCount(kParamFftSize), "one FFT size per value");
 const char* const kThreadingSetting = "THREADING";
 
 bool IsSwitchOn(double v) { return v > 0.5; }
@@ -154,7 +154,7 @@ int32_t ParameterIndex(Framework::IPluginParameter* parameter) {
 
 }  // namespace
 
-CTBXDedaz::CTBXDedaz(Framework::HostServices* host) {
+AnalyserProcessor::AnalyserProcessor(Framework::HostServices* host) {
   hostCallback = host;
   editor_ = nullptr;
   stateLock.init();
@@ -202,10 +202,10 @@ CTBXDedaz::CTBXDedaz(Framework::HostServices* host) {
 
   createParameters();
 
-  editor_ = DedazEditorCalls::Create(*this);
+  editor_ = EditorCalls::Create(*this);
 
-  dedazDataProvider.setLayerCount(kLayerCount);
-  writeDedazLayerPointers();
+  scopeDataProvider.setLayerCount(kLayerCount);
+  writeScopeLayerPointers();
   for (int32_t i = 0; i < kLayerCount; ++i) layerInputPointers[i] = &layerInputs[i];
 
   // Exactly "TRUE" turns threading on; whatever was read is written back in
@@ -228,16 +228,16 @@ CTBXDedaz::CTBXDedaz(Framework::HostServices* host) {
   workerRunning = worker->isRunning();
 }
 
-CTBXDedaz::~CTBXDedaz() {
+AnalyserProcessor::~AnalyserProcessor() {
   shuttingDown.store(true);
   worker->stop();
   // An analysis running inline on the audio thread ends before we go on.
   analysisLock_.enter();
   analysisLock_.leave();
-  DedazEditorCalls::Destroy(editor_);
+  EditorCalls::Destroy(editor_);
   editor_ = nullptr;
   for (Framework::IPluginParameter* parameter : parameters) parameter->removeListener(this);
-  for (int32_t i = 0; i < kDedazParameterCount; ++i)
+  for (int32_t i = 0; i < kParameterCount; ++i)
     if (parameterByIndex[i]) parameterByIndex[i]->removeListener(this);
   for (Framework::IPluginParameter* parameter : parameters) delete parameter;
   parameters.clear();
@@ -247,21 +247,21 @@ CTBXDedaz::~CTBXDedaz() {
   stateLock.destroy();
 }
 
-void CTBXDedaz::createParameters() {
+void AnalyserProcessor::createParameters() {
   const ParameterDefinitionTableType& table = ParameterDefinitionTable();
-  for (int32_t index = 0; index < kDedazParameterCount; ++index) {
+  for (int32_t index = 0; index < kParameterCount; ++index) {
     const Framework::ParameterDefinition& row = table[static_cast<std::size_t>(index)];
     Framework::IPluginParameter* parameter = nullptr;
     int32_t optionCount = 0;
-    const char* const* options = DedazOptionTexts(index, &optionCount);
+    const char* const* options = OptionTexts(index, &optionCount);
     if (options) {
-      auto* indexed = new CTBXDedaz_IndexedParameter(options, optionCount);
+      auto* indexed = new IndexedParameter(options, optionCount);
       parameters.push_back(indexed);
       indexed->setup(row);
       propertyManager.addParameter(indexed);
       parameter = indexed;
     } else if (index == kParamProjectorFrequency) {
-      auto* frequency = new CTBXDedaz_SampleRateDependedFrequencyParameter(this);
+      auto* frequency = new SampleRateFrequencyParameter(this);
       parameters.push_back(frequency);
       frequency->setup(row);
       propertyManager.addParameter(frequency);
@@ -269,7 +269,7 @@ void CTBXDedaz::createParameters() {
     } else {
       parameter = propertyManager.createParameter(row);
     }
-    if (auto* property = dynamic_cast<Framework::ParameterProperty*>(parameter)) InstallDedazTextHook(*property, index);
+    if (auto* property = dynamic_cast<Framework::ParameterProperty*>(parameter)) InstallTextHook(*property, index);
     parameterByIndex[index] = parameter;
     parameter->addListener(this, true);
   }
@@ -277,19 +277,19 @@ void CTBXDedaz::createParameters() {
 
 // ---------------------------------------------------------------- host calls
 
-int32_t CTBXDedaz::getParameterCount() { return propertyManager.getParameterCount(); }
+int32_t AnalyserProcessor::getParameterCount() { return propertyManager.getParameterCount(); }
 
-Framework::IPluginParameter* CTBXDedaz::getParameter(int32_t index) { return propertyManager.getParameter(index); }
+Framework::IPluginParameter* AnalyserProcessor::getParameter(int32_t index) { return propertyManager.getParameter(index); }
 
-Framework::IPluginEditor* CTBXDedaz::getEditor() { return editor_ ? DedazEditorCalls::Interface(*editor_) : nullptr; }
+Framework::IPluginEditor* AnalyserProcessor::getEditor() { return editor_ ? EditorCalls::Interface(*editor_) : nullptr; }
 
-void CTBXDedaz::noteTickRate() {
+void AnalyserProcessor::noteTickRate() {
   ticksPerFrame_.store(ticks_.ticksPerSecond() / static_cast<double>(currentSampleRate()), std::memory_order_relaxed);
 }
 
-bool CTBXDedaz::editorOpen() const { return editor_ && DedazEditorCalls::IsOpen(*editor_); }
+bool AnalyserProcessor::editorOpen() const { return editor_ && EditorCalls::IsOpen(*editor_); }
 
-void CTBXDedaz::setSampleRate(double hz) {
+void AnalyserProcessor::setSampleRate(double hz) {
   // Below 1 Hz (and NaN) counts as 1 Hz; absurd rates are capped so that
   // no window grows without bound.
   float rate = hz >= 1.0 ? static_cast<float>(std::min(hz, static_cast<double>(kMaxSampleRate))) : 1.0f;
@@ -310,7 +310,7 @@ void CTBXDedaz::setSampleRate(double hz) {
   inputFilters.setSampleRate(results_.sampleRate);
   essEnvelope.sampleRate = results_.sampleRate;
   essEnvelope.updateCoefficients();
-  dedazDataProvider.setSampleRate(results_.sampleRate);
+  scopeDataProvider.setSampleRate(results_.sampleRate);
   samplesPerBeat = 60.0 / static_cast<double>(results_.tempo) * static_cast<double>(results_.sampleRate);
   beatsPerSample = 1.0 / samplesPerBeat;
   spectrum.reserve(LargestSpectrumSize(results_.sampleRate));
@@ -319,10 +319,10 @@ void CTBXDedaz::setSampleRate(double hz) {
   const int32_t recordFrames = recordLengthFor(hostBlockLength, kMinRecordMs);
   if (recordFrames != openRecordLength || recordCapacityFor(recordFrames) != recordCapacity)
     resizeBlockBuffers(recordFrames);
-  if (editorOpen()) DedazEditorCalls::SetSampleRate(*editor_, results_.sampleRate);
+  if (editorOpen()) EditorCalls::SetSampleRate(*editor_, results_.sampleRate);
 }
 
-[[gnu::hot, gnu::always_inline]] inline int32_t CTBXDedaz::nextRecordLength(int32_t longLength, int32_t phase) const {
+[[gnu::hot, gnu::always_inline]] inline int32_t AnalyserProcessor::nextRecordLength(int32_t longLength, int32_t phase) const {
   const bool threaded =
       threadingEnabled.load(std::memory_order_relaxed) && workerRunning && !offline_.load(std::memory_order_relaxed);
   // Inline records end on the host block grid; the worker's are short while
@@ -332,19 +332,19 @@ void CTBXDedaz::setSampleRate(double hz) {
   return std::min(hostBlockLength - phase, longLength);
 }
 
-int32_t CTBXDedaz::recordCapacityFor(int32_t recordFrames) const {
+int32_t AnalyserProcessor::recordCapacityFor(int32_t recordFrames) const {
   const double spare = std::ceil(static_cast<double>(results_.sampleRate) * kSpareRoomMs * 0.001);
   return recordFrames + std::max(recordFrames, static_cast<int32_t>(std::min(spare, double{kMaxBlockLength})));
 }
 
-void CTBXDedaz::noteEditorState() {
+void AnalyserProcessor::noteEditorState() {
   // The System page shows no result of the analysis: behind it the worker
   // takes long records, as with the editor closed.
   const bool shows = editorOpen() && activePage.load(std::memory_order_relaxed) != kPageSystem;
   if (shows != editorSeen_.load(std::memory_order_relaxed)) editorSeen_.store(shows, std::memory_order_relaxed);
 }
 
-bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
+bool AnalyserProcessor::resizeBlockBuffers(int32_t frames) {
   noteEditorState();
   const uint32_t doubled = static_cast<uint32_t>(frames) * 2u;
   const int32_t capacity = recordCapacityFor(frames);
@@ -359,14 +359,14 @@ bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
     buffer = std::make_unique<Framework::CNChannelBuffer>();
     if (!buffer->resize(static_cast<uint32_t>(capacity), 2)) return false;
   }
-  if (!channelBuffers.resize(doubled, kAnalysisChannels) || !dedazFeedBuffers.resize(doubled, kAnalysisChannels) ||
+  if (!channelBuffers.resize(doubled, kAnalysisChannels) || !scopeFeedBuffers.resize(doubled, kAnalysisChannels) ||
       !essBandBuffer.resize(doubled, 2)) {
     // Without analysis buffers no record is analysed (the records stay
     // empty); audio still passes through.
     channelBuffers.resize(0, 0);
-    dedazFeedBuffers.resize(0, 0);
+    scopeFeedBuffers.resize(0, 0);
     essBandBuffer.resize(0, 0);
-    writeDedazLayerPointers();
+    writeScopeLayerPointers();
     return false;
   }
   recordBuffers[0] = std::move(fresh[0]);
@@ -387,11 +387,11 @@ bool CTBXDedaz::resizeBlockBuffers(int32_t frames) {
   fillSamples_[0] = currentRecord->samples[0];
   fillSamples_[1] = currentRecord->samples[1];
   readyPending_.store(false, std::memory_order_relaxed);
-  writeDedazLayerPointers();
+  writeScopeLayerPointers();
   return true;
 }
 
-int32_t CTBXDedaz::recordLengthFor(int32_t hostFrames, double minimumMs) const {
+int32_t AnalyserProcessor::recordLengthFor(int32_t hostFrames, double minimumMs) const {
   // A few ms of audio per record at least: the worker wakes at most once per
   // record, however short the host's blocks.
   const int32_t minimum = static_cast<int32_t>(
@@ -399,7 +399,7 @@ int32_t CTBXDedaz::recordLengthFor(int32_t hostFrames, double minimumMs) const {
   return std::clamp(std::max(hostFrames, minimum), kMinBlockLength, kMaxBlockLength);
 }
 
-void CTBXDedaz::setBlockSize(int32_t frames) {
+void AnalyserProcessor::setBlockSize(int32_t frames) {
   const int32_t n = std::clamp(frames, kMinBlockLength, kMaxBlockLength);
   {
     Core::ScopedLock lock(analysisLock_);
@@ -407,17 +407,17 @@ void CTBXDedaz::setBlockSize(int32_t frames) {
     hostBlockShared.store(n, std::memory_order_relaxed);
     if (!resizeBlockBuffers(recordLengthFor(n, kMinRecordMs))) return;
   }
-  if (editorOpen()) DedazEditorCalls::SetBlockSize(*editor_, n);
+  if (editorOpen()) EditorCalls::SetBlockSize(*editor_, n);
 }
 
-void CTBXDedaz::writeDedazLayerPointers() {
+void AnalyserProcessor::writeScopeLayerPointers() {
   float* feed[kAnalysisChannels] = {};
-  for (uint32_t c = 0; c < kAnalysisChannels && c < dedazFeedBuffers.channelCount; ++c)
-    feed[c] = dedazFeedBuffers.channels[c];
-  WriteDedazLayerInputs(layerInputs, feed);
+  for (uint32_t c = 0; c < kAnalysisChannels && c < scopeFeedBuffers.channelCount; ++c)
+    feed[c] = scopeFeedBuffers.channels[c];
+  WriteScopeLayerInputs(layerInputs, feed);
 }
 
-void CTBXDedaz::reset() {
+void AnalyserProcessor::reset() {
   Core::ScopedLock lock(analysisLock_);
   channelBuffers.clear();
   for (int32_t c = 0; c < kAnalysisChannels; ++c) {
@@ -427,22 +427,22 @@ void CTBXDedaz::reset() {
   }
   publishHistogramCounts();
   spectrum.reset();
-  dedazFeedBuffers.clear();
+  scopeFeedBuffers.clear();
   transientDetector.reset();
   essBandBuffer.clear();
   inputFilters.jumpToTargets();
   essEnvelope.clearState();
-  dedazDataProvider.resetCounters();
+  scopeDataProvider.resetCounters();
 }
 
-void CTBXDedaz::setBypass(bool on) {
+void AnalyserProcessor::setBypass(bool on) {
   if (bypassed.load() && !on) reset();
   bypassed.store(on);
 }
 
 // ----------------------------------------------------------- block hand-over
 
-ZOV_AUDIO_CODE void CTBXDedaz::process(Framework::IProcessContext* context) {
+ZOV_AUDIO_CODE void AnalyserProcessor::process(Framework::IProcessContext* context) {
   if (!context) return;
   const int32_t frames = context->getFrameCount();
   float** in = context->getInputs();
@@ -481,7 +481,7 @@ ZOV_AUDIO_CODE void CTBXDedaz::process(Framework::IProcessContext* context) {
     }
 }
 
-[[gnu::always_inline]] inline void CTBXDedaz::record(Framework::IProcessContext* context, float* const* in,
+[[gnu::always_inline]] inline void AnalyserProcessor::record(Framework::IProcessContext* context, float* const* in,
                                                      int32_t frames) {
   // The first frames this call writes into the record (the worker read them
   // last): fetched for writing meanwhile as well.
@@ -531,13 +531,13 @@ ZOV_AUDIO_CODE void CTBXDedaz::process(Framework::IProcessContext* context) {
   }
 }
 
-[[gnu::hot, gnu::always_inline]] inline bool CTBXDedaz::hostRunsAhead(int64_t now) const {
+[[gnu::hot, gnu::always_inline]] inline bool AnalyserProcessor::hostRunsAhead(int64_t now) const {
   const double audio =
       static_cast<double>(blockLength + overflowFrames) * ticksPerFrame_.load(std::memory_order_relaxed);
   return static_cast<double>(now - handOverTicks_) < 0.5 * audio;
 }
 
-[[gnu::hot, gnu::always_inline]] inline void CTBXDedaz::noteHandOver(int64_t now) {
+[[gnu::hot, gnu::always_inline]] inline void AnalyserProcessor::noteHandOver(int64_t now) {
   handOverTicks_ = now;
   // When the next record should be complete, for the worker's nap.
   const double ticks = static_cast<double>(blockLength) * ticksPerFrame_.load(std::memory_order_relaxed);
@@ -546,7 +546,7 @@ ZOV_AUDIO_CODE void CTBXDedaz::process(Framework::IProcessContext* context) {
   nextRecordDue_.store(now + period, std::memory_order_relaxed);
 }
 
-[[gnu::always_inline]] inline bool CTBXDedaz::completeRecord(Framework::IProcessContext* context, bool roomFull) {
+[[gnu::always_inline]] inline bool AnalyserProcessor::completeRecord(Framework::IProcessContext* context, bool roomFull) {
   currentRecord->tempo = lastGoodTempo.update(context->getTempo());
   currentRecord->playing = context->isPlaying() ? 1 : 0;
   currentRecord->length = blockLength + overflowFrames;
@@ -560,7 +560,7 @@ ZOV_AUDIO_CODE void CTBXDedaz::process(Framework::IProcessContext* context) {
   return true;
 }
 
-[[gnu::hot, gnu::always_inline]] inline void CTBXDedaz::swapRecords(bool shortRecord) {
+[[gnu::hot, gnu::always_inline]] inline void AnalyserProcessor::swapRecords(bool shortRecord) {
   const int32_t nextPhase = static_cast<int32_t>((static_cast<int64_t>(currentRecord->phase) + currentRecord->length) %
                                                  std::max(1, hostBlockLength));
   std::swap(readyRecord, currentRecord);
@@ -574,7 +574,7 @@ ZOV_AUDIO_CODE void CTBXDedaz::process(Framework::IProcessContext* context) {
   framesToFill = blockLength;
 }
 
-[[gnu::hot, gnu::always_inline]] inline bool CTBXDedaz::handOverToWorker(bool roomFull) {
+[[gnu::hot, gnu::always_inline]] inline bool AnalyserProcessor::handOverToWorker(bool roomFull) {
   // The hand-over takes no lock: the ready record belongs to the analysis
   // from the release of readyPending_ until the analysis has read it and
   // cleared the flag, and the audio thread swaps only a taken record. So a
@@ -615,7 +615,7 @@ ZOV_AUDIO_CODE void CTBXDedaz::process(Framework::IProcessContext* context) {
   return true;
 }
 
-[[gnu::hot]] bool CTBXDedaz::analyseHere(bool threaded, bool offline, bool roomFull) {
+[[gnu::hot]] bool AnalyserProcessor::analyseHere(bool threaded, bool offline, bool roomFull) {
   // Inline, and offline renders: the record is analysed in this call. In
   // real time never wait for the lock: a busy analysis (a worker run still
   // going after a threading switch, a parameter change) keeps the record
@@ -638,7 +638,7 @@ ZOV_AUDIO_CODE void CTBXDedaz::process(Framework::IProcessContext* context) {
   return true;
 }
 
-bool CTBXDedaz::analyseReady() {
+bool AnalyserProcessor::analyseReady() {
   if (!readyPending_.load(std::memory_order_acquire)) return false;
   noteEditorState();
   if (readyRecord->length > 0) analyseBlock(*readyRecord);
@@ -648,7 +648,7 @@ bool CTBXDedaz::analyseReady() {
   return true;
 }
 
-bool CTBXDedaz::analyseReadyLocked() {
+bool AnalyserProcessor::analyseReadyLocked() {
   Core::ScopedLock lock(analysisLock_);
   return !shuttingDown.load() && analyseReady();
 }
@@ -656,7 +656,7 @@ bool CTBXDedaz::analyseReadyLocked() {
 // Woken once per completed record: analyses it and sleeps again. A record
 // handed over meanwhile has triggered once more, so nothing waits unseen,
 // and without audio the worker never wakes.
-void CTBXDedaz::onThreadWork(uint32_t) {
+void AnalyserProcessor::onThreadWork(uint32_t) {
   while (threadingEnabled.load() && !shuttingDown.load()) {
     analyseReadyLocked();
     // Nap until the next record should be complete, and a margin for the
@@ -672,31 +672,31 @@ void CTBXDedaz::onThreadWork(uint32_t) {
   }
 }
 
-bool CTBXDedaz::analysisIdle() {
+bool AnalyserProcessor::analysisIdle() {
   if (!analysisLock_.tryEnter()) return false;
   const bool idle = !readyPending_.load(std::memory_order_acquire);
   analysisLock_.leave();
   return idle;
 }
 
-void CTBXDedaz::setThreadingEnabled(bool on) {
+void AnalyserProcessor::setThreadingEnabled(bool on) {
   threadingEnabled.store(on);
   gProductSettings.setString(kThreadingSetting, on ? "TRUE" : "FALSE");
 }
 
-void CTBXDedaz::resetOverCounts() {
+void AnalyserProcessor::resetOverCounts() {
   Core::ScopedLock lock(analysisLock_);
   for (float& count : results_.overCounts) count = 0.0f;
 }
 
-void CTBXDedaz::setActivePage(int32_t page) {
+void AnalyserProcessor::setActivePage(int32_t page) {
   if (page < kPageRuriz || page > kPageSystem) return;
   activePage.store(page);
   // The next record already has the new page's length.
   noteEditorState();
 }
 
-void CTBXDedaz::setSyncOffsetMs(float ms) {
+void AnalyserProcessor::setSyncOffsetMs(float ms) {
   if (!std::isfinite(ms)) return;
   Core::ScopedLock lock(analysisLock_);
   results_.syncOffsetMs = ms;
@@ -704,7 +704,7 @@ void CTBXDedaz::setSyncOffsetMs(float ms) {
 
 // ------------------------------------------------------------------ analysis
 
-void CTBXDedaz::analyseBlock(BlockRecord& record) {
+void AnalyserProcessor::analyseBlock(BlockRecord& record) {
   const int32_t length = record.length;
   if (length <= 0 || !record.samples[0] || !record.samples[1]) return;
   // Chunks are at most one ms; the analysis buffers hold two records.
@@ -715,8 +715,8 @@ void CTBXDedaz::analyseBlock(BlockRecord& record) {
     results_.tempo = record.tempo;
     samplesPerBeat = (60.0 / static_cast<double>(results_.tempo)) * static_cast<double>(results_.sampleRate);
     beatsPerSample = 1.0 / samplesPerBeat;
-    updateDedazSync();
-    if (editorOpen()) DedazEditorCalls::SetTempo(*editor_, results_.tempo);
+    updateScopeSync();
+    if (editorOpen()) EditorCalls::SetTempo(*editor_, results_.tempo);
   }
 
   const bool playing = record.playing != 0;
@@ -762,7 +762,7 @@ void CTBXDedaz::analyseBlock(BlockRecord& record) {
   }
 }
 
-void CTBXDedaz::prefetchForRecord(const float* left, const float* right, int32_t length) const {
+void AnalyserProcessor::prefetchForRecord(const float* left, const float* right, int32_t length) const {
   // A worker that has slept finds these lines out of its caches: fetching
   // them all at once costs less than meeting the misses one after another.
   const int32_t ahead = std::min(length, kPrefetchAnalysisFrames);
@@ -775,7 +775,7 @@ void CTBXDedaz::prefetchForRecord(const float* left, const float* right, int32_t
   if (page == kPageStereofield) correlationState.prefetch(ahead);
 }
 
-void CTBXDedaz::analyseChunk(const float* left, const float* right, int32_t n) {
+void AnalyserProcessor::analyseChunk(const float* left, const float* right, int32_t n) {
   float* const* ch = channelBuffers.channels;
   float peaks[kAnalysisChannels];
   PrepareChannels(left, right, inputGain, ch, n, peaks);
@@ -798,13 +798,13 @@ void CTBXDedaz::analyseChunk(const float* left, const float* right, int32_t n) {
   const int32_t rmsChannels = page == kPageStereofield ? 4 : 2;
   for (int32_t c = 0; c < rmsChannels; ++c) results_.rmsLevels[c] = rmsMeters[c].addSamples(ch[c], n);
 
-  if (page == kPageRuriz && !dedazFrozen) {
+  if (page == kPageRuriz && !scopeFrozen) {
     // The clip layer: only the scope reads it.
-    float* clip = dedazFeedBuffers.channels[4];
+    float* clip = scopeFeedBuffers.channels[4];
     for (int32_t i = 0; i < n; ++i) clip[i] = std::max(std::fabs(left[i]), std::fabs(right[i])) > 1.0f ? 1.0f : 0.0f;
-    feedDedaz(n);
-    dedazDataProvider.samplesToSync = samplesToSyncBoundary();
-    dedazDataProvider.process(layerInputPointers, n);
+    feedScope(n);
+    scopeDataProvider.samplesToSync = samplesToSyncBoundary();
+    scopeDataProvider.process(layerInputPointers, n);
   }
 
   // With the editor closed nobody reads the spectra, and the Spectrum page
@@ -825,37 +825,37 @@ void CTBXDedaz::analyseChunk(const float* left, const float* right, int32_t n) {
   results_.chunkLeft = ch[kChannelLeft];
   results_.chunkRight = ch[kChannelRight];
   results_.chunkFrames = n;
-  if (editorOpen()) DedazEditorCalls::UpdateMeterViews(*editor_, n);
+  if (editorOpen()) EditorCalls::UpdateMeterViews(*editor_, n);
   results_.samplePosition += n;
 }
 
-void CTBXDedaz::feedDedaz(int32_t frames) {
-  float* const* feed = dedazFeedBuffers.channels;
-  CopyDedazSources(dedazChannelMode, channelBuffers.channels, feed, frames);
+void AnalyserProcessor::feedScope(int32_t frames) {
+  float* const* feed = scopeFeedBuffers.channels;
+  CopyScopeSources(scopeChannelMode, channelBuffers.channels, feed, frames);
   samplesToTransient = transientDetector.scan(feed[0], feed[1], feed[2], frames);
   if (essFlags != 0)
     RunEssGate(inputFilters, essEnvelope, feed[0], feed[1], essBandBuffer.channels[0], essBandBuffer.channels[1],
                feed[3], frames);
 }
 
-void CTBXDedaz::onSpectrumFrame() {
-  if (editorOpen()) DedazEditorCalls::UpdateSpectrumViews(*editor_);
+void AnalyserProcessor::onSpectrumFrame() {
+  if (editorOpen()) EditorCalls::UpdateSpectrumViews(*editor_);
 }
 
 // --------------------------------------------------------- parameter handling
 
-void CTBXDedaz::parameterChanged(Framework::IPluginParameter* parameter) {
+void AnalyserProcessor::parameterChanged(Framework::IPluginParameter* parameter) {
   if (!parameter) return;
   onParameterChanged(parameter, static_cast<double>(parameter->getValue()), 0);
 }
 
-void CTBXDedaz::unfreezeOnChange(bool changed) {
+void AnalyserProcessor::unfreezeOnChange(bool changed) {
   // A restore sets every saved value, the freeze switch included.
-  if (!changed || !dedazFrozen || restoring.load()) return;
-  if (Framework::IPluginParameter* freeze = parameterByIndex[kParamDedazFreeze]) freeze->setPlain(0.0f);
+  if (!changed || !scopeFrozen || restoring.load()) return;
+  if (Framework::IPluginParameter* freeze = parameterByIndex[kParamScopeFreeze]) freeze->setPlain(0.0f);
 }
 
-void CTBXDedaz::essSwitch(int32_t index, double v) {
+void AnalyserProcessor::essSwitch(int32_t index, double v) {
   const bool male = index == kParamEssMale;
   const uint32_t bit = male ? 1u : 2u;
   if (!IsSwitchOn(v)) {
@@ -870,21 +870,21 @@ void CTBXDedaz::essSwitch(int32_t index, double v) {
   inputFilters.jumpToTargets();
   essEnvelope.clearState();
   essBandBuffer.clear();
-  dedazFeedBuffers.clear();
+  scopeFeedBuffers.clear();
   if (Framework::IPluginParameter* other = parameterByIndex[male ? kParamEssFemale : kParamEssMale])
     other->setNormalized(0.0, 0);
 }
 
-void CTBXDedaz::onParameterChanged(Framework::IPluginParameter* parameter, double v, uint8_t flags) {
+void AnalyserProcessor::onParameterChanged(Framework::IPluginParameter* parameter, double v, uint8_t flags) {
   if (!parameter) return;
   const int32_t index = ParameterIndex(parameter);
-  const int32_t asInt = DedazIntValue(v);
+  const int32_t asInt = IntValue(v);
   {
     Core::ScopedLock lock(analysisLock_);
     switch (index) {
       case kParamInputGain: inputGain = static_cast<float>(v); break;
       case kParamMeteringMode: {
-        const int32_t m = DedazClampToRow(kParamMeteringMode, asInt);
+        const int32_t m = ClampToRow(kParamMeteringMode, asInt);
         meteringMode = m;
         histogramMode = m == kMeteringHistogram;
         for (CFloatingRMS& meter : rmsMeters) meter.doubled = m >= kMeteringK12;
@@ -898,58 +898,58 @@ void CTBXDedaz::onParameterChanged(Framework::IPluginParameter* parameter, doubl
         }
         break;
       case kParamChannelMode: {
-        const int32_t old = dedazChannelMode;
-        dedazChannelMode = DedazClampToRow(kParamChannelMode, asInt);
-        unfreezeOnChange(old != dedazChannelMode);
+        const int32_t old = scopeChannelMode;
+        scopeChannelMode = ClampToRow(kParamChannelMode, asInt);
+        unfreezeOnChange(old != scopeChannelMode);
         break;
       }
       case kParamSyncMode: {
         const int32_t old = results_.syncMode;
-        results_.syncMode = DedazClampToRow(kParamSyncMode, asInt);
-        updateDedazSync();
+        results_.syncMode = ClampToRow(kParamSyncMode, asInt);
+        updateScopeSync();
         unfreezeOnChange(old != results_.syncMode);
         break;
       }
       case kParamSyncBeatTime: {
         const int32_t old = syncBeatIndex;
-        syncBeatIndex = DedazClampToRow(kParamSyncBeatTime, asInt);
-        updateDedazSync();
+        syncBeatIndex = ClampToRow(kParamSyncBeatTime, asInt);
+        updateScopeSync();
         unfreezeOnChange(old != syncBeatIndex);
         break;
       }
       case kParamSyncPitch: {
         const int32_t old = syncPitchNote;
         syncPitchNote = asInt;
-        updateDedazSync();
+        updateScopeSync();
         unfreezeOnChange(old != syncPitchNote);
         break;
       }
       case kParamSyncFrequency: {
         const float old = syncFrequencyHz;
         syncFrequencyHz = static_cast<float>(v);
-        updateDedazSync();
+        updateScopeSync();
         unfreezeOnChange(old != syncFrequencyHz);
         break;
       }
       case kParamVisibleTimeMs: {
         const float old = visibleTimeMs;
         visibleTimeMs = static_cast<float>(v);
-        updateDedazSync();
+        updateScopeSync();
         unfreezeOnChange(old != visibleTimeMs);
         break;
       }
       case kParamVisibleTimeMultiplier: {
         const int32_t old = syncMultiplier;
         syncMultiplier = asInt;
-        updateDedazSync();
+        updateScopeSync();
         unfreezeOnChange(old != syncMultiplier);
         break;
       }
-      case kParamDedazFreeze: dedazFrozen = IsSwitchOn(v); break;
+      case kParamScopeFreeze: scopeFrozen = IsSwitchOn(v); break;
       case kParamEssMale:
       case kParamEssFemale: essSwitch(index, v); break;
       case kParamFftSize:
-        fftSizeIndex = DedazClampToRow(kParamFftSize, asInt);
+        fftSizeIndex = ClampToRow(kParamFftSize, asInt);
         setupFFT();
         break;
       case kParamUpdateSpeed:
@@ -964,10 +964,10 @@ void CTBXDedaz::onParameterChanged(Framework::IPluginParameter* parameter, doubl
     }
   }
   if (editorOpen() && !(flags & Framework::kParameterChangeNoEditor))
-    DedazEditorCalls::ParameterChanged(*editor_, parameter);
+    EditorCalls::ParameterChanged(*editor_, parameter);
 }
 
-void CTBXDedaz::updateDedazSync() {
+void AnalyserProcessor::updateScopeSync() {
   Core::ScopedLock lock(analysisLock_);
   bool restart = true;
   double period = 5000.0;
@@ -993,10 +993,10 @@ void CTBXDedaz::updateDedazSync() {
   // the longest visible time instead.
   if (!(period == period) || period > 1.0e7) period = 1.0e7;
   period = std::max(1.0, period);
-  dedazDataProvider.setTimeMs(static_cast<float>(period));
+  scopeDataProvider.setTimeMs(static_cast<float>(period));
   results_.syncPeriodMs = period;
-  if (restart != dedazDataProvider.syncEnabled()) dedazDataProvider.setSyncEnabled(restart);
-  if (editorOpen()) DedazEditorCalls::SetSyncPeriod(*editor_, static_cast<float>(period));
+  if (restart != scopeDataProvider.syncEnabled()) scopeDataProvider.setSyncEnabled(restart);
+  if (editorOpen()) EditorCalls::SetSyncPeriod(*editor_, static_cast<float>(period));
 }
 
 int32_t SamplesToSyncBoundary(int32_t syncMode, int32_t samplesToTransient, double periodMs, double sampleRate,
@@ -1018,38 +1018,38 @@ int32_t SamplesToSyncBoundary(int32_t syncMode, int32_t samplesToTransient, doub
   }
 }
 
-int32_t CTBXDedaz::samplesToSyncBoundary() {
+int32_t AnalyserProcessor::samplesToSyncBoundary() {
   return SamplesToSyncBoundary(results_.syncMode, samplesToTransient, results_.syncPeriodMs,
                                static_cast<double>(results_.sampleRate), results_.samplePosition,
                                results_.syncOffsetMs);
 }
 
-void CTBXDedaz::setupFFT() {
+void AnalyserProcessor::setupFFT() {
   Core::ScopedLock lock(analysisLock_);
   const int32_t size =
-      CSpectrumFrames::SizeForRate(kFftBaseSizes[DedazClampToRow(kParamFftSize, fftSizeIndex)], results_.sampleRate);
+      CSpectrumFrames::SizeForRate(kFftBaseSizes[ClampToRow(kParamFftSize, fftSizeIndex)], results_.sampleRate);
   spectrum.setup(size, updateSpeed);
   for (int32_t c = 0; c < kAnalysisChannels; ++c) results_.spectrumMagnitudes[c] = spectrum.magnitudes(c);
   results_.fftSize = spectrum.fftSize;
   results_.fftHop = spectrum.fftHop;
 }
 
-void CTBXDedaz::publishHistogramCounts() {
+void AnalyserProcessor::publishHistogramCounts() {
   for (int32_t c = 0; c < kAnalysisChannels; ++c) results_.histogramMaximumCounts[c] = histograms[c].maximumCount;
 }
 
-DedazResults CTBXDedaz::snapshotResults() {
+AnalysisResults AnalyserProcessor::snapshotResults() {
   Core::ScopedLock lock(analysisLock_);
   return results_;
 }
 
-void CTBXDedaz::setPresetName(const char* name) {
+void AnalyserProcessor::setPresetName(const char* name) {
   std::snprintf(currentPresetName, sizeof currentPresetName, "%s", name ? name : "");
 }
 
 // ------------------------------------------------------------------- state
 
-int32_t CTBXDedaz::getState(void** data) {
+int32_t AnalyserProcessor::getState(void** data) {
   if (!data) return 0;
   Core::ScopedLock lock(stateLock);
   stateStore.clear();
@@ -1071,7 +1071,7 @@ int32_t CTBXDedaz::getState(void** data) {
   return blob ? static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX)) : 0;
 }
 
-int32_t CTBXDedaz::copyState(std::vector<uint8_t>& into) {
+int32_t AnalyserProcessor::copyState(std::vector<uint8_t>& into) {
   into.clear();
   // The blob belongs to the state store until the next state call: copy it
   // before any other thread's call can rebuild it.
@@ -1083,7 +1083,7 @@ int32_t CTBXDedaz::copyState(std::vector<uint8_t>& into) {
   return size;
 }
 
-void CTBXDedaz::setState(const void* data, int32_t size) {
+void AnalyserProcessor::setState(const void* data, int32_t size) {
   Core::ScopedLock lock(stateLock);
   stateStore.parse(data, data && size > 0 ? static_cast<uint32_t>(size) : 0u);
 
@@ -1117,5 +1117,5 @@ void CTBXDedaz::setState(const void* data, int32_t size) {
     std::memcpy(&page, entry->data, 4);
     setActivePage(page);  // a page outside 0..3 is ignored
   }
-  if (editor_) DedazEditorCalls::RequestPage(*editor_, activePage.load());
+  if (editor_) EditorCalls::RequestPage(*editor_, activePage.load());
 }
