@@ -7,7 +7,7 @@
 #include "gui_toolkit/graphics/Bitmap.h"
 #include "gui_toolkit/graphics/DrawingHelpers.h"
 
-namespace Zazod {
+namespace Gui {
 
 CButtonBar::CButtonBar(const ViewRect& size, CFrame* frame, CControlListener* listener, int32_t tag)
     : CControl(size, frame, listener, tag, nullptr), fadeClock_(GetTickCountMs()) {}
@@ -80,4 +80,4 @@ int32_t CButtonBar::onMouseDown(ViewPoint& where, MouseButtons&) {
   return kMouseDownHandled;
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -17,7 +17,7 @@
 
 #include "gui_toolkit/views/Control.h"
 
-namespace Zazod {
+namespace Gui {
 
 struct ButtonBarEntry {
   CBitmap* image = nullptr;  // borrowed
@@ -58,4 +58,4 @@ class CButtonBar : public CControl {
   uint32_t fadeClock_ = 0;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

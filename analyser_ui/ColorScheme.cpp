@@ -10,7 +10,7 @@
 namespace {
 
 struct BitmapCacheEntry {
-  std::unique_ptr<Zazod::CBitmap> bitmap;
+  std::unique_ptr<Gui::CBitmap> bitmap;
   char name[128];
 };
 
@@ -28,15 +28,15 @@ std::vector<BitmapCacheEntry>& Cache() {
 
 }  // namespace
 
-Zazod::CBitmap* GetBitmap(const char* name) {
+Gui::CBitmap* GetBitmap(const char* name) {
   if (!name) return nullptr;
   std::lock_guard<std::recursive_mutex> guard(CacheLock());
   for (BitmapCacheEntry& entry : Cache())
     if (std::strncmp(entry.name, name, 127) == 0) return entry.bitmap.get();
   const ResourcePackData pack = ImagePack();
   ResourceArchive::open(pack.data, pack.length);
-  std::unique_ptr<Zazod::CBitmap> bitmap;
-  if (ResourceArchive::contains(name)) bitmap = std::make_unique<Zazod::CBitmap>(name, false);
+  std::unique_ptr<Gui::CBitmap> bitmap;
+  if (ResourceArchive::contains(name)) bitmap = std::make_unique<Gui::CBitmap>(name, false);
   ResourceArchive::close();
   if (!bitmap) return nullptr;
   BitmapCacheEntry entry;

@@ -50,7 +50,7 @@ enum SchemeColor : int {
 };
 
 struct ColorScheme {
-  Zazod::CBitmap* background = nullptr;  // borrowed from the bitmap cache; null when absent
+  Gui::CBitmap* background = nullptr;  // borrowed from the bitmap cache; null when absent
   ColorRGBA colors[16];
 };
 
@@ -63,7 +63,7 @@ const ColorScheme& ColorSchemeAt(int index);
 // The image of that name from the image pack, cached for the life of the
 // process; null when the pack has none (nothing is cached then). Names are
 // compared case-sensitively by their first 127 characters.
-Zazod::CBitmap* GetBitmap(const char* name);
+Gui::CBitmap* GetBitmap(const char* name);
 void ClearBitmapCache();
 // Number of cached images (for tests).
 int BitmapCacheSize();

@@ -12,7 +12,7 @@
 #include "gui_toolkit/views/FileSelector.h"
 #include "gui_toolkit/views/Frame.h"
 
-namespace Zazod {
+namespace Gui {
 
 namespace {
 
@@ -117,4 +117,4 @@ int32_t CContentLocationView::onMouseDown(ViewPoint& where, MouseButtons&) {
   return kMouseDownHandled;
 }
 
-}  // namespace Zazod
+}  // namespace Gui

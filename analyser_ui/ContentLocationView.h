@@ -16,7 +16,7 @@
 #include "analyser_ui/ColorScheme.h"
 #include "gui_toolkit/views/View.h"
 
-namespace Zazod {
+namespace Gui {
 
 class CContentLocationView : public CView {
  public:
@@ -51,4 +51,4 @@ class CContentLocationView : public CView {
   const ColorScheme* colorScheme_;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

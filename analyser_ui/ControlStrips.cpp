@@ -10,7 +10,7 @@
 #include "gui_toolkit/views/ViewContainer.h"
 #include "plugin_framework/PluginInterfaces.h"
 
-namespace Zazod {
+namespace Gui {
 
 namespace {
 
@@ -185,4 +185,4 @@ CViewContainer* CreateStereofieldStrip(const ViewRect& rect, CFrame* frame, Fram
   return BuildStrip(rect, frame, plugin, scheme, "Stereofield", kStereofieldStrip, 1, kept);
 }
 
-}  // namespace Zazod
+}  // namespace Gui

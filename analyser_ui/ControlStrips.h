@@ -20,7 +20,7 @@ namespace Framework {
 class IPluginBase;
 }
 
-namespace Zazod {
+namespace Gui {
 class CDial;
 class CFrame;
 class CSwitch;
@@ -58,4 +58,4 @@ CViewContainer* CreateStereofieldStrip(const ViewRect& rect, CFrame* frame, Fram
 // orange, any other the plain one.
 const char* SwitchImageFor(int32_t parameterIndex);
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -16,7 +16,7 @@
 #include "gui_toolkit/views/ViewContainer.h"
 #include "plugin_framework/IdleList.h"
 
-using namespace Zazod;
+using namespace Gui;
 
 namespace {
 
@@ -45,7 +45,7 @@ const char* HostInterfaceName(int32_t kind) {
   return kind >= 0 && kind <= 6 ? kNames[kind] : "";
 }
 
-CTBXDedazEditor::CTBXDedazEditor(AnalyserProcessor& owner) : CZudoduzaEditor(&owner), processor_(owner) {
+CTBXDedazEditor::CTBXDedazEditor(AnalyserProcessor& owner) : EditorBase(&owner), processor_(owner) {
   viewLock_.init();
   updateSession_.init("ZOV Azido", "DEDAZ", 0x10004);
   Framework::HostServices* host = processor_.hostCallback;
@@ -77,7 +77,7 @@ void CTBXDedazEditor::record(uint32_t bits) {
 void CTBXDedazEditor::open(void* parentWindow) {
   if (isOpen()) return;
   guiThread_.store(std::this_thread::get_id());
-  CZudoduzaEditor::open(parentWindow);
+  EditorBase::open(parentWindow);
 }
 
 void CTBXDedazEditor::close() {
@@ -95,7 +95,7 @@ void CTBXDedazEditor::close() {
   // the parameter at once), finds no view of this window.
   forgetViews();
   forgetLayoutViews();
-  CZudoduzaEditor::close();
+  EditorBase::close();
   pageForced_ = true;
 }
 
@@ -434,7 +434,7 @@ void CTBXDedazEditor::parameterChanged(Framework::IPluginParameter* parameter, v
     } else {
       reflectParameter(index, plain);
     }
-    CZudoduzaEditor::parameterChanged(parameter, sender);
+    EditorBase::parameterChanged(parameter, sender);
   } else {
     record(1u << index);
   }
@@ -461,7 +461,7 @@ void CTBXDedazEditor::applyParameter(int32_t index) {
   } else {
     reflectParameter(index, plain);
   }
-  CZudoduzaEditor::parameterChanged(p, nullptr);
+  EditorBase::parameterChanged(p, nullptr);
 }
 
 bool CTBXDedazEditor::switchOn(int32_t index) {

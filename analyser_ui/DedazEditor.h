@@ -49,28 +49,28 @@
 #include "analysis/processor/EditorSeam.h"
 #include "analysis/processor/AnalyserParameters.h"
 #include "core/CriticalSectionLock.h"
-#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "gui_toolkit/views/EditorBase.h"
 #include "update_check/UrlanSession.h"
 
-namespace Zazod {
+namespace Gui {
 class CPresetBrowser;
 class CSystemInfo;
-class Zazod_TextEdit;
+class CValueEdit;
 class CCorrelationMeter;
 class CGoniometer;
 class CSpectrum;
 class CViewContainer;
 class CVUMeter_Stereo;
-}  // namespace Zazod
+}  // namespace Gui
 
 // The interface text of a host kind ("VST2", "VST3", "AAX", ...; "" for an
 // unknown kind).
 const char* HostInterfaceName(int32_t hostKind);
 
-class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
-                        public Zazod::CControlListener,
+class CTBXDedazEditor : public Gui::EditorBase,
+                        public Gui::CControlListener,
                         public Urlan::IUrlanSessionListener,
-                        public Zazod::IScopeSyncTarget {
+                        public Gui::IScopeSyncTarget {
  public:
   static constexpr int32_t kPageButtonsTag = 0x42544E42;  // 'BTNB'
   static constexpr int32_t kDefaultWidth = 1100;
@@ -79,23 +79,23 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   explicit CTBXDedazEditor(AnalyserProcessor& processor);
   ~CTBXDedazEditor() override;
 
-  // Zazod::CZudoduzaEditor
+  // Gui::EditorBase
   void open(void* parentWindow) override;
   void close() override;
-  void createViews(Zazod::CFrame* frame) override;
+  void createViews(Gui::CFrame* frame) override;
   void onIdle() override;
-  int notify(Zazod::CView* sender, const char* message) override;
+  int notify(Gui::CView* sender, const char* message) override;
   void parameterChanged(Framework::IPluginParameter* parameter, void* sender) override;
 
-  // Zazod::CControlListener: the page buttons.
-  void valueChanged(Zazod::CControl* control) override;
+  // Gui::CControlListener: the page buttons.
+  void valueChanged(Gui::CControl* control) override;
 
   // Urlan::IUrlanSessionListener
   void* getParentWindow() override;
   void onDownloadProgress(float fraction) override;
   void onDownloadFinished() override;
 
-  // Zazod::IScopeSyncTarget (the scope's Sync commit, GUI thread).
+  // Gui::IScopeSyncTarget (the scope's Sync commit, GUI thread).
   void commitSyncLine(float dMs, float visibleMs) override;
 
   // Processor side (EditorSeam.h).
@@ -109,29 +109,29 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
 
   // The Stereofield page's container and views, added to the frame; null
   // without a frame.
-  Zazod::CViewContainer* buildStereofieldPage(const ViewRect& pageRect, Zazod::CFrame* frame);
+  Gui::CViewContainer* buildStereofieldPage(const ViewRect& pageRect, Gui::CFrame* frame);
 
   // State, for the tests and the picture tool.
   AnalyserProcessor& processor() const { return processor_; }
   int32_t currentPage() const { return currentPage_.load(std::memory_order_relaxed); }
   bool pageForced() const { return pageForced_.load(); }
   bool viewsReady() const { return viewsReady_.load(std::memory_order_acquire); }
-  Zazod::CButtonBar* pageButtons() const { return pageButtons_; }
-  Zazod::CViewContainer* pageContainer(int32_t page) const;
-  Zazod::CView* pageStrip(int32_t page) const;
-  Zazod::CVUMeter_Stereo* inputMeter() const { return inputMeter_; }
-  Zazod::CVUMeter_Stereo* midSideMeter() const { return midSideMeter_; }
-  Zazod::CScopeDisplay* dedazView() const { return dedazView_; }
-  Zazod::CSpectrum* spectrumView() const { return spectrumView_; }
-  Zazod::CSpectrum* midSpectrumView() const { return midSpectrumView_; }
-  Zazod::CSpectrum* sideSpectrumView() const { return sideSpectrumView_; }
-  Zazod::CGoniometer* goniometer() const { return goniometer_; }
-  Zazod::CCorrelationMeter* correlationMeter() const { return correlationMeter_; }
-  Zazod::CSystemInfo* systemInfo() const { return systemInfo_; }
-  Zazod::CPresetBrowser* presetBrowser() const { return presetBrowser_; }
-  Zazod::Zazod_TextEdit* presetNameField() const { return presetNameField_; }
-  Zazod::CSingleFXPresetInterface& presetInterface() { return presetInterface_; }
-  const Zazod::StripControls& strips() const { return strips_; }
+  Gui::CButtonBar* pageButtons() const { return pageButtons_; }
+  Gui::CViewContainer* pageContainer(int32_t page) const;
+  Gui::CView* pageStrip(int32_t page) const;
+  Gui::CVUMeter_Stereo* inputMeter() const { return inputMeter_; }
+  Gui::CVUMeter_Stereo* midSideMeter() const { return midSideMeter_; }
+  Gui::CScopeDisplay* dedazView() const { return dedazView_; }
+  Gui::CSpectrum* spectrumView() const { return spectrumView_; }
+  Gui::CSpectrum* midSpectrumView() const { return midSpectrumView_; }
+  Gui::CSpectrum* sideSpectrumView() const { return sideSpectrumView_; }
+  Gui::CGoniometer* goniometer() const { return goniometer_; }
+  Gui::CCorrelationMeter* correlationMeter() const { return correlationMeter_; }
+  Gui::CSystemInfo* systemInfo() const { return systemInfo_; }
+  Gui::CPresetBrowser* presetBrowser() const { return presetBrowser_; }
+  Gui::CValueEdit* presetNameField() const { return presetNameField_; }
+  Gui::CSingleFXPresetInterface& presetInterface() { return presetInterface_; }
+  const Gui::StripControls& strips() const { return strips_; }
   ColorScheme* colorScheme() const { return colorScheme_; }
   // Held while the views are built or dropped (tests hold it to stand for a
   // busy GUI).
@@ -158,57 +158,57 @@ class CTBXDedazEditor : public Zazod::CZudoduzaEditor,
   void reflectParameter(int32_t index, double plain);
   // A switch parameter's current value is on (false without the parameter).
   bool switchOn(int32_t index);
-  void applySpectrumRate(Zazod::CSpectrum* view, float hz, int32_t fftSize);
-  void meterHandOver(Zazod::CVUMeter_Stereo* meter, const AnalysisResults& r, int32_t a, int32_t b, int32_t frames);
-  void spectrumHandOver(Zazod::CSpectrum* view, const float* source, int32_t count);
+  void applySpectrumRate(Gui::CSpectrum* view, float hz, int32_t fftSize);
+  void meterHandOver(Gui::CVUMeter_Stereo* meter, const AnalysisResults& r, int32_t a, int32_t b, int32_t frames);
+  void spectrumHandOver(Gui::CSpectrum* view, const float* source, int32_t count);
   void forgetViews();
   // The header, the information panel, the System page and the strips
   // (DedazEditorLayout.cpp).
   // The preset name field as the preset store sees it.
-  class NameField final : public Zazod::IPresetNameField {
+  class NameField final : public Gui::IPresetNameField {
    public:
-    explicit NameField(Zazod::Zazod_TextEdit* field) : field_(field) {}
+    explicit NameField(Gui::CValueEdit* field) : field_(field) {}
     const char* presetNameText() override;
     void setPresetNameText(const char* text) override;
 
    private:
-    Zazod::Zazod_TextEdit* field_;
+    Gui::CValueEdit* field_;
   };
-  void buildHeader(Zazod::CFrame* frame);
-  void buildSystemInfo(Zazod::CFrame* frame);
-  void buildSystemPageAndStrips(Zazod::CFrame* frame);
+  void buildHeader(Gui::CFrame* frame);
+  void buildSystemInfo(Gui::CFrame* frame);
+  void buildSystemPageAndStrips(Gui::CFrame* frame);
   void forgetLayoutViews();
-  bool presetFieldChanged(Zazod::CControl* control);
+  bool presetFieldChanged(Gui::CControl* control);
   void setupSyncDials();
   void updateStripStates();
 
   Urlan::CUrlanSession updateSession_;
   AnalyserProcessor& processor_;
-  Zazod::CProcessorPresetHost presetHost_{processor_};
-  Zazod::CSingleFXPresetInterface presetInterface_{presetHost_, "Default Preset"};
-  Zazod::Zazod_TextEdit* presetNameField_ = nullptr;
-  Zazod::CPresetBrowser* presetBrowser_ = nullptr;
+  Gui::CProcessorPresetHost presetHost_{processor_};
+  Gui::CSingleFXPresetInterface presetInterface_{presetHost_, "Default Preset"};
+  Gui::CValueEdit* presetNameField_ = nullptr;
+  Gui::CPresetBrowser* presetBrowser_ = nullptr;
   std::unique_ptr<NameField> nameField_;
-  Zazod::CSystemInfo* systemInfo_ = nullptr;
-  Zazod::StripControls strips_;
-  Zazod::CButtonBar* pageButtons_ = nullptr;
-  Zazod::CViewContainer* pageContainers_[kEditorPageCount] = {};
-  Zazod::CView* pageStrips_[kEditorPageCount] = {};
+  Gui::CSystemInfo* systemInfo_ = nullptr;
+  Gui::StripControls strips_;
+  Gui::CButtonBar* pageButtons_ = nullptr;
+  Gui::CViewContainer* pageContainers_[kEditorPageCount] = {};
+  Gui::CView* pageStrips_[kEditorPageCount] = {};
   Framework::IPluginParameter* parameters_[kParameterCount] = {};
-  Zazod::CVUMeter_Stereo* inputMeter_ = nullptr;
+  Gui::CVUMeter_Stereo* inputMeter_ = nullptr;
   ColorScheme* colorScheme_ = nullptr;
   std::atomic<int32_t> currentPage_{-1};
   std::atomic<bool> pageForced_{true};
   int32_t syncMode_ = 0;
-  Zazod::CScopeDisplay* dedazView_ = nullptr;
-  Zazod::CSpectrum* spectrumView_ = nullptr;
+  Gui::CScopeDisplay* dedazView_ = nullptr;
+  Gui::CSpectrum* spectrumView_ = nullptr;
   bool waterfallOn_ = false;
   bool drawLineOn_ = false;
-  Zazod::CVUMeter_Stereo* midSideMeter_ = nullptr;
-  Zazod::CGoniometer* goniometer_ = nullptr;
-  Zazod::CCorrelationMeter* correlationMeter_ = nullptr;
-  Zazod::CSpectrum* midSpectrumView_ = nullptr;
-  Zazod::CSpectrum* sideSpectrumView_ = nullptr;
+  Gui::CVUMeter_Stereo* midSideMeter_ = nullptr;
+  Gui::CGoniometer* goniometer_ = nullptr;
+  Gui::CCorrelationMeter* correlationMeter_ = nullptr;
+  Gui::CSpectrum* midSpectrumView_ = nullptr;
+  Gui::CSpectrum* sideSpectrumView_ = nullptr;
   Core::CriticalSectionLock viewLock_;
   std::atomic<bool> viewsReady_{false};
 

@@ -14,7 +14,7 @@
 #include "gui_toolkit/views/TextEdit.h"
 #include "gui_toolkit/views/ViewContainer.h"
 
-using namespace Zazod;
+using namespace Gui;
 
 namespace {
 
@@ -32,7 +32,7 @@ void CTBXDedazEditor::NameField::setPresetNameText(const char* text) {
 
 void CTBXDedazEditor::buildHeader(CFrame* frame) {
   // 2. Preset name field: bold amber text centred on black.
-  Zazod_TextEdit::CInfo info;
+  CValueEdit::CInfo info;
   info.size = kPresetNameRect;
   info.editable = true;
   info.fontColor = kColorAmber;
@@ -42,7 +42,7 @@ void CTBXDedazEditor::buildHeader(CFrame* frame) {
   info.editFontHeight = 11;
   info.maxLength = 200;
   info.dragValue = false;
-  presetNameField_ = new Zazod_TextEdit(info);
+  presetNameField_ = new CValueEdit(info);
   presetNameField_->setFontFace(1);
   presetNameField_->setText(processor_.presetName());
   presetNameField_->setListener(this);

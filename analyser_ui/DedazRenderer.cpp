@@ -6,7 +6,7 @@
 #include "analysis/ScopeDataProvider.h"
 #include "gui_toolkit/graphics/DrawingHelpers.h"
 
-namespace Zazod {
+namespace Gui {
 namespace {
 
 constexpr int32_t kBlendAdditive = 12;
@@ -244,4 +244,4 @@ void CStereoDedazRenderer::drawLineColumns(CDrawContext* context, const ViewRect
   g->setBlendMode(kBlendAlpha);
 }
 
-}  // namespace Zazod
+}  // namespace Gui

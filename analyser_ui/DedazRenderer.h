@@ -27,7 +27,7 @@ namespace Analysis {
 class IScopeDataProvider;
 }
 
-namespace Zazod {
+namespace Gui {
 
 struct ScopeLayerStyle {
   ColorRGBA colors[5] = {
@@ -100,4 +100,4 @@ class CStereoDedazRenderer : public CNewDedazRenderer {
 // A marker value 0..1 as an alpha 0..255 (truncated, limited).
 int32_t MarkerAlpha(float value);
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -7,10 +7,10 @@
 #include "analysis/ScopeDataProvider.h"
 #include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/graphics/FontDesc.h"
-#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "gui_toolkit/views/EditorBase.h"
 #include "plugin_framework/PluginParameter.h"
 
-namespace Zazod {
+namespace Gui {
 namespace {
 
 constexpr int32_t kDisplayTypeList = 13;
@@ -320,7 +320,7 @@ bool CScopeDisplay::onWheel(const ViewPoint&, float& distance, MouseButtons&) {
     v = distance < 0 ? v + 1.0f : v - 1.0f;
   else
     v = distance < 0 ? v * 1.2f : float(double(v) * 0.8333333333333334);
-  CZudoduzaEditor* editor = getEditor();
+  EditorBase* editor = getEditor();
   if (editor) editor->beginEdit(zoomParameter_);
   zoomParameter_->setPlain(v);
   if (editor) {
@@ -365,4 +365,4 @@ void CScopeDisplay::drawMouseReadout(CDrawContext* context, const ViewPoint& whe
   context->drawMultiLineString(text, textBox, true, 1);
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -25,7 +25,7 @@ class CMultiLayerScopeDataProvider;
 class IScopeDataProvider;
 }  // namespace Analysis
 
-namespace Zazod {
+namespace Gui {
 
 // What the scope's sync commit changes in the processor: the sync offset and
 // the provider's display phase, both under the provider's lock.
@@ -112,4 +112,4 @@ class CScopeDisplay : public IDisplayControl {
   Framework::IPluginParameter* zoomParameter_ = nullptr;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

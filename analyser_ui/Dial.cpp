@@ -7,7 +7,7 @@
 #include "gui_toolkit/graphics/FontDesc.h"
 #include "plugin_framework/PluginParameter.h"
 
-namespace Zazod {
+namespace Gui {
 
 namespace {
 
@@ -22,7 +22,7 @@ bool Inside(const ViewRect& r, const ViewPoint& p) {
 // ---------------------------------------------------------------- text edit
 
 CDialTextEdit::CDialTextEdit(const ViewRect& textRect, Framework::IPluginParameter* parameter, CView* owner, CFrame* frame)
-    : Zazod_TextEdit(textRect, 0, "", nullptr, 0, parameter), editRect_(textRect), owner_(owner) {
+    : CValueEdit(textRect, 0, "", nullptr, 0, parameter), editRect_(textRect), owner_(owner) {
   if (owner_ != nullptr) {
     setFrame(owner_->getFrame());
     updateEditRect();
@@ -31,7 +31,7 @@ CDialTextEdit::CDialTextEdit(const ViewRect& textRect, Framework::IPluginParamet
 }
 
 void CDialTextEdit::setViewSize(const ViewRect& rect, bool invalidate) {
-  Zazod_TextEdit::setViewSize(rect, invalidate);
+  CValueEdit::setViewSize(rect, invalidate);
   editRect_ = rect;
   updateEditRect();
 }
@@ -49,7 +49,7 @@ void CDialTextEdit::updateEditRect() {
 
 CDial::CDial(const ViewRect& size, CFrame* frame, CView* owner, const char* label, Framework::IPluginParameter* parameter,
              ColorScheme* const* scheme)
-    : Zazod_AnimKnob(size, frame, nullptr, 0, 0, 0, nullptr, ViewPoint(0, 0), parameter),
+    : CAnimKnob(size, frame, nullptr, 0, 0, 0, nullptr, ViewPoint(0, 0), parameter),
       colourScheme_(scheme && *scheme ? *scheme : &DefaultColorScheme()),
       parameter_(parameter) {
   label_.set(label ? label : "");
@@ -88,17 +88,17 @@ void CDial::ReleaseOffscreen(DialLayer& layer) {
 
 void CDial::setDetentEnabled(bool on) {
   detentOn_ = on;
-  Zazod_AnimKnob::setDetentEnabled(on);
+  CAnimKnob::setDetentEnabled(on);
 }
 
 void CDial::setQuantized(bool on) {
   quantized_ = on;
-  Zazod_AnimKnob::setQuantized(on);
+  CAnimKnob::setQuantized(on);
 }
 
 void CDial::setQuantizeSteps(int32_t steps) {
   steps_ = steps;
-  Zazod_AnimKnob::setQuantizeSteps(steps);
+  CAnimKnob::setQuantizeSteps(steps);
 }
 
 void CDial::drawLayer(CDrawContext* context, DialLayer& layer, float v) {
@@ -158,12 +158,12 @@ int32_t CDial::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
     valueCountdown_ = kValueShowMs;
     return textEdit_->onMouseDown(where, buttons);
   }
-  return Zazod_AnimKnob::onMouseDown(where, buttons);
+  return CAnimKnob::onMouseDown(where, buttons);
 }
 
 int32_t CDial::onMouseMoved(ViewPoint& where, MouseButtons& buttons) {
   valueCountdown_ = kValueShowMs;
-  return Zazod_AnimKnob::onMouseMoved(where, buttons);
+  return CAnimKnob::onMouseMoved(where, buttons);
 }
 
 int32_t CDial::onMouseExited(ViewPoint& where, MouseButtons& buttons) {
@@ -202,7 +202,7 @@ void CDial::applyPending() {
 }
 
 void CDial::setParameter(Framework::IPluginParameter* parameter) {
-  Zazod_AnimKnob::setParameter(parameter);
+  CAnimKnob::setParameter(parameter);
   if (textEdit_ != nullptr) textEdit_->setParameter(parameter);
   Framework::IPluginParameter* old = parameter_.exchange(parameter, std::memory_order_acq_rel);
   if (old != nullptr && old != parameter) old->removeListener(this);
@@ -234,4 +234,4 @@ void CSmallDial::drawLabel(CDrawContext* context, ViewRect, const char* text) {
   context->drawString(text, textRect_, true, 0);
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -28,7 +28,7 @@
 #include "gui_toolkit/views/TimerService.h"
 #include "plugin_framework/PluginInterfaces.h"
 
-namespace Zazod {
+namespace Gui {
 
 // One image layer of a dial. The offscreen is the dial's; the image is the
 // bitmap cache's.
@@ -49,7 +49,7 @@ struct DialLayer {
 
 // The dial's text field: never drawn, it only hosts the platform field, at
 // editRect (the text rectangle moved by the owner's origin).
-class CDialTextEdit : public Zazod_TextEdit {
+class CDialTextEdit : public CValueEdit {
  public:
   CDialTextEdit(const ViewRect& textRect, Framework::IPluginParameter* parameter, CView* owner, CFrame* frame);
 
@@ -64,7 +64,7 @@ class CDialTextEdit : public Zazod_TextEdit {
   CView* owner_;
 };
 
-class CDial : public Zazod_AnimKnob, public CTimerObject, public Framework::ParameterChangeListener {
+class CDial : public CAnimKnob, public CTimerObject, public Framework::ParameterChangeListener {
  public:
   static constexpr int32_t kValueShowMs = 2000;
   static constexpr int32_t kTimerMs = 25;
@@ -153,4 +153,4 @@ class CSmallDial : public CDial {
   void drawLabel(CDrawContext* context, ViewRect rect, const char* text) override;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

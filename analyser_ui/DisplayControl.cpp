@@ -6,7 +6,7 @@
 #include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/graphics/FontDesc.h"
 
-namespace Zazod {
+namespace Gui {
 
 IDisplayControl::IDisplayControl(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame, ColorScheme* const* scheme)
     : CView(size, frame), processor_(processor), colorScheme_(&DefaultColorScheme()) {
@@ -141,4 +141,4 @@ void CCorrelationMeter::draw(CDrawContext* context) {
   IDisplayControl::draw(context);
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -24,7 +24,7 @@
 
 class AnalyserProcessor;
 
-namespace Zazod {
+namespace Gui {
 
 inline constexpr double kDisplayLineWidth = 0.5;
 
@@ -105,4 +105,4 @@ class CCorrelationMeter : public IDisplayControl {
   ViewRect labelRect_;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -9,7 +9,7 @@
 #include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/graphics/FontDesc.h"
 
-namespace Zazod {
+namespace Gui {
 namespace {
 
 constexpr int32_t kBlendAdditive = 12;
@@ -224,4 +224,4 @@ void CGoniometer::drawAxes(CDrawContext* context) {
   context->drawLine(cx, cy, cx - 50, cy - 50);
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -19,7 +19,7 @@
 
 #include "analyser_ui/DisplayControl.h"
 
-namespace Zazod {
+namespace Gui {
 
 struct GoniometerPoint {
   double x = 0.0;
@@ -78,4 +78,4 @@ class CGoniometer : public IDisplayControl {
   std::vector<GoniometerPoint> drawCopy_;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -5,7 +5,7 @@
 #include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/graphics/FontDesc.h"
 
-namespace Zazod {
+namespace Gui {
 
 CGroupLabel::CGroupLabel(const ViewRect& rect, const char* title, ColorScheme* const* scheme)
     : CView(rect, nullptr), colourScheme_(scheme && *scheme ? *scheme : &DefaultColorScheme()), titleRect_(rect) {
@@ -40,4 +40,4 @@ void CGroupLabel::draw(CDrawContext* context) {
   for (int i = 0; i < 4; ++i) context->drawLine(l.x[i][0], l.y[i][0], l.x[i][1], l.y[i][1]);
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -9,7 +9,7 @@
 #include "core/String.h"
 #include "gui_toolkit/views/View.h"
 
-namespace Zazod {
+namespace Gui {
 
 class CGroupLabel : public CView {
  public:
@@ -41,4 +41,4 @@ class CGroupLabel : public CView {
   ViewRect titleRect_;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -11,7 +11,7 @@
 #include "gui_toolkit/graphics/FontDesc.h"
 #include "gui_toolkit/views/Frame.h"
 
-namespace Zazod {
+namespace Gui {
 
 const char* const kNotifyResetInputVU = "kNotifyResetInputVU";
 
@@ -548,4 +548,4 @@ void CVUMeter_Stereo::drawMouseReadout(CDrawContext* context, const ViewPoint&) 
   context->drawMultiLineString(text, rightText, true, 2);
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -24,7 +24,7 @@
 #include "analysis/LevelMeters.h"
 #include "analysis/PeakHoldEnvelope.h"
 
-namespace Zazod {
+namespace Gui {
 
 struct MeterScaleLabel {
   float value;
@@ -163,4 +163,4 @@ class CVUMeter_Stereo : public IDisplayControl {
 // The message a meter click sends through the frame.
 extern const char* const kNotifyResetInputVU;
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -11,7 +11,7 @@
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/PlatformFrame.h"
 
-namespace Zazod {
+namespace Gui {
 namespace {
 
 bool InsideExclusive(const ViewRect& r, const ViewPoint& p) {
@@ -380,4 +380,4 @@ void CPresetBrowser::onPresetSelected(int32_t listIndex) {
   if (CFrame* frame = getFrame()) frame->showHint(name.c_str());
 }
 
-}  // namespace Zazod
+}  // namespace Gui

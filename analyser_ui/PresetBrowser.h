@@ -26,7 +26,7 @@
 #include "gui_toolkit/views/Control.h"
 #include "gui_toolkit/views/OptionMenu.h"
 
-namespace Zazod {
+namespace Gui {
 
 class CBitmap;
 
@@ -125,4 +125,4 @@ class CPresetBrowser : public CControl {
   bool renamePending_ = false;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

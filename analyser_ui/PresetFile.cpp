@@ -10,7 +10,7 @@
 #include "core/PathHelpers.h"
 #include "plugin_framework/PluginInterfaces.h"
 
-namespace Zazod {
+namespace Gui {
 namespace {
 
 void PutU32(uint8_t* p, uint32_t v) {
@@ -145,4 +145,4 @@ bool CSinglePresetFile::loadPresetFile(Framework::IPluginBase* plugin, const cha
   return true;
 }
 
-}  // namespace Zazod
+}  // namespace Gui

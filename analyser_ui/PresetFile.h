@@ -1,5 +1,5 @@
 #pragma once
-// Zazod::CSinglePresetFile: reads and writes one ".fxPreset" file.
+// Gui::CSinglePresetFile: reads and writes one ".fxPreset" file.
 //
 // A preset file is a 200-byte header followed by the plug-in's state blob
 // exactly as the plug-in hands it out:
@@ -30,7 +30,7 @@ namespace Framework {
 class IPluginBase;
 }
 
-namespace Zazod {
+namespace Gui {
 
 constexpr uint32_t kPresetHeaderSize = 200;
 constexpr uint32_t kMaxPresetState = 1u << 20;  // the parameter chunk's own cap
@@ -87,4 +87,4 @@ class CSinglePresetFile : public Framework::CFileFormat {
 // under its state lock); false when it has none.
 bool CopyPluginState(Framework::IPluginBase* plugin, std::vector<uint8_t>& out);
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -15,7 +15,7 @@
 #include "core/PathHelpers.h"
 #include "core/Shell.h"
 
-namespace Zazod {
+namespace Gui {
 
 const char* const kNotifyPresetFolderChanged = "kNotifyPresetFolderChanged";
 
@@ -334,4 +334,4 @@ void CSingleFXPresetInterface::restoreFactoryPresets(void* owner) {
   }
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -4,7 +4,7 @@
 // factory presets, following a new preset folder).
 //
 // CPresetInterface holds the folder, the list of listed files and which one
-// is current; Zazod::CSingleFXPresetInterface adds the preset file, the file
+// is current; Gui::CSingleFXPresetInterface adds the preset file, the file
 // type ".fxPreset" and the operations that touch the plug-in. The preset
 // browser and its menu drive the store through IPresetBrowserInterface.
 //
@@ -32,7 +32,7 @@ namespace Framework {
 class IPluginBase;
 }
 
-namespace Zazod {
+namespace Gui {
 
 // One listed preset file.
 struct PresetEntry {
@@ -200,4 +200,4 @@ class CSingleFXPresetInterface : public CPresetInterface {
   ResourcePackData factoryPack_;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

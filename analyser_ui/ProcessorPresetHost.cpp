@@ -2,7 +2,7 @@
 
 #include "analysis/processor/AnalyserProcessor.h"
 
-namespace Zazod {
+namespace Gui {
 
 Framework::IPluginBase* CProcessorPresetHost::presetPlugin() { return &processor_; }
 
@@ -17,4 +17,4 @@ void CProcessorPresetHost::resetParametersToDefaults() {
   properties.resumeNotifications();
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -9,7 +9,7 @@
 
 class AnalyserProcessor;
 
-namespace Zazod {
+namespace Gui {
 
 class CProcessorPresetHost final : public IPresetHost {
  public:
@@ -22,4 +22,4 @@ class CProcessorPresetHost final : public IPresetHost {
   AnalyserProcessor& processor_;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

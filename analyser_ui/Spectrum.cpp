@@ -14,10 +14,10 @@
 #include "gui_toolkit/graphics/FontDesc.h"
 #include "gui_toolkit/graphics/FullCoverRows.h"
 #include "gui_toolkit/views/Frame.h"
-#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "gui_toolkit/views/EditorBase.h"
 #include "plugin_framework/PluginParameter.h"
 
-namespace Zazod {
+namespace Gui {
 namespace {
 
 constexpr int kRotateParameterIndex = 21;  // "SpectrumRotate"
@@ -1026,7 +1026,7 @@ int32_t CSpectrum::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
   if (dragActive_) {
     dragStartPoint_ = where;
     dragStartValue_ = rotateParameter_->getValue();
-    if (CZudoduzaEditor* editor = getEditor()) editor->beginEdit(rotateParameter_);
+    if (EditorBase* editor = getEditor()) editor->beginEdit(rotateParameter_);
   }
   if (CFrame* frame = getFrame()) frame->setCursor(dragActive_ ? 2 : 0);
   return 1;
@@ -1034,7 +1034,7 @@ int32_t CSpectrum::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
 
 int32_t CSpectrum::onMouseUp(ViewPoint&, MouseButtons&) {
   if (dragActive_)
-    if (CZudoduzaEditor* editor = getEditor()) editor->endEdit(rotateParameter_);
+    if (EditorBase* editor = getEditor()) editor->endEdit(rotateParameter_);
   dragActive_ = false;
   if (CFrame* frame = getFrame()) frame->setCursor(0);
   return 1;
@@ -1044,7 +1044,7 @@ int32_t CSpectrum::onMouseMoved(ViewPoint& where, MouseButtons& buttons) {
   if (waterfall_) {
     if (dragActive_ && rotateParameter_) {
       rotateParameter_->setPlain(dragStartValue_ + float(where.x - dragStartPoint_.x) * 0.0035f);
-      if (CZudoduzaEditor* editor = getEditor()) editor->automate(rotateParameter_);
+      if (EditorBase* editor = getEditor()) editor->automate(rotateParameter_);
     }
     if (CFrame* frame = getFrame()) frame->setCursor(dragActive_ ? 2 : 0);
   }
@@ -1096,4 +1096,4 @@ void CSpectrum::drawMouseReadout(CDrawContext* context, const ViewPoint& where) 
   context->drawMultiLineString(text, textBox, true, 1);
 }
 
-}  // namespace Zazod
+}  // namespace Gui

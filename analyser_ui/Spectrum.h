@@ -36,7 +36,7 @@ namespace Framework {
 class IPluginParameter;
 }
 
-namespace Zazod {
+namespace Gui {
 
 // "%s%d" of the note name and octave of a frequency (440 Hz: "A1"); "-" for
 // a frequency that is not finite or not above 0.
@@ -251,4 +251,4 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   } copy_;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -6,7 +6,7 @@
 
 #include "core/VectorOps.h"
 
-namespace Zazod {
+namespace Gui {
 namespace {
 
 constexpr int kCosineEntries = 65536;
@@ -321,4 +321,4 @@ void SpectrumBandData::tickBands(uint32_t elapsedMs) {
   groupBands(int(elapsedMs));
 }
 
-}  // namespace Zazod
+}  // namespace Gui

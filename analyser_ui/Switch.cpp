@@ -8,11 +8,11 @@
 #include "gui_toolkit/graphics/FontDesc.h"
 #include "plugin_framework/PluginParameter.h"
 
-namespace Zazod {
+namespace Gui {
 
 CSwitch::CSwitch(const ViewRect& size, CFrame* frame, Framework::IPluginParameter* parameter, const char* label,
                  CBitmap* image, ColorScheme* const* scheme, TickClock clock)
-    : Zazod_ActionButton(size, frame, parameter, nullptr, 0, true, 1.0f, clock),
+    : CActionButton(size, frame, parameter, nullptr, 0, true, 1.0f, clock),
       colourScheme_(scheme && *scheme ? *scheme : &DefaultColorScheme()),
       textRect_(size.left + kTextOffset, size.top, size.right, size.bottom),
       image_(image),
@@ -36,7 +36,7 @@ int32_t CSwitch::FadeStep(float share) { return int32_t(std::max(255.0f * share 
 
 void CSwitch::setValue(float value) {
   fadeClock_ = clock_();
-  Zazod_ActionButton::setValue(value);
+  CActionButton::setValue(value);
 }
 
 void CSwitch::parameterChanged(Framework::IPluginParameter* parameter) {
@@ -82,4 +82,4 @@ void CSwitch::draw(CDrawContext* context) {
   if (fadeLevel_ != 0 && fadeLevel_ != 255) CView::setDirty(true);
 }
 
-}  // namespace Zazod
+}  // namespace Gui

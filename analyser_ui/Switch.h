@@ -20,9 +20,9 @@
 #include "gui_toolkit/views/ActionButton.h"
 #include "plugin_framework/PluginInterfaces.h"
 
-namespace Zazod {
+namespace Gui {
 
-class CSwitch : public Zazod_ActionButton, public Framework::ParameterChangeListener {
+class CSwitch : public CActionButton, public Framework::ParameterChangeListener {
  public:
   using TickClock = uint32_t (*)();
   static constexpr int32_t kFrameHeight = 29;
@@ -76,4 +76,4 @@ class CSwitch : public Zazod_ActionButton, public Framework::ParameterChangeList
   int32_t lastOnAlpha_ = 0;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -20,7 +20,7 @@
 // The interface text of a host kind; defined with the editor.
 const char* HostInterfaceName(int32_t hostKind);
 
-namespace Zazod {
+namespace Gui {
 
 const char* const kVersionWordSize = "64bit";
 const char* const kProductVersionText = "1.0.4";
@@ -387,4 +387,4 @@ CSystemPage* BuildSystemPage(CViewContainer* systemContainer, AnalyserProcessor*
   return page;
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -30,7 +30,7 @@
 #include "analyser_ui/DisplayControl.h"
 #include "gui_toolkit/views/TimerService.h"
 
-namespace Zazod {
+namespace Gui {
 class CViewContainer;
 
 // The version line's word size and the product's version text.
@@ -180,4 +180,4 @@ inline constexpr ViewRect kSystemPageViewRect{0, 0, 980, 375};
 CSystemPage* BuildSystemPage(CViewContainer* systemContainer, AnalyserProcessor* processor, CFrame* frame,
                              ColorScheme* const* scheme, CSystemPage::ProductPageSource productPage = nullptr);
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -25,7 +25,7 @@
 
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 
 class ManualTicks : public ITimerTickSource {
  public:

@@ -97,7 +97,7 @@ class HostWindow {
                                   CTBXDedazEditor::kDefaultHeight, 0, 0, 0);
     XMapWindow(display_, window_);
     XSync(display_, 0);
-    Zazod::InstallX11PlatformFrameFactory();
+    Gui::InstallX11PlatformFrameFactory();
   }
   ~HostWindow() {
     if (display_ == nullptr) return;
@@ -176,7 +176,7 @@ struct Rig {
     plugin->process(&context);
     at += std::size_t(block_);
   }
-  Zazod::CFrame& frame() { return *editor->getFrame(); }
+  Gui::CFrame& frame() { return *editor->getFrame(); }
   // The editor open on this thread: audio at real-time pace and the idle
   // timer every millisecond, so that the pictures reach their steady state
   // (the waterfall's 80 rows of history fill with the timer's ticks).
@@ -238,12 +238,12 @@ void BM_FullFrame(benchmark::State& state, int32_t pageCase, double rate, float 
   if (rotate >= 0.0f) rig.plugin->getParameter(kParamRotate)->setPlain(rotate);
   rig.playLive(3.0);
   std::vector<double> times, walls, pushes, all;
-  Zazod::CFrame& frame = rig.frame();
+  Gui::CFrame& frame = rig.frame();
   const ViewRect whole = frame.getViewSize();
   for (auto _ : state) {
     rig.feed();
     rig.editor->idle();  // the hand-overs' own marks, and the timers
-    Zazod::CDrawContext* context = frame.makeDrawContext();
+    Gui::CDrawContext* context = frame.makeDrawContext();
     const double p0 = ProcessCpuSeconds();
     const auto t0 = Clock::now();
     const double c0 = ThreadCpuSeconds();
@@ -296,7 +296,7 @@ LiveResult LiveRun(Rig& rig, bool open, double seconds, bool ticking = true) {
     gui = std::thread([&] {
       rig.openEditor();
       ready = true;
-      Zazod::CFrame& frame = rig.frame();
+      Gui::CFrame& frame = rig.frame();
       auto tick = Clock::now();
       bool measuring = false;
       double cpu0 = 0.0, render0 = 0.0;
@@ -385,7 +385,7 @@ void BM_ProcessWithEditor(benchmark::State& state, int32_t editor, bool threadin
 
 void BM_IdleTick(benchmark::State& state, int32_t pageCase) {
   Rig rig(48000.0, kPages[pageCase]);
-  Zazod::CFrame& frame = rig.frame();
+  Gui::CFrame& frame = rig.frame();
   // The audio has stopped: let the pictures settle (falling meters, fades,
   // the spectrum's decay) at the host's pace.
   for (int i = 0; i < 3000; ++i) {
@@ -429,11 +429,11 @@ void BM_Display(benchmark::State& state) {
     for (int i = 0; i < 40; ++i) rig.feed();
     rig.editor->idle();
   }
-  Zazod::CView* view = which <= 4   ? static_cast<Zazod::CView*>(rig.editor->inputMeter())
-                       : which == 5 ? static_cast<Zazod::CView*>(rig.editor->goniometer())
-                       : which == 6 ? static_cast<Zazod::CView*>(rig.editor->correlationMeter())
-                       : which == 7 ? static_cast<Zazod::CView*>(rig.editor->dedazView())
-                                    : static_cast<Zazod::CView*>(rig.editor->spectrumView());
+  Gui::CView* view = which <= 4   ? static_cast<Gui::CView*>(rig.editor->inputMeter())
+                       : which == 5 ? static_cast<Gui::CView*>(rig.editor->goniometer())
+                       : which == 6 ? static_cast<Gui::CView*>(rig.editor->correlationMeter())
+                       : which == 7 ? static_cast<Gui::CView*>(rig.editor->dedazView())
+                                    : static_cast<Gui::CView*>(rig.editor->spectrumView());
   rig.frame().idle();
   std::vector<double> times;
   for (auto _ : state) {

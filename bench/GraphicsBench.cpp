@@ -20,7 +20,7 @@ struct Editor {
     bitmap.create(kW, kH);
     g.attach(bitmap.getPixels(), kW, kH, -int(bitmap.getStride()));
   }
-  Zazod::CWin32Bitmap bitmap;
+  Gui::CWin32Bitmap bitmap;
   Graphics2D g;
 };
 
@@ -99,7 +99,7 @@ BENCHMARK(BM_GradientFill);
 
 void BM_ImageBlend(benchmark::State& state) {
   Editor e;
-  Zazod::CWin32Bitmap image;
+  Gui::CWin32Bitmap image;
   image.create(kW, kH);
   std::uint8_t* p = image.getPixels();
   for (std::uint32_t i = 0; i < image.getByteSize(); i += 4) {
@@ -118,7 +118,7 @@ BENCHMARK(BM_ImageBlend)->Arg(255)->Arg(128);
 
 void BM_ImageScaled(benchmark::State& state) {
   Editor e;
-  Zazod::CWin32Bitmap image;
+  Gui::CWin32Bitmap image;
   image.create(550, 365);
   const PixelBuffer src = image.topDownBuffer();
   e.g.setImageBlendColor(ColorRGBA(255, 255, 255, 255));
@@ -167,7 +167,7 @@ BENCHMARK(BM_WindowCopy);
 // curve, three additive envelope layers and the grid.
 void BM_AnalyserScene(benchmark::State& state) {
   Editor e;
-  Zazod::CWin32Bitmap background;
+  Gui::CWin32Bitmap background;
   background.create(kW, kH);
   std::uint8_t* px = background.getPixels();
   for (std::uint32_t i = 0; i < background.getByteSize(); i += 4) {  // opaque, like the editor's artwork

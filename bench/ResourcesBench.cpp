@@ -16,7 +16,7 @@ void BM_DrawLabelWarmCache(benchmark::State& state) {
   std::vector<uint8_t> pixels(200 * 40 * 4, 0);
   Graphics2D g;
   g.attach(pixels.data(), 200, 40, 200 * 4);
-  Zazod::CFontDesc* font = Zazod::DefaultFont();
+  Gui::CFontDesc* font = Gui::DefaultFont();
   const uint8_t* data = nullptr;
   uint32_t length = 0;
   font->setFaceSelect(0);
@@ -43,16 +43,16 @@ const char* const kImages[] = {
 // and all 16 images decoded into bitmaps.
 void BM_OpenPacksAndDecodeAllImages(benchmark::State& state) {
   for (auto _ : state) {
-    Zazod::CFontDesc fonts;
+    Gui::CFontDesc fonts;
     const ResourcePackData fontPack = FontPack();
-    fonts.loadFromPack(fontPack.data, fontPack.length, Zazod::kRegularFontName, Zazod::kBoldFontName);
+    fonts.loadFromPack(fontPack.data, fontPack.length, Gui::kRegularFontName, Gui::kBoldFontName);
     const ResourcePackData images = ImagePack();
     ResourceArchive::open(images.data, images.length);
-    std::vector<Zazod::CBitmap*> bitmaps;
-    for (const char* name : kImages) bitmaps.push_back(new Zazod::CBitmap(name, false));
+    std::vector<Gui::CBitmap*> bitmaps;
+    for (const char* name : kImages) bitmaps.push_back(new Gui::CBitmap(name, false));
     ResourceArchive::close();
     benchmark::DoNotOptimize(bitmaps.data());
-    for (Zazod::CBitmap* b : bitmaps) b->release();
+    for (Gui::CBitmap* b : bitmaps) b->release();
   }
 }
 BENCHMARK(BM_OpenPacksAndDecodeAllImages)->Unit(benchmark::kMillisecond);

@@ -12,10 +12,10 @@
 
 namespace {
 
-using Zazod::CDrawContext;
-using Zazod::CFrame;
-using Zazod::CView;
-using Zazod::CViewContainer;
+using Gui::CDrawContext;
+using Gui::CFrame;
+using Gui::CView;
+using Gui::CViewContainer;
 
 constexpr int kW = 1100;
 constexpr int kH = 730;

@@ -9,7 +9,7 @@
 #include "gui_toolkit/graphics/Bitmap.h"
 #include "gui_toolkit/graphics/DrawingHelpers.h"
 
-using namespace Zazod;
+using namespace Gui;
 
 namespace {
 

@@ -5,14 +5,14 @@
 namespace {
 
 TEST(BitmapCache, OneBitmapPerNameAndNothingForMissingImages) {
-  Zazod::CBitmap* background = GetBitmap("Background.png");
+  Gui::CBitmap* background = GetBitmap("Background.png");
   ASSERT_NE(background, nullptr);
   EXPECT_GT(background->getWidth(), 0.0);
   const int cached = BitmapCacheSize();
   EXPECT_EQ(GetBitmap("Background.png"), background);
   EXPECT_EQ(BitmapCacheSize(), cached);
   // Another letter case is another name: loaded and cached again.
-  Zazod::CBitmap* lower = GetBitmap("background.png");
+  Gui::CBitmap* lower = GetBitmap("background.png");
   ASSERT_NE(lower, nullptr);
   EXPECT_NE(lower, background);
   EXPECT_EQ(BitmapCacheSize(), cached + 1);

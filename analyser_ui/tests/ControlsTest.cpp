@@ -13,7 +13,7 @@
 #include "analysis/processor/tests/ProcessorFixture.h"
 #include "gui_toolkit/graphics/Bitmap.h"
 
-using namespace Zazod;
+using namespace Gui;
 
 namespace {
 

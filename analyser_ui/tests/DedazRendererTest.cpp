@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 
 // A provider whose layers the test writes directly; busy makes tryLock fail.
 class FakeProvider : public Analysis::IScopeDataProvider {

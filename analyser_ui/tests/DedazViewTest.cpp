@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 
 TEST(DedazGrids, NoteValueGridAt120BpmAnd2000Ms) {
   int32_t m;
@@ -199,8 +199,8 @@ TEST(DedazWheel, ZoomStepsInOneGesture) {
   ZovTest::CFakeParameter visible(7, 1.0f, 20000.0f, 1000.0f);
   ZovTest::CFakeParameter multiplier(8, 0.0f, 10.0f, 3.0f);
   multiplier.setDisplayType(13);
-  struct Editor : CZudoduzaEditor {
-    using CZudoduzaEditor::CZudoduzaEditor;
+  struct Editor : EditorBase {
+    using EditorBase::EditorBase;
     void createViews(CFrame* frame) override {
       scope = new CScopeDisplay(ViewRect(0, 0, 845, 375), nullptr, frame, nullptr);
       frame->addView(scope);

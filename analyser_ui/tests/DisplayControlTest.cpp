@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 
 TEST(DisplayControl, LayoutFollowsTheTitleRow) {
   auto* meter = new CCorrelationMeter(ViewRect(10, 20, 210, 70), nullptr, nullptr, nullptr);

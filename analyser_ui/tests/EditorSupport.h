@@ -44,7 +44,7 @@ class EditorFixture : public ::testing::Test {
   // would (the pacing has tests of its own).
   void idle(int times = 1) {
     for (int i = 0; i < times; ++i) {
-      if (Zazod::CFrame* frame = editor->getFrame()) frame->presentPacer().setInterval(0);
+      if (Gui::CFrame* frame = editor->getFrame()) frame->presentPacer().setInterval(0);
       editor->idle();
     }
   }

@@ -18,7 +18,7 @@
 #include "gui_toolkit/views/tests/ViewFixtures.h"
 
 using namespace EditorTest;
-using Zazod::CView;
+using Gui::CView;
 
 namespace {
 
@@ -83,7 +83,7 @@ TEST_F(EditorFixture, FirstOpenShowsRurizAndBuildsEveryDisplay) {
   EXPECT_NEAR(square.left, 191.83, 0.01);
   EXPECT_NEAR(square.top, 4.33, 0.01);
   // The host's rate (48 kHz here) already reached the goniometer.
-  EXPECT_EQ(editor->goniometer()->capacity(), Zazod::CGoniometer::CapacityFor(48000.0f));
+  EXPECT_EQ(editor->goniometer()->capacity(), Gui::CGoniometer::CapacityFor(48000.0f));
 
   editor->close();
   EXPECT_FALSE(editor->viewsReady());
@@ -202,7 +202,7 @@ TEST(EditorClose, HostAnsweringAGesturesEndFindsNoViewOfTheClosedWindow) {
 TEST_F(EditorFixture, HostThreadCallsWaitForTheIdleTick) {
   editor->open(nullptr);
   idle();
-  Zazod::CVUMeter_Stereo* meter = editor->inputMeter();
+  Gui::CVUMeter_Stereo* meter = editor->inputMeter();
   ASSERT_EQ(meter->left().meteringMode(), 0);
   std::thread host([&] {
     set(kParamMeteringMode, 3);      // K14
@@ -212,7 +212,7 @@ TEST_F(EditorFixture, HostThreadCallsWaitForTheIdleTick) {
   });
   host.join();
   EXPECT_EQ(meter->left().meteringMode(), 0);
-  EXPECT_EQ(editor->goniometer()->capacity(), Zazod::CGoniometer::CapacityFor(48000.0f));
+  EXPECT_EQ(editor->goniometer()->capacity(), Gui::CGoniometer::CapacityFor(48000.0f));
   EXPECT_EQ(editor->dedazView()->lastChannelMode(), 0);
   idle();
   EXPECT_EQ(meter->left().meteringMode(), 3);
@@ -220,7 +220,7 @@ TEST_F(EditorFixture, HostThreadCallsWaitForTheIdleTick) {
   EXPECT_EQ(editor->goniometer()->capacity(), 8916);
   EXPECT_FLOAT_EQ(editor->goniometer()->sampleRate(), 96000.0f);
   // Channel mode 3: the single trace instead of left and right.
-  const Zazod::CStereoDedazRenderer& r = editor->dedazView()->renderer();
+  const Gui::CStereoDedazRenderer& r = editor->dedazView()->renderer();
   EXPECT_EQ(editor->dedazView()->lastChannelMode(), 3);
   EXPECT_TRUE(r.layer(0)->visible);
   EXPECT_FALSE(r.layer(1)->visible);
@@ -241,11 +241,11 @@ TEST_F(EditorFixture, ResetMessageClearsTheOverCounts) {
   feed(loud, loud);
   ASSERT_GT(processor->snapshotResults().overCounts[kChannelLeft], 0.0f);
   // A text equal to the message but not the message itself is another one.
-  const std::string copy = Zazod::kNotifyResetInputVU;
+  const std::string copy = Gui::kNotifyResetInputVU;
   EXPECT_EQ(editor->notify(nullptr, copy.c_str()), 0);
   EXPECT_GT(processor->snapshotResults().overCounts[kChannelLeft], 0.0f);
   EXPECT_EQ(editor->notify(nullptr, "kPresetChanged"), 0);
-  EXPECT_EQ(editor->notify(nullptr, Zazod::kNotifyResetInputVU), 0);
+  EXPECT_EQ(editor->notify(nullptr, Gui::kNotifyResetInputVU), 0);
   for (float c : processor->snapshotResults().overCounts) EXPECT_EQ(c, 0.0f);
 }
 
@@ -352,7 +352,7 @@ TEST_F(EditorFixture, HiddenAndBusyDisplaysSkipTheChunk) {
   EXPECT_GT(editor->inputMeter()->left().shown().hold, 0.4f);
 
   click(kPageStereofield);
-  Zazod::CGoniometer& g = *editor->goniometer();
+  Gui::CGoniometer& g = *editor->goniometer();
   std::atomic<bool> held{false}, release{false};
   std::thread draw([&] {
     g.valueLock().enter();
@@ -393,7 +393,7 @@ TEST_F(EditorFixture, HiddenAndBusyDisplaysSkipTheChunk) {
 TEST_F(EditorFixture, MonoSignalDrawsAVerticalLineOnTheGoniometer) {
   editor->open(nullptr);
   click(kPageStereofield);
-  Zazod::CFrame& frame = *editor->getFrame();
+  Gui::CFrame& frame = *editor->getFrame();
   const ViewRect& sq = editor->goniometer()->plotSquare();
   const int32_t cx = int32_t(145 + (sq.left + sq.right) * 0.5);
   const int32_t top = int32_t(56 + sq.top), bottom = int32_t(56 + sq.bottom);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 
 struct Owned {
   explicit Owned(CGoniometer* g) : view(g) {}

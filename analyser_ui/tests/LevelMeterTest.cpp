@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 
 template <class T>
 struct Owned {

@@ -31,8 +31,8 @@ TEST(PresetsWhileAudioRuns, OutputStaysTheInput) {
   ASSERT_NE(processor, nullptr);
 
   TempFolder folder;
-  Zazod::CProcessorPresetHost host(*processor);
-  Zazod::CSingleFXPresetInterface store(host, "Default Preset");
+  Gui::CProcessorPresetHost host(*processor);
+  Gui::CSingleFXPresetInterface store(host, "Default Preset");
   store.setPresetFolder(folder.path().c_str());
   // Two presets that differ: defaults, and every parameter moved.
   ASSERT_TRUE(store.writePresetFile("Plain", true));

@@ -7,13 +7,13 @@
 #include "gui_toolkit/views/NativeControls.h"
 #include "gui_toolkit/views/NullPlatformFrame.h"
 #include "gui_toolkit/views/PlatformFrame.h"
-#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "gui_toolkit/views/EditorBase.h"
 #include "gui_toolkit/views/tests/ViewFixtures.h"
 
 namespace {
 
 using namespace PresetTest;
-using namespace Zazod;
+using namespace Gui;
 
 // A platform frame whose pop-up answers from a script.
 struct PopupScript {
@@ -69,9 +69,9 @@ class FieldView : public CView {
   std::vector<std::pair<ViewPoint, int32_t>> clicks;
 };
 
-struct BrowserEditor : CZudoduzaEditor {
+struct BrowserEditor : EditorBase {
   BrowserEditor(Framework::IPluginBase* p, IPresetBrowserInterface* s, CView* rename)
-      : CZudoduzaEditor(p), store(s), renameField(rename) {}
+      : EditorBase(p), store(s), renameField(rename) {}
   void createViews(CFrame* frame) override {
     CPresetBrowser::CInfo info;
     info.size = ViewRect(63, 13, 298, 34);

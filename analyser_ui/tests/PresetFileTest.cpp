@@ -11,8 +11,8 @@
 namespace {
 
 using namespace PresetTest;
-using Zazod::CSinglePresetFile;
-using Zazod::PresetLoadResult;
+using Gui::CSinglePresetFile;
+using Gui::PresetLoadResult;
 
 class PresetFileTest : public ::testing::Test {
  protected:
@@ -83,7 +83,7 @@ TEST_F(PresetFileTest, RefusesBadFilesWithoutTouchingThePlugin) {
       {"size beyond file", withSize(5), PresetLoadResult::kBadStateSize},
       {"size 2^31", withSize(0x80000000u), PresetLoadResult::kBadStateSize},
       {"size all ones", withSize(0xFFFFFFFFu), PresetLoadResult::kBadStateSize},
-      {"size above cap", withSize(Zazod::kMaxPresetState + 1), PresetLoadResult::kBadStateSize},
+      {"size above cap", withSize(Gui::kMaxPresetState + 1), PresetLoadResult::kBadStateSize},
   };
   const std::vector<uint8_t> before = Bytes("untouched");
   for (const Case& c : cases) {

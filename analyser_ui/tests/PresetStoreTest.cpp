@@ -9,10 +9,10 @@
 namespace {
 
 using namespace PresetTest;
-using Zazod::CSingleFXPresetInterface;
-using Zazod::CSinglePresetFile;
+using Gui::CSingleFXPresetInterface;
+using Gui::CSinglePresetFile;
 
-class Host : public Zazod::IPresetHost {
+class Host : public Gui::IPresetHost {
  public:
   explicit Host(Framework::IPluginBase& p) : plugin(p) {}
   Framework::IPluginBase* presetPlugin() override { return &plugin; }
@@ -23,7 +23,7 @@ class Host : public Zazod::IPresetHost {
   int resets = 0;
 };
 
-class NameField : public Zazod::IPresetNameField {
+class NameField : public Gui::IPresetNameField {
  public:
   const char* presetNameText() override { return text.c_str(); }
   void setPresetNameText(const char* t) override { text = t; }
@@ -42,7 +42,7 @@ class PresetStoreTest : public ::testing::Test {
   std::vector<std::string> listed() {
     std::vector<std::string> names;
     for (int i = 0; i < store.getPresetCount(); ++i) {
-      const Zazod::PresetEntry* e = store.getPresetEntry(i);
+      const Gui::PresetEntry* e = store.getPresetEntry(i);
       names.push_back(e->subfolder.empty() ? e->displayName : e->subfolder + "/" + e->displayName);
     }
     return names;
@@ -156,11 +156,11 @@ TEST_F(PresetStoreTest, OverwriteQuestionWriteAndSelectionShareOnePath) {
 
 TEST_F(PresetStoreTest, BadNamesAreRefusedForSaveAndRename) {
   for (const char* bad : {"", ".", "..", ".hidden", "a/b", "a\\b", "tab\there", "\x7f"}) {
-    EXPECT_FALSE(Zazod::IsValidPresetName(bad)) << bad;
+    EXPECT_FALSE(Gui::IsValidPresetName(bad)) << bad;
     EXPECT_FALSE(store.writePresetFile(bad, true)) << bad;
   }
-  EXPECT_FALSE(Zazod::IsValidPresetName(std::string(250, 'n').c_str()));
-  EXPECT_TRUE(Zazod::IsValidPresetName("Bass (dark) #2"));
+  EXPECT_FALSE(Gui::IsValidPresetName(std::string(250, 'n').c_str()));
+  EXPECT_TRUE(Gui::IsValidPresetName("Bass (dark) #2"));
   preset("A.fxPreset");
   store.scanPresetFolder();
   store.loadPresetByIndex(0);
@@ -243,7 +243,7 @@ TEST(ContentLocation, DefaultUnderTheDataFolderAndRelativeValuesIgnored) {
   ZovStub::StubPlugin plugin(nullptr, ZovStub::kDefaultCode, ZovStub::Config{});
   Host host(plugin);
   CSingleFXPresetInterface store(host, "Default Preset");
-  store.notify(nullptr, Zazod::kNotifyPresetFolderChanged);
+  store.notify(nullptr, Gui::kNotifyPresetFolderChanged);
   EXPECT_EQ(std::string(store.getPresetFolder()), presets.path() + "noslash/");
   EXPECT_TRUE(std::filesystem::is_directory(presets.path() + "noslash"));
 }

@@ -44,8 +44,8 @@ TEST_F(EditorFixture, SpectrumOptionsReachAllThreeViews) {
   EXPECT_EQ(editor->spectrumView()->data().bandCount(), 8);
   EXPECT_EQ(editor->midSpectrumView()->data().bandCount(), 32);  // fixed on the Stereofield page
   set(kParamAnalyzeMode, 1);
-  for (Zazod::CSpectrum* s : {editor->spectrumView(), editor->midSpectrumView(), editor->sideSpectrumView()})
-    EXPECT_EQ(s->data().bandValueFunction(), &Zazod::SpectrumBandEnergy);
+  for (Gui::CSpectrum* s : {editor->spectrumView(), editor->midSpectrumView(), editor->sideSpectrumView()})
+    EXPECT_EQ(s->data().bandValueFunction(), &Gui::SpectrumBandEnergy);
   set(kParamPeakReset, 0);
   EXPECT_FALSE(editor->sideSpectrumView()->data().peakDecay());
   set(kParamPeakReset, 48);
@@ -79,7 +79,7 @@ TEST_F(EditorFixture, ScopeMarkerLayersFollowTheirSwitches) {
     for (const auto& [index, value] : c.beforeOpen) set(index, value);
     editor->open(nullptr);
     for (const auto& [index, value] : c.whileOpen) set(index, value);
-    const Zazod::CStereoDedazRenderer& r = editor->dedazView()->renderer();
+    const Gui::CStereoDedazRenderer& r = editor->dedazView()->renderer();
     EXPECT_EQ(r.layer(3)->visible, c.transients) << c.name;
     EXPECT_EQ(r.layer(4)->visible, c.ess) << c.name;
     editor->close();
@@ -89,7 +89,7 @@ TEST_F(EditorFixture, ScopeMarkerLayersFollowTheirSwitches) {
 // The sync dials follow the sync mode (5.127's table).
 TEST_F(EditorFixture, SyncDialsPerSyncMode) {
   editor->open(nullptr);
-  const Zazod::StripControls& s = editor->strips();
+  const Gui::StripControls& s = editor->strips();
   ASSERT_NE(s.syncDurationDial, nullptr);
   ASSERT_NE(s.visibleTimeDial, nullptr);
   set(kParamSyncMode, 3);  // Pitch
@@ -105,7 +105,7 @@ TEST_F(EditorFixture, SyncDialsPerSyncMode) {
 
 TEST_F(EditorFixture, DrawingModesEnableTheStripControls) {
   editor->open(nullptr);
-  const Zazod::StripControls& s = editor->strips();
+  const Gui::StripControls& s = editor->strips();
   ASSERT_NE(s.numBandsDial, nullptr);
   set(kParamDrawWaterfall, 1);
   EXPECT_TRUE(s.rotateDial[0]->getEnabled());

@@ -85,7 +85,7 @@ TEST_F(EditorFixture, HundredOpeningsInAnX11WindowLeaveNothingBehind) {
   if (!host.ok()) GTEST_SKIP() << "no X display";
   int event = 0, error = 0;
   if (!XResQueryExtension(host.display(), &event, &error)) GTEST_SKIP() << "the X server has no X-Resource extension";
-  Zazod::InstallX11PlatformFrameFactory();
+  Gui::InstallX11PlatformFrameFactory();
   XMapWindow(host.display(), host.window());
   XSync(host.display(), 0);
 

@@ -330,7 +330,7 @@ class Sound : public ::testing::TestWithParam<SoundParam> {
     route_->start(rate_, maxBlock_);
     // Two presets and two host states that differ in every parameter and in
     // the page.
-    Zazod::CSingleFXPresetInterface& store = route_->editor().presetInterface();
+    Gui::CSingleFXPresetInterface& store = route_->editor().presetInterface();
     store.setPresetFolder(presets_.path().c_str());
     route_->processor().setActivePage(kPageSpectrum);
     ASSERT_TRUE(store.writePresetFile("Plain", true));
@@ -408,10 +408,10 @@ class Sound : public ::testing::TestWithParam<SoundParam> {
   void toggleThreading() {
     CTBXDedazEditor& e = route_->editor();
     const bool before = route_->processor().isThreadingEnabled();
-    Zazod::CSystemPage* page = nullptr;
-    if (Zazod::CViewContainer* system = e.isOpen() ? e.pageContainer(kPageSystem) : nullptr)
+    Gui::CSystemPage* page = nullptr;
+    if (Gui::CViewContainer* system = e.isOpen() ? e.pageContainer(kPageSystem) : nullptr)
       for (int32_t i = 0; system->getView(i) != nullptr && page == nullptr; ++i)
-        page = dynamic_cast<Zazod::CSystemPage*>(system->getView(i));
+        page = dynamic_cast<Gui::CSystemPage*>(system->getView(i));
     if (page != nullptr) {
       const ViewRect& box = page->threadingBoxRect();
       ViewPoint p((box.left + box.right) * 0.5, (box.top + box.bottom) * 0.5);

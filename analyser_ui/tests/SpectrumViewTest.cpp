@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 
 TEST(SpectrumText, NoteNamesAndBandLabels) {
   struct Note {
@@ -103,8 +103,8 @@ TEST(SpectrumDrag, RotateDragIsOneGesture) {
   ZovTest::CFakeHostCallback host;
   ZovTest::CFakePlugin plugin{&host};
   ZovTest::CFakeParameter rotate(21, 0.0f, 1.0f, 0.2f);
-  struct Editor : CZudoduzaEditor {
-    using CZudoduzaEditor::CZudoduzaEditor;
+  struct Editor : EditorBase {
+    using EditorBase::EditorBase;
     void createViews(CFrame* frame) override {
       spectrum = new CSpectrum(ViewRect(0, 0, 400, 200), nullptr, frame, nullptr, &timers.timers);
       frame->addView(spectrum);

@@ -19,7 +19,7 @@
 #include "gui_toolkit/views/ViewContainer.h"
 #include "gui_toolkit/views/tests/ViewFixtures.h"
 
-using namespace Zazod;
+using namespace Gui;
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "gui_toolkit/views/tests/ViewFixtures.h"
 #include "update_check/UrlanSession.h"
 
-using namespace Zazod;
+using namespace Gui;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace Zazod {
+namespace Gui {
 
 class CView;
 
@@ -43,4 +43,4 @@ class CBaseObject : public IMessageResponder {
   std::atomic<int32_t> count_{1};
 };
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace Zazod {
+namespace Gui {
 
 namespace {
 
@@ -82,7 +82,7 @@ void CBitmap::loadFromPack(const char* itemName) {
   if (item.open(itemName)) loadFromStream(&item);
 }
 
-bool CBitmap::loadFromStream(IZazodPNGStream* stream) {
+bool CBitmap::loadFromStream(IPngStream* stream) {
   resetPixelInfo();
   if (stream == nullptr) return false;
   PngImage image;
@@ -161,4 +161,4 @@ void CBitmap::drawScaled(CDrawContext* context, const ViewRect& r, const ViewRec
   context->setClipRect(ViewRect(l.left, l.top, l.right + 1.0, l.bottom + 1.0));
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -18,7 +18,7 @@
 #include "gui_toolkit/graphics/OSBitmap.h"
 #include "gui_toolkit/graphics/PngDecoder.h"
 
-namespace Zazod {
+namespace Gui {
 
 class CBitmap : public CBaseObject {
  public:
@@ -53,7 +53,7 @@ class CBitmap : public CBaseObject {
   virtual bool loadFromFile(const char* path);
   virtual void resetPixelInfo();
   virtual void loadFromPack(const char* itemName);
-  virtual bool loadFromStream(IZazodPNGStream* stream);
+  virtual bool loadFromStream(IPngStream* stream);
 
  private:
   void fillPixelBuffer();
@@ -67,4 +67,4 @@ class CBitmap : public CBaseObject {
   PixelBuffer pixelBuffer_;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace Zazod::Blend {
+namespace Gui::Blend {
 
 using value_type = agg::int8u;
 
@@ -172,4 +172,4 @@ struct CompOpAdaptorPremultiplied : BlenderTypes {
   }
 };
 
-}  // namespace Zazod::Blend
+}  // namespace Gui::Blend

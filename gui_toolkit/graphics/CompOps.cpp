@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Zazod::Blend {
+namespace Gui::Blend {
 namespace {
 
 using calc_type = agg::int32u;
@@ -399,4 +399,4 @@ const CompOpFunc kCompOpTable[kCompOpCount] = {
     opInvert<true>,
 };
 
-}  // namespace Zazod::Blend
+}  // namespace Gui::Blend

@@ -4,7 +4,7 @@
 // Kept apart from FontDesc.cpp: this is the one place that needs the linked
 // font pack, so tools that draw with fonts of their own need no pack.
 
-namespace Zazod {
+namespace Gui {
 
 namespace {
 
@@ -32,4 +32,4 @@ CFontDesc* DefaultFont() {
   return holder.font;
 }
 
-}  // namespace Zazod
+}  // namespace Gui

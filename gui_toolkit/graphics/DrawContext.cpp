@@ -6,7 +6,7 @@
 
 #include "gui_toolkit/graphics/OSBitmap.h"
 
-namespace Zazod {
+namespace Gui {
 
 namespace {
 std::atomic<CDrawContext::FrameSurfaceProvider> gFrameSurfaceProvider{nullptr};
@@ -289,4 +289,4 @@ void CDrawContext::drawMultiLineString(const char* text, const ViewRect& rect, b
   }
 }
 
-}  // namespace Zazod
+}  // namespace Gui

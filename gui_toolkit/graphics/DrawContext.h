@@ -20,7 +20,7 @@
 #include "gui_toolkit/graphics/Geometry.h"
 #include "gui_toolkit/graphics/Graphics2D.h"
 
-namespace Zazod {
+namespace Gui {
 
 class CFrame;
 class IOSBitmap;
@@ -126,4 +126,4 @@ class CDrawContext : public CBaseObject {
   double fontSize_ = 12.0;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

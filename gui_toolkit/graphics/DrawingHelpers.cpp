@@ -38,7 +38,7 @@ ColorRGBA* PremultiplyToOpaque(ColorRGBA* out, const ColorRGBA* in) {
   return out;
 }
 
-PathPainter::PathPainter(Zazod::CDrawContext& context)
+PathPainter::PathPainter(Gui::CDrawContext& context)
     : m_offsetX(context.offset.x), m_offsetY(context.offset.y), m_graphics(context.getGraphics()) {
   if (m_graphics) m_graphics->resetPath();
 }

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace Zazod {
+namespace Gui {
 class CDrawContext;
 }
 
@@ -61,7 +61,7 @@ class PathPainter {
  public:
   // Takes the context's offset and Graphics2D (a context without one gives
   // a painter that draws nothing).
-  explicit PathPainter(Zazod::CDrawContext& context);
+  explicit PathPainter(Gui::CDrawContext& context);
   // The same over a Graphics2D and an offset.
   PathPainter(Graphics2D& graphics, double offsetX, double offsetY);
 

@@ -5,7 +5,7 @@
 
 #include "gui_toolkit/graphics/ResourceArchive.h"
 
-namespace Zazod {
+namespace Gui {
 
 const char kRegularFontName[] = "LiberationSans-Regular.ttf";
 const char kBoldFontName[] = "LiberationSans-Bold.ttf";
@@ -65,4 +65,4 @@ void CFontDesc::loadFromPack(const void* pack, uint32_t length, const char* regu
   }
 }
 
-}  // namespace Zazod
+}  // namespace Gui

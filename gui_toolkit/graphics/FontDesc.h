@@ -19,7 +19,7 @@
 
 #include "gui_toolkit/graphics/BaseObject.h"
 
-namespace Zazod {
+namespace Gui {
 
 class CFontDesc : public CBaseObject {
  public:
@@ -76,4 +76,4 @@ extern const char kBoldFontName[];
 // retain nor release it.
 CFontDesc* DefaultFont();
 
-}  // namespace Zazod
+}  // namespace Gui

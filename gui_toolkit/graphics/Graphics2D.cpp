@@ -228,7 +228,7 @@ void Graphics2D::setBlendMode(std::int32_t mode) {
   // as the default, plain alpha blending.
   if (mode < 0 || mode > kBlendAlpha) mode = kBlendAlpha;
   m_blendMode = mode;
-  if (mode < Zazod::Blend::kCompOpCount) {
+  if (mode < Gui::Blend::kCompOpCount) {
     m_pixComp.comp_op(unsigned(mode));
     m_pixPreComp.comp_op(unsigned(mode));
   }
@@ -443,7 +443,7 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
       if (m_rampChanged) {
         for (unsigned i = 0; i < GradientRamp::size(); ++i) {
           const agg::rgba8& c = m_ramp.entries[i];
-          m_rampPixels[i] = Zazod::Blend::PlainAlphaBlender::packColor(c.r, c.g, c.b, c.a);
+          m_rampPixels[i] = Gui::Blend::PlainAlphaBlender::packColor(c.r, c.g, c.b, c.a);
         }
         m_rampChanged = false;
       }
@@ -489,10 +489,10 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
           const std::uint32_t colour = ramp[q];
           if ((colour >> 24) == 255) {
             for (int i = i0; i < i1; ++i, p += stride)
-              if (covers[i] != 0) Zazod::Blend::PlainAlphaBlender::blendOpaquePacked(p, colour, covers[i]);
+              if (covers[i] != 0) Gui::Blend::PlainAlphaBlender::blendOpaquePacked(p, colour, covers[i]);
           } else {
             for (int i = i0; i < i1; ++i, p += stride)
-              if (covers[i] != 0) Zazod::Blend::PlainAlphaBlender::blendPacked(p, colour, covers[i]);
+              if (covers[i] != 0) Gui::Blend::PlainAlphaBlender::blendPacked(p, colour, covers[i]);
           }
           return;
         }
@@ -526,9 +526,9 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
         auto put = [&](agg::int8u * pixel, unsigned cover) __attribute__((always_inline)) {
           const std::uint32_t colour = ramp[q];
           if ((colour >> 24) == 255)
-            Zazod::Blend::PlainAlphaBlender::blendOpaquePacked(pixel, colour, cover);
+            Gui::Blend::PlainAlphaBlender::blendOpaquePacked(pixel, colour, cover);
           else
-            Zazod::Blend::PlainAlphaBlender::blendPacked(pixel, colour, cover);
+            Gui::Blend::PlainAlphaBlender::blendPacked(pixel, colour, cover);
         };
         if (open) {
           // Two rows at a time, the same arithmetic in double lanes: the
@@ -759,5 +759,5 @@ void Graphics2D::blendPixel(double x, double y, ColorRGBA c) {
   const int iy = int(y);
   if (!m_basePlain.inbox(ix, iy) || c.alpha == 0) return;
   std::uint8_t* p = m_rbuf.row_ptr(iy) + 4 * ix;
-  Zazod::Blend::PlainAlphaBlender::blend_pix(p, c.red, c.green, c.blue, c.alpha, cover);
+  Gui::Blend::PlainAlphaBlender::blend_pix(p, c.red, c.green, c.blue, c.alpha, cover);
 }

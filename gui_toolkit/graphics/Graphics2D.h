@@ -195,10 +195,10 @@ class ClampedVertices {
 
 class Graphics2D {
  public:
-  using PixfmtPlain = agg::pixfmt_alpha_blend_rgba<Zazod::Blend::PlainAlphaBlender, agg::rendering_buffer>;
-  using PixfmtComp = agg::pixfmt_custom_blend_rgba<Zazod::Blend::CompOpAdaptor, agg::rendering_buffer>;
-  using PixfmtPre = agg::pixfmt_alpha_blend_rgba<Zazod::Blend::PremultipliedBlender, agg::rendering_buffer>;
-  using PixfmtPreComp = agg::pixfmt_custom_blend_rgba<Zazod::Blend::CompOpAdaptorPremultiplied, agg::rendering_buffer>;
+  using PixfmtPlain = agg::pixfmt_alpha_blend_rgba<Gui::Blend::PlainAlphaBlender, agg::rendering_buffer>;
+  using PixfmtComp = agg::pixfmt_custom_blend_rgba<Gui::Blend::CompOpAdaptor, agg::rendering_buffer>;
+  using PixfmtPre = agg::pixfmt_alpha_blend_rgba<Gui::Blend::PremultipliedBlender, agg::rendering_buffer>;
+  using PixfmtPreComp = agg::pixfmt_custom_blend_rgba<Gui::Blend::CompOpAdaptorPremultiplied, agg::rendering_buffer>;
   using BasePlain = agg::renderer_base<PixfmtPlain>;
   using BaseComp = agg::renderer_base<PixfmtComp>;
   using BasePre = agg::renderer_base<PixfmtPre>;

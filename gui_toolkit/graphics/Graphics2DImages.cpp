@@ -146,16 +146,16 @@ void Graphics2D::transformImage(const PixelBuffer& image, std::int32_t x1, std::
     agg::span_image_filter_rgba_nn<ImageAccessor, ImageInterpolator> gen(source, interp);
     renderImageSpans(gen);
   } else if (resample) {
-    Zazod::Images::ResampleSpanAffine<ImageAccessor> gen(source, interp, m_filterLut);
+    Gui::Images::ResampleSpanAffine<ImageAccessor> gen(source, interp, m_filterLut);
     renderImageSpans(gen);
   } else if (m_imageFilter == kImageFilterBilinear) {
     agg::span_image_filter_rgba_bilinear<ImageAccessor, ImageInterpolator> gen(source, interp);
     renderImageSpans(gen);
   } else if (m_filterLut.diameter() == 2) {
-    Zazod::Images::FilterSpan2x2<ImageAccessor, ImageInterpolator> gen(source, interp, m_filterLut);
+    Gui::Images::FilterSpan2x2<ImageAccessor, ImageInterpolator> gen(source, interp, m_filterLut);
     renderImageSpans(gen);
   } else {
-    Zazod::Images::FilterSpan<ImageAccessor, ImageInterpolator> gen(source, interp, m_filterLut);
+    Gui::Images::FilterSpan<ImageAccessor, ImageInterpolator> gen(source, interp, m_filterLut);
     renderImageSpans(gen);
   }
 }

@@ -167,7 +167,7 @@ double Graphics2D::textWidth(const char* text) {
   double w = 0.0;
   uint32_t code = 0;
   const bool lcd = m_text.renderMode == 2;
-  while (Zazod::NextUtf8CodePoint(text, code)) {
+  while (Gui::NextUtf8CodePoint(text, code)) {
     const agg::glyph_cache* glyph = m_glyphText->cache.glyph(code);
     if (glyph == nullptr) continue;
     w += lcd ? glyph->advance_x / (3.0 * GlyphEngine::lcdOversampling) : glyph->advance_x;
@@ -220,7 +220,7 @@ void Graphics2D::drawText(double x, double y, const char* text, bool roundOff, d
 
   const agg::rgba8 fill(m_fillColor.red, m_fillColor.green, m_fillColor.blue, m_fillColor.alpha);
   uint32_t code = 0;
-  while (Zazod::NextUtf8CodePoint(text, code)) {
+  while (Gui::NextUtf8CodePoint(text, code)) {
     const agg::glyph_cache* glyph = gt.cache.glyph(code);
     if (glyph == nullptr) continue;
     // Scanline glyphs without coverage (a space) carry empty bounds that

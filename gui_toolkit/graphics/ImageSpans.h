@@ -21,7 +21,7 @@
 #include <agg_image_filters.h>
 #include <agg_span_image_filter.h>
 
-namespace Zazod::Images {
+namespace Gui::Images {
 
 using SpanValue = agg::int8u;
 
@@ -202,4 +202,4 @@ class ResampleSpanAffine : public agg::span_image_resample_affine<Source> {
   }
 };
 
-}  // namespace Zazod::Images
+}  // namespace Gui::Images

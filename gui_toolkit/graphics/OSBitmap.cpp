@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-namespace Zazod {
+namespace Gui {
 namespace {
 
 void putU32(std::uint8_t* p, std::uint32_t v) {
@@ -143,4 +143,4 @@ void CWin32Bitmap::draw(void* deviceContext, const ViewRect* destination, const 
   }
 }
 
-}  // namespace Zazod
+}  // namespace Gui

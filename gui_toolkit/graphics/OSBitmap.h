@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace Zazod {
+namespace Gui {
 
 class IOSBitmap {
  public:
@@ -73,4 +73,4 @@ class CWin32Bitmap : public IOSBitmap {
   std::uint8_t* m_pixels = nullptr;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -7,7 +7,7 @@
 
 #include "gui_toolkit/graphics/ResourceArchive.h"
 
-namespace Zazod {
+namespace Gui {
 
 bool PNGMemoryStream::read(uint8_t* destination, uint32_t size) {
   if (data_ == nullptr || uint64_t(position_) + size > size_) return false;
@@ -67,7 +67,7 @@ namespace {
 // Everything the libpng side touches lives in this plain record, so that the
 // long jump of an error skips no destructor and loses no allocation.
 struct DecodeJob {
-  IZazodPNGStream* stream;
+  IPngStream* stream;
   uint8_t* pixels;  // malloc'd; freed by the caller on failure
   uint32_t width;
   uint32_t height;
@@ -128,7 +128,7 @@ bool RunDecode(png_structp png, png_infop info, DecodeJob* job) {
 
 }  // namespace
 
-bool DecodePng(IZazodPNGStream* stream, PngImage& image) {
+bool DecodePng(IPngStream* stream, PngImage& image) {
   if (stream == nullptr) return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorCallback, WarningCallback);
   if (png == nullptr) return false;
@@ -151,4 +151,4 @@ bool DecodePng(IZazodPNGStream* stream, PngImage& image) {
   return true;
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -14,18 +14,18 @@
 #include <cstdlib>
 #include <memory>
 
-namespace Zazod {
+namespace Gui {
 
-class IZazodPNGStream {
+class IPngStream {
  public:
-  virtual ~IZazodPNGStream() = default;
+  virtual ~IPngStream() = default;
   // Copies exactly size bytes into destination; false (nothing promised about
   // destination) when the stream cannot deliver that many.
   virtual bool read(uint8_t* destination, uint32_t size) = 0;
 };
 
 // Bytes in memory, not owned.
-class PNGMemoryStream : public IZazodPNGStream {
+class PNGMemoryStream : public IPngStream {
  public:
   PNGMemoryStream() = default;
   PNGMemoryStream(const void* data, uint32_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
@@ -52,7 +52,7 @@ class PNGNewResourceStream : public PNGMemoryStream {
 };
 
 // A file on disk.
-class PNGFileStream : public IZazodPNGStream {
+class PNGFileStream : public IPngStream {
  public:
   PNGFileStream() = default;
   ~PNGFileStream() override;
@@ -84,10 +84,10 @@ constexpr uint64_t kMaxPngPixels = uint64_t(32) << 20;
 
 // Decodes one PNG from the stream. On failure returns false and leaves image
 // untouched.
-bool DecodePng(IZazodPNGStream* stream, PngImage& image);
+bool DecodePng(IPngStream* stream, PngImage& image);
 
 // Premultiplies BGRA pixels in place: alpha 0 gives four zero bytes, otherwise
 // each colour byte becomes (c x a) >> 8.
 void PremultiplyBgra(uint8_t* pixels, uint64_t pixelCount);
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -5,7 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 
-namespace Zazod {
+namespace Gui {
 
 namespace {
 
@@ -106,4 +106,4 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
   return ok;
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace Zazod {
+namespace Gui {
 
 // Encodes premultiplied BGRA pixels (stride in bytes) as an 8-bit RGBA PNG
 // with straight alpha.
@@ -32,4 +32,4 @@ bool EncodePngRaw(const PngRawImage& image, std::vector<uint8_t>& png);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
 
-}  // namespace Zazod
+}  // namespace Gui

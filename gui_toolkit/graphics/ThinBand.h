@@ -7,7 +7,7 @@
 // no caps, no joins); across it, on the minor axis v, it is the line width
 // over the cosine of the slope thick. Each pixel gets the band's exact area
 // inside it as its cover (area x 256, rounded, at most 255), blended with
-// plain alpha exactly as Zazod::Blend::PlainAlphaBlender does. Two segments
+// plain alpha exactly as Gui::Blend::PlainAlphaBlender does. Two segments
 // meeting in a pixel blend it twice.
 //
 // Per pixel column (row, for a steep segment) the covers of the rows the

@@ -12,7 +12,7 @@
 // by the terminator yields nothing: decoding ends at that zero byte.
 #include <cstdint>
 
-namespace Zazod {
+namespace Gui {
 
 // Advances text past the next character and stores its code point; false at
 // the end of the text (text then points at the terminator).
@@ -50,4 +50,4 @@ inline bool NextUtf8CodePoint(const char*& text, uint32_t& codePoint) {
   }
 }
 
-}  // namespace Zazod
+}  // namespace Gui

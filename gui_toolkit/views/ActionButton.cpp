@@ -6,9 +6,9 @@
 #include "gui_toolkit/graphics/DrawingHelpers.h"
 #include "gui_toolkit/views/ControlMath.h"
 
-namespace Zazod {
+namespace Gui {
 
-Zazod_ActionButton::Zazod_ActionButton(const ViewRect& size, CFrame* frame, Framework::IPluginParameter* parameter,
+CActionButton::CActionButton(const ViewRect& size, CFrame* frame, Framework::IPluginParameter* parameter,
                                        CBitmap* bitmap, int32_t imageHeight, bool fade, float fadeSpeed,
                                        TickClock clock)
     : CControl(size, frame, nullptr, 0, nullptr),
@@ -23,7 +23,7 @@ Zazod_ActionButton::Zazod_ActionButton(const ViewRect& size, CFrame* frame, Fram
   updateImageRect();
 }
 
-void Zazod_ActionButton::updateImageRect() {
+void CActionButton::updateImageRect() {
   imageRect_ = viewSize_;
   if (!background_) return;
   imageRect_.right = viewSize_.left + background_->getWidth();
@@ -31,24 +31,24 @@ void Zazod_ActionButton::updateImageRect() {
   imageRect_.bottom = viewSize_.top + imageHeight_;
 }
 
-void Zazod_ActionButton::setViewSize(const ViewRect& rect, bool invalidate) {
+void CActionButton::setViewSize(const ViewRect& rect, bool invalidate) {
   CControl::setViewSize(rect, invalidate);
   updateImageRect();
 }
 
-void Zazod_ActionButton::setValue(float value) {
+void CActionButton::setValue(float value) {
   CControl::setValue(value);
   on_ = value > 0.5f;
   fadeStamp_ = now();
   setDirty(true);
 }
 
-int32_t Zazod_ActionButton::onMouseMoved(ViewPoint&, MouseButtons&) {
+int32_t CActionButton::onMouseMoved(ViewPoint&, MouseButtons&) {
   showHint(nullptr);
   return 1;
 }
 
-int32_t Zazod_ActionButton::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
+int32_t CActionButton::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
   if (!imageRect_.pointInside(where) || !(buttons & (kLButton | kRButton))) return 1;
   beginEdit();
   editOpen_ = true;
@@ -68,7 +68,7 @@ int32_t Zazod_ActionButton::onMouseDown(ViewPoint& where, MouseButtons& buttons)
   return 1;
 }
 
-int32_t Zazod_ActionButton::onMouseUp(ViewPoint&, MouseButtons&) {
+int32_t CActionButton::onMouseUp(ViewPoint&, MouseButtons&) {
   if (mode_ == kMomentary && on_) {
     on_ = false;
     fadeStamp_ = now();
@@ -87,7 +87,7 @@ int32_t Zazod_ActionButton::onMouseUp(ViewPoint&, MouseButtons&) {
   return 1;
 }
 
-void Zazod_ActionButton::draw(CDrawContext* context) {
+void CActionButton::draw(CDrawContext* context) {
   if (!background_) return;
   ViewPoint a = imageOffset_;
   ViewPoint b(imageOffset_.x, imageOffset_.y + imageHeight_);
@@ -104,8 +104,8 @@ void Zazod_ActionButton::draw(CDrawContext* context) {
   setDirty(FadeUnfinished(level_, on_));
 }
 
-bool Zazod_ActionButton::isTypeOf(const char* name) const {
+bool CActionButton::isTypeOf(const char* name) const {
   return (name && std::strcmp(name, "Zazod_ActionButton") == 0) || CControl::isTypeOf(name);
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -1,5 +1,5 @@
 #pragma once
-// Zazod_ActionButton: a two-state bitmap button. The background bitmap
+// CActionButton: a two-state bitmap button. The background bitmap
 // holds the off image and, one image height further down, the on image. A
 // click toggles it (toggle mode) or holds it on while pressed (momentary
 // mode); its value is 1 on and 0 off. With fading, the on image is laid over
@@ -16,16 +16,16 @@
 
 #include "gui_toolkit/views/Control.h"
 
-namespace Zazod {
+namespace Gui {
 
-class Zazod_ActionButton : public CControl {
+class CActionButton : public CControl {
  public:
   enum : int32_t { kMomentary = 0, kToggle = 1 };
   using TickClock = uint32_t (*)();
 
   // imageHeight 0: half the bitmap's height. The parameter is bound at once
   // and the state follows it.
-  Zazod_ActionButton(const ViewRect& size, CFrame* frame, Framework::IPluginParameter* parameter, CBitmap* bitmap,
+  CActionButton(const ViewRect& size, CFrame* frame, Framework::IPluginParameter* parameter, CBitmap* bitmap,
                      int32_t imageHeight, bool fade, float fadeSpeed, TickClock clock = nullptr);
 
   void draw(CDrawContext* context) override;
@@ -34,7 +34,7 @@ class Zazod_ActionButton : public CControl {
   int32_t onMouseMoved(ViewPoint& where, MouseButtons& buttons) override;
   void setViewSize(const ViewRect& rect, bool invalidate = true) override;
   bool isTypeOf(const char* name) const override;
-  CView* clone() const override { return new Zazod_ActionButton(*this); }
+  CView* clone() const override { return new CActionButton(*this); }
   const char* getClassName() const override { return "Zazod_ActionButton"; }
   // on = v > 0.5; restarts the fade timing from the present level; tells
   // nobody.
@@ -67,4 +67,4 @@ class Zazod_ActionButton : public CControl {
   bool editOpen_ = false;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -6,9 +6,9 @@
 #include "gui_toolkit/graphics/Bitmap.h"
 #include "gui_toolkit/graphics/DrawContext.h"
 
-namespace Zazod {
+namespace Gui {
 
-Zazod_AnimKnob::Zazod_AnimKnob(const ViewRect& size, CFrame* frame, CControlListener* listener, int32_t tag,
+CAnimKnob::CAnimKnob(const ViewRect& size, CFrame* frame, CControlListener* listener, int32_t tag,
                                int32_t frameCount, double frameHeight, CBitmap* filmStrip, const ViewPoint& offset,
                                Framework::IPluginParameter* parameter)
     : CControl(size, frame, listener, tag, nullptr),
@@ -24,7 +24,7 @@ Zazod_AnimKnob::Zazod_AnimKnob(const ViewRect& size, CFrame* frame, CControlList
   setParameter(parameter);
 }
 
-Zazod_AnimKnob::Zazod_AnimKnob(const Zazod_AnimKnob& other)
+CAnimKnob::CAnimKnob(const CAnimKnob& other)
     : CControl(other),
       detentCentre_(other.detentCentre_),
       detentWidth_(other.detentWidth_),
@@ -49,37 +49,37 @@ Zazod_AnimKnob::Zazod_AnimKnob(const Zazod_AnimKnob& other)
   offscreen_->create(int32_t(viewSize_.getWidth()), int32_t(viewSize_.getHeight()));
 }
 
-Zazod_AnimKnob::~Zazod_AnimKnob() {
+CAnimKnob::~CAnimKnob() {
   if (offscreen_) offscreen_->release();
 }
 
-void Zazod_AnimKnob::setValue(float value) {
+void CAnimKnob::setValue(float value) {
   CControl::setValue(value);
   setDirty(true);
 }
 
-void Zazod_AnimKnob::setVisible(bool visible) {
+void CAnimKnob::setVisible(bool visible) {
   displayValue_ = getValue();
   CControl::setVisible(visible);
 }
 
-bool Zazod_AnimKnob::attached(CView* parent) {
+bool CAnimKnob::attached(CView* parent) {
   displayValue_ = getValue();
   return CControl::attached(parent);
 }
 
-void Zazod_AnimKnob::resizeWithBuffer(const ViewRect& rect) {
+void CAnimKnob::resizeWithBuffer(const ViewRect& rect) {
   setViewSize(rect, true);
   offscreen_->create(int32_t(rect.getWidth()), int32_t(rect.getHeight()));
   setDirty(true);
 }
 
-void Zazod_AnimKnob::setQuantized(bool on) {
+void CAnimKnob::setQuantized(bool on) {
   quantize_ = on;
   setDirty(true);
 }
 
-int32_t Zazod_AnimKnob::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
+int32_t CAnimKnob::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
   dragging_ = true;
   if (checkDefaultValue(buttons)) {
     displayValue_ = getValue();
@@ -103,7 +103,7 @@ int32_t Zazod_AnimKnob::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
   return r;
 }
 
-int32_t Zazod_AnimKnob::onMouseMoved(ViewPoint& where, MouseButtons& buttons) {
+int32_t CAnimKnob::onMouseMoved(ViewPoint& where, MouseButtons& buttons) {
   if ((buttons & (kLButton | kRButton)) && dragging_) {
     if (where.x == lastPoint_.x && where.y == lastPoint_.y) return 1;
     lastPoint_ = where;
@@ -133,7 +133,7 @@ int32_t Zazod_AnimKnob::onMouseMoved(ViewPoint& where, MouseButtons& buttons) {
   return kMouseDownNotHandled;
 }
 
-int32_t Zazod_AnimKnob::onMouseUp(ViewPoint& where, MouseButtons& buttons) {
+int32_t CAnimKnob::onMouseUp(ViewPoint& where, MouseButtons& buttons) {
   const ViewRect& s = viewSize_;
   if (!(s.left <= where.x && where.x <= s.right && s.top <= where.y && where.y <= s.bottom))
     onMouseExited(where, buttons);
@@ -142,7 +142,7 @@ int32_t Zazod_AnimKnob::onMouseUp(ViewPoint& where, MouseButtons& buttons) {
   return 1;
 }
 
-bool Zazod_AnimKnob::onWheel(const ViewPoint& where, float& distance, MouseButtons& buttons) {
+bool CAnimKnob::onWheel(const ViewPoint& where, float& distance, MouseButtons& buttons) {
   if (!mouseEnabled_ || !hitTest(where, buttons) || !enabled_) return false;
   const float step = (buttons & kShift) ? distance * 0.1f * getWheelInc() : distance * getWheelInc();
   setValueDouble(valueAsDouble() + double(step));
@@ -159,7 +159,7 @@ bool Zazod_AnimKnob::onWheel(const ViewPoint& where, float& distance, MouseButto
   return true;
 }
 
-bool Zazod_AnimKnob::hitTest(const ViewPoint& where, int32_t) {
+bool CAnimKnob::hitTest(const ViewPoint& where, int32_t) {
   const ViewRect& a = mouseArea_;
   if (!(a.left <= where.x && where.x <= a.right && a.top <= where.y && where.y <= a.bottom)) return false;
   if (!roundHitArea_) return true;
@@ -169,12 +169,12 @@ bool Zazod_AnimKnob::hitTest(const ViewPoint& where, int32_t) {
   return std::sqrt(dx * dx + dy * dy) <= float(hitRadius_);
 }
 
-bool Zazod_AnimKnob::isDirty() const {
+bool CAnimKnob::isDirty() const {
   if (!CView::isDirty() && ComputeKnobFrames(frameCount_, displayValue_).key == drawnKey_) return false;
   return CControl::isDirty();
 }
 
-void Zazod_AnimKnob::draw(CDrawContext* context) {
+void CAnimKnob::draw(CDrawContext* context) {
   bool settled = true;
   displayValue_ = EaseDisplayValue(displayValue_, getValue(), smoothingFactor_, smoothingOn_, settled);
   setDirty(!settled);
@@ -196,8 +196,8 @@ void Zazod_AnimKnob::draw(CDrawContext* context) {
     offscreen_->drawAlpha(context, viewSize_, ViewPoint(0, 0), 60);
 }
 
-bool Zazod_AnimKnob::isTypeOf(const char* name) const {
+bool CAnimKnob::isTypeOf(const char* name) const {
   return (name && std::strcmp(name, "Zazod_AnimKnob") == 0) || CControl::isTypeOf(name);
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -1,5 +1,5 @@
 #pragma once
-// Zazod_AnimKnob: a rotary control drawn from a film strip, a bitmap that
+// CAnimKnob: a rotary control drawn from a film strip, a bitmap that
 // holds the knob's pictures one below the other (frame i in rows i * frame
 // height .. (i + 1) * frame height - 1, full width). It shows the frame of
 // its value, or for a value between two frames a cross-fade of the two
@@ -21,17 +21,17 @@
 #include "gui_toolkit/views/Control.h"
 #include "gui_toolkit/views/ControlMath.h"
 
-namespace Zazod {
+namespace Gui {
 
-class Zazod_AnimKnob : public CControl {
+class CAnimKnob : public CControl {
  public:
   // frameCount >= 1; frameHeight the strip's rows per frame (truncated).
   // offset is not read. The parameter is bound at once.
-  Zazod_AnimKnob(const ViewRect& size, CFrame* frame, CControlListener* listener, int32_t tag, int32_t frameCount,
+  CAnimKnob(const ViewRect& size, CFrame* frame, CControlListener* listener, int32_t tag, int32_t frameCount,
                  double frameHeight, CBitmap* filmStrip, const ViewPoint& offset,
                  Framework::IPluginParameter* parameter = nullptr);
-  Zazod_AnimKnob(const Zazod_AnimKnob& other);
-  ~Zazod_AnimKnob() override;
+  CAnimKnob(const CAnimKnob& other);
+  ~CAnimKnob() override;
 
   void draw(CDrawContext* context) override;
   bool isDirty() const override;
@@ -43,7 +43,7 @@ class Zazod_AnimKnob : public CControl {
   bool onWheel(const ViewPoint& where, float& distance, MouseButtons& buttons) override;
   bool attached(CView* parent) override;
   bool isTypeOf(const char* name) const override;
-  CView* clone() const override { return new Zazod_AnimKnob(*this); }
+  CView* clone() const override { return new CAnimKnob(*this); }
   const char* getClassName() const override { return "Zazod_AnimKnob"; }
   // Marks dirty; the picture eases to the new value.
   void setValue(float value) override;
@@ -95,4 +95,4 @@ class Zazod_AnimKnob : public CControl {
   float smoothingFactor_ = 0.4f;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

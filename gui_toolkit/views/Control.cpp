@@ -5,10 +5,10 @@
 
 #include "gui_toolkit/views/ControlMath.h"
 #include "gui_toolkit/views/Frame.h"
-#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "gui_toolkit/views/EditorBase.h"
 #include "plugin_framework/PluginParameter.h"
 
-namespace Zazod {
+namespace Gui {
 
 CControl::CControl(const ViewRect& size, CFrame* frame, CControlListener* listener, int32_t tag, CBitmap* background)
     : CView(size, frame), listener_(listener) {
@@ -31,7 +31,7 @@ CControl::CControl(const CControl& other)
 
 CControl::~CControl() { unregister(); }
 
-void CControl::registerWith(CZudoduzaEditor* editor) {
+void CControl::registerWith(EditorBase* editor) {
   editor->registerControl(this, parameter_);
   registeredEditor_ = editor;
 }
@@ -69,7 +69,7 @@ void CControl::setParameter(Framework::IPluginParameter* parameter) {
   reRegisterOnAttach_ = false;
   parameter_ = parameter;
   if (!parameter) return;
-  if (CZudoduzaEditor* editor = getEditor()) {
+  if (EditorBase* editor = getEditor()) {
     registerWith(editor);
     onParameterChanged(parameter);
   }
@@ -89,7 +89,7 @@ bool CControl::attached(CView* parent) {
   // A bound control joins the editor's list once it is under one, also when
   // it was bound before it had a frame; else it would never follow the host.
   if (parameter_ && !registeredEditor_) {
-    if (CZudoduzaEditor* editor = getEditor()) registerWith(editor);
+    if (EditorBase* editor = getEditor()) registerWith(editor);
   }
   reRegisterOnAttach_ = false;
   return result;
@@ -107,7 +107,7 @@ void CControl::valueChanged() {
   float v = float(value_.load(std::memory_order_relaxed));
   if (squareMapping_) v = v * v;
   if (parameter_) parameter_->setNormalized(double(v), Framework::kSourceControl);
-  if (CZudoduzaEditor* editor = getEditor()) editor->parameterChanged(parameter_, this);
+  if (EditorBase* editor = getEditor()) editor->parameterChanged(parameter_, this);
 }
 
 void CControl::clampValue() {
@@ -174,4 +174,4 @@ bool CControl::isTypeOf(const char* name) const {
   return (name && std::strcmp(name, "CControl") == 0) || CView::isTypeOf(name);
 }
 
-}  // namespace Zazod
+}  // namespace Gui

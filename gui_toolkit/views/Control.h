@@ -33,7 +33,7 @@
 
 #include "gui_toolkit/views/View.h"
 
-namespace Zazod {
+namespace Gui {
 
 class CControl;
 
@@ -116,7 +116,7 @@ class CControl : public CView {
 
   bool getSquareMapping() const { return squareMapping_; }
   // The editor this control is listed with, null when it is not.
-  CZudoduzaEditor* getRegisteredEditor() const { return registeredEditor_; }
+  EditorBase* getRegisteredEditor() const { return registeredEditor_; }
 
  protected:
   // The raw value, for subclasses that keep it in double.
@@ -124,7 +124,7 @@ class CControl : public CView {
   void setValueDouble(double v) { value_.store(v, std::memory_order_relaxed); }
 
  private:
-  void registerWith(CZudoduzaEditor* editor);
+  void registerWith(EditorBase* editor);
   void unregister();
 
   CControlListener* listener_;
@@ -137,8 +137,8 @@ class CControl : public CView {
   ViewPoint backgroundOffset_;
   Framework::IPluginParameter* parameter_ = nullptr;
   bool squareMapping_ = false;
-  CZudoduzaEditor* registeredEditor_ = nullptr;
+  EditorBase* registeredEditor_ = nullptr;
   bool reRegisterOnAttach_ = false;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace Zazod {
+namespace Gui {
 
 KnobFrames ComputeKnobFrames(int32_t frameCount, float displayValue) {
   KnobFrames f;
@@ -103,4 +103,4 @@ int32_t OptionMenuIndexFromValue(float v) {
 
 void FormatDisplayValue(double value, char (&text)[256]) { std::snprintf(text, sizeof(text), "%2.2f", value); }
 
-}  // namespace Zazod
+}  // namespace Gui

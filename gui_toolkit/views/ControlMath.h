@@ -13,7 +13,7 @@
 
 #include "gui_toolkit/graphics/Geometry.h"
 
-namespace Zazod {
+namespace Gui {
 
 // One film-strip picture: frame `frame` at alphaFirst, laid additively over
 // a transparent ground, and, when `blend` is not 0, frame + 1 at
@@ -87,4 +87,4 @@ int32_t OptionMenuIndexFromValue(float v);
 // A display's text without a callback: "%2.2f" into 256 bytes.
 void FormatDisplayValue(double value, char (&text)[256]);
 
-}  // namespace Zazod
+}  // namespace Gui

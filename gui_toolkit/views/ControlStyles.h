@@ -3,7 +3,7 @@
 // and the flags of option-menu entries.
 #include <cstdint>
 
-namespace Zazod {
+namespace Gui {
 
 enum : uint32_t {
   kCheckStyle = 0x1,              // option menu: a chosen entry toggles its check mark; marks shown
@@ -26,4 +26,4 @@ enum : uint32_t {
   kMenuItemSeparator = 0x8,
 };
 
-}  // namespace Zazod
+}  // namespace Gui

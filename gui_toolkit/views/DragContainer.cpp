@@ -1,6 +1,6 @@
 #include "gui_toolkit/views/DragContainer.h"
 
-namespace Zazod {
+namespace Gui {
 
 CDragContainer::CDragContainer(IDragDataSource* source) : source_(source) {
   if (!source_) return;
@@ -54,4 +54,4 @@ int32_t CDragContainer::getDataType(int32_t) const {
   return source_->getText(text) ? kDragTypeText : kDragTypeFile;
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -20,7 +20,7 @@
 
 #include "gui_toolkit/graphics/BaseObject.h"
 
-namespace Zazod {
+namespace Gui {
 
 enum : int32_t { kDragTypeFile = 0, kDragTypeText = 1, kDragTypeNone = -1, kDragTypeNoData = -2 };
 
@@ -59,4 +59,4 @@ class CDragContainer : public CBaseObject {
   std::string current_;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -7,7 +7,7 @@
 #include "platform/ModalWait.h"
 #include "platform/Process.h"
 
-namespace Zazod {
+namespace Gui {
 namespace {
 
 constexpr const char kFolderTitle[] = "Select a folder";
@@ -201,4 +201,4 @@ uint64_t CFileSelector::ownerWindow() const {
   return frame_ ? uint64_t(reinterpret_cast<uintptr_t>(frame_->getSystemWindow())) : 0;
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace Zazod {
+namespace Gui {
 
 class CFrame;
 
@@ -118,4 +118,4 @@ class CFileSelector {
   bool startInInitialDirectory_ = true;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

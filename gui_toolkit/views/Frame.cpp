@@ -7,9 +7,9 @@
 
 #include "gui_toolkit/graphics/DrawingHelpers.h"
 #include "gui_toolkit/graphics/OSBitmap.h"
-#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "gui_toolkit/views/EditorBase.h"
 
-namespace Zazod {
+namespace Gui {
 
 namespace {
 // One guard for all frames: a focus change made from inside a looseFocus
@@ -50,7 +50,7 @@ ViewRect CDirtyRectHelper::at(int32_t i) const { return i >= 0 && i < count_ ? r
 
 // ---------------------------------------------------------------- CFrame
 
-CFrame::CFrame(const ViewRect& size, void* systemWindow, CZudoduzaEditor* editor)
+CFrame::CFrame(const ViewRect& size, void* systemWindow, EditorBase* editor)
     : CViewContainer(size, nullptr, nullptr),
       systemWindow_(systemWindow),
       editor_(editor),
@@ -543,4 +543,4 @@ bool CFrame::isTypeOf(const char* name) const {
   return name != nullptr && (std::strcmp(name, "CFrame") == 0 || CViewContainer::isTypeOf(name));
 }
 
-}  // namespace Zazod
+}  // namespace Gui

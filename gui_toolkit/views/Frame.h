@@ -59,7 +59,7 @@ namespace Framework {
 class IPluginParameter;
 }
 
-namespace Zazod {
+namespace Gui {
 
 // A bounded array of rectangles; storage allocated once.
 class CDirtyRectHelper {
@@ -140,7 +140,7 @@ class CFrame : public CViewContainer {
   // size: left = top = 0 as the editor makes it. Creates the platform frame
   // (CreatePlatformFrame), the offscreen bitmap and its Graphics2D; the new
   // frame is dirty.
-  CFrame(const ViewRect& size, void* systemWindow, CZudoduzaEditor* editor);
+  CFrame(const ViewRect& size, void* systemWindow, EditorBase* editor);
   ~CFrame() override;
   CFrame(const CFrame&) = delete;
   CFrame& operator=(const CFrame&) = delete;
@@ -236,7 +236,7 @@ class CFrame : public CViewContainer {
   virtual void automate(Framework::IPluginParameter* parameter);
   virtual void showHint(const char* text);
   int notify(CView* sender, const char* message) override;
-  CZudoduzaEditor* getEditor() const override { return editor_; }
+  EditorBase* getEditor() const override { return editor_; }
 
   // --- platform factories (null without a platform frame)
   virtual IOSOptionMenu* createOptionMenu();
@@ -251,7 +251,7 @@ class CFrame : public CViewContainer {
   void drawOneRect(CDrawContext* context, const ViewRect& r);
 
   void* systemWindow_;
-  CZudoduzaEditor* editor_;
+  EditorBase* editor_;
   CView* modalView_ = nullptr;
   CView* focusView_ = nullptr;
   Graphics2D* graphics_ = nullptr;
@@ -273,4 +273,4 @@ class CFrame : public CViewContainer {
   mutable Core::CriticalSectionLock lock_;  // the dirty list, render list copy and the dirty flag
 };
 
-}  // namespace Zazod
+}  // namespace Gui

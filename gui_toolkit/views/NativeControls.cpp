@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace Zazod {
+namespace Gui {
 
 TextFieldGeometry ComputeTextFieldGeometry(ITextEditCallback& callback) {
   TextFieldGeometry g{};
@@ -22,4 +22,4 @@ TextFieldGeometry ComputeTextFieldGeometry(ITextEditCallback& callback) {
   return g;
 }
 
-}  // namespace Zazod
+}  // namespace Gui

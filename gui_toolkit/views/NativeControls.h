@@ -1,7 +1,7 @@
 #pragma once
 // The two seams between the toolkit's controls and the platform's own
 // windows: the native edit field under a text edit, and the native pop-up
-// menu under an option menu. The controls (Zazod_TextEdit, COptionMenu) are
+// menu under an option menu. The controls (CValueEdit, COptionMenu) are
 // one side; the window layer (gui_toolkit/x11) implements the other, and
 // tests put fakes there.
 //
@@ -37,7 +37,7 @@
 #include "gui_toolkit/graphics/BaseObject.h"
 #include "gui_toolkit/graphics/Geometry.h"
 
-namespace Zazod {
+namespace Gui {
 
 class COptionMenu;
 
@@ -118,4 +118,4 @@ class IOSOptionMenu : public CBaseObject {
   virtual void popup(OptionMenuResult& result, COptionMenu* menu) = 0;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

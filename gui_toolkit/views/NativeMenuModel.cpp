@@ -4,7 +4,7 @@
 
 #include "gui_toolkit/views/ControlStyles.h"
 
-namespace Zazod {
+namespace Gui {
 namespace {
 
 // Builds one menu's level at the current counter, then its submenus' levels
@@ -99,4 +99,4 @@ bool FindNativeCommand(const NativeMenu& menu, int32_t command, int32_t& level, 
   return false;
 }
 
-}  // namespace Zazod
+}  // namespace Gui

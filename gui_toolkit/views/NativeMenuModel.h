@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace Zazod {
+namespace Gui {
 
 class COptionMenu;
 struct OptionMenuResult;
@@ -102,4 +102,4 @@ NativeMenu BuildNativeMenu(COptionMenu* menu);
 // other number.
 OptionMenuResult ResolveNativeCommand(const NativeMenu& menu, int32_t command);
 
-}  // namespace Zazod
+}  // namespace Gui

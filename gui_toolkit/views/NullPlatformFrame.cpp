@@ -4,7 +4,7 @@
 
 #include "gui_toolkit/views/Frame.h"
 
-namespace Zazod {
+namespace Gui {
 
 namespace {
 std::atomic<IPlatformFrameFactory*> gFactory{nullptr};
@@ -141,4 +141,4 @@ void CNullPlatformFrame::clearRecords() {
   updateCount_ = 0;
 }
 
-}  // namespace Zazod
+}  // namespace Gui

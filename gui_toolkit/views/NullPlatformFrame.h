@@ -18,7 +18,7 @@
 
 #include "gui_toolkit/views/PlatformFrame.h"
 
-namespace Zazod {
+namespace Gui {
 
 class CNullPlatformFrame : public IFrame {
  public:
@@ -74,4 +74,4 @@ class CNullPlatformFrame : public IFrame {
   int64_t updateCount_ = 0;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

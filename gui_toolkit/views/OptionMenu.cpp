@@ -7,10 +7,10 @@
 #include "gui_toolkit/graphics/Bitmap.h"
 #include "gui_toolkit/views/ControlMath.h"
 #include "gui_toolkit/views/Frame.h"
-#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "gui_toolkit/views/EditorBase.h"
 #include "plugin_framework/PluginParameter.h"
 
-namespace Zazod {
+namespace Gui {
 
 // ---------------------------------------------------------------- CMenuItem
 
@@ -266,7 +266,7 @@ bool COptionMenu::popupAnchor(ViewPoint& screen) const {
   localToFrame(origin);
   ViewRect r = viewSize_;
   r.offset(origin);
-  if (CZudoduzaEditor* editor = frame_->getEditor()) {
+  if (EditorBase* editor = frame_->getEditor()) {
     ViewRect in = r;
     editor->toWindowRect(r, in);
   }
@@ -313,4 +313,4 @@ OptionMenuResult ResolveNativeCommand(const NativeMenu& menu, int32_t command) {
   return r;
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -32,7 +32,7 @@
 #include "gui_toolkit/views/NativeMenuModel.h"
 #include "gui_toolkit/views/ParamDisplay.h"
 
-namespace Zazod {
+namespace Gui {
 
 class COptionMenu;
 
@@ -148,4 +148,4 @@ class COptionMenu : public CParamDisplay {
   COptionMenu* lastResult_ = nullptr;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

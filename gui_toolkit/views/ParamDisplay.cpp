@@ -7,7 +7,7 @@
 #include "gui_toolkit/graphics/FontDesc.h"
 #include "gui_toolkit/views/ControlMath.h"
 
-namespace Zazod {
+namespace Gui {
 
 CParamDisplay::CParamDisplay(const ViewRect& size, CFrame* frame, CBitmap* background, uint32_t style)
     : CControl(size, frame, nullptr, 0, background), style_(style), font_(DefaultFont()) {
@@ -181,4 +181,4 @@ bool CTextLabel::isTypeOf(const char* name) const {
   return (name && std::strcmp(name, "CTextLabel") == 0) || CParamDisplay::isTypeOf(name);
 }
 
-}  // namespace Zazod
+}  // namespace Gui

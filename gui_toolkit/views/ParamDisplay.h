@@ -18,7 +18,7 @@
 #include "gui_toolkit/views/Control.h"
 #include "gui_toolkit/views/ControlStyles.h"
 
-namespace Zazod {
+namespace Gui {
 
 class CFontDesc;
 
@@ -108,4 +108,4 @@ class CTextLabel : public CParamDisplay {
   std::string text_;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -31,7 +31,7 @@
 #include "gui_toolkit/graphics/BaseObject.h"
 #include "gui_toolkit/graphics/Geometry.h"
 
-namespace Zazod {
+namespace Gui {
 
 class CFrame;
 class CView;
@@ -98,4 +98,4 @@ IPlatformFrameFactory* GetPlatformFrameFactory();
 // Through the installed factory, or a CNullPlatformFrame without one.
 IFrame* CreatePlatformFrame(CFrame* frame, const ViewRect& size, void* systemWindow);
 
-}  // namespace Zazod
+}  // namespace Gui

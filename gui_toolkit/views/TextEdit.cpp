@@ -8,10 +8,10 @@
 #include "gui_toolkit/graphics/DrawingHelpers.h"
 #include "gui_toolkit/graphics/FontDesc.h"
 #include "gui_toolkit/views/Frame.h"
-#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "gui_toolkit/views/EditorBase.h"
 #include "plugin_framework/PluginParameter.h"
 
-namespace Zazod {
+namespace Gui {
 namespace {
 
 // At most max bytes, never ending inside a UTF-8 sequence.
@@ -104,14 +104,14 @@ bool CTextEdit::isTypeOf(const char* name) const {
   return (name && std::strcmp(name, "CTextEdit") == 0) || CParamDisplay::isTypeOf(name);
 }
 
-// ----------------------------------------------------------- Zazod_TextEdit
+// ----------------------------------------------------------- CValueEdit
 
-void Zazod_TextEdit::CInfo::construct() {
-  Zazod_TextEdit* made = new (std::nothrow) Zazod_TextEdit(*this);
+void CValueEdit::CInfo::construct() {
+  CValueEdit* made = new (std::nothrow) CValueEdit(*this);
   if (result) *result = made;
 }
 
-Zazod_TextEdit::Zazod_TextEdit(const CInfo& info) : CTextEdit(info.size, nullptr, nullptr, 0) {
+CValueEdit::CValueEdit(const CInfo& info) : CTextEdit(info.size, nullptr, nullptr, 0) {
   focusWanted_ = true;
   transparency_ = true;
   maxLength_ = info.maxLength < 254 ? info.maxLength : 254;
@@ -126,7 +126,7 @@ Zazod_TextEdit::Zazod_TextEdit(const CInfo& info) : CTextEdit(info.size, nullptr
   alternateDisplayFlags_ = info.alternateDisplayFlags;
 }
 
-Zazod_TextEdit::Zazod_TextEdit(const ViewRect& size, int32_t tag, const char* text, CBitmap* background, uint32_t style,
+CValueEdit::CValueEdit(const ViewRect& size, int32_t tag, const char* text, CBitmap* background, uint32_t style,
                                Framework::IPluginParameter* parameter)
     : CTextEdit(size, nullptr, background, style) {
   setTag(tag);
@@ -139,7 +139,7 @@ Zazod_TextEdit::Zazod_TextEdit(const ViewRect& size, int32_t tag, const char* te
   }
 }
 
-Zazod_TextEdit::Zazod_TextEdit(const Zazod_TextEdit& other)
+CValueEdit::CValueEdit(const CValueEdit& other)
     : CTextEdit(other),
       editFontHeight_(other.editFontHeight_),
       dragValue_(other.dragValue_),
@@ -152,12 +152,12 @@ Zazod_TextEdit::Zazod_TextEdit(const Zazod_TextEdit& other)
   maxLength_ = other.maxLength_;
 }
 
-Zazod_TextEdit::~Zazod_TextEdit() {
+CValueEdit::~CValueEdit() {
   if (frame_ && frame_->getFocusView() == this) frame_->setFocusView(nullptr);
   closeField(false);
 }
 
-void Zazod_TextEdit::showParameterValue() {
+void CValueEdit::showParameterValue() {
   Framework::IPluginParameter* p = getParameter();
   if (!p) return;
   Core::CStringBufferd<128> holder;
@@ -165,7 +165,7 @@ void Zazod_TextEdit::showParameterValue() {
   setText(holder.get());
 }
 
-void Zazod_TextEdit::onParameterChanged(Framework::IPluginParameter* parameter) {
+void CValueEdit::onParameterChanged(Framework::IPluginParameter* parameter) {
   if (parameter && parameter == getParameter()) {
     showParameterValue();
     setDirty(true);
@@ -174,7 +174,7 @@ void Zazod_TextEdit::onParameterChanged(Framework::IPluginParameter* parameter) 
   CTextEdit::onParameterChanged(parameter);
 }
 
-void Zazod_TextEdit::setValue(float v) {
+void CValueEdit::setValue(float v) {
   CControl::setValue(v);
   if (Framework::IPluginParameter* p = getParameter()) {
     Core::CStringBufferd<64> holder;
@@ -186,18 +186,18 @@ void Zazod_TextEdit::setValue(float v) {
 
 // A dragged or reset value is normalised; the text shows the plain value the
 // parameter now holds.
-void Zazod_TextEdit::takeDraggedValue(float v) {
+void CValueEdit::takeDraggedValue(float v) {
   CControl::setValue(v);
   showParameterValue();
   setDirty(true);
 }
 
-void Zazod_TextEdit::setEditable(bool editable) {
+void CValueEdit::setEditable(bool editable) {
   mouseEnabled_ = editable;
   mouseArea_ = editable ? viewSize_ : ViewRect(-1, -1, -1, -1);
 }
 
-void Zazod_TextEdit::draw(CDrawContext* c) {
+void CValueEdit::draw(CDrawContext* c) {
   c->setFont(getFont(), double(getFontSize()), getFontFace() == 1 ? 1 : 0);
   c->setFontColor(CParamDisplay::getFontColor());
   if (!showUnit_) {
@@ -220,7 +220,7 @@ void Zazod_TextEdit::draw(CDrawContext* c) {
   setDirty(false);
 }
 
-int32_t Zazod_TextEdit::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
+int32_t CValueEdit::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
   if ((buttons & kLButton) && (buttons & kDoubleClick)) {
     if (frame_) frame_->setFocusView(this);
     takeFocus();
@@ -256,7 +256,7 @@ int32_t Zazod_TextEdit::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
   return r;
 }
 
-int32_t Zazod_TextEdit::onMouseMoved(ViewPoint& where, MouseButtons& buttons) {
+int32_t CValueEdit::onMouseMoved(ViewPoint& where, MouseButtons& buttons) {
   if ((buttons & (kLButton | kRButton)) && dragging_ && dragValue_) {
     if (frame_) frame_->setCursor(kCursorVSize);
     if (where.y != dragLast_.y) {
@@ -282,31 +282,31 @@ int32_t Zazod_TextEdit::onMouseMoved(ViewPoint& where, MouseButtons& buttons) {
   return kMouseDownNotHandled;
 }
 
-int32_t Zazod_TextEdit::onMouseUp(ViewPoint&, MouseButtons&) {
+int32_t CValueEdit::onMouseUp(ViewPoint&, MouseButtons&) {
   endEdit();
   if (frame_ && dragValue_) frame_->setCursor(kCursorDefault);
   dragging_ = false;
   return 1;
 }
 
-int32_t Zazod_TextEdit::onMouseExited(ViewPoint& where, MouseButtons& buttons) {
+int32_t CValueEdit::onMouseExited(ViewPoint& where, MouseButtons& buttons) {
   if (frame_ && dragValue_) frame_->setCursor(kCursorDefault);
   return CTextEdit::onMouseExited(where, buttons);
 }
 
-int32_t Zazod_TextEdit::onKeyDown(KeyRecord& key) { return field_ ? field_->onKeyDown(key) : kKeyNotHandled; }
+int32_t CValueEdit::onKeyDown(KeyRecord& key) { return field_ ? field_->onKeyDown(key) : kKeyNotHandled; }
 
-int32_t Zazod_TextEdit::onKeyUp(KeyRecord& key) { return field_ ? field_->onKeyUp(key) : kKeyNotHandled; }
+int32_t CValueEdit::onKeyUp(KeyRecord& key) { return field_ ? field_->onKeyUp(key) : kKeyNotHandled; }
 
-void Zazod_TextEdit::takeFocus() {
+void CValueEdit::takeFocus() {
   if (field_ || !frame_) return;
   returnPressed_ = false;
   field_ = frame_->createTextEdit(this, this);
 }
 
-void Zazod_TextEdit::looseFocus() { closeField(true); }
+void CValueEdit::looseFocus() { closeField(true); }
 
-void Zazod_TextEdit::closeField(bool mayMoveFocus) {
+void CValueEdit::closeField(bool mayMoveFocus) {
   if (!field_) return;
   IOSTextEdit* field = field_;
   field_ = nullptr;
@@ -336,22 +336,22 @@ void Zazod_TextEdit::closeField(bool mayMoveFocus) {
   delete field;
 }
 
-ColorRGBA Zazod_TextEdit::getFontColor() {
+ColorRGBA CValueEdit::getFontColor() {
   const ColorRGBA in = CParamDisplay::getFontColor();
   ColorRGBA out;
   PremultiplyToOpaque(&out, &in);
   return out;
 }
 
-ViewRect Zazod_TextEdit::getEditRect() { return MovedToFrame(*this, viewSize_); }
+ViewRect CValueEdit::getEditRect() { return MovedToFrame(*this, viewSize_); }
 
-ViewRect Zazod_TextEdit::getVisibleEditRect() {
+ViewRect CValueEdit::getVisibleEditRect() {
   ViewRect visible;
   getVisibleSize(visible);
   return MovedToFrame(*this, visible);
 }
 
-void Zazod_TextEdit::platformLooseFocus(bool returnPressed) {
+void CValueEdit::platformLooseFocus(bool returnPressed) {
   retain();
   returnPressed_ = returnPressed;
   if (frame_) frame_->setFocusView(nullptr);
@@ -361,13 +361,13 @@ void Zazod_TextEdit::platformLooseFocus(bool returnPressed) {
   release();
 }
 
-bool Zazod_TextEdit::platformKeyDown(const KeyRecord& key) {
+bool CValueEdit::platformKeyDown(const KeyRecord& key) {
   if (!frame_) return false;
   KeyRecord k = key;
   return frame_->onKeyDown(k) == 1;
 }
 
-ViewRect Zazod_TextEdit::scaleRect(const ViewRect& rect) {
+ViewRect CValueEdit::scaleRect(const ViewRect& rect) {
   ViewRect r = rect;
   if (frame_ && frame_->getEditor()) {
     ViewRect out;
@@ -377,8 +377,8 @@ ViewRect Zazod_TextEdit::scaleRect(const ViewRect& rect) {
   return r;
 }
 
-bool Zazod_TextEdit::isTypeOf(const char* name) const {
+bool CValueEdit::isTypeOf(const char* name) const {
   return (name && std::strcmp(name, "Zazod_TextEdit") == 0) || CTextEdit::isTypeOf(name);
 }
 
-}  // namespace Zazod
+}  // namespace Gui

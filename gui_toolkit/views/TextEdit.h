@@ -4,7 +4,7 @@
 // CTextEdit adds the text (at most 255 bytes, cut at a character boundary)
 // and its conversion callbacks to the display.
 //
-// Zazod_TextEdit is the one the dials use. A double click opens the
+// CValueEdit is the one the dials use. A double click opens the
 // platform's edit field over it (IOSTextEdit, NativeControls.h); Return
 // commits the typed text, once, inside one beginEdit/endEdit: to the bound
 // parameter (setValueFromString, automate) or, unbound, to its own text; the
@@ -28,7 +28,7 @@
 #include "gui_toolkit/views/NativeControls.h"
 #include "gui_toolkit/views/ParamDisplay.h"
 
-namespace Zazod {
+namespace Gui {
 
 // Converts a text given to setText (and, without a display callback, the
 // drawn text): input, output buffer of 256 bytes.
@@ -69,17 +69,17 @@ class CTextEdit : public CParamDisplay {
   int32_t maxLength_ = 255;
 };
 
-// Settings a Zazod_TextEdit is built from.
-struct Zazod_ObjectConstructorInfoBase {
+// Settings a CValueEdit is built from.
+struct ConstructorInfoBase {
   ViewRect size;
   CView** result = nullptr;  // receives the new object (null when it could not be made)
-  virtual ~Zazod_ObjectConstructorInfoBase() = default;
+  virtual ~ConstructorInfoBase() = default;
   virtual void construct() = 0;
 };
 
-class Zazod_TextEdit : public CTextEdit, public ITextEditCallback {
+class CValueEdit : public CTextEdit, public ITextEditCallback {
  public:
-  struct CInfo : Zazod_ObjectConstructorInfoBase {
+  struct CInfo : ConstructorInfoBase {
     bool editable = true;
     ColorRGBA fontColor{255, 255, 255, 255};
     ColorRGBA backColor{0, 0, 0, 255};
@@ -94,14 +94,14 @@ class Zazod_TextEdit : public CTextEdit, public ITextEditCallback {
     void construct() override;
   };
 
-  explicit Zazod_TextEdit(const CInfo& info);
+  explicit CValueEdit(const CInfo& info);
   // Bound to parameter (may be null) but not registered: it has no frame
   // yet.
-  Zazod_TextEdit(const ViewRect& size, int32_t tag, const char* text, CBitmap* background, uint32_t style,
+  CValueEdit(const ViewRect& size, int32_t tag, const char* text, CBitmap* background, uint32_t style,
                  Framework::IPluginParameter* parameter);
-  Zazod_TextEdit(const Zazod_TextEdit& other);
+  CValueEdit(const CValueEdit& other);
   // An open field is closed by the looseFocus rule first.
-  ~Zazod_TextEdit() override;
+  ~CValueEdit() override;
 
   void draw(CDrawContext* context) override;
   int32_t onMouseDown(ViewPoint& where, MouseButtons& buttons) override;
@@ -113,7 +113,7 @@ class Zazod_TextEdit : public CTextEdit, public ITextEditCallback {
   void looseFocus() override;
   void takeFocus() override;
   bool isTypeOf(const char* name) const override;
-  CView* clone() const override { return new Zazod_TextEdit(*this); }
+  CView* clone() const override { return new CValueEdit(*this); }
   const char* getClassName() const override { return "Zazod_TextEdit"; }
   void onParameterChanged(Framework::IPluginParameter* parameter) override;
   // v is the parameter's plain value when one is bound.
@@ -162,4 +162,4 @@ class Zazod_TextEdit : public CTextEdit, public ITextEditCallback {
   bool dragging_ = false;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -2,7 +2,7 @@
 
 #include "gui_toolkit/graphics/DrawingHelpers.h"
 
-namespace Zazod {
+namespace Gui {
 
 CTimerObject::~CTimerObject() {
   if (service_ != nullptr) service_->unregisterTimer(this);
@@ -145,4 +145,4 @@ int32_t TimerService::getCount() {
   return int32_t(entries_.size());
 }
 
-}  // namespace Zazod
+}  // namespace Gui

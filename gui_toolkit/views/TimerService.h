@@ -26,7 +26,7 @@
 
 #include "core/CriticalSectionLock.h"
 
-namespace Zazod {
+namespace Gui {
 
 class TimerService;
 
@@ -132,4 +132,4 @@ class TimerService {
   std::vector<TimerEntry> entries_;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

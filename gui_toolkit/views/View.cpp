@@ -6,7 +6,7 @@
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
 
-namespace Zazod {
+namespace Gui {
 
 CView::CView(const ViewRect& size, CFrame* frame) : viewSize_(size), mouseArea_(size) {
   frame_ = frame;
@@ -193,7 +193,7 @@ void CView::setFrame(CFrame* frame) {
   frame_ = frame;
 }
 
-CZudoduzaEditor* CView::getEditor() const { return frame_ != nullptr ? frame_->getEditor() : nullptr; }
+EditorBase* CView::getEditor() const { return frame_ != nullptr ? frame_->getEditor() : nullptr; }
 
 bool CView::isTypeOf(const char* name) const { return name != nullptr && std::strcmp(name, "CView") == 0; }
 
@@ -207,4 +207,4 @@ bool CView::isEffectivelyVisible() const {
   return parent_->isEffectivelyVisible();
 }
 
-}  // namespace Zazod
+}  // namespace Gui

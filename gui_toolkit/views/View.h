@@ -40,13 +40,13 @@ namespace Framework {
 class IPluginParameter;
 }
 
-namespace Zazod {
+namespace Gui {
 
 class CBitmap;
 class CDrawContext;
 class CDragContainer;
 class CFrame;
-class CZudoduzaEditor;
+class EditorBase;
 
 // A view attribute: id, size and owned bytes. Nothing adds one today; the
 // copy constructor copies the list and the destructor frees it.
@@ -158,7 +158,7 @@ class CView : public CBaseObject {
   virtual void setFrame(CFrame* frame);
   CFrame* getFrame() const { return frame_; }
   bool isAttached() const { return isAttached_; }
-  virtual CZudoduzaEditor* getEditor() const;
+  virtual EditorBase* getEditor() const;
 
   // True for the class's own name and its bases' ("CView" here).
   virtual bool isTypeOf(const char* name) const;
@@ -204,4 +204,4 @@ class CView : public CBaseObject {
   CView* parent_ = nullptr;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

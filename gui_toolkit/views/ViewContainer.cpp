@@ -8,7 +8,7 @@
 #include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/views/Frame.h"
 
-namespace Zazod {
+namespace Gui {
 
 const char* const kMsgCheckIfViewContainer = "kMsgCheckIfViewContainer";
 
@@ -535,4 +535,4 @@ bool CViewContainer::isTypeOf(const char* name) const {
   return name != nullptr && (std::strcmp(name, "CViewContainer") == 0 || CView::isTypeOf(name));
 }
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -20,7 +20,7 @@
 
 #include "gui_toolkit/views/View.h"
 
-namespace Zazod {
+namespace Gui {
 
 // Message answered 1 by every container; compared by pointer.
 extern const char* const kMsgCheckIfViewContainer;
@@ -121,4 +121,4 @@ class CViewContainer : public CView {
   CView* mouseDownView_ = nullptr;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 namespace {
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -159,4 +159,4 @@ void TextFieldModel::setCaret(std::size_t offset, bool extend) {
   if (!extend) anchor_ = caret_;
 }
 
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string>
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 
 class TextFieldModel {
  public:
@@ -58,4 +58,4 @@ class TextFieldModel {
 // points above 0x10FFFF) and zero bytes.
 std::string SanitiseUtf8(const std::string& in);
 
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 namespace {
 
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
@@ -242,4 +242,4 @@ WindowId Connection::topLevelOf(WindowId window) {
   return 0;
 }
 
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

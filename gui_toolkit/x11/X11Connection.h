@@ -28,7 +28,7 @@
 typedef struct _XDisplay Display;
 typedef union _XEvent XEvent;
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 
 using WindowId = unsigned long;
 
@@ -123,4 +123,4 @@ Display* OpenDisplayWithRetry();
 int OpenConnectionCount();
 bool ErrorHandlerInstalled();
 
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

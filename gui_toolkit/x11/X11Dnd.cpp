@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 namespace {
 
 int hexValue(char c) {
@@ -223,4 +223,4 @@ bool DropTarget::handleSelectionNotify(XEvent& event, IFrameWindowClient* client
   return true;
 }
 
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

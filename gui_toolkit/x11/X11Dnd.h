@@ -24,7 +24,7 @@
 #include "gui_toolkit/x11/X11Connection.h"
 #include "gui_toolkit/x11/X11FrameWindow.h"
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 
 class DropTarget {
  public:
@@ -60,4 +60,4 @@ class DropTarget {
   ViewPoint last_;
 };
 
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

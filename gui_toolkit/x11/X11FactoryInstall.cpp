@@ -5,7 +5,7 @@
 namespace {
 
 const bool gInstalled = [] {
-  Zazod::InstallX11PlatformFrameFactory();
+  Gui::InstallX11PlatformFrameFactory();
   return true;
 }();
 

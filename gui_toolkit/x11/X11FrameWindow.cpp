@@ -11,7 +11,7 @@
 #include "platform/ModalWait.h"
 #include "plugin_framework/IdleList.h"
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 namespace {
 
 // The frame windows of this thread, and the modal wait service they share
@@ -369,4 +369,4 @@ void FrameWindow::forwardKeyToHost(XEvent& event) {
   XSendEvent(connection_->display(), top, True, event.type == KeyPress ? KeyPressMask : KeyReleaseMask, &copy);
 }
 
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

@@ -29,7 +29,7 @@
 #include "gui_toolkit/x11/X11Input.h"
 #include "plugin_framework/WindowEvents.h"
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 
 class Surface;
 class DropTarget;
@@ -153,4 +153,4 @@ class FrameWindow final : public IEventTarget, public Framework::IWindowEventSou
   void* parentKey_ = nullptr;
 };
 
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 
 std::uint8_t LibraryKeyForKeysym(unsigned long keysym) {
   if (keysym >= XK_KP_0 && keysym <= XK_KP_9) return std::uint8_t(VKEY_NUMPAD0 + (keysym - XK_KP_0));
@@ -163,4 +163,4 @@ MouseButtons ClickTracker::press(unsigned button, int x, int y, std::uint32_t ti
   return 0;
 }
 
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

@@ -13,7 +13,7 @@
 
 #include "gui_toolkit/graphics/Geometry.h"
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 
 // X state-mask bits (the values of X.h: ShiftMask, ControlMask, Mod1Mask,
 // Button1Mask .. Button5Mask), repeated so that headers need no Xlib.
@@ -78,4 +78,4 @@ class ClickTracker {
   std::uint32_t time_ = 0;
 };
 
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

@@ -6,14 +6,14 @@
 #include "gui_toolkit/views/DragContainer.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/OptionMenu.h"
-#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "gui_toolkit/views/EditorBase.h"
 #include "gui_toolkit/x11/X11PopupMenu.h"
 #include "gui_toolkit/x11/X11TextEdit.h"
 #include "gui_toolkit/x11/X11Connection.h"
 #include "platform/ModalWait.h"
 #include "plugin_framework/IdleList.h"
 
-namespace Zazod {
+namespace Gui {
 namespace {
 
 class X11Factory final : public IPlatformFrameFactory {
@@ -262,4 +262,4 @@ bool CFrameX11::windowDrag(X11::DragPhase phase, const X11::DropItems* items, Vi
   return false;
 }
 
-}  // namespace Zazod
+}  // namespace Gui

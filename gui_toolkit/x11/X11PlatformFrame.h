@@ -20,7 +20,7 @@
 #include "gui_toolkit/views/PlatformFrame.h"
 #include "gui_toolkit/x11/X11FrameWindow.h"
 
-namespace Zazod {
+namespace Gui {
 
 class CDragContainer;
 
@@ -73,4 +73,4 @@ class CFrameX11 final : public IFrame, public X11::IFrameWindowClient {
 // Installs the factory that gives every new frame a CFrameX11 (idempotent).
 void InstallX11PlatformFrameFactory();
 
-}  // namespace Zazod
+}  // namespace Gui

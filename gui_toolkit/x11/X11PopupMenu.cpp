@@ -13,7 +13,7 @@
 #include "gui_toolkit/graphics/Graphics2D.h"
 #include "gui_toolkit/x11/X11Surface.h"
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 namespace {
 
 constexpr int kItemHeight = 20;
@@ -462,4 +462,4 @@ std::int32_t PopupMenu::run(FrameWindow& frame, const NativeMenu& menu, int x, i
 
 std::vector<WindowId> OpenMenuWindows() { return openWindows(); }
 
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

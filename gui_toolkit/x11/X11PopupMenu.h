@@ -25,7 +25,7 @@
 #include "gui_toolkit/views/NativeMenuModel.h"
 #include "gui_toolkit/x11/X11FrameWindow.h"
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 
 struct PopupOptions {
   // Called about every idleIntervalMs while the menu is open.
@@ -54,4 +54,4 @@ class PopupMenu {
 // For tests that look at them.
 std::vector<WindowId> OpenMenuWindows();
 
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <new>
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 
 Surface::Surface(Connection& connection, WindowId window, int width, int height, bool shared)
     : connection_(connection), window_(window), width_(std::max(width, 1)), height_(std::max(height, 1)) {
@@ -174,4 +174,4 @@ void Surface::put(int x, int y, int w, int h) {
             unsigned(y1 - y0));
 }
 
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

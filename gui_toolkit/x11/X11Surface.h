@@ -17,7 +17,7 @@
 #include "gui_toolkit/graphics/Graphics2D.h"
 #include "gui_toolkit/x11/X11Connection.h"
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 
 class Surface {
  public:
@@ -58,4 +58,4 @@ class Surface {
   std::unique_ptr<std::uint8_t[]> pixels_;
 };
 
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

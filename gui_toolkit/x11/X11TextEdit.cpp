@@ -10,7 +10,7 @@
 #include "gui_toolkit/graphics/FontDesc.h"
 #include "gui_toolkit/x11/X11Surface.h"
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 namespace {
 
 constexpr ColorRGBA kSelectionBack{51, 153, 255, 255};
@@ -335,4 +335,4 @@ std::int32_t TextEdit::onKeyUp(const KeyRecord& key) {
   return key.virt != 0 || key.character >= 0x20 ? 1 : -1;
 }
 
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

@@ -24,7 +24,7 @@
 #include "gui_toolkit/x11/TextFieldModel.h"
 #include "gui_toolkit/x11/X11FrameWindow.h"
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 
 class Surface;
 
@@ -78,4 +78,4 @@ class TextEdit final : public IOSTextEdit, public IEventTarget, public IFocusHol
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

@@ -19,8 +19,8 @@ struct Canvas {
   }
   bool save(const std::string& path) const {
     std::vector<uint8_t> png;
-    return Zazod::EncodePngPremultiplied(pixels.data(), width, height, int32_t(width * 4), png) &&
-           Zazod::WriteFileBytes(path, png);
+    return Gui::EncodePngPremultiplied(pixels.data(), width, height, int32_t(width * 4), png) &&
+           Gui::WriteFileBytes(path, png);
   }
 };
 

@@ -494,7 +494,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   Fonts fonts;
-  if (!Zazod::ReadFileBytes(argv[2], fonts.regular) || !Zazod::ReadFileBytes(argv[3], fonts.bold)) {
+  if (!Gui::ReadFileBytes(argv[2], fonts.regular) || !Gui::ReadFileBytes(argv[3], fonts.bold)) {
     std::fprintf(stderr, "zov_artwork: cannot read the faces\n");
     return 1;
   }

@@ -22,7 +22,7 @@
 #include "gui_toolkit/graphics/ResourceArchive.h"
 #include "tools/artwork/Canvas.h"
 
-using namespace Zazod;
+using namespace Gui;
 
 namespace {
 

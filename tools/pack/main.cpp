@@ -69,7 +69,7 @@ int Build(int argc, char** argv) {
     if (eq == nullptr) return Usage();
     ResourcePackWriter::Item item;
     item.name.assign(argv[i], size_t(eq - argv[i]));
-    if (!Zazod::ReadFileBytes(eq + 1, item.bytes)) {
+    if (!Gui::ReadFileBytes(eq + 1, item.bytes)) {
       std::fprintf(stderr, "zov_pack: cannot read %s\n", eq + 1);
       return 1;
     }
@@ -82,8 +82,8 @@ int Build(int argc, char** argv) {
     return 1;
   }
   const std::string source = SourceFor(pack, function);
-  if (!Zazod::WriteFileBytes(packPath, pack) ||
-      !Zazod::WriteFileBytes(sourcePath, std::vector<uint8_t>(source.begin(), source.end()))) {
+  if (!Gui::WriteFileBytes(packPath, pack) ||
+      !Gui::WriteFileBytes(sourcePath, std::vector<uint8_t>(source.begin(), source.end()))) {
     std::fprintf(stderr, "zov_pack: cannot write the output\n");
     return 1;
   }
@@ -93,7 +93,7 @@ int Build(int argc, char** argv) {
 int List(int argc, char** argv) {
   if (argc != 3) return Usage();
   std::vector<uint8_t> pack;
-  if (!Zazod::ReadFileBytes(argv[2], pack) || pack.size() > 0xFFFFFFFFu) {
+  if (!Gui::ReadFileBytes(argv[2], pack) || pack.size() > 0xFFFFFFFFu) {
     std::fprintf(stderr, "zov_pack: cannot read %s\n", argv[2]);
     return 1;
   }

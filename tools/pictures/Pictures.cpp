@@ -20,10 +20,10 @@ namespace ZovPictures {
 
 namespace {
 
-bool SaveFrame(Zazod::CFrame& frame, const std::string& path) {
+bool SaveFrame(Gui::CFrame& frame, const std::string& path) {
   PixelBuffer b = frame.getOffscreenBitmap()->topDownBuffer();
   std::vector<uint8_t> png;
-  if (!Zazod::EncodePngPremultiplied(b.firstRow, b.width, b.height, b.stride, png)) return false;
+  if (!Gui::EncodePngPremultiplied(b.firstRow, b.width, b.height, b.stride, png)) return false;
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
   return bool(out);

@@ -17,7 +17,7 @@ TEST(PlatformBitmap, CreateSizesHeaderAndZeroPixels) {
     std::uint32_t w, h, ew, eh;
   } cases[] = {{0, 0, 1, 1}, {3, 2, 3, 2}, {1100, 730, 1100, 730}, {0, 5, 1, 5}};
   for (auto c : cases) {
-    Zazod::CWin32Bitmap bmp;
+    Gui::CWin32Bitmap bmp;
     ASSERT_TRUE(bmp.create(c.w, c.h));
     EXPECT_EQ(bmp.getWidth(), c.ew);
     EXPECT_EQ(bmp.getHeight(), c.eh);
@@ -41,7 +41,7 @@ TEST(PlatformBitmap, OversizeRequestsFailInsteadOfUnderAllocating) {
   // 0x40000001 x 4 wraps a 32-bit product to 4 bytes.
   const std::uint32_t sizes[][2] = {{0x40000001u, 1}, {65536, 65536}, {kMaxSurfaceDimension + 1, 1}};
   for (auto s : sizes) {
-    Zazod::CWin32Bitmap bmp;
+    Gui::CWin32Bitmap bmp;
     EXPECT_FALSE(bmp.create(s[0], s[1]));
     EXPECT_EQ(bmp.getPixels(), nullptr);
     EXPECT_EQ(bmp.getByteSize(), 0u);
@@ -50,7 +50,7 @@ TEST(PlatformBitmap, OversizeRequestsFailInsteadOfUnderAllocating) {
 }
 
 TEST(PlatformBitmap, RecreateReleasesAndClearsAndFreeKeepsSizes) {
-  Zazod::CWin32Bitmap bmp;
+  Gui::CWin32Bitmap bmp;
   ASSERT_TRUE(bmp.create(4, 4));
   std::memset(bmp.getPixels(), 0x7F, bmp.getByteSize());
   ASSERT_TRUE(bmp.create(8, 2));
@@ -61,7 +61,7 @@ TEST(PlatformBitmap, RecreateReleasesAndClearsAndFreeKeepsSizes) {
 }
 
 TEST(PlatformBitmap, GraphicsRowZeroIsTheTopRowStoredLast) {
-  Zazod::CWin32Bitmap bmp;
+  Gui::CWin32Bitmap bmp;
   ASSERT_TRUE(bmp.create(2, 3));
   Graphics2D g;
   g.attach(bmp.getPixels(), 2, 3, -std::int32_t(bmp.getStride()));
@@ -73,7 +73,7 @@ TEST(PlatformBitmap, GraphicsRowZeroIsTheTopRowStoredLast) {
 }
 
 TEST(PlatformBitmap, DrawCopiesUnscaledOrScalesAndClips) {
-  Zazod::CWin32Bitmap bmp;
+  Gui::CWin32Bitmap bmp;
   ASSERT_TRUE(bmp.create(4, 2));
   Graphics2D g;
   PixelBuffer top = bmp.topDownBuffer();
@@ -216,7 +216,7 @@ TEST(PathPainter, GradientInContextCoordinates) {
 }
 
 TEST(PathPainter, TakesTheDrawContextsOffsetAndGraphics) {
-  Zazod::CDrawContext context(nullptr, nullptr, nullptr);
+  Gui::CDrawContext context(nullptr, nullptr, nullptr);
   ASSERT_NE(context.getGraphics(), nullptr);
   context.offset = ViewPoint(5, 7);
   PathPainter p(context);

@@ -11,9 +11,9 @@
 #include "gui_toolkit/graphics/ResourceArchive.h"
 #include "gui_toolkit/graphics/ResourcePackWriter.h"
 
-using namespace Zazod;
+using namespace Gui;
 using Bytes = std::vector<uint8_t>;
-using ZazodTest::Target;
+using GuiTest::Target;
 
 namespace {
 

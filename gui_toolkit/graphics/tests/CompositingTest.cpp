@@ -183,12 +183,12 @@ TEST(Compositing, EveryModeAgreesWithItsDefinition) {
             const int s = sl * sa / 255;  // premultiplied source channel
             const int d = dl * da / 255;
             std::uint8_t p[4] = {std::uint8_t(d), std::uint8_t(d), std::uint8_t(d), std::uint8_t(da)};
-            Zazod::Blend::kCompOpTable[op](p, unsigned(s), unsigned(s), unsigned(s), unsigned(sa), 255);
+            Gui::Blend::kCompOpTable[op](p, unsigned(s), unsigned(s), unsigned(s), unsigned(sa), 255);
             double ra;
             const double rc = reference(op, s / 255.0, sa / 255.0, d / 255.0, da / 255.0, &ra);
-            EXPECT_NEAR(p[Zazod::Blend::kR], rc * 255.0, 2.6)
+            EXPECT_NEAR(p[Gui::Blend::kR], rc * 255.0, 2.6)
                 << "op " << op << " s " << s << "/" << sa << " d " << d << "/" << da;
-            EXPECT_NEAR(p[Zazod::Blend::kA], ra * 255.0, 2.6) << "op " << op;
+            EXPECT_NEAR(p[Gui::Blend::kA], ra * 255.0, 2.6) << "op " << op;
           }
   }
 }
@@ -212,7 +212,7 @@ struct PackedPattern {
 // The packed plain-alpha blend of column gradient fills against blend_pix,
 // on a grid of destinations, colours and covers.
 TEST(Compositing, PackedPlainAlphaBlendIsBlendPixBitForBit) {
-  using Zazod::Blend::PlainAlphaBlender;
+  using Gui::Blend::PlainAlphaBlender;
   const unsigned values[] = {0, 1, 2, 63, 127, 128, 129, 200, 254, 255};
   int mismatches = 0;
   for (unsigned d : values)
@@ -233,7 +233,7 @@ TEST(Compositing, PackedPlainAlphaBlendIsBlendPixBitForBit) {
 }
 
 TEST(Compositing, OpaquePackedBlendIsBlendPixBitForBit) {
-  using Zazod::Blend::PlainAlphaBlender;
+  using Gui::Blend::PlainAlphaBlender;
   const unsigned values[] = {0, 1, 2, 63, 127, 128, 129, 200, 254, 255};
   int mismatches = 0;
   for (unsigned d : values)
@@ -277,7 +277,7 @@ TEST(Compositing, SourceWithInconsistentAlphaNeverFaults) {
           for (int sa : {0, 1, 255}) {
             std::uint8_t p[4] = {std::uint8_t(d), std::uint8_t(d), std::uint8_t(d), std::uint8_t(da)};
             for (int cover : {0, 1, 128, 255})
-              Zazod::Blend::kCompOpTable[op](p, unsigned(s), unsigned(s), unsigned(s), unsigned(sa), unsigned(cover));
+              Gui::Blend::kCompOpTable[op](p, unsigned(s), unsigned(s), unsigned(s), unsigned(sa), unsigned(cover));
           }
   SUCCEED();
 }
@@ -297,7 +297,7 @@ TEST(Compositing, TransparentSourceLeavesTheDestinationAlone) {
     for (const Px& d : dsts)
       for (const Source& src : sources) {
         std::uint8_t p[4] = {std::uint8_t(d.b), std::uint8_t(d.g), std::uint8_t(d.r), std::uint8_t(d.a)};
-        Zazod::Blend::kCompOpTable[op](p, src.s, src.s, src.s, src.sa, src.cover);
+        Gui::Blend::kCompOpTable[op](p, src.s, src.s, src.s, src.sa, src.cover);
         EXPECT_EQ((Px{p[0], p[1], p[2], p[3]}), d)
             << "op " << op << " source " << src.s << "/" << src.sa << " cover " << src.cover;
       }

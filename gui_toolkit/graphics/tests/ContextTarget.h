@@ -9,9 +9,9 @@
 #include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/graphics/Graphics2D.h"
 
-namespace ZazodTest {
+namespace GuiTest {
 
-using namespace Zazod;
+using namespace Gui;
 
 struct Target {
   uint32_t w, h;
@@ -43,4 +43,4 @@ struct Target {
   }
 };
 
-}  // namespace ZazodTest
+}  // namespace GuiTest

@@ -9,8 +9,8 @@
 #include "gui_toolkit/graphics/FontDesc.h"
 #include "gui_toolkit/graphics/tests/ContextTarget.h"
 
-using namespace Zazod;
-using ZazodTest::Target;
+using namespace Gui;
+using GuiTest::Target;
 using Bytes = std::vector<uint8_t>;
 
 TEST(DrawContext, ShapesAreOffsetAndStyled) {

@@ -8,7 +8,7 @@
 #include "gui_toolkit/graphics/ResourceArchive.h"
 #include "gui_toolkit/graphics/ResourcePackWriter.h"
 
-using namespace Zazod;
+using namespace Gui;
 using Bytes = std::vector<uint8_t>;
 
 namespace {

@@ -17,7 +17,7 @@ const char kRegular[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Re
 const std::vector<uint8_t>& RegularBytes() {
   static const std::vector<uint8_t> bytes = [] {
     std::vector<uint8_t> b;
-    Zazod::ReadFileBytes(kRegular, b);
+    Gui::ReadFileBytes(kRegular, b);
     return b;
   }();
   return bytes;

@@ -8,7 +8,7 @@
 #include "gui_toolkit/graphics/FontDesc.h"
 #include "gui_toolkit/graphics/ResourceArchive.h"
 
-using namespace Zazod;
+using namespace Gui;
 
 // The built image pack holds every image the editor's views ask for, at the
 // sizes and frame layouts they draw with.

@@ -155,7 +155,7 @@ void renderScene(Graphics2D& g) {
   g.setMasterAlpha(1.0);
 }
 
-std::vector<std::uint8_t> topDownPixels(Zazod::CWin32Bitmap& bmp) {
+std::vector<std::uint8_t> topDownPixels(Gui::CWin32Bitmap& bmp) {
   const PixelBuffer b = bmp.topDownBuffer();
   std::vector<std::uint8_t> out(std::size_t(b.width) * b.height * 4);
   for (std::uint32_t y = 0; y < b.height; ++y)
@@ -190,7 +190,7 @@ void writeReference(const std::vector<std::uint8_t>& pixels) {
 void writePng(const std::vector<std::uint8_t>& pixels, const std::string& path) {
   // Shown as opaque RGB: the surface holds plain (not premultiplied)
   // colours and its alpha is not meant for display.
-  Zazod::PngRawImage image;
+  Gui::PngRawImage image;
   image.width = kWidth;
   image.height = kHeight;
   image.colorType = 2;
@@ -201,14 +201,14 @@ void writePng(const std::vector<std::uint8_t>& pixels, const std::string& path) 
     image.rows[i * 3 + 2] = pixels[i * 4 + 0];
   }
   std::vector<std::uint8_t> png;
-  ASSERT_TRUE(Zazod::EncodePngRaw(image, png));
-  ASSERT_TRUE(Zazod::WriteFileBytes(path, png));
+  ASSERT_TRUE(Gui::EncodePngRaw(image, png));
+  ASSERT_TRUE(Gui::WriteFileBytes(path, png));
 }
 
 }  // namespace
 
 TEST(Scene, MatchesTheReferenceImage) {
-  Zazod::CWin32Bitmap bmp;
+  Gui::CWin32Bitmap bmp;
   ASSERT_TRUE(bmp.create(kWidth, kHeight));
   Graphics2D g;
   g.attach(bmp.getPixels(), kWidth, kHeight, -std::int32_t(bmp.getStride()));

@@ -15,7 +15,7 @@ namespace {
 const std::vector<uint8_t>& Face() {
   static const std::vector<uint8_t> bytes = [] {
     std::vector<uint8_t> b;
-    Zazod::ReadFileBytes("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", b);
+    Gui::ReadFileBytes("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", b);
     return b;
   }();
   return bytes;
@@ -48,7 +48,7 @@ struct Surface {
 std::vector<uint32_t> Decode(const char* text) {
   std::vector<uint32_t> out;
   uint32_t cp;
-  while (Zazod::NextUtf8CodePoint(text, cp)) out.push_back(cp);
+  while (Gui::NextUtf8CodePoint(text, cp)) out.push_back(cp);
   return out;
 }
 

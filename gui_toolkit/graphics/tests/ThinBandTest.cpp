@@ -206,7 +206,7 @@ TEST(ThinBand, BlendsAsThePlainAlphaBlender) {
       p.segment(30.5, 18.0, 30.5, 28.0);
       auto expected = [&](unsigned cover) {
         std::uint8_t px[4] = {bg[0], bg[1], bg[2], bg[3]};
-        Zazod::Blend::PlainAlphaBlender::blend_pix(px, colour.r, colour.g, colour.b, colour.a, cover);
+        Gui::Blend::PlainAlphaBlender::blend_pix(px, colour.r, colour.g, colour.b, colour.a, cover);
         return std::vector<std::uint8_t>(px, px + 4);
       };
       auto pixel = [&](int x, int y) { return std::vector<std::uint8_t>(c.at(x, y), c.at(x, y) + 4); };

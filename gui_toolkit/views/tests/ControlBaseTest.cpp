@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 using ZovTest::CFakeParameter;
 using Log = std::vector<std::string>;
 

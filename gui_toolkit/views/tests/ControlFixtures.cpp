@@ -12,14 +12,14 @@ NativeFakes& NativeFakes::instance() {
   return fakes;
 }
 
-Zazod::IOSTextEdit* CFakeNativePlatformFrame::createTextEdit(Zazod::CFrame*, Zazod::ITextEditCallback* callback,
-                                                             Zazod::CView*) {
+Gui::IOSTextEdit* CFakeNativePlatformFrame::createTextEdit(Gui::CFrame*, Gui::ITextEditCallback* callback,
+                                                             Gui::CView*) {
   NativeFakes& f = NativeFakes::instance();
   f.field = new CFakeTextField(callback, &f.fieldsAlive);
   return f.field;
 }
 
-Zazod::IOSOptionMenu* CFakeNativePlatformFrame::createOptionMenu(Zazod::CFrame*) {
+Gui::IOSOptionMenu* CFakeNativePlatformFrame::createOptionMenu(Gui::CFrame*) {
   NativeFakes& f = NativeFakes::instance();
   ++f.popups;
   return new CFakePopup(f.popupScript);
@@ -38,21 +38,21 @@ void CTextParameter::setValueFromString(Core::IString& text) {
 
 void ControlTest::SetUp() {
   NativeFakes::instance() = NativeFakes();
-  Zazod::SetPlatformFrameFactory(&factory);
-  frame = new Zazod::CFrame(ViewRect(0, 0, 200, 200), nullptr, &editor);
+  Gui::SetPlatformFrameFactory(&factory);
+  frame = new Gui::CFrame(ViewRect(0, 0, 200, 200), nullptr, &editor);
 }
 
 void ControlTest::TearDown() {
   frame->removeAll(true);
   frame->release();
-  Zazod::SetPlatformFrameFactory(nullptr);
+  Gui::SetPlatformFrameFactory(nullptr);
   EXPECT_EQ(NativeFakes::instance().fieldsAlive, 0) << "a native field outlived its text edit";
 }
 
-Zazod::CBitmap* MakeStrip(int32_t w, int32_t h, int32_t frames, const std::function<ColorRGBA(int32_t)>& colours) {
-  auto* strip = new Zazod::CBitmap();
+Gui::CBitmap* MakeStrip(int32_t w, int32_t h, int32_t frames, const std::function<ColorRGBA(int32_t)>& colours) {
+  auto* strip = new Gui::CBitmap();
   strip->create(w, h * frames);
-  Zazod::CDrawContext* c = strip->getDrawContext();
+  Gui::CDrawContext* c = strip->getDrawContext();
   for (int32_t i = 0; i < frames; ++i) {
     c->setFillColor(colours(i));
     c->drawRect(ViewRect(0, double(i) * h, w, double(i + 1) * h), kShapeFill);

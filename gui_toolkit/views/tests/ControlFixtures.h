@@ -21,9 +21,9 @@
 namespace ZovTest {
 
 // The native field: holds a text the test types into.
-class CFakeTextField : public Zazod::IOSTextEdit {
+class CFakeTextField : public Gui::IOSTextEdit {
  public:
-  CFakeTextField(Zazod::ITextEditCallback* callback, int32_t* alive)
+  CFakeTextField(Gui::ITextEditCallback* callback, int32_t* alive)
       : callback(callback), text(callback->getText()), alive_(alive) {
     ++*alive_;
   }
@@ -38,7 +38,7 @@ class CFakeTextField : public Zazod::IOSTextEdit {
     keys.push_back(key.virt);
     return key.virt == VKEY_TAB ? -1 : 1;
   }
-  Zazod::ITextEditCallback* callback;
+  Gui::ITextEditCallback* callback;
   std::string text;
   std::vector<int32_t> keys;
 
@@ -48,23 +48,23 @@ class CFakeTextField : public Zazod::IOSTextEdit {
 
 // The native pop-up: answers through a script, given the menu it was asked
 // to show.
-class CFakePopup : public Zazod::IOSOptionMenu {
+class CFakePopup : public Gui::IOSOptionMenu {
  public:
-  using Script = std::function<Zazod::OptionMenuResult(Zazod::COptionMenu*)>;
+  using Script = std::function<Gui::OptionMenuResult(Gui::COptionMenu*)>;
   explicit CFakePopup(Script s) : script_(std::move(s)) {}
-  void popup(Zazod::OptionMenuResult& result, Zazod::COptionMenu* menu) override {
-    result = script_ ? script_(menu) : Zazod::OptionMenuResult{};
+  void popup(Gui::OptionMenuResult& result, Gui::COptionMenu* menu) override {
+    result = script_ ? script_(menu) : Gui::OptionMenuResult{};
   }
 
  private:
   Script script_;
 };
 
-class CFakeNativePlatformFrame : public Zazod::CNullPlatformFrame {
+class CFakeNativePlatformFrame : public Gui::CNullPlatformFrame {
  public:
   using CNullPlatformFrame::CNullPlatformFrame;
-  Zazod::IOSTextEdit* createTextEdit(Zazod::CFrame*, Zazod::ITextEditCallback* callback, Zazod::CView*) override;
-  Zazod::IOSOptionMenu* createOptionMenu(Zazod::CFrame*) override;
+  Gui::IOSTextEdit* createTextEdit(Gui::CFrame*, Gui::ITextEditCallback* callback, Gui::CView*) override;
+  Gui::IOSOptionMenu* createOptionMenu(Gui::CFrame*) override;
 };
 
 // What the fake platform frames of every test share.
@@ -76,23 +76,23 @@ struct NativeFakes {
   CFakePopup::Script popupScript;
 };
 
-class CFakeNativeFactory : public Zazod::IPlatformFrameFactory {
+class CFakeNativeFactory : public Gui::IPlatformFrameFactory {
  public:
-  Zazod::IFrame* createPlatformFrame(Zazod::CFrame* frame, const ViewRect& size, void* systemWindow) override {
+  Gui::IFrame* createPlatformFrame(Gui::CFrame* frame, const ViewRect& size, void* systemWindow) override {
     return new CFakeNativePlatformFrame(frame, size, systemWindow);
   }
 };
 
 // Logs "begin", "value", "end" (and the control's tag when it is not 0).
-class CRecordingListener : public Zazod::CControlListener {
+class CRecordingListener : public Gui::CControlListener {
  public:
-  void valueChanged(Zazod::CControl* c) override { add("value", c); }
-  void controlBeginEdit(Zazod::CControl* c) override { add("begin", c); }
-  void controlEndEdit(Zazod::CControl* c) override { add("end", c); }
+  void valueChanged(Gui::CControl* c) override { add("value", c); }
+  void controlBeginEdit(Gui::CControl* c) override { add("begin", c); }
+  void controlEndEdit(Gui::CControl* c) override { add("end", c); }
   std::vector<std::string> entries;
 
  private:
-  void add(const char* what, Zazod::CControl* c) {
+  void add(const char* what, Gui::CControl* c) {
     entries.push_back(c->getTag() ? std::string(what) + " " + std::to_string(c->getTag()) : std::string(what));
   }
 };
@@ -107,9 +107,9 @@ class CTextParameter : public CFakeParameter {
 };
 
 // An editor that records hints.
-class CHintEditor : public Zazod::CZudoduzaEditor {
+class CHintEditor : public Gui::EditorBase {
  public:
-  using CZudoduzaEditor::CZudoduzaEditor;
+  using EditorBase::EditorBase;
   void showHint(const char* text) override { hints.push_back(text ? text : "(null)"); }
   std::vector<std::string> hints;
 };
@@ -129,12 +129,12 @@ class ControlTest : public ::testing::Test {
   CFakeHostCallback hostCallback;
   CFakePlugin plugin{&hostCallback};
   CHintEditor editor{&plugin};
-  Zazod::CFrame* frame = nullptr;
+  Gui::CFrame* frame = nullptr;
   CRecordingListener listener;
   CFakeNativeFactory factory;
 };
 
 // A strip of `frames` solid frames of w x h, frame i in colours(i).
-Zazod::CBitmap* MakeStrip(int32_t w, int32_t h, int32_t frames, const std::function<ColorRGBA(int32_t)>& colours);
+Gui::CBitmap* MakeStrip(int32_t w, int32_t h, int32_t frames, const std::function<ColorRGBA(int32_t)>& colours);
 
 }  // namespace ZovTest

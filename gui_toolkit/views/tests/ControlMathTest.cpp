@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 
 struct FrameCase {
   int32_t frames;

@@ -8,9 +8,9 @@
 namespace {
 
 TEST(DirtyMarkAllocation, SetDirtyAndAddDirtyRectAllocateNothing) {
-  auto* frame = new Zazod::CFrame(ViewRect(0, 0, 300, 200), nullptr, nullptr);
-  auto* page = new Zazod::CViewContainer(ViewRect(10, 10, 290, 190));
-  auto* view = new Zazod::CView(ViewRect(5, 5, 50, 50));
+  auto* frame = new Gui::CFrame(ViewRect(0, 0, 300, 200), nullptr, nullptr);
+  auto* page = new Gui::CViewContainer(ViewRect(10, 10, 290, 190));
+  auto* view = new Gui::CView(ViewRect(5, 5, 50, 50));
   page->addView(view);
   frame->addView(page);
   frame->renderWithNewContext();

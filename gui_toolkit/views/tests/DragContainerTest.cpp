@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 
 class FakeDrag : public IDragDataSource {
  public:

@@ -13,8 +13,8 @@
 
 namespace {
 
-using Zazod::CFrame;
-using Zazod::CZudoduzaEditor;
+using Gui::CFrame;
+using Gui::EditorBase;
 using ZovTest::CFakeHostCallback;
 using ZovTest::CFakeParameter;
 using ZovTest::CFakePlugin;
@@ -22,9 +22,9 @@ using ZovTest::CRecordingView;
 using ZovTest::EventLog;
 
 // Records what the hooks saw and builds one recording view.
-struct TestEditor : CZudoduzaEditor {
-  using CZudoduzaEditor::CZudoduzaEditor;
-  using CZudoduzaEditor::editorLock;
+struct TestEditor : EditorBase {
+  using EditorBase::EditorBase;
+  using EditorBase::editorLock;
   void createViews(CFrame* frame) override {
     openInCreateViews = isOpen();
     view = new CRecordingView(ViewRect(0, 0, 20, 20), "V", &log);
@@ -36,7 +36,7 @@ struct TestEditor : CZudoduzaEditor {
     openInIdle = isOpen();
     drawsSeenInIdle = view != nullptr ? view->drawCount.load() : -1;
   }
-  int notify(Zazod::CView*, const char* message) override {
+  int notify(Gui::CView*, const char* message) override {
     log.add(std::string("editor notify ") + message);
     return 5;
   }
@@ -110,7 +110,7 @@ TEST_F(EditorFixture, OpenBuildsDrawsAndListsTheEditorCloseUndoesIt) {
 // The host ticks every millisecond; the idle pass presents at the frame's
 // pace and still runs the editor's own idle work on every tick.
 TEST_F(EditorFixture, IdlePassesPresentAtTheFramesPace) {
-  struct Clock : Zazod::IPresentClock {
+  struct Clock : Gui::IPresentClock {
     int64_t nowMicroseconds() override { return now; }
     int64_t now = 0;
   } clock;
@@ -118,7 +118,7 @@ TEST_F(EditorFixture, IdlePassesPresentAtTheFramesPace) {
   editor.setSize(20, 20);
   editor.open(nullptr);  // the first present: the whole frame
   editor.getFrame()->setPresentClock(&clock);
-  editor.getFrame()->presentPacer() = Zazod::CPresentPacer();
+  editor.getFrame()->presentPacer() = Gui::CPresentPacer();
   int presents = 0;
   const int idles = editor.idles;
   for (clock.now = 0; clock.now < 100000; clock.now += 1000) {
@@ -151,9 +151,9 @@ TEST_F(EditorFixture, EditGesturesReachTheHostByParameterId) {
   EXPECT_EQ(host.entries(), (std::vector<std::string>{"begin 3", "automate 3 0.25", "end 3"}));
 
   CFakePlugin noHost(nullptr);
-  CZudoduzaEditor quiet(&noHost);
+  EditorBase quiet(&noHost);
   quiet.beginEdit(&gain);  // no callback: nothing, no crash
-  CZudoduzaEditor noPlugin(nullptr);
+  EditorBase noPlugin(nullptr);
   noPlugin.automate(&gain);
   EXPECT_EQ(host.entries().size(), 3u);
   editor.close();
@@ -263,7 +263,7 @@ TEST_F(EditorFixture, KeysWheelAndMessagesNeedAnOpenFrame) {
 }
 
 TEST_F(EditorFixture, GuiScaleConversionsAreIdentityAtScaleOne) {
-  CZudoduzaEditor editor(&plugin);
+  EditorBase editor(&plugin);
   ViewPoint in(3.5, 4.25), out;
   editor.toFramePoint(out, in);
   EXPECT_DOUBLE_EQ(out.x, 3.5);

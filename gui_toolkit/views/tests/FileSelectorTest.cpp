@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 using Args = std::vector<std::string>;
 
 // Installs a runner that records every request and answers from a script.

@@ -7,10 +7,10 @@
 
 namespace {
 
-using Zazod::CFrame;
-using Zazod::CNullPlatformFrame;
-using Zazod::CView;
-using Zazod::CViewContainer;
+using Gui::CFrame;
+using Gui::CNullPlatformFrame;
+using Gui::CView;
+using Gui::CViewContainer;
 using ZovTest::CRecordingView;
 using ZovTest::EventLog;
 
@@ -289,15 +289,15 @@ TEST_F(InputFixture, RemovedViewsAreForgottenAsFocusAndMouseOver) {
 }
 
 TEST_F(InputFixture, CursorGoesToThePlatformFrameAndIsResetOnDestruction) {
-  frame->setCursor(Zazod::kCursorHand);
-  EXPECT_EQ(platform()->currentCursor(), Zazod::kCursorHand);
+  frame->setCursor(Gui::kCursorHand);
+  EXPECT_EQ(platform()->currentCursor(), Gui::kCursorHand);
   // The destructor resets it; a platform frame kept alive shows that.
   auto* other = new CFrame(ViewRect(0, 0, 10, 10), nullptr, nullptr);
   auto* otherPlatform = static_cast<CNullPlatformFrame*>(other->getPlatformFrame());
   otherPlatform->retain();
-  other->setCursor(Zazod::kCursorWait);
+  other->setCursor(Gui::kCursorWait);
   other->release();
-  EXPECT_EQ(otherPlatform->cursors(), (std::vector<int32_t>{Zazod::kCursorWait, Zazod::kCursorDefault}));
+  EXPECT_EQ(otherPlatform->cursors(), (std::vector<int32_t>{Gui::kCursorWait, Gui::kCursorDefault}));
   otherPlatform->release();
 }
 

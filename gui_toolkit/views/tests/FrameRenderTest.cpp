@@ -13,9 +13,9 @@
 
 namespace {
 
-using Zazod::CFrame;
-using Zazod::CNullPlatformFrame;
-using Zazod::CViewContainer;
+using Gui::CFrame;
+using Gui::CNullPlatformFrame;
+using Gui::CViewContainer;
 using ZovTest::CRecordingView;
 using ZovTest::EventLog;
 using ZovTest::FramePixel;
@@ -255,7 +255,7 @@ TEST_F(RenderFixture, InvalidateAllRepaintsWithoutDrawing) {
 
 TEST_F(RenderFixture, AContextMadeFromTheFrameDrawsIntoItsBitmap) {
   settle();
-  Zazod::CDrawContext context(frame, nullptr, nullptr);
+  Gui::CDrawContext context(frame, nullptr, nullptr);
   EXPECT_EQ(context.getGraphics(), frame->getGraphics());
   const ViewRect clip = context.getClipRect();
   EXPECT_TRUE(SameRect(clip, ViewRect(0, 0, 120, 80)));
@@ -273,7 +273,7 @@ TEST_F(RenderFixture, ContainersRestoreTheContextsOffsetAndClipAfterTheirSubtree
   }
   frame->addView(page);
   settle();
-  Zazod::CDrawContext* context = frame->makeDrawContext();
+  Gui::CDrawContext* context = frame->makeDrawContext();
   ViewPoint seenOffset;
   inner->onDraw = [&](CRecordingView&) { seenOffset = context->offset; };
   frame->drawRect(context, ViewRect(0, 0, 120, 80));
@@ -290,15 +290,15 @@ TEST_F(RenderFixture, ContainersRestoreTheContextsOffsetAndClipAfterTheirSubtree
 }
 
 // A platform frame that is not there: no rendering, no window answers.
-struct NoPlatformFactory : Zazod::IPlatformFrameFactory {
-  Zazod::IFrame* createPlatformFrame(CFrame*, const ViewRect&, void*) override { return nullptr; }
+struct NoPlatformFactory : Gui::IPlatformFrameFactory {
+  Gui::IFrame* createPlatformFrame(CFrame*, const ViewRect&, void*) override { return nullptr; }
 };
 
 TEST(FrameWithoutPlatform, AnswersFalseAndNeverRenders) {
   NoPlatformFactory factory;
-  Zazod::SetPlatformFrameFactory(&factory);
+  Gui::SetPlatformFrameFactory(&factory);
   auto* frame = new CFrame(ViewRect(0, 0, 30, 30), nullptr, nullptr);
-  Zazod::SetPlatformFrameFactory(nullptr);
+  Gui::SetPlatformFrameFactory(nullptr);
   auto* view = new CRecordingView(ViewRect(0, 0, 10, 10), "A");
   frame->addView(view);
   frame->idle();
@@ -318,8 +318,8 @@ TEST(FrameWithoutPlatform, AnswersFalseAndNeverRenders) {
 }
 
 TEST(FramePlatformSeam, FactoryGetsTheFrameSizeAndParentWindow) {
-  struct Recording : Zazod::IPlatformFrameFactory {
-    Zazod::IFrame* createPlatformFrame(CFrame* f, const ViewRect& size, void* window) override {
+  struct Recording : Gui::IPlatformFrameFactory {
+    Gui::IFrame* createPlatformFrame(CFrame* f, const ViewRect& size, void* window) override {
       frame = f;
       rect = size;
       parent = window;
@@ -330,9 +330,9 @@ TEST(FramePlatformSeam, FactoryGetsTheFrameSizeAndParentWindow) {
     void* parent = nullptr;
   } factory;
   int parentWindow = 0;
-  Zazod::SetPlatformFrameFactory(&factory);
+  Gui::SetPlatformFrameFactory(&factory);
   auto* frame = new CFrame(ViewRect(0, 0, 64, 32), &parentWindow, nullptr);
-  Zazod::SetPlatformFrameFactory(nullptr);
+  Gui::SetPlatformFrameFactory(nullptr);
   EXPECT_EQ(factory.frame, frame);
   EXPECT_EQ(factory.parent, &parentWindow);
   EXPECT_TRUE(SameRect(factory.rect, ViewRect(0, 0, 64, 32)));
@@ -345,7 +345,7 @@ TEST(FramePlatformSeam, FactoryGetsTheFrameSizeAndParentWindow) {
 
 // ------------------------------------------------------------- pacing
 
-struct FakeClock : Zazod::IPresentClock {
+struct FakeClock : Gui::IPresentClock {
   int64_t nowMicroseconds() override { return now; }
   int64_t now = 0;
 };
@@ -406,7 +406,7 @@ TEST_F(PacingFixture, PresentsFollowTheSlotsAndNeverHoldAChangeBackLongerThanOne
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    frame->presentPacer() = Zazod::CPresentPacer();
+    frame->presentPacer() = Gui::CPresentPacer();
     frame->setDirty(true);  // as a new frame is
     EXPECT_EQ(run(c.changes, c.last), c.presents);
   }

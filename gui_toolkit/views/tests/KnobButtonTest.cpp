@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 using Log = std::vector<std::string>;
 using ZovTest::CFakeParameter;
 using ZovTest::FramePixel;
@@ -33,12 +33,12 @@ class Knobs : public ZovTest::ControlTest {
     ControlTest::TearDown();
   }
   // A 40 x 40 knob at (20, 20), 65 frames.
-  Zazod_AnimKnob* make(CFakeParameter* p = nullptr) {
-    auto* k = new Zazod_AnimKnob(ViewRect(20, 20, 60, 60), frame, &listener, 0, 65, 40.0, strip, ViewPoint(), p);
+  CAnimKnob* make(CFakeParameter* p = nullptr) {
+    auto* k = new CAnimKnob(ViewRect(20, 20, 60, 60), frame, &listener, 0, 65, 40.0, strip, ViewPoint(), p);
     frame->addView(k);
     return k;
   }
-  float drag(Zazod_AnimKnob* k, std::initializer_list<std::pair<double, MouseButtons>> steps) {
+  float drag(CAnimKnob* k, std::initializer_list<std::pair<double, MouseButtons>> steps) {
     ViewPoint at(40, 40);
     MouseButtons first = steps.begin()->second;
     k->onMouseDown(at, first);
@@ -56,7 +56,7 @@ class Knobs : public ZovTest::ControlTest {
 };
 
 TEST_F(Knobs, DragsFineModeAndDetent) {
-  Zazod_AnimKnob* k = make();
+  CAnimKnob* k = make();
   struct Case {
     float start;
     std::vector<std::pair<double, MouseButtons>> steps;
@@ -103,7 +103,7 @@ TEST_F(Knobs, DragsFineModeAndDetent) {
 }
 
 TEST_F(Knobs, QuantiseNeedsTwoSteps) {
-  Zazod_AnimKnob* k = make();
+  CAnimKnob* k = make();
   k->setQuantized(true);
   k->setQuantizeSteps(5);
   k->setValue(0.0f);
@@ -121,7 +121,7 @@ TEST_F(Knobs, QuantiseNeedsTwoSteps) {
 
 TEST_F(Knobs, ResetWheelAndHitArea) {
   CFakeParameter p(2, 0.0f, 1.0f, 0.25f);
-  Zazod_AnimKnob* k = make(&p);
+  CAnimKnob* k = make(&p);
   p.setNormalized(0.8, Framework::kSourceHost);
   editor.parameterChanged(&p, nullptr);
   clearLogs();
@@ -157,13 +157,13 @@ TEST_F(Knobs, ResetWheelAndHitArea) {
 }
 
 // Pixel at the knob's centre, as a colour.
-ColorRGBA Centre(Zazod::CFrame& f) {
+ColorRGBA Centre(Gui::CFrame& f) {
   const uint32_t p = FramePixel(f, 40, 40);
   return ColorRGBA(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24));
 }
 
 TEST_F(Knobs, PictureIsTheFrameOrTheCrossFadeOfTwo) {
-  Zazod_AnimKnob* k = make();
+  CAnimKnob* k = make();
   k->setSmoothing(false, 0.4f);
   struct Case {
     float value;
@@ -198,7 +198,7 @@ TEST_F(Knobs, PictureIsTheFrameOrTheCrossFadeOfTwo) {
 }
 
 TEST_F(Knobs, EasingTakesOneStepPerRenderPass) {
-  Zazod_AnimKnob* k = make();
+  CAnimKnob* k = make();
   frame->idle();
   k->setValue(1.0f);
   std::vector<float> seen;
@@ -221,7 +221,7 @@ TEST_F(Knobs, EasingTakesOneStepPerRenderPass) {
 
 TEST_F(Knobs, DragBracketAndListener) {
   CFakeParameter p(3);
-  Zazod_AnimKnob* k = make(&p);
+  CAnimKnob* k = make(&p);
   clearLogs();
   drag(k, {{10, kLButton}, {20, kLButton}});
   EXPECT_EQ(host(), (Log{"begin 3", "automate 3 0.05", "automate 3 0.1", "end 3"}));
@@ -255,15 +255,15 @@ class Buttons : public ZovTest::ControlTest {
         138, 45, 2, [](int32_t i) { return i == 0 ? ColorRGBA(200, 0, 0, 255) : ColorRGBA(0, 200, 0, 255); });
     return b;
   }
-  Zazod_ActionButton* make(CFakeParameter* p, bool fade, CBitmap* bitmap = nullptr, int32_t height = 0) {
+  CActionButton* make(CFakeParameter* p, bool fade, CBitmap* bitmap = nullptr, int32_t height = 0) {
     CBitmap* b = bitmap ? bitmap : twoImages();
-    auto* button = new Zazod_ActionButton(ViewRect(10, 10, 190, 100), frame, p, b, height, fade, 1.0f, &TestClock);
+    auto* button = new CActionButton(ViewRect(10, 10, 190, 100), frame, p, b, height, fade, 1.0f, &TestClock);
     if (!bitmap) b->release();
     button->setListener(&listener);
     frame->addView(button);
     return button;
   }
-  int32_t press(Zazod_ActionButton* b, double x, double y, MouseButtons buttons) {
+  int32_t press(CActionButton* b, double x, double y, MouseButtons buttons) {
     ViewPoint at(x, y);
     const int32_t r = b->onMouseDown(at, buttons);
     b->onMouseUp(at, buttons);
@@ -274,7 +274,7 @@ class Buttons : public ZovTest::ControlTest {
 };
 
 TEST_F(Buttons, ImageRectangleFromTheBitmap) {
-  Zazod_ActionButton* b = make(nullptr, false);
+  CActionButton* b = make(nullptr, false);
   EXPECT_EQ(b->getImageHeight(), 45);
   const ViewRect r = b->getImageRect();
   EXPECT_EQ(r.left, 10);
@@ -288,7 +288,7 @@ TEST_F(Buttons, ImageRectangleFromTheBitmap) {
 
 TEST_F(Buttons, ToggleAndMomentaryPresses) {
   CFakeParameter p(6);
-  Zazod_ActionButton* b = make(&p, false);
+  CActionButton* b = make(&p, false);
   struct Case {
     double x;
     MouseButtons buttons;
@@ -314,7 +314,7 @@ TEST_F(Buttons, ToggleAndMomentaryPresses) {
   EXPECT_EQ(host(), (Log{"begin 6", "automate 6 0", "end 6"}));
   EXPECT_EQ(listener.entries, (Log{"begin", "value", "end"}));
 
-  b->setMode(Zazod_ActionButton::kMomentary);
+  b->setMode(CActionButton::kMomentary);
   clearLogs();
   ViewPoint at(50, 30);
   MouseButtons left = kLButton;
@@ -335,7 +335,7 @@ TEST_F(Buttons, ToggleAndMomentaryPresses) {
 }
 
 TEST_F(Buttons, ImagesWithoutFadingAndImageOffset) {
-  Zazod_ActionButton* b = make(nullptr, false);
+  CActionButton* b = make(nullptr, false);
   frame->idle();
   EXPECT_EQ(pixel(), ZovTest::OpaqueBgra(200, 0, 0));
   b->setValue(1.0f);
@@ -348,7 +348,7 @@ TEST_F(Buttons, ImagesWithoutFadingAndImageOffset) {
   frame->removeView(b, true);
 
   // Offset (0, 90) on four images: off is the third, on the fourth.
-  Zazod_ActionButton* four = make(nullptr, false, images, 45);
+  CActionButton* four = make(nullptr, false, images, 45);
   four->setImageOffset(ViewPoint(0, 90));
   four->setDirty(true);
   frame->idle();
@@ -359,7 +359,7 @@ TEST_F(Buttons, ImagesWithoutFadingAndImageOffset) {
 }
 
 TEST_F(Buttons, FadeFollowsElapsedTime) {
-  Zazod_ActionButton* b = make(nullptr, true);
+  CActionButton* b = make(nullptr, true);
   frame->idle();
   press(b, 50, 30, kLButton);  // on, at time 5000
   struct Step {
@@ -392,7 +392,7 @@ TEST_F(Buttons, FadeFollowsElapsedTime) {
   EXPECT_TRUE(b->isDirty());
 
   // Momentary with fading: starts at 128.
-  b->setMode(Zazod_ActionButton::kMomentary);
+  b->setMode(CActionButton::kMomentary);
   b->setValue(0.0f);
   ViewPoint at(50, 30);
   MouseButtons left = kLButton;

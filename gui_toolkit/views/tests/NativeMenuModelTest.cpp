@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 
 // A plain menu tree for the builder.
 struct FakeMenu {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 using Log = std::vector<std::string>;
 using ZovTest::CFakeParameter;
 using ZovTest::NativeFakes;

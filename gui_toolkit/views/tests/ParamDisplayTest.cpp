@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 using ZovTest::FramePixel;
 using ZovTest::OpaqueBgra;
 
@@ -162,7 +162,7 @@ TEST_F(ParamDisplayDrawing, NoDrawStyleDrawsNothing) {
 }
 
 // Counts pixels of the colour's hue in the display's box.
-int CountReddish(Zazod::CFrame& f) {
+int CountReddish(Gui::CFrame& f) {
   int n = 0;
   for (int y = 20; y < 60; ++y)
     for (int x = 20; x < 100; ++x) {

@@ -11,16 +11,16 @@
 
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 using Log = std::vector<std::string>;
 using ZovTest::CTextParameter;
 using ZovTest::NativeFakes;
 
 class TextEdits : public ZovTest::ControlTest {
  protected:
-  // A Zazod_TextEdit at (20, 20)-(80, 40), bound to p when given.
-  Zazod_TextEdit* make(CTextParameter* p, bool drag = false) {
-    auto* t = new Zazod_TextEdit(ViewRect(20, 20, 80, 40), 0, "start", nullptr, 0, p);
+  // A CValueEdit at (20, 20)-(80, 40), bound to p when given.
+  CValueEdit* make(CTextParameter* p, bool drag = false) {
+    auto* t = new CValueEdit(ViewRect(20, 20, 80, 40), 0, "start", nullptr, 0, p);
     t->setListener(&listener);
     t->setDragValue(drag);
     frame->addView(t);
@@ -35,7 +35,7 @@ class TextEdits : public ZovTest::ControlTest {
 };
 
 TEST_F(TextEdits, DoubleClickOpensTheFieldSingleClickDoesNot) {
-  Zazod_TextEdit* t = make(nullptr);
+  CValueEdit* t = make(nullptr);
   EXPECT_EQ(click(30, 30, kLButton), kMouseDownNotHandled);
   EXPECT_FALSE(t->isEditOpen());
   EXPECT_EQ(click(30, 30, kLButton | kDoubleClick), kMouseDownHandledNoTracking);
@@ -61,7 +61,7 @@ TEST_F(TextEdits, DoubleClickOpensTheFieldSingleClickDoesNot) {
 TEST_F(TextEdits, ReturnCommitsOnceToTheParameter) {
   CTextParameter p(5, 0.0f, 1000.0f, 100.0f);
   p.setDisplayType(Framework::kDisplayPlain);
-  Zazod_TextEdit* t = make(&p);
+  CValueEdit* t = make(&p);
   click(30, 30, kLButton | kDoubleClick);
   clearLogs();
   field()->text = "250";
@@ -88,7 +88,7 @@ TEST_F(TextEdits, ClosingWithoutReturnCommitsNothing) {
       {"changed, focus lost", "999", false, {"begin 5", "end 5"}},
       {"unchanged, focus lost", "v=100", false, {}},
   };
-  Zazod_TextEdit* t = make(&p);
+  CValueEdit* t = make(&p);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     click(30, 30, kLButton | kDoubleClick);
@@ -117,7 +117,7 @@ TEST_F(TextEdits, ClosingWithoutReturnCommitsNothing) {
 }
 
 TEST_F(TextEdits, UnboundReturnStoresTheTypedText) {
-  Zazod_TextEdit* t = make(nullptr);
+  CValueEdit* t = make(nullptr);
   click(30, 30, kLButton | kDoubleClick);
   field()->text = "hello \xC3\xA9";
   field()->callback->platformLooseFocus(true);
@@ -128,7 +128,7 @@ TEST_F(TextEdits, UnboundReturnStoresTheTypedText) {
 
 TEST_F(TextEdits, DestroyedWhileOpenClosesTheFieldByTheSameRule) {
   CTextParameter p(5, 0.0f, 1000.0f, 100.0f);
-  Zazod_TextEdit* t = make(&p);
+  CValueEdit* t = make(&p);
   click(30, 30, kLButton | kDoubleClick);
   field()->text = "300";
   clearLogs();
@@ -143,7 +143,7 @@ TEST_F(TextEdits, DestroyedWhileOpenClosesTheFieldByTheSameRule) {
 // differently).
 TEST_F(TextEdits, TextShowsThePlainValueInEveryPath) {
   CTextParameter p(5, 0.0f, 1000.0f, 200.0f);
-  auto* t = new Zazod_TextEdit(ViewRect(20, 20, 80, 40), 0, nullptr, nullptr, 0, &p);
+  auto* t = new CValueEdit(ViewRect(20, 20, 80, 40), 0, nullptr, nullptr, 0, &p);
   EXPECT_STREQ(t->getTextPointer(), "v=200");
   t->setDragValue(true);
   frame->addView(t);
@@ -180,7 +180,7 @@ TEST_F(TextEdits, DragsWithFineModeAndLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << " b" << c.buttons << " up " << c.up);
     CTextParameter p(6, 0.0f, 1.0f, c.start);
-    Zazod_TextEdit* t = make(&p, true);
+    CValueEdit* t = make(&p, true);
     clearLogs();
     ViewPoint at(30, 30), to(30, 30 - c.up);
     MouseButtons b = c.buttons;
@@ -197,7 +197,7 @@ TEST_F(TextEdits, DragsWithFineModeAndLimits) {
   }
   // The control's own range narrows what 0..1 allows.
   CTextParameter p(6, 0.0f, 1.0f, 0.5f);
-  Zazod_TextEdit* t = make(&p, true);
+  CValueEdit* t = make(&p, true);
   t->setMax(0.6f);
   ViewPoint at(30, 30), to(30, -170);
   MouseButtons left = kLButton;
@@ -209,7 +209,7 @@ TEST_F(TextEdits, DragsWithFineModeAndLimits) {
 
 TEST_F(TextEdits, ShiftHalfwayDoesNotJump) {
   CTextParameter p(6, 0.0f, 1.0f, 0.0f);
-  Zazod_TextEdit* t = make(&p, true);
+  CValueEdit* t = make(&p, true);
   ViewPoint at(30, 30), mid(30, -20), next(30, -21), further(30, -31);
   MouseButtons left = kLButton, shift = kLButton | kShift;
   frame->onMouseDown(at, left);
@@ -226,7 +226,7 @@ TEST_F(TextEdits, ShiftHalfwayDoesNotJump) {
 
 TEST_F(TextEdits, MiddleClickResetsOnlyADraggableEdit) {
   CTextParameter p(6, 0.0f, 1.0f, 0.3f);
-  Zazod_TextEdit* still = make(&p, false);
+  CValueEdit* still = make(&p, false);
   p.setNormalized(0.9, Framework::kSourceHost);
   MouseButtons middle = kMButton;
   ViewPoint at(30, 30);
@@ -234,7 +234,7 @@ TEST_F(TextEdits, MiddleClickResetsOnlyADraggableEdit) {
   EXPECT_NEAR(p.getNormalized(), 0.9, 1e-6);
   frame->removeView(still, true);
 
-  Zazod_TextEdit* t = make(&p, true);
+  CValueEdit* t = make(&p, true);
   clearLogs();
   EXPECT_EQ(frame->onMouseDown(at, middle), kMouseDownHandledNoTracking);
   EXPECT_NEAR(p.getNormalized(), 0.3, 1e-6);
@@ -276,7 +276,7 @@ TEST_F(TextEdits, PlainTextEditClickIsAClosedBracket) {
 TEST_F(TextEdits, FieldGeometryInFrameCoordinates) {
   auto* box = new CViewContainer(ViewRect(40, 50, 190, 190));
   frame->addView(box);
-  auto* t = new Zazod_TextEdit(ViewRect(10, 10, 90, 40), 0, "x", nullptr, 0, nullptr);
+  auto* t = new CValueEdit(ViewRect(10, 10, 90, 40), 0, "x", nullptr, 0, nullptr);
   box->addView(t);
   // 30 high, edit font height 9: a field of 12, centred.
   const ViewRect r = t->getEditRect();
@@ -297,7 +297,7 @@ TEST_F(TextEdits, FieldGeometryInFrameCoordinates) {
 }
 
 TEST(TextEditConstruction, FromItsSettingsRecord) {
-  Zazod_TextEdit::CInfo info;
+  CValueEdit::CInfo info;
   CView* made = nullptr;
   info.size = ViewRect(0, 0, 60, 20);
   info.result = &made;
@@ -306,7 +306,7 @@ TEST(TextEditConstruction, FromItsSettingsRecord) {
   info.backColor = ColorRGBA(1, 2, 3, 255);
   info.construct();
   ASSERT_NE(made, nullptr);
-  auto* t = static_cast<Zazod_TextEdit*>(made);
+  auto* t = static_cast<CValueEdit*>(made);
   EXPECT_EQ(t->getMaxLength(), 254);
   EXPECT_TRUE(t->getDragValue());
   EXPECT_TRUE(t->wantsFocus());

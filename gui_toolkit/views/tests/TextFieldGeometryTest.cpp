@@ -5,7 +5,7 @@
 
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 
 class FixedCallback : public ITextEditCallback {
  public:

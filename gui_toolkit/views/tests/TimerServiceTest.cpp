@@ -11,8 +11,8 @@
 
 namespace {
 
-using Zazod::CTimerObject;
-using Zazod::TimerService;
+using Gui::CTimerObject;
+using Gui::TimerService;
 using ZovTest::CManualClock;
 using ZovTest::CManualTimerSource;
 

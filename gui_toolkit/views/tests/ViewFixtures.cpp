@@ -63,7 +63,7 @@ void CRecordingView::recordPoint(const char* what, const ViewPoint& where, Mouse
              std::to_string(buttons));
 }
 
-void CRecordingView::draw(Zazod::CDrawContext* context) {
+void CRecordingView::draw(Gui::CDrawContext* context) {
   ++drawCount;
   lastClip = context->getClipRect();
   record("draw");
@@ -118,14 +118,14 @@ int32_t CRecordingView::onKeyUp(KeyRecord& key) {
   return keyUpResult;
 }
 
-bool CRecordingView::onDrop(Zazod::CDragContainer*, const ViewPoint& where) {
+bool CRecordingView::onDrop(Gui::CDragContainer*, const ViewPoint& where) {
   recordPoint("drop", where, 0);
   return dropResult;
 }
 
-void CRecordingView::onDragEnter(Zazod::CDragContainer*, const ViewPoint& where) { recordPoint("dragenter", where, 0); }
-void CRecordingView::onDragLeave(Zazod::CDragContainer*, const ViewPoint& where) { recordPoint("dragleave", where, 0); }
-void CRecordingView::onDragMove(Zazod::CDragContainer*, const ViewPoint& where) { recordPoint("dragmove", where, 0); }
+void CRecordingView::onDragEnter(Gui::CDragContainer*, const ViewPoint& where) { recordPoint("dragenter", where, 0); }
+void CRecordingView::onDragLeave(Gui::CDragContainer*, const ViewPoint& where) { recordPoint("dragleave", where, 0); }
+void CRecordingView::onDragMove(Gui::CDragContainer*, const ViewPoint& where) { recordPoint("dragmove", where, 0); }
 
 void CRecordingView::looseFocus() {
   record("loosefocus");
@@ -147,7 +147,7 @@ bool CRecordingView::isTypeOf(const char* typeName) const {
 CRecordingContainer::CRecordingContainer(const ViewRect& size, std::string containerName, EventLog* eventLog)
     : CViewContainer(size), name(std::move(containerName)), log(eventLog) {}
 
-void CRecordingContainer::drawRect(Zazod::CDrawContext* context, const ViewRect& update) {
+void CRecordingContainer::drawRect(Gui::CDrawContext* context, const ViewRect& update) {
   ++drawCount;
   if (log != nullptr) log->add("draw " + name);
   CViewContainer::drawRect(context, update);
@@ -200,7 +200,7 @@ void CManualTimerSource::stopTimer() {
   running = false;
 }
 
-uint32_t FramePixel(Zazod::CFrame& frame, int32_t x, int32_t y) {
+uint32_t FramePixel(Gui::CFrame& frame, int32_t x, int32_t y) {
   PixelBuffer b = frame.getOffscreenBitmap()->topDownBuffer();
   if (x < 0 || y < 0 || uint32_t(x) >= b.width || uint32_t(y) >= b.height) return 0;
   const uint8_t* p = b.firstRow + int64_t(y) * b.stride + int64_t(x) * 4;
@@ -211,7 +211,7 @@ uint32_t OpaqueBgra(uint8_t r, uint8_t g, uint8_t b) {
   return uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16 | 0xFF000000u;
 }
 
-void FillFrame(Zazod::CFrame& frame, uint32_t bgra) {
+void FillFrame(Gui::CFrame& frame, uint32_t bgra) {
   PixelBuffer b = frame.getOffscreenBitmap()->topDownBuffer();
   for (uint32_t y = 0; y < b.height; ++y) {
     uint8_t* row = b.firstRow + int64_t(y) * b.stride;
@@ -219,10 +219,10 @@ void FillFrame(Zazod::CFrame& frame, uint32_t bgra) {
   }
 }
 
-bool SaveFramePng(Zazod::CFrame& frame, const std::string& path) {
+bool SaveFramePng(Gui::CFrame& frame, const std::string& path) {
   PixelBuffer b = frame.getOffscreenBitmap()->topDownBuffer();
   std::vector<uint8_t> png;
-  if (!Zazod::EncodePngPremultiplied(b.firstRow, b.width, b.height, b.stride, png)) return false;
+  if (!Gui::EncodePngPremultiplied(b.firstRow, b.width, b.height, b.stride, png)) return false;
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
   return bool(out);

@@ -32,7 +32,7 @@
 #include "gui_toolkit/views/TimerService.h"
 #include "gui_toolkit/views/View.h"
 #include "gui_toolkit/views/ViewContainer.h"
-#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "gui_toolkit/views/EditorBase.h"
 #include "plugin_framework/ParameterProperty.h"
 
 namespace ZovTest {
@@ -51,12 +51,12 @@ class EventLog {
   std::vector<std::string> entries_;
 };
 
-class CRecordingView : public Zazod::CView {
+class CRecordingView : public Gui::CView {
  public:
   // log may be null (counters only).
   CRecordingView(const ViewRect& size, std::string name, EventLog* log = nullptr);
 
-  void draw(Zazod::CDrawContext* context) override;
+  void draw(Gui::CDrawContext* context) override;
   int32_t onMouseDown(ViewPoint& where, MouseButtons& buttons) override;
   int32_t onMouseUp(ViewPoint& where, MouseButtons& buttons) override;
   int32_t onMouseMoved(ViewPoint& where, MouseButtons& buttons) override;
@@ -65,10 +65,10 @@ class CRecordingView : public Zazod::CView {
   bool onWheel(const ViewPoint& where, float& distance, MouseButtons& buttons) override;
   int32_t onKeyDown(KeyRecord& key) override;
   int32_t onKeyUp(KeyRecord& key) override;
-  bool onDrop(Zazod::CDragContainer* drag, const ViewPoint& where) override;
-  void onDragEnter(Zazod::CDragContainer* drag, const ViewPoint& where) override;
-  void onDragLeave(Zazod::CDragContainer* drag, const ViewPoint& where) override;
-  void onDragMove(Zazod::CDragContainer* drag, const ViewPoint& where) override;
+  bool onDrop(Gui::CDragContainer* drag, const ViewPoint& where) override;
+  void onDragEnter(Gui::CDragContainer* drag, const ViewPoint& where) override;
+  void onDragLeave(Gui::CDragContainer* drag, const ViewPoint& where) override;
+  void onDragMove(Gui::CDragContainer* drag, const ViewPoint& where) override;
   void looseFocus() override;
   void takeFocus() override;
   int32_t onModifierClick(MouseButtons& buttons) override;
@@ -78,12 +78,12 @@ class CRecordingView : public Zazod::CView {
   const std::string name;
   EventLog* log;
   // Answers.
-  int32_t mouseDownResult = Zazod::kMouseDownNotHandled;
+  int32_t mouseDownResult = Gui::kMouseDownNotHandled;
   int32_t mouseMovedResult = 0;
   bool wheelResult = false;
   bool dropResult = false;
-  int32_t keyDownResult = Zazod::kKeyNotHandled;
-  int32_t keyUpResult = Zazod::kKeyNotHandled;
+  int32_t keyDownResult = Gui::kKeyNotHandled;
+  int32_t keyUpResult = Gui::kKeyNotHandled;
   int32_t modifierClickResult = 0;
   // Pretend to be a control (isTypeOf("CControl")).
   bool actsAsControl = false;
@@ -106,10 +106,10 @@ class CRecordingView : public Zazod::CView {
   void recordPoint(const char* what, const ViewPoint& where, MouseButtons buttons);
 };
 
-class CRecordingContainer : public Zazod::CViewContainer {
+class CRecordingContainer : public Gui::CViewContainer {
  public:
   CRecordingContainer(const ViewRect& size, std::string name, EventLog* log = nullptr);
-  void drawRect(Zazod::CDrawContext* context, const ViewRect& update) override;
+  void drawRect(Gui::CDrawContext* context, const ViewRect& update) override;
   const std::string name;
   EventLog* log;
   std::atomic<int32_t> drawCount{0};
@@ -155,14 +155,14 @@ class CFakePlugin : public Framework::IPluginBase {
   bool getOutputName(int32_t, Core::IString&) override { return false; }
 };
 
-class CManualClock : public Zazod::ITimerClock {
+class CManualClock : public Gui::ITimerClock {
  public:
   uint32_t nowMs() override { return now; }
   void advance(uint32_t ms) { now += ms; }
   uint32_t now = 1000;
 };
 
-class CManualTimerSource : public Zazod::ITimerTickSource {
+class CManualTimerSource : public Gui::ITimerTickSource {
  public:
   bool startTimer(int32_t intervalMs) override;
   void stopTimer() override;
@@ -174,11 +174,11 @@ class CManualTimerSource : public Zazod::ITimerTickSource {
 };
 
 // Premultiplied BGRA of the offscreen bitmap at (x, y), row 0 on top.
-uint32_t FramePixel(Zazod::CFrame& frame, int32_t x, int32_t y);
+uint32_t FramePixel(Gui::CFrame& frame, int32_t x, int32_t y);
 // Packs a colour the way FramePixel reports an opaque one.
 uint32_t OpaqueBgra(uint8_t r, uint8_t g, uint8_t b);
-void FillFrame(Zazod::CFrame& frame, uint32_t bgra);
+void FillFrame(Gui::CFrame& frame, uint32_t bgra);
 // Writes the offscreen bitmap as PNG (for a person to look at).
-bool SaveFramePng(Zazod::CFrame& frame, const std::string& path);
+bool SaveFramePng(Gui::CFrame& frame, const std::string& path);
 
 }  // namespace ZovTest

@@ -8,9 +8,9 @@
 
 namespace {
 
-using Zazod::CFrame;
-using Zazod::CView;
-using Zazod::CViewContainer;
+using Gui::CFrame;
+using Gui::CView;
+using Gui::CViewContainer;
 using ZovTest::CRecordingView;
 using ZovTest::EventLog;
 
@@ -33,7 +33,7 @@ struct FrameFixture : ::testing::Test {
     frame->idle();
     platform()->clearRecords();
   }
-  Zazod::CNullPlatformFrame* platform() { return static_cast<Zazod::CNullPlatformFrame*>(frame->getPlatformFrame()); }
+  Gui::CNullPlatformFrame* platform() { return static_cast<Gui::CNullPlatformFrame*>(frame->getPlatformFrame()); }
   std::vector<ViewRect> dirtyRects() {
     std::vector<ViewRect> out;
     for (int32_t i = 0; i < frame->getDirtyRectCount(); ++i) out.push_back(frame->getDirtyRect(i));
@@ -88,7 +88,7 @@ TEST(ViewOwnership, ContainerTakesOverTheCreatorsReference) {
 
 TEST(ViewOwnership, BackgroundAndFrameAreCountedReferences) {
   auto* frame = new CFrame(ViewRect(0, 0, 20, 20), nullptr, nullptr);
-  auto* bitmap = new Zazod::CBitmap();
+  auto* bitmap = new Gui::CBitmap();
   auto* view = new CView(ViewRect(0, 0, 5, 5), frame);
   EXPECT_EQ(frame->getNbReference(), 2);
   view->setBackground(bitmap);
@@ -266,8 +266,8 @@ struct RoutingFixture : FrameFixture {
 };
 
 TEST_F(RoutingFixture, TopmostChildIsAskedFirstAndAPassGoesBelow) {
-  b->mouseDownResult = Zazod::kMouseDownNotHandled;
-  a->mouseDownResult = Zazod::kMouseDownHandled;
+  b->mouseDownResult = Gui::kMouseDownNotHandled;
+  a->mouseDownResult = Gui::kMouseDownHandled;
   EXPECT_EQ(down(60, 50), 1);  // page-local (40, 40): both hit
   EXPECT_EQ(log.matching("down"), (std::vector<std::string>{"down B 40,40 b2", "down A 40,40 b2"}));
   EXPECT_EQ(page->getMouseDownView(), a);
@@ -390,7 +390,7 @@ TEST_F(RoutingFixture, KeysReachHiddenAndDisabledChildrenTopmostFirst) {
 }
 
 TEST_F(RoutingFixture, NotifyAnswersTheContainerMessageByIdentity) {
-  EXPECT_EQ(page->notify(nullptr, Zazod::kMsgCheckIfViewContainer), 1);
+  EXPECT_EQ(page->notify(nullptr, Gui::kMsgCheckIfViewContainer), 1);
   const char sameText[] = "kMsgCheckIfViewContainer";
   EXPECT_EQ(page->notify(nullptr, sameText), 0);
   CViewContainer empty(ViewRect(0, 0, 1, 1));

@@ -16,8 +16,8 @@
 
 namespace {
 
-using Zazod::CFrame;
-using Zazod::CViewContainer;
+using Gui::CFrame;
+using Gui::CViewContainer;
 using ZovTest::CRecordingView;
 
 using Clock = std::chrono::steady_clock;
@@ -122,9 +122,9 @@ TEST(ViewsThreads, ADirtyMarkReturnsWhileARenderPassIsDrawing) {
 // The editor's idle only tries its lock: a pass while another thread holds
 // it is skipped, the next one draws.
 TEST(ViewsThreads, EditorIdleSkipsThePassWhileAnotherThreadHoldsTheLock) {
-  struct Editor : Zazod::CZudoduzaEditor {
-    using CZudoduzaEditor::CZudoduzaEditor;
-    using CZudoduzaEditor::editorLock;
+  struct Editor : Gui::EditorBase {
+    using EditorBase::EditorBase;
+    using EditorBase::editorLock;
     void createViews(CFrame* frame) override {
       view = new CRecordingView(ViewRect(0, 0, 20, 20), "V");
       frame->addView(view);
@@ -173,8 +173,8 @@ TEST(ViewsThreads, ParameterFanOutFromAHostThreadDuringIdlePasses) {
     }
     std::atomic<int> changes{0};
   };
-  struct Editor : Zazod::CZudoduzaEditor {
-    using CZudoduzaEditor::CZudoduzaEditor;
+  struct Editor : Gui::EditorBase {
+    using EditorBase::EditorBase;
     void createViews(CFrame* frame) override {
       control = new Bound();
       frame->addView(control);
@@ -202,7 +202,7 @@ TEST(ViewsThreads, ParameterFanOutFromAHostThreadDuringIdlePasses) {
   Framework::IdleList::instance().onTimer();
 }
 
-struct Recorder : Zazod::CTimerObject {
+struct Recorder : Gui::CTimerObject {
   void onTimer(uint32_t elapsed) override {
     calls.push_back(elapsed);
     if (then) then(*this);
@@ -214,7 +214,7 @@ struct Recorder : Zazod::CTimerObject {
 TEST(ViewsThreads, ATimerTickThatFindsTheLockHeldIsDropped) {
   ZovTest::CManualClock clock;
   ZovTest::CManualTimerSource source;
-  Zazod::TimerService service(&source, &clock);
+  Gui::TimerService service(&source, &clock);
   Recorder listed, blocker;
   service.registerTimer(&listed, 25, false);
   std::atomic<bool> inside{false}, release{false};

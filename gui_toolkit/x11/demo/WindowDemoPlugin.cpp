@@ -14,7 +14,7 @@
 namespace WindowDemo {
 namespace {
 
-using namespace Zazod;
+using namespace Gui;
 
 constexpr int kKnobFrames = 65;
 constexpr int kKnobSize = 64;
@@ -57,7 +57,7 @@ class Backdrop final : public CView {
 
 }  // namespace
 
-DemoEditor::DemoEditor(Framework::IPluginBase* plugin) : CZudoduzaEditor(plugin) {
+DemoEditor::DemoEditor(Framework::IPluginBase* plugin) : EditorBase(plugin) {
   setSize(kWidth, kHeight);
   // A film strip: a dark disc with a bright pointer at each of 65 angles.
   strip_.create(kKnobSize, kKnobSize * kKnobFrames);
@@ -82,9 +82,9 @@ void DemoEditor::createViews(CFrame* frame) {
   Framework::IPluginParameter* level = plugin->getParameter(0);
   Framework::IPluginParameter* mode = plugin->getParameter(1);
   frame->addView(new Backdrop(ViewRect(0, 0, kWidth, kHeight)));
-  frame->addView(new Zazod_AnimKnob(ViewRect(40, 80, 40 + kKnobSize, 80 + kKnobSize), frame, nullptr, 0, kKnobFrames,
+  frame->addView(new CAnimKnob(ViewRect(40, 80, 40 + kKnobSize, 80 + kKnobSize), frame, nullptr, 0, kKnobFrames,
                                     kKnobSize, &strip_, ViewPoint(0, 0), level));
-  auto* value = new Zazod_TextEdit(ViewRect(30, 160, 114, 184), 0, "", nullptr, kDoubleClickStyle, nullptr);
+  auto* value = new CValueEdit(ViewRect(30, 160, 114, 184), 0, "", nullptr, kDoubleClickStyle, nullptr);
   frame->addView(value);
   // Bound once in the tree: a control bound before it has a frame is not
   // registered with the editor and would not follow the knob.
@@ -104,7 +104,7 @@ void DemoEditor::createViews(CFrame* frame) {
 }
 
 void DemoEditor::parameterChanged(Framework::IPluginParameter* parameter, void* sender) {
-  CZudoduzaEditor::parameterChanged(parameter, sender);
+  EditorBase::parameterChanged(parameter, sender);
 }
 
 DemoPlugin::DemoPlugin(Framework::HostServices* host) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "gui_toolkit/graphics/Bitmap.h"
-#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "gui_toolkit/views/EditorBase.h"
 #include "plugin_framework/PluginInterfaces.h"
 #include "plugin_framework/PropertyManager.h"
 
@@ -17,14 +17,14 @@ namespace WindowDemo {
 inline constexpr std::int32_t kWidth = 420;
 inline constexpr std::int32_t kHeight = 240;
 
-class DemoEditor final : public Zazod::CZudoduzaEditor {
+class DemoEditor final : public Gui::EditorBase {
  public:
   explicit DemoEditor(Framework::IPluginBase* plugin);
-  void createViews(Zazod::CFrame* frame) override;
+  void createViews(Gui::CFrame* frame) override;
   void parameterChanged(Framework::IPluginParameter* parameter, void* sender) override;
 
  private:
-  Zazod::CBitmap strip_;  // the knob's film strip
+  Gui::CBitmap strip_;  // the knob's film strip
 };
 
 class DemoPlugin final : public Framework::IPluginBase, public Framework::ParameterChangeListener {

@@ -19,13 +19,13 @@
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/OptionMenu.h"
 #include "gui_toolkit/views/TextEdit.h"
-#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "gui_toolkit/views/EditorBase.h"
 #include "gui_toolkit/views/tests/ViewFixtures.h"
 #include "gui_toolkit/x11/X11PlatformFrame.h"
 #include "gui_toolkit/x11/X11PopupMenu.h"
 #include "plugin_framework/WindowEvents.h"
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 namespace {
 
 using Testing::TestHost;
@@ -57,10 +57,10 @@ class DropZone : public CView {
   std::vector<std::int32_t> entered;
 };
 
-class ControlsEditor : public CZudoduzaEditor {
+class ControlsEditor : public EditorBase {
  public:
   ControlsEditor(Framework::IPluginBase* plugin, CFakeParameter* knobParameter, CFakeParameter* textParameter)
-      : CZudoduzaEditor(plugin), knobParameter_(knobParameter), textParameter_(textParameter) {
+      : EditorBase(plugin), knobParameter_(knobParameter), textParameter_(textParameter) {
     setSize(kW, kH);
     // A film strip of 65 frames, each a darker-to-lighter grey square.
     strip_.create(40, 40 * 65);
@@ -75,12 +75,12 @@ class ControlsEditor : public CZudoduzaEditor {
     auto* background = new ZovTest::CRecordingView(ViewRect(0, 0, kW, kH), "bg");
     background->fill = ColorRGBA(50, 55, 60, 255);
     frame->addView(background);
-    knob = new Zazod_AnimKnob(ViewRect(20, 140, 60, 180), frame, &listener, 1, 65, 40, &strip_, ViewPoint(0, 0),
+    knob = new CAnimKnob(ViewRect(20, 140, 60, 180), frame, &listener, 1, 65, 40, &strip_, ViewPoint(0, 0),
                               knobParameter_);
     frame->addView(knob);
-    valueEdit = new Zazod_TextEdit(ViewRect(100, 60, 180, 90), 2, "", nullptr, kDoubleClickStyle, textParameter_);
+    valueEdit = new CValueEdit(ViewRect(100, 60, 180, 90), 2, "", nullptr, kDoubleClickStyle, textParameter_);
     frame->addView(valueEdit);
-    nameEdit = new Zazod_TextEdit(ViewRect(100, 120, 220, 140), 3, "abc", nullptr, kDoubleClickStyle, nullptr);
+    nameEdit = new CValueEdit(ViewRect(100, 120, 220, 140), 3, "abc", nullptr, kDoubleClickStyle, nullptr);
     frame->addView(nameEdit);
     menu = new COptionMenu(ViewRect(240, 20, 320, 40), frame, &listener, 4);
     menu->addEntry("One");
@@ -99,9 +99,9 @@ class ControlsEditor : public CZudoduzaEditor {
   }
 
   Listener listener;
-  Zazod_AnimKnob* knob = nullptr;
-  Zazod_TextEdit* valueEdit = nullptr;
-  Zazod_TextEdit* nameEdit = nullptr;
+  CAnimKnob* knob = nullptr;
+  CValueEdit* valueEdit = nullptr;
+  CValueEdit* nameEdit = nullptr;
   COptionMenu* menu = nullptr;
   COptionMenu* sub = nullptr;
   DropZone* drop = nullptr;
@@ -457,4 +457,4 @@ TEST_F(ControlsWindowTest, ADragOfATypeWeDoNotReadIsRefused) {
 }
 
 }  // namespace
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "gui_toolkit/views/Frame.h"
-#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "gui_toolkit/views/EditorBase.h"
 #include "gui_toolkit/views/tests/ViewFixtures.h"
 #include "gui_toolkit/x11/X11Connection.h"
 #include "gui_toolkit/x11/X11PlatformFrame.h"
 #include "platform/ModalWait.h"
 #include "plugin_framework/WindowEvents.h"
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 namespace {
 
 using Testing::TestHost;
@@ -86,10 +86,10 @@ class PadView : public CRecordingView {
   std::vector<std::pair<int, int>> keyDowns;
 };
 
-class DemoEditor : public CZudoduzaEditor {
+class DemoEditor : public EditorBase {
  public:
   DemoEditor(Framework::IPluginBase* plugin, Framework::IPluginParameter* parameter, EventLog* log)
-      : CZudoduzaEditor(plugin), parameter_(parameter), log_(log) {
+      : EditorBase(plugin), parameter_(parameter), log_(log) {
     setSize(kW, kH);
   }
   void createViews(CFrame* frame) override {
@@ -281,4 +281,4 @@ TEST_F(EditorWindowTest, HostDestroyingItsWindowBeforeCloseIsSurvived) {
 }
 
 }  // namespace
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

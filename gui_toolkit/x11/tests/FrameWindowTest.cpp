@@ -13,7 +13,7 @@
 #include "gui_toolkit/x11/X11Connection.h"
 #include "gui_toolkit/x11/X11FrameWindow.h"
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 namespace {
 
 using Testing::TestHost;
@@ -368,4 +368,4 @@ TEST(FrameWindowCreate, RefusesAParentThatIsNoWindow) {
 }
 
 }  // namespace
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

@@ -9,7 +9,7 @@
 #include "gui_toolkit/x11/X11Dnd.h"
 #include "gui_toolkit/x11/X11Input.h"
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 namespace {
 
 TEST(KeyTable, MapsKeySymbolsToLibraryCodes) {
@@ -151,4 +151,4 @@ TEST(DroppedUris, LocalFileUrisBecomePaths) {
 }
 
 }  // namespace
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

@@ -15,7 +15,7 @@
 #include "gui_toolkit/x11/X11FrameWindow.h"
 #include "gui_toolkit/x11/X11PopupMenu.h"
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 namespace {
 
 using Testing::TestHost;
@@ -279,4 +279,4 @@ TEST(PopupMenuLayout, ColumnBreaksStartNewColumnsAndSeparatorsAreThin) {
 }
 
 }  // namespace
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

@@ -12,7 +12,7 @@
 #include "gui_toolkit/x11/X11FrameWindow.h"
 #include "gui_toolkit/x11/X11TextEdit.h"
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 namespace {
 
 using Testing::TestHost;
@@ -224,4 +224,4 @@ TEST_F(TextEditTest, DeletingTheFieldCallsNoCallbackAndKeysFromTheHostEdit) {
 }
 
 }  // namespace
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

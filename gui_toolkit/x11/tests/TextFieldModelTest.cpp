@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace Zazod::X11 {
+namespace Gui::X11 {
 namespace {
 
 TEST(TextFieldModel, EditingSequences) {
@@ -104,4 +104,4 @@ TEST(TextFieldModel, KeepsAtMostTheLimitOfCharacters) {
 }
 
 }  // namespace
-}  // namespace Zazod::X11
+}  // namespace Gui::X11

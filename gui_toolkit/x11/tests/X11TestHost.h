@@ -30,7 +30,7 @@
 #undef True
 #undef False
 
-namespace Zazod::X11::Testing {
+namespace Gui::X11::Testing {
 
 class TestHost {
  public:
@@ -204,4 +204,4 @@ class TestHost {
   KeySym remappedSym = 0;
 };
 
-}  // namespace Zazod::X11::Testing
+}  // namespace Gui::X11::Testing

@@ -45,10 +45,10 @@ TEST(EditorInOurHost, OpensTwentyTimesWithAudioFlowingAndShowsTheEditor) {
       EXPECT_NE(output.find("1 event handler(s) registered"), std::string::npos) << output;
     }
 
-    Zazod::PNGFileStream stream;
+    Gui::PNGFileStream stream;
     ASSERT_TRUE(stream.open(shot.c_str())) << shot;
-    Zazod::PngImage image;
-    ASSERT_TRUE(Zazod::DecodePng(&stream, image));
+    Gui::PngImage image;
+    ASSERT_TRUE(Gui::DecodePng(&stream, image));
     ASSERT_EQ(image.width, 420u);
     ASSERT_EQ(image.height, 240u);
     auto rgb = [&](int x, int y) {
@@ -92,10 +92,10 @@ TEST(EditorInOurHost, AnalyserEditorShowsTheMetersMovingInBothFormats) {
     for (const char* line : {"editor 1100x730, 3 opening(s), 0 refused", "screenshot saved", "result: ok"})
       EXPECT_NE(output.find(line), std::string::npos) << c.format << ": " << line << "\n" << output;
 
-    Zazod::PNGFileStream stream;
+    Gui::PNGFileStream stream;
     ASSERT_TRUE(stream.open(shot.c_str())) << shot;
-    Zazod::PngImage image;
-    ASSERT_TRUE(Zazod::DecodePng(&stream, image));
+    Gui::PngImage image;
+    ASSERT_TRUE(Gui::DecodePng(&stream, image));
     ASSERT_EQ(image.width, 1100u);
     ASSERT_EQ(image.height, 730u);
     auto light = [&](int x, int y) {

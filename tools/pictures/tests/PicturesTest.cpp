@@ -23,7 +23,7 @@ struct Rgb {
   int sum() const { return r + g + b; }
 };
 
-Rgb PixelAt(Zazod::CFrame& frame, int x, int y) {
+Rgb PixelAt(Gui::CFrame& frame, int x, int y) {
   const uint32_t p = ZovTest::FramePixel(frame, x, y);
   return {int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
 }
@@ -33,7 +33,7 @@ bool Greenish(Rgb c) { return c.g - c.b > 40 && c.g >= c.r; }
 bool Orangeish(Rgb c) { return c.r - c.b > 40 && c.r > c.g + 15; }
 
 // A view's rectangle r (in its parent's coordinates) in the frame's.
-ViewRect InFrame(const Zazod::CView& view, const ViewRect& r) {
+ViewRect InFrame(const Gui::CView& view, const ViewRect& r) {
   ViewPoint a(r.left, r.top), b(r.right, r.bottom);
   view.localToFrame(a);
   view.localToFrame(b);
@@ -47,7 +47,7 @@ ZovPictures::Options QuickOptions(double seconds, bool realTime) {
   return options;
 }
 
-long Brightness(Zazod::CFrame& frame, int x0, int y0, int x1, int y1) {
+long Brightness(Gui::CFrame& frame, int x0, int y0, int x1, int y1) {
   long sum = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
@@ -73,7 +73,7 @@ TEST(Pictures, EveryPageIsDrawnWithItsButtonLitAndLiveDisplays) {
   std::vector<std::string> paths;
   std::string error;
   const auto probe = [&](int page, CTBXDedazEditor& editor) {
-    Zazod::CFrame& frame = *editor.getFrame();
+    Gui::CFrame& frame = *editor.getFrame();
     // The page buttons' faces: 118 wide from x = 322, the System one 48.
     for (int b = 0; b < 4; ++b) seen[page].button[b] = Brightness(frame, 332 + 119 * b, 16, 360 + 119 * b, 30);
     seen[page].inputMeter = Brightness(frame, 20, 100, 130, 400);
@@ -120,8 +120,8 @@ TEST(Pictures, RurizMarkersShowAtTheTransientsAndTheEss) {
     }
     Seen& s = seen[on];
     const auto probe = [&](int, CTBXDedazEditor& editor) {
-      Zazod::CFrame& frame = *editor.getFrame();
-      Zazod::CScopeDisplay& scope = *editor.dedazView();
+      Gui::CFrame& frame = *editor.getFrame();
+      Gui::CScopeDisplay& scope = *editor.dedazView();
       const ViewRect plot = InFrame(scope, scope.plotRect());
       const int left = int(plot.left), top = int(plot.top);
       const double h = plot.bottom - plot.top;
@@ -228,8 +228,8 @@ TEST(Pictures, SpectrumPeakSitsAtTheStrongestTone) {
     int peakX = -1, expectedX = -1, bandLeft = 0, bandRight = 0;
   } seen[3];
   const auto probe = [&](int shot, CTBXDedazEditor& editor) {
-    Zazod::CFrame& frame = *editor.getFrame();
-    const Zazod::CSpectrum& view = *editor.spectrumView();
+    Gui::CFrame& frame = *editor.getFrame();
+    const Gui::CSpectrum& view = *editor.spectrumView();
     const ViewRect in = InFrame(view, view.innerRect());
     const double w = in.right - in.left;
     // The axis: 20 Hz at the left edge to Nyquist at the right, logarithmic.

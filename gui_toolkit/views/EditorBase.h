@@ -1,5 +1,5 @@
 #pragma once
-// CZudoduzaEditor: the toolkit's implementation of the framework's editor
+// EditorBase: the toolkit's implementation of the framework's editor
 // interface. It turns the adapters' open/close/size/key/wheel calls into a
 // CFrame in the host's window, renders that frame on the framework's idle
 // ticks, carries control edit gestures to the host (beginEdit, automate,
@@ -33,19 +33,19 @@
 #include "gui_toolkit/graphics/Geometry.h"
 #include "plugin_framework/PluginInterfaces.h"
 
-namespace Zazod {
+namespace Gui {
 
 class CBitmap;
 class CFrame;
 class CView;
 
-class CZudoduzaEditor : public Framework::IIdleEditor {
+class EditorBase : public Framework::IIdleEditor {
  public:
   // plugin may be null (no host receives edits).
-  explicit CZudoduzaEditor(Framework::IPluginBase* plugin);
-  ~CZudoduzaEditor() override;
-  CZudoduzaEditor(const CZudoduzaEditor&) = delete;
-  CZudoduzaEditor& operator=(const CZudoduzaEditor&) = delete;
+  explicit EditorBase(Framework::IPluginBase* plugin);
+  ~EditorBase() override;
+  EditorBase(const EditorBase&) = delete;
+  EditorBase& operator=(const EditorBase&) = delete;
 
   // Framework::IPluginEditor
   void open(void* parentWindow) override;
@@ -84,7 +84,7 @@ class CZudoduzaEditor : public Framework::IIdleEditor {
   virtual void createViews(CFrame* frame);
   virtual void setBackground(CBitmap* bitmap);
   // A new CFrame; override to supply a frame class of your own.
-  virtual CFrame* createFrame(const ViewRect& rect, void* parentWindow, CZudoduzaEditor* editor);
+  virtual CFrame* createFrame(const ViewRect& rect, void* parentWindow, EditorBase* editor);
 
   // Control map. control is a CControl (any CView here); registering twice
   // lists it twice; unregister removes the first occurrence only.
@@ -128,4 +128,4 @@ class CZudoduzaEditor : public Framework::IIdleEditor {
   std::map<int32_t, int32_t> openEdits_;
 };
 
-}  // namespace Zazod
+}  // namespace Gui

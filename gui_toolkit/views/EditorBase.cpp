@@ -1,4 +1,4 @@
-#include "gui_toolkit/views/ZudoduzaEditor.h"
+#include "gui_toolkit/views/EditorBase.h"
 
 #include <algorithm>
 
@@ -7,11 +7,11 @@
 #include "plugin_framework/IdleList.h"
 #include "plugin_framework/ParameterProperty.h"
 
-namespace Zazod {
+namespace Gui {
 
-CZudoduzaEditor::CZudoduzaEditor(Framework::IPluginBase* plugin) : plugin_(plugin) { lock_.init(); }
+EditorBase::EditorBase(Framework::IPluginBase* plugin) : plugin_(plugin) { lock_.init(); }
 
-CZudoduzaEditor::~CZudoduzaEditor() {
+EditorBase::~EditorBase() {
   // Off the idle list before the editor lock (idle list, then editor); an
   // idle pass running now is waited for, a later tick finds the entry removed.
   Framework::IdleList::instance().remove(this);
@@ -20,7 +20,7 @@ CZudoduzaEditor::~CZudoduzaEditor() {
   lock_.destroy();
 }
 
-void CZudoduzaEditor::open(void* parentWindow) {
+void EditorBase::open(void* parentWindow) {
   // Left open by the adapters' contract; a second open would leak the frame.
   if (isOpen()) return;
   CFrame* frame = createFrame(frameRect_, parentWindow, this);
@@ -36,7 +36,7 @@ void CZudoduzaEditor::open(void* parentWindow) {
   Framework::IdleList::instance().add(this);
 }
 
-void CZudoduzaEditor::close() {
+void EditorBase::close() {
   // Idle list first, then the editor lock: the order every idle pass takes.
   Framework::IdleList::instance().remove(this);
   {
@@ -62,7 +62,7 @@ void CZudoduzaEditor::close() {
     for (int32_t i = 0; host != nullptr && i < count; ++i) host->endEdit(id);
 }
 
-bool CZudoduzaEditor::getSize(int32_t& width, int32_t& height) {
+bool EditorBase::getSize(int32_t& width, int32_t& height) {
   windowRect_ = ViewRect(frameRect_.left * guiScale_, frameRect_.top * guiScale_, frameRect_.right * guiScale_,
                          frameRect_.bottom * guiScale_);
   width = int32_t(windowRect_.right - windowRect_.left);
@@ -70,18 +70,18 @@ bool CZudoduzaEditor::getSize(int32_t& width, int32_t& height) {
   return true;
 }
 
-void CZudoduzaEditor::setHostSize(int32_t width, int32_t height) {
+void EditorBase::setHostSize(int32_t width, int32_t height) {
   if (frame_ != nullptr) frame_->setSize(width / guiScale_, height / guiScale_);
 }
 
-bool CZudoduzaEditor::isOpen() { return open_.load(std::memory_order_acquire); }
+bool EditorBase::isOpen() { return open_.load(std::memory_order_acquire); }
 
-bool CZudoduzaEditor::notifyViews(const char* message) {
+bool EditorBase::notifyViews(const char* message) {
   if (isOpen() && frame_ != nullptr) frame_->notify(nullptr, message);
   return false;
 }
 
-void CZudoduzaEditor::parameterChanged(Framework::IPluginParameter* parameter, void* sender) {
+void EditorBase::parameterChanged(Framework::IPluginParameter* parameter, void* sender) {
   Core::ScopedLock guard(lock_);
   auto it = controls_.find(parameter);
   if (it == controls_.end()) return;
@@ -93,7 +93,7 @@ void CZudoduzaEditor::parameterChanged(Framework::IPluginParameter* parameter, v
   }
 }
 
-bool CZudoduzaEditor::onWheel(float distance) {
+bool EditorBase::onWheel(float distance) {
   if (frame_ == nullptr) return false;
   ViewPoint where;
   frame_->getCurrentMouseLocation(where);
@@ -101,7 +101,7 @@ bool CZudoduzaEditor::onWheel(float distance) {
   return frame_->onWheel(where, distance, buttons);
 }
 
-bool CZudoduzaEditor::onKeyDown(const HostKeyRecord& key) {
+bool EditorBase::onKeyDown(const HostKeyRecord& key) {
   if (frame_ == nullptr) return false;
   KeyRecord k;
   k.character = key.character;
@@ -110,7 +110,7 @@ bool CZudoduzaEditor::onKeyDown(const HostKeyRecord& key) {
   return frame_->onKeyDown(k) > 0;
 }
 
-bool CZudoduzaEditor::onKeyUp(const HostKeyRecord& key) {
+bool EditorBase::onKeyUp(const HostKeyRecord& key) {
   if (frame_ == nullptr) return false;
   KeyRecord k;
   k.character = key.character;
@@ -119,7 +119,7 @@ bool CZudoduzaEditor::onKeyUp(const HostKeyRecord& key) {
   return frame_->onKeyUp(k) > 0;
 }
 
-void CZudoduzaEditor::idle() {
+void EditorBase::idle() {
   if (!lock_.tryEnter()) return;
   // The frame presents what is dirty at most at its pacer's rate; a tick
   // with nothing to present costs two atomic reads here.
@@ -129,18 +129,18 @@ void CZudoduzaEditor::idle() {
   TimerService::instance().poll();
 }
 
-int CZudoduzaEditor::notify(CView*, const char*) { return 0; }
+int EditorBase::notify(CView*, const char*) { return 0; }
 
-int32_t CZudoduzaEditor::HostIndexOf(Framework::IPluginParameter* parameter) {
+int32_t EditorBase::HostIndexOf(Framework::IPluginParameter* parameter) {
   auto* property = dynamic_cast<Framework::ParameterProperty*>(parameter);
   return property != nullptr ? property->id : -1;
 }
 
-Framework::HostServices* CZudoduzaEditor::hostCallback() const {
+Framework::HostServices* EditorBase::hostCallback() const {
   return plugin_ != nullptr ? plugin_->hostCallback : nullptr;
 }
 
-void CZudoduzaEditor::beginEdit(Framework::IPluginParameter* parameter) {
+void EditorBase::beginEdit(Framework::IPluginParameter* parameter) {
   const int32_t id = HostIndexOf(parameter);
   Framework::HostServices* host = hostCallback();
   if (id < 0 || host == nullptr) return;
@@ -148,7 +148,7 @@ void CZudoduzaEditor::beginEdit(Framework::IPluginParameter* parameter) {
   host->beginEdit(id);
 }
 
-void CZudoduzaEditor::endEdit(Framework::IPluginParameter* parameter) {
+void EditorBase::endEdit(Framework::IPluginParameter* parameter) {
   const int32_t id = HostIndexOf(parameter);
   Framework::HostServices* host = hostCallback();
   if (id < 0 || host == nullptr) return;
@@ -158,33 +158,33 @@ void CZudoduzaEditor::endEdit(Framework::IPluginParameter* parameter) {
   host->endEdit(id);
 }
 
-void CZudoduzaEditor::automate(Framework::IPluginParameter* parameter) {
+void EditorBase::automate(Framework::IPluginParameter* parameter) {
   const int32_t id = HostIndexOf(parameter);
   Framework::HostServices* host = hostCallback();
   if (id >= 0 && host != nullptr) host->automate(id, float(parameter->getNormalized()));
 }
 
-void CZudoduzaEditor::setSize(int32_t width, int32_t height) {
+void EditorBase::setSize(int32_t width, int32_t height) {
   frameRect_ = ViewRect(0, 0, width, height);
   if (frame_ != nullptr) frame_->setSize(width, height);
 }
 
-void CZudoduzaEditor::createViews(CFrame*) {}
+void EditorBase::createViews(CFrame*) {}
 
-void CZudoduzaEditor::setBackground(CBitmap* bitmap) {
+void EditorBase::setBackground(CBitmap* bitmap) {
   if (frame_ != nullptr) frame_->setBackground(bitmap);
 }
 
-CFrame* CZudoduzaEditor::createFrame(const ViewRect& rect, void* parentWindow, CZudoduzaEditor* editor) {
+CFrame* EditorBase::createFrame(const ViewRect& rect, void* parentWindow, EditorBase* editor) {
   return new CFrame(rect, parentWindow, editor);
 }
 
-void CZudoduzaEditor::registerControl(CView* control, Framework::IPluginParameter* parameter) {
+void EditorBase::registerControl(CView* control, Framework::IPluginParameter* parameter) {
   Core::ScopedLock guard(lock_);
   controls_[parameter].push_back(control);
 }
 
-void CZudoduzaEditor::unregisterControl(CView* control, Framework::IPluginParameter* parameter) {
+void EditorBase::unregisterControl(CView* control, Framework::IPluginParameter* parameter) {
   Core::ScopedLock guard(lock_);
   auto it = controls_.find(parameter);
   if (it == controls_.end()) return;
@@ -193,27 +193,27 @@ void CZudoduzaEditor::unregisterControl(CView* control, Framework::IPluginParame
   if (found != list.end()) list.erase(found);
 }
 
-int32_t CZudoduzaEditor::registeredControlCount(Framework::IPluginParameter* parameter) {
+int32_t EditorBase::registeredControlCount(Framework::IPluginParameter* parameter) {
   Core::ScopedLock guard(lock_);
   auto it = controls_.find(parameter);
   return it == controls_.end() ? 0 : int32_t(it->second.size());
 }
 
-ViewPoint& CZudoduzaEditor::toFramePoint(ViewPoint& out, ViewPoint& in) const {
+ViewPoint& EditorBase::toFramePoint(ViewPoint& out, ViewPoint& in) const {
   in.x /= guiScale_;
   in.y /= guiScale_;
   out = in;
   return out;
 }
 
-ViewPoint& CZudoduzaEditor::toWindowPoint(ViewPoint& out, ViewPoint& in) const {
+ViewPoint& EditorBase::toWindowPoint(ViewPoint& out, ViewPoint& in) const {
   in.x *= guiScale_;
   in.y *= guiScale_;
   out = in;
   return out;
 }
 
-ViewRect& CZudoduzaEditor::toWindowRect(ViewRect& out, ViewRect& in) const {
+ViewRect& EditorBase::toWindowRect(ViewRect& out, ViewRect& in) const {
   in.left *= guiScale_;
   in.top *= guiScale_;
   in.right *= guiScale_;
@@ -222,4 +222,4 @@ ViewRect& CZudoduzaEditor::toWindowRect(ViewRect& out, ViewRect& in) const {
   return out;
 }
 
-}  // namespace Zazod
+}  // namespace Gui
