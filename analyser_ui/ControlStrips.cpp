@@ -58,7 +58,7 @@ constexpr StripEntry Switch(const char* t, int32_t p, double l, double r, double
   Dial("Input Gain", kParamInputGain, 0, 0, true), Dial("Metering Mode", kParamMeteringMode, 72, 0, false, true, 5), \
       Dial("RMS Length", kParamRmsLength, 144, 0)
 
-const StripEntry kDedazStrip[] = {
+const StripEntry kRurizStrip[] = {
     ZOV_GLOBAL_GROUP,
     Dial("Channel Mode", kParamChannelMode, 216, 1, false, true, 5),
     Small("Sync Mode", kParamSyncMode, 288, 383, 13, true, true, 6),
@@ -170,9 +170,9 @@ const char* SwitchImageFor(int32_t parameterIndex) {
   }
 }
 
-CViewContainer* CreateDedazStrip(const ViewRect& rect, CFrame* frame, Framework::IPluginBase* plugin,
+CViewContainer* CreateRurizStrip(const ViewRect& rect, CFrame* frame, Framework::IPluginBase* plugin,
                                  ColorScheme* const* scheme, StripControls* kept) {
-  return BuildStrip(rect, frame, plugin, scheme, "Ruriz", kDedazStrip, 0, kept);
+  return BuildStrip(rect, frame, plugin, scheme, "Ruriz", kRurizStrip, 0, kept);
 }
 
 CViewContainer* CreateSpectrumStrip(const ViewRect& rect, CFrame* frame, Framework::IPluginBase* plugin,

@@ -47,7 +47,7 @@ struct StripControls {
 // its controls bound to plugin's parameters (a parameter the plug-in lacks
 // leaves its control unbound; plugin may be null). Null without a frame.
 // scheme: the editor's scheme pointer (every control keeps it).
-CViewContainer* CreateDedazStrip(const ViewRect& rect, CFrame* frame, Framework::IPluginBase* plugin,
+CViewContainer* CreateRurizStrip(const ViewRect& rect, CFrame* frame, Framework::IPluginBase* plugin,
                                  ColorScheme* const* scheme, StripControls* kept = nullptr);
 CViewContainer* CreateSpectrumStrip(const ViewRect& rect, CFrame* frame, Framework::IPluginBase* plugin,
                                     ColorScheme* const* scheme, StripControls* kept = nullptr);

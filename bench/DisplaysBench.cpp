@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "analyser_ui/DedazView.h"
+#include "analyser_ui/ScopeView.h"
 #include "analyser_ui/Goniometer.h"
 #include "analyser_ui/LevelMeter.h"
 #include "analyser_ui/Spectrum.h"

@@ -64,7 +64,7 @@
 #include <thread>
 #include <vector>
 
-#include "analyser_ui/DedazEditor.h"
+#include "analyser_ui/AnalyserEditor.h"
 #include "analyser_ui/DisplayControl.h"
 #include "analyser_ui/Goniometer.h"
 #include "analyser_ui/LevelMeter.h"
@@ -93,8 +93,8 @@ class HostWindow {
     if ((headless != nullptr && headless[0] == '1') || std::getenv("DISPLAY") == nullptr) return;
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) return;
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, CTBXDedazEditor::kDefaultWidth,
-                                  CTBXDedazEditor::kDefaultHeight, 0, 0, 0);
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, AnalyserEditor::kDefaultWidth,
+                                  AnalyserEditor::kDefaultHeight, 0, 0, 0);
     XMapWindow(display_, window_);
     XSync(display_, 0);
     Gui::InstallX11PlatformFrameFactory();
@@ -149,7 +149,7 @@ struct Rig {
     plugin->setSampleRate(rate);
     plugin->setBlockSize(block);
     plugin->getParameter(kParamDrawWaterfall)->setPlain(page.waterfall ? 1.0f : 0.0f);
-    editor = static_cast<CTBXDedazEditor*>(processor->getEditor());
+    editor = static_cast<AnalyserEditor*>(processor->getEditor());
     out[0].resize(std::size_t(block));
     out[1].resize(std::size_t(block));
     if (!openNow) return;
@@ -209,7 +209,7 @@ struct Rig {
   ZovPictures::Signal signal;
   std::unique_ptr<Framework::IPluginBase> plugin;
   AnalyserProcessor* processor = nullptr;
-  CTBXDedazEditor* editor = nullptr;
+  AnalyserEditor* editor = nullptr;
   std::vector<float> out[2];
   std::size_t at = 0;
   PageCase page_;
@@ -432,7 +432,7 @@ void BM_Display(benchmark::State& state) {
   Gui::CView* view = which <= 4   ? static_cast<Gui::CView*>(rig.editor->inputMeter())
                        : which == 5 ? static_cast<Gui::CView*>(rig.editor->goniometer())
                        : which == 6 ? static_cast<Gui::CView*>(rig.editor->correlationMeter())
-                       : which == 7 ? static_cast<Gui::CView*>(rig.editor->dedazView())
+                       : which == 7 ? static_cast<Gui::CView*>(rig.editor->scopeView())
                                     : static_cast<Gui::CView*>(rig.editor->spectrumView());
   rig.frame().idle();
   std::vector<double> times;

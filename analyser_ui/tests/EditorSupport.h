@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "analyser_ui/DedazEditor.h"
+#include "analyser_ui/AnalyserEditor.h"
 #include "analysis/processor/AnalyserProcessor.h"
 #include "analysis/processor/tests/ProcessorFixture.h"
 #include "gui_toolkit/views/Frame.h"
@@ -27,7 +27,7 @@ class EditorFixture : public ::testing::Test {
     settings.writeThreading(threading ? "TRUE" : "FALSE");
     plugin = ProcessorTest::MakePlugin(rate, 512);
     processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
-    editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
+    editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
     ASSERT_NE(processor, nullptr);
     ASSERT_NE(editor, nullptr);
   }
@@ -60,7 +60,7 @@ class EditorFixture : public ::testing::Test {
   ProcessorTest::SettingsFolder settings;
   ProcessorTest::PluginPtr plugin;
   AnalyserProcessor* processor = nullptr;
-  CTBXDedazEditor* editor = nullptr;
+  AnalyserEditor* editor = nullptr;
 };
 
 }  // namespace EditorTest

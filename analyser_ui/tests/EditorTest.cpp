@@ -33,14 +33,14 @@ struct PageShown {
   bool inputMeter;
 };
 
-PageShown Shown(CTBXDedazEditor& e) {
+PageShown Shown(AnalyserEditor& e) {
   PageShown s{};
   for (int32_t p = 0; p < kEditorPageCount; ++p) s.containers[p] = e.pageContainer(p)->isVisible();
   s.inputMeter = e.inputMeter()->isVisible();
   return s;
 }
 
-void ExpectPage(CTBXDedazEditor& e, int32_t page, const char* what) {
+void ExpectPage(AnalyserEditor& e, int32_t page, const char* what) {
   const PageShown s = Shown(e);
   for (int32_t p = 0; p < kEditorPageCount; ++p) EXPECT_EQ(s.containers[p], p == page) << what << " container " << p;
   EXPECT_EQ(s.inputMeter, page != kPageSystem) << what;
@@ -73,7 +73,7 @@ TEST_F(EditorFixture, FirstOpenShowsRurizAndBuildsEveryDisplay) {
   for (int32_t p = 0; p < 3; ++p)
     EXPECT_EQ(Text(editor->pageContainer(p)->getViewSize()), Text(ViewRect(145, 56, 990, 431)));
   // The scope binds one provider point per plot column.
-  EXPECT_EQ(Text(editor->dedazView()->plotRect()), Text(ViewRect(1, 13, 844, 362)));
+  EXPECT_EQ(Text(editor->scopeView()->plotRect()), Text(ViewRect(1, 13, 844, 362)));
   EXPECT_EQ(processor->scopeData().pointCount(), 843);
   // Stereofield construction values.
   EXPECT_EQ(Text(editor->correlationMeter()->barRect()), Text(ViewRect(136, 347, 574, 363)));
@@ -164,13 +164,13 @@ TEST_F(EditorFixture, PageRequestedWhileTheWindowIsBuiltIsShown) {
 // view of the closed window any more, so the change reaches none.
 TEST(EditorClose, HostAnsweringAGesturesEndFindsNoViewOfTheClosedWindow) {
   struct Host : Framework::HostServices {
-    CTBXDedazEditor* editor = nullptr;
+    AnalyserEditor* editor = nullptr;
     Framework::IPluginBase* plugin = nullptr;
     int ends = 0;
     bool viewsHeld = false;
     bool endEdit(int32_t id) override {
       ++ends;
-      viewsHeld = viewsHeld || editor->spectrumView() != nullptr || editor->dedazView() != nullptr ||
+      viewsHeld = viewsHeld || editor->spectrumView() != nullptr || editor->scopeView() != nullptr ||
                   editor->strips().rotateDial[0] != nullptr || editor->presetNameField() != nullptr;
       Framework::IPluginParameter* p = plugin->getParameter(id);
       p->setNormalized(p->getNormalized() < 0.5 ? 1.0 : 0.0, Framework::kSourceHost);
@@ -182,7 +182,7 @@ TEST(EditorClose, HostAnsweringAGesturesEndFindsNoViewOfTheClosedWindow) {
   settings.writeThreading("FALSE");
   std::unique_ptr<Framework::IPluginBase> plugin(CreatePluginInstance(&host, MakeFourCharCode("Tbsc")));
   plugin->setSampleRate(48000.0);
-  auto* editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
+  auto* editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
   ASSERT_NE(editor, nullptr);
   host.editor = editor;
   host.plugin = plugin.get();
@@ -213,15 +213,15 @@ TEST_F(EditorFixture, HostThreadCallsWaitForTheIdleTick) {
   host.join();
   EXPECT_EQ(meter->left().meteringMode(), 0);
   EXPECT_EQ(editor->goniometer()->capacity(), Gui::CGoniometer::CapacityFor(48000.0f));
-  EXPECT_EQ(editor->dedazView()->lastChannelMode(), 0);
+  EXPECT_EQ(editor->scopeView()->lastChannelMode(), 0);
   idle();
   EXPECT_EQ(meter->left().meteringMode(), 3);
   EXPECT_EQ(editor->midSideMeter()->left().meteringMode(), 3);
   EXPECT_EQ(editor->goniometer()->capacity(), 8916);
   EXPECT_FLOAT_EQ(editor->goniometer()->sampleRate(), 96000.0f);
   // Channel mode 3: the single trace instead of left and right.
-  const Gui::CStereoDedazRenderer& r = editor->dedazView()->renderer();
-  EXPECT_EQ(editor->dedazView()->lastChannelMode(), 3);
+  const Gui::CStereoScopeRenderer& r = editor->scopeView()->renderer();
+  EXPECT_EQ(editor->scopeView()->lastChannelMode(), 3);
   EXPECT_TRUE(r.layer(0)->visible);
   EXPECT_FALSE(r.layer(1)->visible);
   EXPECT_TRUE(r.layer(5)->visible);

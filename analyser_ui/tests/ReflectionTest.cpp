@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analyser_ui/ControlStrips.h"
-#include "analyser_ui/DedazView.h"
+#include "analyser_ui/ScopeView.h"
 #include "analyser_ui/Dial.h"
 #include "analyser_ui/PresetBrowser.h"
 #include "analyser_ui/Spectrum.h"
@@ -79,7 +79,7 @@ TEST_F(EditorFixture, ScopeMarkerLayersFollowTheirSwitches) {
     for (const auto& [index, value] : c.beforeOpen) set(index, value);
     editor->open(nullptr);
     for (const auto& [index, value] : c.whileOpen) set(index, value);
-    const Gui::CStereoDedazRenderer& r = editor->dedazView()->renderer();
+    const Gui::CStereoScopeRenderer& r = editor->scopeView()->renderer();
     EXPECT_EQ(r.layer(3)->visible, c.transients) << c.name;
     EXPECT_EQ(r.layer(4)->visible, c.ess) << c.name;
     editor->close();

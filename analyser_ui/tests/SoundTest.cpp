@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "analyser_ui/DedazEditor.h"
+#include "analyser_ui/AnalyserEditor.h"
 #include "analyser_ui/SystemPage.h"
 #include "analyser_ui/tests/PresetTestSupport.h"
 #include "analysis/processor/AnalyserProcessor.h"
@@ -129,7 +129,7 @@ class Route {
   virtual void loadState(const std::vector<uint8_t>& state) = 0;
 
   AnalyserProcessor& processor() { return *dynamic_cast<AnalyserProcessor*>(&plugin()); }
-  CTBXDedazEditor& editor() { return *dynamic_cast<CTBXDedazEditor*>(plugin().getEditor()); }
+  AnalyserEditor& editor() { return *dynamic_cast<AnalyserEditor*>(plugin().getEditor()); }
 };
 
 // A window id of a host window (headless here: the frame gets no window).
@@ -350,7 +350,7 @@ class Sound : public ::testing::TestWithParam<SoundParam> {
   // One GUI-side event; answers what it was.
   Action act(std::mt19937& random, const std::function<void(const std::function<void()>&)>& withAudioStopped) {
     const Action a = Action(random() % kActionCount);
-    CTBXDedazEditor& e = route_->editor();
+    AnalyserEditor& e = route_->editor();
     switch (a) {
       case kPage:
         if (e.isOpen()) click(int32_t(random() % kEditorPageCount));
@@ -394,7 +394,7 @@ class Sound : public ::testing::TestWithParam<SoundParam> {
 
   // The page button's centre, clicked in the frame.
   void click(int32_t page) {
-    CTBXDedazEditor& e = route_->editor();
+    AnalyserEditor& e = route_->editor();
     const ViewRect& r = e.pageButtons()->entry(page).hitRect;
     ViewPoint p((r.left + r.right) * 0.5, (r.top + r.bottom) * 0.5);
     MouseButtons buttons = kLButton;
@@ -406,7 +406,7 @@ class Sound : public ::testing::TestWithParam<SoundParam> {
   // The System page's threading box, as a click reaches it (the editor open),
   // else the processor's switch itself.
   void toggleThreading() {
-    CTBXDedazEditor& e = route_->editor();
+    AnalyserEditor& e = route_->editor();
     const bool before = route_->processor().isThreadingEnabled();
     Gui::CSystemPage* page = nullptr;
     if (Gui::CViewContainer* system = e.isOpen() ? e.pageContainer(kPageSystem) : nullptr)

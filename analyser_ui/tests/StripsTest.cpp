@@ -157,7 +157,7 @@ void ExpectTable(CViewContainer* strip, const std::vector<Row>& rows, const char
 
 TEST_F(StripsFixture, EachStripHoldsTheControlsOfItsTable) {
   StripControls kept;
-  CViewContainer* ruriz = CreateDedazStrip(kControlStripRect, frame, plugin.get(), &schemePointer, &kept);
+  CViewContainer* ruriz = CreateRurizStrip(kControlStripRect, frame, plugin.get(), &schemePointer, &kept);
   CViewContainer* spectrum = CreateSpectrumStrip(kControlStripRect, frame, plugin.get(), &schemePointer, &kept);
   CViewContainer* stereo = CreateStereofieldStrip(kControlStripRect, frame, plugin.get(), &schemePointer, &kept);
   ExpectTable(ruriz, kRuriz, "Ruriz");
@@ -193,9 +193,9 @@ TEST_F(StripsFixture, EachStripHoldsTheControlsOfItsTable) {
 }
 
 TEST_F(StripsFixture, NullFrameBuildsNothingAndMissingParametersLeaveControlsUnbound) {
-  for (Builder b : {Builder(&CreateDedazStrip), Builder(&CreateSpectrumStrip), Builder(&CreateStereofieldStrip)})
+  for (Builder b : {Builder(&CreateRurizStrip), Builder(&CreateSpectrumStrip), Builder(&CreateStereofieldStrip)})
     EXPECT_EQ(b(kControlStripRect, nullptr, plugin.get(), &schemePointer, nullptr), nullptr);
-  CViewContainer* strip = CreateDedazStrip(kControlStripRect, frame, nullptr, nullptr, nullptr);
+  CViewContainer* strip = CreateRurizStrip(kControlStripRect, frame, nullptr, nullptr, nullptr);
   ASSERT_NE(strip, nullptr);
   auto* gain = dynamic_cast<CDial*>(strip->getView(2));
   EXPECT_EQ(gain->boundParameter(), nullptr);
@@ -205,7 +205,7 @@ TEST_F(StripsFixture, NullFrameBuildsNothingAndMissingParametersLeaveControlsUnb
 // Clicks between two switch rows hit no switch; a click in a row toggles it
 // and writes the parameter.
 TEST_F(StripsFixture, SwitchRowsLeaveGapsForClicks) {
-  CreateDedazStrip(kControlStripRect, frame, plugin.get(), &schemePointer, nullptr);
+  CreateRurizStrip(kControlStripRect, frame, plugin.get(), &schemePointer, nullptr);
   Framework::IPluginParameter* freeze = plugin->getParameter(kParamScopeFreeze);
   Framework::IPluginParameter* transients = plugin->getParameter(kParamShowTransients);
   const float transientsBefore = transients->getValue();
@@ -226,7 +226,7 @@ TEST_F(StripsFixture, SwitchRowsLeaveGapsForClicks) {
 // One parameter, one dial per strip: a host change reaches all three on the
 // GUI thread's next tick.
 TEST_F(StripsFixture, InputGainMovesItsDialOnEveryStrip) {
-  CViewContainer* strips[3] = {CreateDedazStrip(kControlStripRect, frame, plugin.get(), &schemePointer, nullptr),
+  CViewContainer* strips[3] = {CreateRurizStrip(kControlStripRect, frame, plugin.get(), &schemePointer, nullptr),
                                CreateSpectrumStrip(kControlStripRect, frame, plugin.get(), &schemePointer, nullptr),
                                CreateStereofieldStrip(kControlStripRect, frame, plugin.get(), &schemePointer, nullptr)};
   for (CViewContainer* s : strips) tick(s, 2000);
@@ -247,7 +247,7 @@ TEST_F(StripsFixture, DemoPicturesOfTheStrips) {
   frame->setBackgroundColor(ColorRGBA{48, 47, 56, 255});
   plugin->getParameter(kParamScopeFreeze)->setPlain(1.0f);
   plugin->getParameter(kParamDrawWaterfall)->setPlain(1.0f);
-  Builder builders[3] = {&CreateDedazStrip, &CreateSpectrumStrip, &CreateStereofieldStrip};
+  Builder builders[3] = {&CreateRurizStrip, &CreateSpectrumStrip, &CreateStereofieldStrip};
   const char* names[3] = {"strip_ruriz.png", "strip_spectrum.png", "strip_stereofield.png"};
   const uint32_t ground = ZovTest::OpaqueBgra(48, 47, 56);
   for (int i = 0; i < 3; ++i) {

@@ -209,24 +209,24 @@ void CGoniometer::setPointCount(int32_t count) {
 
 using namespace EditorModel;
 
-CTBXDedazEditor::CTBXDedazEditor(AnalyserProcessor* owner) : processor(owner) {
+AnalyserEditor::AnalyserEditor(AnalyserProcessor* owner) : processor(owner) {
   viewsLock.init();
   Framework::IdleList::instance().setInterval(1);
 }
 
-CTBXDedazEditor::~CTBXDedazEditor() {
+AnalyserEditor::~AnalyserEditor() {
   close();
   Framework::IdleList::instance().remove(this);
   viewsLock.destroy();
 }
 
-bool CTBXDedazEditor::getSize(int32_t& width, int32_t& height) {
+bool AnalyserEditor::getSize(int32_t& width, int32_t& height) {
   width = kWidth;
   height = kHeight;
   return true;
 }
 
-void CTBXDedazEditor::open(void* parentWindow) {
+void AnalyserEditor::open(void* parentWindow) {
   if (isOpen()) return;
   const float rate = processor->currentSampleRate();
   {
@@ -235,7 +235,7 @@ void CTBXDedazEditor::open(void* parentWindow) {
     midSideMeter = std::make_unique<CVUMeter_Stereo>();
     inputMeter->setSampleRate(rate);
     midSideMeter->setSampleRate(rate);
-    dedazView = std::make_unique<CScopeDisplay>();
+    scopeView = std::make_unique<CScopeDisplay>();
     spectrumView = std::make_unique<CSpectrum>(CSpectrumFrames::kMaxSize);
     midSpectrumView = std::make_unique<CSpectrum>(CSpectrumFrames::kMaxSize);
     sideSpectrumView = std::make_unique<CSpectrum>(CSpectrumFrames::kMaxSize);
@@ -257,7 +257,7 @@ void CTBXDedazEditor::open(void* parentWindow) {
   Framework::IdleList::instance().add(this);
 }
 
-void CTBXDedazEditor::close() {
+void AnalyserEditor::close() {
   if (!isOpen()) return;
   Framework::IdleList::instance().remove(this);
   openFlag.store(false, std::memory_order_release);
@@ -265,7 +265,7 @@ void CTBXDedazEditor::close() {
   Core::ScopedLock guard(viewsLock);
   inputMeter.reset();
   midSideMeter.reset();
-  dedazView.reset();
+  scopeView.reset();
   spectrumView.reset();
   midSpectrumView.reset();
   sideSpectrumView.reset();
@@ -275,16 +275,16 @@ void CTBXDedazEditor::close() {
   parent = nullptr;
 }
 
-void CTBXDedazEditor::parameterChanged(Framework::IPluginParameter*, void*) { parameterNotices.fetch_add(1); }
+void AnalyserEditor::parameterChanged(Framework::IPluginParameter*, void*) { parameterNotices.fetch_add(1); }
 
-void CTBXDedazEditor::idle() {
+void AnalyserEditor::idle() {
   if (!isOpen() || !pageSwitchRequested.exchange(false)) return;
   const int32_t page = pendingPage.load();
   if (page >= 0 && page <= 3) selectPage(page);
   notify(this, "kPresetChanged");
 }
 
-void CTBXDedazEditor::notify(void*, const char* message) {
+void AnalyserEditor::notify(void*, const char* message) {
   if (!message) return;
   if (std::strcmp(message, "kNotifyResetInputVU") == 0)
     processor->resetOverCounts();
@@ -292,7 +292,7 @@ void CTBXDedazEditor::notify(void*, const char* message) {
     presetNotices.fetch_add(1);
 }
 
-void CTBXDedazEditor::selectPage(int32_t page) {
+void AnalyserEditor::selectPage(int32_t page) {
   if (page < 0 || page > 3) return;
   processor->setActivePage(page);
   Core::ScopedLock guard(viewsLock);
@@ -307,13 +307,13 @@ void CTBXDedazEditor::selectPage(int32_t page) {
   }
 }
 
-void CTBXDedazEditor::toggleThreading() { processor->setThreadingEnabled(!processor->isThreadingEnabled()); }
+void AnalyserEditor::toggleThreading() { processor->setThreadingEnabled(!processor->isThreadingEnabled()); }
 
-void CTBXDedazEditor::showPage(int32_t page) {
+void AnalyserEditor::showPage(int32_t page) {
   shownPage.store(page);
   // The input meter stands beside every page but the System page.
   if (inputMeter) inputMeter->visible.store(page != 3);
-  if (dedazView) dedazView->visible.store(page == 0);
+  if (scopeView) scopeView->visible.store(page == 0);
   if (spectrumView) spectrumView->visible.store(page == 1);
   for (CDisplayObject* view :
        {static_cast<CDisplayObject*>(midSpectrumView.get()), static_cast<CDisplayObject*>(sideSpectrumView.get()),
@@ -323,14 +323,14 @@ void CTBXDedazEditor::showPage(int32_t page) {
   if (systemInfo) systemInfo->visible.store(page == 3);
 }
 
-void CTBXDedazEditor::requestPage(int32_t page) {
+void AnalyserEditor::requestPage(int32_t page) {
   pendingPage.store(page);
   pageSwitchRequested.store(true);
 }
 
 // ------------------------------------------------------ processor-side calls
 
-void CTBXDedazEditor::setSampleRate(float hz) {
+void AnalyserEditor::setSampleRate(float hz) {
   Core::ScopedLock guard(viewsLock);
   if (!inputMeter) return;
   for (CVUMeter_Stereo* meter : {inputMeter.get(), midSideMeter.get()}) {
@@ -343,32 +343,32 @@ void CTBXDedazEditor::setSampleRate(float hz) {
   systemInfo->setDirty(true);
 }
 
-void CTBXDedazEditor::setTempo(float bpm) {
+void AnalyserEditor::setTempo(float bpm) {
   if (!viewsLock.tryEnter()) return;
   if (systemInfo && systemInfo->lock.tryEnter()) {
     systemInfo->tempo = bpm;
     systemInfo->lock.leave();
     systemInfo->setDirty(true);
   }
-  if (dedazView && dedazView->lock.tryEnter()) {
-    dedazView->tempo = std::max(1.0f, bpm);
-    dedazView->lock.leave();
-    dedazView->setDirty(true);
+  if (scopeView && scopeView->lock.tryEnter()) {
+    scopeView->tempo = std::max(1.0f, bpm);
+    scopeView->lock.leave();
+    scopeView->setDirty(true);
   }
   viewsLock.leave();
 }
 
-void CTBXDedazEditor::setSyncPeriod(float ms) {
+void AnalyserEditor::setSyncPeriod(float ms) {
   if (!viewsLock.tryEnter()) return;
-  if (dedazView && dedazView->lock.tryEnter()) {
-    dedazView->visiblePeriodMs = ms;
-    dedazView->lock.leave();
-    dedazView->setDirty(true);
+  if (scopeView && scopeView->lock.tryEnter()) {
+    scopeView->visiblePeriodMs = ms;
+    scopeView->lock.leave();
+    scopeView->setDirty(true);
   }
   viewsLock.leave();
 }
 
-void CTBXDedazEditor::setBlockSizeDisplay(int32_t frames) {
+void AnalyserEditor::setBlockSizeDisplay(int32_t frames) {
   Core::ScopedLock guard(viewsLock);
   if (!systemInfo) return;
   Core::ScopedLock infoGuard(systemInfo->lock);
@@ -376,7 +376,7 @@ void CTBXDedazEditor::setBlockSizeDisplay(int32_t frames) {
   systemInfo->setDirty(true);
 }
 
-void CTBXDedazEditor::updateMeterViews(int32_t frames) {
+void AnalyserEditor::updateMeterViews(int32_t frames) {
   if (!isOpen() || !viewsLock.tryEnter()) return;
   const AnalysisResults& p = processor->results();
   auto meter = [&](CVUMeter_Stereo* view, int32_t a, int32_t b) {
@@ -388,7 +388,7 @@ void CTBXDedazEditor::updateMeterViews(int32_t frames) {
     view->lock.leave();
   };
   meter(inputMeter.get(), kChannelLeft, kChannelRight);
-  if (dedazView && dedazView->isEffectivelyVisible()) dedazView->setDirty(true);
+  if (scopeView && scopeView->isEffectivelyVisible()) scopeView->setDirty(true);
   meter(midSideMeter.get(), kChannelMid, kChannelSide);
   handOverGoniometer(frames);
   if (correlationMeter && correlationMeter->isEffectivelyVisible() && correlationMeter->lock.tryEnter()) {
@@ -400,7 +400,7 @@ void CTBXDedazEditor::updateMeterViews(int32_t frames) {
   viewsLock.leave();
 }
 
-void CTBXDedazEditor::handOverGoniometer(int32_t frames) {
+void AnalyserEditor::handOverGoniometer(int32_t frames) {
   CGoniometer* view = goniometer.get();
   const AnalysisResults& results = processor->results();
   const float* l = results.chunkLeft;
@@ -446,7 +446,7 @@ void CTBXDedazEditor::handOverGoniometer(int32_t frames) {
   view->setDirty(true);
 }
 
-void CTBXDedazEditor::handOverSpectrum(CSpectrum* view, const float* source, int32_t size) {
+void AnalyserEditor::handOverSpectrum(CSpectrum* view, const float* source, int32_t size) {
   if (!view || !source || !view->isEffectivelyVisible() || !view->lock.tryEnter()) return;
   const int32_t count = std::min(size, view->capacity);
   view->binCount = count;
@@ -466,7 +466,7 @@ void CTBXDedazEditor::handOverSpectrum(CSpectrum* view, const float* source, int
   view->lock.leave();
 }
 
-void CTBXDedazEditor::updateSpectrumViews() {
+void AnalyserEditor::updateSpectrumViews() {
   if (!isOpen() || !viewsLock.tryEnter()) return;
   const AnalysisResults& s = processor->results();
   handOverSpectrum(spectrumView.get(), s.spectrumMagnitudes[kChannelMid], s.fftSize);
@@ -479,19 +479,19 @@ void CTBXDedazEditor::updateSpectrumViews() {
 
 namespace EditorCalls {
 
-CTBXDedazEditor* Create(AnalyserProcessor& processor) { return new CTBXDedazEditor(&processor); }
-void Destroy(CTBXDedazEditor* editor) { delete editor; }
-Framework::IPluginEditor* Interface(CTBXDedazEditor& editor) { return &editor; }
-bool IsOpen(CTBXDedazEditor& editor) { return editor.isOpen(); }
-void SetSampleRate(CTBXDedazEditor& editor, float hz) { editor.setSampleRate(hz); }
-void SetBlockSize(CTBXDedazEditor& editor, int32_t frames) { editor.setBlockSizeDisplay(frames); }
-void SetTempo(CTBXDedazEditor& editor, float bpm) { editor.setTempo(bpm); }
-void SetSyncPeriod(CTBXDedazEditor& editor, float ms) { editor.setSyncPeriod(ms); }
-void ParameterChanged(CTBXDedazEditor& editor, Framework::IPluginParameter* parameter) {
+AnalyserEditor* Create(AnalyserProcessor& processor) { return new AnalyserEditor(&processor); }
+void Destroy(AnalyserEditor* editor) { delete editor; }
+Framework::IPluginEditor* Interface(AnalyserEditor& editor) { return &editor; }
+bool IsOpen(AnalyserEditor& editor) { return editor.isOpen(); }
+void SetSampleRate(AnalyserEditor& editor, float hz) { editor.setSampleRate(hz); }
+void SetBlockSize(AnalyserEditor& editor, int32_t frames) { editor.setBlockSizeDisplay(frames); }
+void SetTempo(AnalyserEditor& editor, float bpm) { editor.setTempo(bpm); }
+void SetSyncPeriod(AnalyserEditor& editor, float ms) { editor.setSyncPeriod(ms); }
+void ParameterChanged(AnalyserEditor& editor, Framework::IPluginParameter* parameter) {
   editor.parameterChanged(parameter, nullptr);
 }
-void RequestPage(CTBXDedazEditor& editor, int32_t page) { editor.requestPage(page); }
-void UpdateMeterViews(CTBXDedazEditor& editor, int32_t frames) { editor.updateMeterViews(frames); }
-void UpdateSpectrumViews(CTBXDedazEditor& editor) { editor.updateSpectrumViews(); }
+void RequestPage(AnalyserEditor& editor, int32_t page) { editor.requestPage(page); }
+void UpdateMeterViews(AnalyserEditor& editor, int32_t frames) { editor.updateMeterViews(frames); }
+void UpdateSpectrumViews(AnalyserEditor& editor) { editor.updateSpectrumViews(); }
 
 }  // namespace EditorCalls

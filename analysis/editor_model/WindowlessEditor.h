@@ -1,5 +1,5 @@
 #pragma once
-// CTBXDedazEditor without a window: the display objects into which the
+// AnalyserEditor without a window: the display objects into which the
 // analysis hands its results, each with its own lock and dirty flag, the page
 // switch, and the processor's calls of EditorSeam.h (defined in
 // WindowlessEditor.cpp). Linked by the targets that want an analyser without the
@@ -162,15 +162,15 @@ class CSystemInfo : public CDisplayObject {
 
 }  // namespace EditorModel
 
-class CTBXDedazEditor : public Framework::IIdleEditor {
+class AnalyserEditor : public Framework::IIdleEditor {
  public:
   static constexpr int32_t kWidth = 1100;
   static constexpr int32_t kHeight = 730;
 
-  explicit CTBXDedazEditor(AnalyserProcessor* processor);
-  ~CTBXDedazEditor() override;
-  CTBXDedazEditor(const CTBXDedazEditor&) = delete;
-  CTBXDedazEditor& operator=(const CTBXDedazEditor&) = delete;
+  explicit AnalyserEditor(AnalyserProcessor* processor);
+  ~AnalyserEditor() override;
+  AnalyserEditor(const AnalyserEditor&) = delete;
+  AnalyserEditor& operator=(const AnalyserEditor&) = delete;
 
   // Framework::IPluginEditor.
   void open(void* parentWindow) override;
@@ -216,7 +216,7 @@ class CTBXDedazEditor : public Framework::IIdleEditor {
   // with viewsLock held.
   std::unique_ptr<EditorModel::CVUMeter_Stereo> inputMeter;
   std::unique_ptr<EditorModel::CVUMeter_Stereo> midSideMeter;
-  std::unique_ptr<EditorModel::CScopeDisplay> dedazView;
+  std::unique_ptr<EditorModel::CScopeDisplay> scopeView;
   std::unique_ptr<EditorModel::CSpectrum> spectrumView;
   std::unique_ptr<EditorModel::CSpectrum> midSpectrumView;
   std::unique_ptr<EditorModel::CSpectrum> sideSpectrumView;

@@ -235,7 +235,7 @@ class AnalyserProcessor : public Framework::IPluginBase,
   // calls it under its lock, a page change without.
   void noteEditorState();
 
-  CTBXDedazEditor* editor_ = nullptr;
+  AnalyserEditor* editor_ = nullptr;
   Framework::CPropertyManager propertyManager;
   Framework::IPluginParameter* parameterByIndex[kParameterCount] = {};
   Core::CDataStore stateStore;

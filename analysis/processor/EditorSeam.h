@@ -2,7 +2,7 @@
 // The seam between the analyser's processor (AnalyserProcessor) and its editor.
 //
 // The processor knows its editor only as the forward-declared class
-// CTBXDedazEditor and through the calls declared in EditorCalls below.
+// AnalyserEditor and through the calls declared in EditorCalls below.
 // Whichever editor library a target links defines those calls: the plug-in
 // module links the real editor (analyser_ui/), the processor's tests and
 // zov-measure may link the window-less model (analysis/editor_model). A
@@ -44,7 +44,7 @@ class IPluginParameter;
 }  // namespace Framework
 
 class AnalyserProcessor;
-class CTBXDedazEditor;
+class AnalyserEditor;
 
 // Page index, kept by the processor (getActivePage) and saved in its state.
 enum EditorPage : int32_t { kPageRuriz = 0, kPageSpectrum = 1, kPageStereofield = 2, kPageSystem = 3 };
@@ -106,39 +106,39 @@ namespace EditorCalls {
 // Processor constructor: the editor object, which lives as long as the
 // processor (windows open and close many times meanwhile). May throw
 // std::bad_alloc.
-CTBXDedazEditor* Create(AnalyserProcessor& processor);
+AnalyserEditor* Create(AnalyserProcessor& processor);
 // Processor destructor, after the analysis has stopped: closes an open
 // window and deletes the editor. Null does nothing.
-void Destroy(CTBXDedazEditor* editor);
+void Destroy(AnalyserEditor* editor);
 // The editor as the host adapters drive it (AnalyserProcessor::getEditor).
-Framework::IPluginEditor* Interface(CTBXDedazEditor& editor);
+Framework::IPluginEditor* Interface(AnalyserEditor& editor);
 // Any thread: whether the window is open (its displays exist).
-bool IsOpen(CTBXDedazEditor& editor);
+bool IsOpen(AnalyserEditor& editor);
 
 // Host thread, after the processor's own sample-rate work (FFT set-up
 // included: results().fftSize is already the new one).
-void SetSampleRate(CTBXDedazEditor& editor, float hz);
+void SetSampleRate(AnalyserEditor& editor, float hz);
 // Host thread: the host block size was set (frames, clamped to 10 .. 2^20).
-void SetBlockSize(CTBXDedazEditor& editor, int32_t frames);
+void SetBlockSize(AnalyserEditor& editor, int32_t frames);
 // Analysis thread: the host tempo changed (bpm, finite and above 0).
-void SetTempo(CTBXDedazEditor& editor, float bpm);
+void SetTempo(AnalyserEditor& editor, float bpm);
 // Analysis thread (or a host thread changing a scope parameter, under the
 // analysis lock): the scope's sync period in ms, at least 1; the scope view
 // shows this much time.
-void SetSyncPeriod(CTBXDedazEditor& editor, float ms);
+void SetSyncPeriod(AnalyserEditor& editor, float ms);
 // The thread that changed the parameter, at the end of the processor's
 // handling, unless the change came from the editor itself.
-void ParameterChanged(CTBXDedazEditor& editor, Framework::IPluginParameter* parameter);
+void ParameterChanged(AnalyserEditor& editor, Framework::IPluginParameter* parameter);
 // Host thread, at the end of a state restore (also while closed): the page
 // to show. The editor switches on its next GUI tick and then treats the
 // restore as a preset change.
-void RequestPage(CTBXDedazEditor& editor, int32_t page);
+void RequestPage(AnalyserEditor& editor, int32_t page);
 // Analysis thread, after each analysed chunk of the given frames: levels,
 // overs, histograms, chunk samples and correlation are in results().
-void UpdateMeterViews(CTBXDedazEditor& editor, int32_t frames);
+void UpdateMeterViews(AnalyserEditor& editor, int32_t frames);
 // Analysis thread, after each spectrum frame on the Spectrum and Stereofield
 // pages: results().spectrumMagnitudes hold it.
-void UpdateSpectrumViews(CTBXDedazEditor& editor);
+void UpdateSpectrumViews(AnalyserEditor& editor);
 
 }  // namespace EditorCalls
 

@@ -97,7 +97,7 @@ SpectrumPeak ReadSpectrum(EditorModel::CSpectrum* view, double sampleRate) {
 // loop.
 class Session {
  public:
-  Session(Framework::IPluginBase* plugin, AnalyserProcessor* processor, CTBXDedazEditor* editor)
+  Session(Framework::IPluginBase* plugin, AnalyserProcessor* processor, AnalyserEditor* editor)
       : plugin_(plugin), processor_(processor), editor_(editor) {}
   ~Session() {
     if (editor_) editor_->close();
@@ -219,7 +219,7 @@ class Session {
     m.scopeLayers = provider.getLayerCount();
     m.scopePoints = provider.pointCount();
     m.syncPeriodMs = processor_->snapshotResults().syncPeriodMs;
-    if (EditorModel::CScopeDisplay* view = editor_->dedazView.get()) {
+    if (EditorModel::CScopeDisplay* view = editor_->scopeView.get()) {
       Core::ScopedLock guard(view->lock);
       m.syncPeriodMs = view->visiblePeriodMs;
     }
@@ -266,13 +266,13 @@ class Session {
     }
   }
 
-  CTBXDedazEditor& editor() { return *editor_; }
+  AnalyserEditor& editor() { return *editor_; }
   AnalyserProcessor& processor() { return *processor_; }
 
  private:
   Framework::IPluginBase* plugin_;
   AnalyserProcessor* processor_;
-  CTBXDedazEditor* editor_;
+  AnalyserEditor* editor_;
   double rate_ = 44100.0;
   double tempo_ = 120.0;
   bool wasThreaded_ = true;
@@ -342,7 +342,7 @@ bool Measure(const ZovHost::Channels& input, double sampleRate, const Settings& 
     return false;
   }
   auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
-  auto* editor = processor ? dynamic_cast<CTBXDedazEditor*>(processor->getEditor()) : nullptr;
+  auto* editor = processor ? dynamic_cast<AnalyserEditor*>(processor->getEditor()) : nullptr;
   if (!processor || !editor) {
     error = "the plug-in is not the analyser, or it has no editor";
     return false;

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "analyser_ui/DedazEditor.h"
+#include "analyser_ui/AnalyserEditor.h"
 #include "analysis/processor/AnalyserProcessor.h"
 #include "analysis/processor/AnalyserParameters.h"
 #include "gui_toolkit/graphics/PngEncoder.h"
@@ -29,7 +29,7 @@ bool SaveFrame(Gui::CFrame& frame, const std::string& path) {
   return bool(out);
 }
 
-void ClickPage(CTBXDedazEditor& editor, int page) {
+void ClickPage(AnalyserEditor& editor, int page) {
   const ViewRect& r = editor.pageButtons()->entry(page).hitRect;
   ViewPoint p((r.left + r.right) * 0.5, (r.top + r.bottom) * 0.5);
   MouseButtons buttons = kLButton;
@@ -64,7 +64,7 @@ bool RenderShots(const std::string& dir, const Signal& signal, const Options& op
                  std::vector<std::string>& paths, std::string& error, const PageProbe& probe) {
   std::unique_ptr<Framework::IPluginBase> plugin(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc")));
   auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
-  auto* editor = processor ? dynamic_cast<CTBXDedazEditor*>(processor->getEditor()) : nullptr;
+  auto* editor = processor ? dynamic_cast<AnalyserEditor*>(processor->getEditor()) : nullptr;
   if (!processor || !editor) {
     error = "the plug-in is not the analyser, or it has no editor";
     return false;

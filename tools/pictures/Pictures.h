@@ -80,13 +80,13 @@ std::vector<Shot> SpectrumShots(double sampleRate);
 
 }  // namespace ZovPictures
 
-class CTBXDedazEditor;
+class AnalyserEditor;
 
 namespace ZovPictures {
 
 // Called with each shot's open editor just before its picture (the editor's
 // frame) is written.
-using PageProbe = std::function<void(int shot, CTBXDedazEditor& editor)>;
+using PageProbe = std::function<void(int shot, AnalyserEditor& editor)>;
 
 // Writes one PNG per shot into dir (which must exist) with one analyser and
 // one open editor, the signal playing on (looped) from shot to shot; paths

@@ -58,7 +58,7 @@ class AnalysisFixture : public ::testing::Test {
     settings.writeThreading("FALSE");
     plugin = MakePlugin(kRate, 1024);
     processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
-    editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
+    editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
     ASSERT_NE(processor, nullptr);
     ASSERT_NE(editor, nullptr);
     editor->open(nullptr);
@@ -85,7 +85,7 @@ class AnalysisFixture : public ::testing::Test {
   SettingsFolder settings;
   PluginPtr plugin;
   AnalyserProcessor* processor = nullptr;
-  CTBXDedazEditor* editor = nullptr;
+  AnalyserEditor* editor = nullptr;
 };
 
 }  // namespace
@@ -299,7 +299,7 @@ TEST_F(AnalysisFixture, ScopeLayersAndTransientMarkers) {
     EXPECT_NEAR(envelope[p + 1], 1.25f, 1e-3f);
     EXPECT_EQ(clip[p + 1], 1.0f);
   }
-  EXPECT_TRUE(editor->dedazView->takeDirty());
+  EXPECT_TRUE(editor->scopeView->takeDirty());
 
   // A frozen scope stands still while the meters run on.
   set(kParamScopeFreeze, 1);
@@ -391,7 +391,7 @@ TEST_F(AnalysisFixture, SyncPeriodsFollowTempoAndSettings) {
     set(kParamSyncMode, static_cast<float>(c.mode));
     for (const auto& [index, value] : c.parameters) set(index, value);
     feed(s, s, c.tempo);
-    EXPECT_NEAR(editor->dedazView->visiblePeriodMs, c.periodMs, 0.01) << c.mode << " at " << c.tempo;
+    EXPECT_NEAR(editor->scopeView->visiblePeriodMs, c.periodMs, 0.01) << c.mode << " at " << c.tempo;
     EXPECT_NEAR(processor->scopeData().timeMs(), c.periodMs, 0.01);
     EXPECT_EQ(processor->scopeData().syncEnabled(), c.sync);
   }
@@ -406,7 +406,7 @@ TEST_F(AnalysisFixture, SyncPeriodsFollowTempoAndSettings) {
     Framework::CProcessContext base(b.in, 2, b.out, 2, nullptr, 2048);
     RawTempoContext context(base, bad);
     plugin->process(&context);
-    EXPECT_NEAR(editor->dedazView->visiblePeriodMs, 2000.0, 0.01) << bad;
+    EXPECT_NEAR(editor->scopeView->visiblePeriodMs, 2000.0, 0.01) << bad;
   }
 }
 
@@ -455,5 +455,5 @@ TEST_F(AnalysisFixture, RestoredPageSwitchesAtTheNextIdle) {
   EXPECT_EQ(editor->shownPage.load(), kPageStereofield);
   EXPECT_EQ(editor->presetNotices.load(), 1);
   EXPECT_TRUE(editor->goniometer->isEffectivelyVisible());
-  EXPECT_FALSE(editor->dedazView->isEffectivelyVisible());
+  EXPECT_FALSE(editor->scopeView->isEffectivelyVisible());
 }

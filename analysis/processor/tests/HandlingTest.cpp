@@ -161,7 +161,7 @@ TEST(ProcessorHandling, SyncBoundary) {
 TEST(ProcessorHandling, UnfreezeAndEditorNotice) {
   Inline inlineAnalysis;
   PluginPtr plugin = MakePlugin();
-  auto* editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
+  auto* editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
   Framework::IPluginParameter* freeze = plugin->getParameter(kParamScopeFreeze);
   Framework::IPluginParameter* channels = plugin->getParameter(kParamChannelMode);
   freeze->setPlain(1);

@@ -23,7 +23,7 @@ using namespace ProcessorTest;
 
 namespace {
 
-void ReadDisplays(CTBXDedazEditor& editor) {
+void ReadDisplays(AnalyserEditor& editor) {
   Core::ScopedLock views(editor.viewsLock);
   if (!editor.inputMeter) return;
   {
@@ -42,7 +42,7 @@ void ReadDisplays(CTBXDedazEditor& editor) {
     volatile double x = editor.goniometer->points[0].x;
     (void)x;
   }
-  editor.dedazView->takeDirty();
+  editor.scopeView->takeDirty();
   CScopeSync& provider = editor.processor->scopeData();
   std::vector<float> pairs(400);
   if (provider.tryLock()) {
@@ -59,7 +59,7 @@ TEST(ProcessorThreads, AudioParametersStateAndEditorAtOnce) {
   settings.writeThreading("TRUE");
   PluginPtr plugin = MakePlugin(48000.0, 256);
   auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
-  auto* editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
+  auto* editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
   ASSERT_TRUE(processor->isThreadingEnabled());
 
   std::atomic<bool> stop{false};
@@ -139,7 +139,7 @@ TEST(ProcessorThreads, DestructionWhileTheWorkerRuns) {
   settings.writeThreading("TRUE");
   for (int32_t round = 0; round < 8; ++round) {
     PluginPtr plugin = MakePlugin(48000.0, 16384);
-    dynamic_cast<CTBXDedazEditor*>(plugin->getEditor())->open(nullptr);
+    dynamic_cast<AnalyserEditor*>(plugin->getEditor())->open(nullptr);
     std::vector<float> l(16384 * 2), r(16384 * 2);
     for (std::size_t i = 0; i < l.size(); ++i) l[i] = r[i] = std::sin(0.01f * static_cast<float>(i));
     Feed(*plugin, l.data(), r.data(), static_cast<int32_t>(l.size()), 16384);
@@ -259,7 +259,7 @@ TEST(ProcessorThreads, RecordsAreShortOnlyWhileAnAnalysisPageShows) {
   const int32_t block = 512;
   PluginPtr plugin = MakePlugin(48000.0, block);
   auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
-  auto* editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
+  auto* editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
   ASSERT_NE(processor, nullptr);
   ASSERT_NE(editor, nullptr);
   std::vector<float> l(block), r(block);

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "analyser_ui/DedazEditor.h"
+#include "analyser_ui/AnalyserEditor.h"
 #include "analyser_ui/Goniometer.h"
 #include "analyser_ui/LevelMeter.h"
 #include "analyser_ui/Spectrum.h"
@@ -73,7 +73,7 @@ struct Layout {
 Layout ReadLayout() {
   ProcessorTest::SettingsFolder settings;
   ProcessorTest::PluginPtr plugin = ProcessorTest::MakePlugin(44100.0, 512);
-  auto* editor = dynamic_cast<CTBXDedazEditor*>(plugin->getEditor());
+  auto* editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
   Layout l;
   if (editor == nullptr) return l;
   editor->open(nullptr);

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "analyser_ui/DedazEditor.h"
-#include "analyser_ui/DedazView.h"
+#include "analyser_ui/AnalyserEditor.h"
+#include "analyser_ui/ScopeView.h"
 #include "analyser_ui/Spectrum.h"
 #include "analysis/processor/AnalyserParameters.h"
 #include "core/tests/support/TempFolder.h"
@@ -72,7 +72,7 @@ TEST(Pictures, EveryPageIsDrawnWithItsButtonLitAndLiveDisplays) {
   } seen[4] = {};
   std::vector<std::string> paths;
   std::string error;
-  const auto probe = [&](int page, CTBXDedazEditor& editor) {
+  const auto probe = [&](int page, AnalyserEditor& editor) {
     Gui::CFrame& frame = *editor.getFrame();
     // The page buttons' faces: 118 wide from x = 322, the System one 48.
     for (int b = 0; b < 4; ++b) seen[page].button[b] = Brightness(frame, 332 + 119 * b, 16, 360 + 119 * b, 30);
@@ -119,9 +119,9 @@ TEST(Pictures, RurizMarkersShowAtTheTransientsAndTheEss) {
       shot.parameters = {{kParamShowTransients, 0.0}, {kParamEssMale, 0.0}};
     }
     Seen& s = seen[on];
-    const auto probe = [&](int, CTBXDedazEditor& editor) {
+    const auto probe = [&](int, AnalyserEditor& editor) {
       Gui::CFrame& frame = *editor.getFrame();
-      Gui::CScopeDisplay& scope = *editor.dedazView();
+      Gui::CScopeDisplay& scope = *editor.scopeView();
       const ViewRect plot = InFrame(scope, scope.plotRect());
       const int left = int(plot.left), top = int(plot.top);
       const double h = plot.bottom - plot.top;
@@ -227,7 +227,7 @@ TEST(Pictures, SpectrumPeakSitsAtTheStrongestTone) {
   struct Seen {
     int peakX = -1, expectedX = -1, bandLeft = 0, bandRight = 0;
   } seen[3];
-  const auto probe = [&](int shot, CTBXDedazEditor& editor) {
+  const auto probe = [&](int shot, AnalyserEditor& editor) {
     Gui::CFrame& frame = *editor.getFrame();
     const Gui::CSpectrum& view = *editor.spectrumView();
     const ViewRect in = InFrame(view, view.innerRect());

@@ -1,4 +1,4 @@
-#include "analyser_ui/DedazRenderer.h"
+#include "analyser_ui/ScopeRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,11 +31,11 @@ int32_t MarkerAlpha(float value) {
   return std::clamp(int32_t(std::trunc(value * 255.0f)), 0, 255);
 }
 
-const ScopeLayerRecord* CNewDedazRenderer::layer(int32_t index) const {
+const ScopeLayerRecord* CScopeRenderer::layer(int32_t index) const {
   return index >= 0 && index < layerCount() ? &layers_[std::size_t(index)] : nullptr;
 }
 
-void CNewDedazRenderer::setDataProvider(Analysis::IScopeDataProvider* provider, int32_t pointCount,
+void CScopeRenderer::setDataProvider(Analysis::IScopeDataProvider* provider, int32_t pointCount,
                                         const ScopeLayerStyle* styles) {
   layers_.clear();
   provider_ = provider;
@@ -51,12 +51,12 @@ void CNewDedazRenderer::setDataProvider(Analysis::IScopeDataProvider* provider, 
   }
 }
 
-void CNewDedazRenderer::setLayerStyle(int32_t index, const ScopeLayerStyle& style) {
+void CScopeRenderer::setLayerStyle(int32_t index, const ScopeLayerStyle& style) {
   if (index < 0 || index >= layerCount()) return;
   layers_[std::size_t(index)].style = style;
 }
 
-void CNewDedazRenderer::setLayerVisible(int32_t index, bool visible) {
+void CScopeRenderer::setLayerVisible(int32_t index, bool visible) {
   if (index < 0 || index >= layerCount()) return;
   ScopeLayerRecord& record = layers_[std::size_t(index)];
   record.visible = visible;
@@ -66,7 +66,7 @@ void CNewDedazRenderer::setLayerVisible(int32_t index, bool visible) {
   }
 }
 
-void CNewDedazRenderer::pullLayers() {
+void CScopeRenderer::pullLayers() {
   lastPull_ = false;
   if (!provider_ || !provider_->tryLock()) return;
   for (int32_t i = 0; i < layerCount(); ++i) {
@@ -77,13 +77,13 @@ void CNewDedazRenderer::pullLayers() {
   lastPull_ = true;
 }
 
-void CNewDedazRenderer::draw(CDrawContext* context, const ViewRect& rect) {
+void CScopeRenderer::draw(CDrawContext* context, const ViewRect& rect) {
   pullLayers();
   for (int32_t i = 0; i < layerCount(); ++i)
     if (layers_[std::size_t(i)].visible) drawLayer(context, rect, i);
 }
 
-void CNewDedazRenderer::drawLayer(CDrawContext* context, const ViewRect& rect, int32_t index) {
+void CScopeRenderer::drawLayer(CDrawContext* context, const ViewRect& rect, int32_t index) {
   const ScopeLayerRecord* record = layer(index);
   if (!context || !record || pointCount_ <= 0) return;
   const ScopeLayerStyle& style = record->style;
@@ -117,7 +117,7 @@ void CNewDedazRenderer::drawLayer(CDrawContext* context, const ViewRect& rect, i
   path.draw(style.fillMode == 1 ? kShapeFill : style.fillMode == 0 ? kShapeStroke : kShapeFillAndStroke);
 }
 
-void CNewDedazRenderer::drawZeroLine(CDrawContext* context, const ViewRect& rect, int32_t index) {
+void CScopeRenderer::drawZeroLine(CDrawContext* context, const ViewRect& rect, int32_t index) {
   const ScopeLayerRecord* record = layer(index);
   if (!context || !record) return;
   context->setLineWidth(record->style.lineWidth);
@@ -126,11 +126,11 @@ void CNewDedazRenderer::drawZeroLine(CDrawContext* context, const ViewRect& rect
   context->drawLine(rect.left, cy, rect.right, cy);
 }
 
-CStereoDedazRenderer::CStereoDedazRenderer() : rampBitmap_(std::make_unique<CBitmap>()) {}
+CStereoScopeRenderer::CStereoScopeRenderer() : rampBitmap_(std::make_unique<CBitmap>()) {}
 
-CStereoDedazRenderer::~CStereoDedazRenderer() = default;
+CStereoScopeRenderer::~CStereoScopeRenderer() = default;
 
-void CStereoDedazRenderer::updateRamp(int32_t n) {
+void CStereoScopeRenderer::updateRamp(int32_t n) {
   if (n <= 0 || layerCount() < 5) return;
   if (int32_t(rampBitmap_->getHeight()) == n && rampBitmap_->getWidth() == 256.0) return;
   rampBitmap_->create(256, n);
@@ -146,7 +146,7 @@ void CStereoDedazRenderer::updateRamp(int32_t n) {
   }
 }
 
-void CStereoDedazRenderer::draw(CDrawContext* context, const ViewRect& r) {
+void CStereoScopeRenderer::draw(CDrawContext* context, const ViewRect& r) {
   pullLayers();
   if (!context) return;
   const double l = r.left, t = r.top, rt = r.right, b = r.bottom, h = b - t;
@@ -195,7 +195,7 @@ void CStereoDedazRenderer::draw(CDrawContext* context, const ViewRect& r) {
   }
 }
 
-void CStereoDedazRenderer::drawGradientMarkers(CDrawContext* context, const ViewRect& r, int32_t index) {
+void CStereoScopeRenderer::drawGradientMarkers(CDrawContext* context, const ViewRect& r, int32_t index) {
   const ScopeLayerRecord* record = layer(index);
   Graphics2D* g = context ? context->getGraphics() : nullptr;
   if (!record || !g) return;
@@ -214,7 +214,7 @@ void CStereoDedazRenderer::drawGradientMarkers(CDrawContext* context, const View
   g->setBlendMode(kBlendAlpha);
 }
 
-void CStereoDedazRenderer::drawRampColumns(CDrawContext* context, const ViewRect& r, int32_t index) {
+void CStereoScopeRenderer::drawRampColumns(CDrawContext* context, const ViewRect& r, int32_t index) {
   const ScopeLayerRecord* record = layer(index);
   Graphics2D* g = context ? context->getGraphics() : nullptr;
   if (!record || !g) return;
@@ -228,7 +228,7 @@ void CStereoDedazRenderer::drawRampColumns(CDrawContext* context, const ViewRect
   g->setBlendMode(kBlendAlpha);
 }
 
-void CStereoDedazRenderer::drawLineColumns(CDrawContext* context, const ViewRect& r, int32_t index) {
+void CStereoScopeRenderer::drawLineColumns(CDrawContext* context, const ViewRect& r, int32_t index) {
   const ScopeLayerRecord* record = layer(index);
   Graphics2D* g = context ? context->getGraphics() : nullptr;
   if (!record || !g) return;

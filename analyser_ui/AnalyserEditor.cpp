@@ -1,4 +1,4 @@
-#include "analyser_ui/DedazEditor.h"
+#include "analyser_ui/AnalyserEditor.h"
 
 #include "analyser_ui/SystemPage.h"
 
@@ -45,7 +45,7 @@ const char* HostInterfaceName(int32_t kind) {
   return kind >= 0 && kind <= 6 ? kNames[kind] : "";
 }
 
-CTBXDedazEditor::CTBXDedazEditor(AnalyserProcessor& owner) : EditorBase(&owner), processor_(owner) {
+AnalyserEditor::AnalyserEditor(AnalyserProcessor& owner) : EditorBase(&owner), processor_(owner) {
   viewLock_.init();
   updateSession_.init("ZOV Azido", "DEDAZ", 0x10004);
   Framework::HostServices* host = processor_.hostCallback;
@@ -59,28 +59,28 @@ CTBXDedazEditor::CTBXDedazEditor(AnalyserProcessor& owner) : EditorBase(&owner),
   presetInterface_.refreshPresetFolder();
 }
 
-CTBXDedazEditor::~CTBXDedazEditor() {
+AnalyserEditor::~AnalyserEditor() {
   if (isOpen()) close();
   updateSession_.stopThreads();
   delete colorScheme_;
   viewLock_.destroy();
 }
 
-bool CTBXDedazEditor::onGuiThread() const { return std::this_thread::get_id() == guiThread_.load(); }
+bool AnalyserEditor::onGuiThread() const { return std::this_thread::get_id() == guiThread_.load(); }
 
-void CTBXDedazEditor::record(uint32_t bits) {
+void AnalyserEditor::record(uint32_t bits) {
   if (viewsReady_.load(std::memory_order_acquire)) pending_.fetch_or(bits, std::memory_order_acq_rel);
 }
 
 // ------------------------------------------------------------------ lifecycle
 
-void CTBXDedazEditor::open(void* parentWindow) {
+void AnalyserEditor::open(void* parentWindow) {
   if (isOpen()) return;
   guiThread_.store(std::this_thread::get_id());
   EditorBase::open(parentWindow);
 }
 
-void CTBXDedazEditor::close() {
+void AnalyserEditor::close() {
   {
     // Waits for a hand-over running now; none acts after this.
     Core::ScopedLock guard(viewLock_);
@@ -99,14 +99,14 @@ void CTBXDedazEditor::close() {
   pageForced_ = true;
 }
 
-void CTBXDedazEditor::forgetViews() {
+void AnalyserEditor::forgetViews() {
   pageButtons_ = nullptr;
   for (int32_t p = 0; p < kEditorPageCount; ++p) {
     pageContainers_[p] = nullptr;
     pageStrips_[p] = nullptr;
   }
   inputMeter_ = nullptr;
-  dedazView_ = nullptr;
+  scopeView_ = nullptr;
   spectrumView_ = nullptr;
   midSideMeter_ = nullptr;
   goniometer_ = nullptr;
@@ -115,7 +115,7 @@ void CTBXDedazEditor::forgetViews() {
   sideSpectrumView_ = nullptr;
 }
 
-void CTBXDedazEditor::createViews(CFrame* frame) {
+void AnalyserEditor::createViews(CFrame* frame) {
   if (frame == nullptr) return;
   pending_.store(0, std::memory_order_release);
   // 1. Background.
@@ -149,10 +149,10 @@ void CTBXDedazEditor::createViews(CFrame* frame) {
   {
     // Showing a scope layer clears it in the provider too: the analysis' side.
     Core::ScopedLock analysis(processor_.analysisLock());
-    dedazView_ = new CScopeDisplay(kPageViewRect, &processor_, frame, &colorScheme_, &processor_.scopeData(), this);
+    scopeView_ = new CScopeDisplay(kPageViewRect, &processor_, frame, &colorScheme_, &processor_.scopeData(), this);
   }
-  dedazView_->setZoomParameter(parameters_[kParamVisibleTimeMs]);
-  pageContainers_[kPageRuriz]->addView(dedazView_);
+  scopeView_->setZoomParameter(parameters_[kParamVisibleTimeMs]);
+  pageContainers_[kPageRuriz]->addView(scopeView_);
   frame->addView(pageContainers_[kPageRuriz]);
 
   pageContainers_[kPageSpectrum] = makePage(kPageRect);
@@ -175,7 +175,7 @@ void CTBXDedazEditor::createViews(CFrame* frame) {
   const AnalysisResults now = processor_.snapshotResults();
   applySampleRate(processor_.currentSampleRate(), now.fftSize);
   applyTempo(now.tempo);
-  dedazView_->setVisibleTime(float(now.syncPeriodMs));
+  scopeView_->setVisibleTime(float(now.syncPeriodMs));
 
   // 12. Page.
   valueChanged(pageButtons_);
@@ -185,7 +185,7 @@ void CTBXDedazEditor::createViews(CFrame* frame) {
   viewsReady_.store(true, std::memory_order_release);
 }
 
-CViewContainer* CTBXDedazEditor::buildStereofieldPage(const ViewRect& pageRect, CFrame* frame) {
+CViewContainer* AnalyserEditor::buildStereofieldPage(const ViewRect& pageRect, CFrame* frame) {
   if (frame == nullptr) return nullptr;
   auto* page = new CViewContainer(pageRect, frame, nullptr);
   page->setTransparency(true);
@@ -233,17 +233,17 @@ CViewContainer* CTBXDedazEditor::buildStereofieldPage(const ViewRect& pageRect, 
   return page;
 }
 
-CViewContainer* CTBXDedazEditor::pageContainer(int32_t page) const {
+CViewContainer* AnalyserEditor::pageContainer(int32_t page) const {
   return page >= 0 && page < kEditorPageCount ? pageContainers_[page] : nullptr;
 }
 
-CView* CTBXDedazEditor::pageStrip(int32_t page) const {
+CView* AnalyserEditor::pageStrip(int32_t page) const {
   return page >= 0 && page < kEditorPageCount ? pageStrips_[page] : nullptr;
 }
 
 // ---------------------------------------------------------------- page switch
 
-void CTBXDedazEditor::valueChanged(CControl* control) {
+void AnalyserEditor::valueChanged(CControl* control) {
   if (presetFieldChanged(control)) return;
   if (control == nullptr || control->getTag() != kPageButtonsTag) return;
   const int32_t page = int32_t(control->getValue() + 0.02f);
@@ -261,7 +261,7 @@ void CTBXDedazEditor::valueChanged(CControl* control) {
   if (inputMeter_ != nullptr) inputMeter_->setVisible(currentPage_.load() != kPageSystem);
 }
 
-void CTBXDedazEditor::requestPage(int32_t page) {
+void AnalyserEditor::requestPage(int32_t page) {
   Core::ScopedLock guard(viewLock_);
   currentPage_.store(page);
   pageForced_ = true;
@@ -274,7 +274,7 @@ void CTBXDedazEditor::requestPage(int32_t page) {
 
 // ---------------------------------------------------------------- idle tick
 
-void CTBXDedazEditor::onIdle() {
+void AnalyserEditor::onIdle() {
   uint32_t bits;
   int32_t requested;
   bool page, progress, finish;
@@ -293,7 +293,7 @@ void CTBXDedazEditor::onIdle() {
   if (doneBox_) doneBox_->poll();
   if (bits & kPendingSampleRate) applySampleRate(pendingRate_.load(), pendingFftSize_.load());
   if (bits & kPendingTempo) applyTempo(pendingTempo_.load());
-  if ((bits & kPendingSyncPeriod) && dedazView_ != nullptr) dedazView_->setVisibleTime(pendingSyncPeriod_.load());
+  if ((bits & kPendingSyncPeriod) && scopeView_ != nullptr) scopeView_->setVisibleTime(pendingSyncPeriod_.load());
   for (int32_t i = 0; i < kParameterCount; ++i)
     if (bits & (1u << i)) applyParameter(i);
   if (page && pageButtons_ != nullptr) {
@@ -320,40 +320,40 @@ void CTBXDedazEditor::onIdle() {
   updateSession_.idle(this);
 }
 
-int CTBXDedazEditor::notify(CView*, const char* message) {
+int AnalyserEditor::notify(CView*, const char* message) {
   if (message == kNotifyResetInputVU) processor_.resetOverCounts();
   return 0;
 }
 
 // ----------------------------------------------------- update-check listener
 
-void* CTBXDedazEditor::getParentWindow() {
+void* AnalyserEditor::getParentWindow() {
   // The frame's own native window (null when headless).
   CFrame* frame = getFrame();
   IFrame* platform = frame != nullptr ? frame->getPlatformFrame() : nullptr;
   return platform != nullptr ? platform->getSystemWindow() : nullptr;
 }
 
-void CTBXDedazEditor::onDownloadProgress(float fraction) {
+void AnalyserEditor::onDownloadProgress(float fraction) {
   Core::ScopedLock guard(viewLock_);
   if (!viewsReady_.load(std::memory_order_relaxed)) return;
   pendingProgress_ = fraction > 0.0f ? std::min(fraction, 1.0f) : 0.0f;
   progressPending_ = true;
 }
 
-void CTBXDedazEditor::onDownloadFinished() {
+void AnalyserEditor::onDownloadFinished() {
   Core::ScopedLock guard(viewLock_);
   if (viewsReady_.load(std::memory_order_relaxed)) finishPending_ = true;
 }
 
 // ----------------------------------------------------------- scope sync
 
-void CTBXDedazEditor::commitSyncLine(float dMs, float visibleMs) {
+void AnalyserEditor::commitSyncLine(float dMs, float visibleMs) {
   CScopeSync& provider = processor_.scopeData();
   const AnalysisResults now = processor_.snapshotResults();
   float offset = now.syncOffsetMs;
   float phase = provider.displayPhase();
-  DedazSyncCommit(dMs, visibleMs, offset, phase, now.sampleRate, provider.samplesPerPoint(), provider.pointCount());
+  ScopeSyncCommit(dMs, visibleMs, offset, phase, now.sampleRate, provider.samplesPerPoint(), provider.pointCount());
   // The analysis lock (inside setSyncOffsetMs) comes before the provider's.
   processor_.setSyncOffsetMs(offset);
   if (provider.tryLock()) {
@@ -364,7 +364,7 @@ void CTBXDedazEditor::commitSyncLine(float dMs, float visibleMs) {
 
 // ---------------------------------------------------------- host values
 
-void CTBXDedazEditor::setSampleRate(float hz) {
+void AnalyserEditor::setSampleRate(float hz) {
   if (onGuiThread()) return applySampleRate(hz, processor_.snapshotResults().fftSize);
   // The processor calls this with its analysis lock held: its results are
   // stable here.
@@ -373,34 +373,34 @@ void CTBXDedazEditor::setSampleRate(float hz) {
   record(kPendingSampleRate);
 }
 
-void CTBXDedazEditor::setBlockSize(int32_t) {
+void AnalyserEditor::setBlockSize(int32_t) {
   // Shown by the System page's information panel, which reads the
   // processor's block size when it opens.
 }
 
-void CTBXDedazEditor::setTempo(float bpm) {
+void AnalyserEditor::setTempo(float bpm) {
   if (onGuiThread()) return applyTempo(bpm);
   pendingTempo_.store(bpm);
   record(kPendingTempo);
 }
 
-void CTBXDedazEditor::setSyncPeriod(float ms) {
+void AnalyserEditor::setSyncPeriod(float ms) {
   if (onGuiThread()) {
-    if (dedazView_ != nullptr) dedazView_->setVisibleTime(ms);
+    if (scopeView_ != nullptr) scopeView_->setVisibleTime(ms);
     return;
   }
   pendingSyncPeriod_.store(ms);
   record(kPendingSyncPeriod);
 }
 
-void CTBXDedazEditor::applySpectrumRate(CSpectrum* view, float hz, int32_t fftSize) {
+void AnalyserEditor::applySpectrumRate(CSpectrum* view, float hz, int32_t fftSize) {
   if (view == nullptr) return;
   if (fftSize > 0) view->data().setFFTSize(fftSize);
   view->data().setSampleRate(hz);
   view->setDirty(true);
 }
 
-void CTBXDedazEditor::applySampleRate(float hz, int32_t fftSize) {
+void AnalyserEditor::applySampleRate(float hz, int32_t fftSize) {
   if (inputMeter_ != nullptr) inputMeter_->setSampleRate(hz);
   applySpectrumRate(spectrumView_, hz, fftSize);
   if (midSideMeter_ != nullptr) midSideMeter_->setSampleRate(hz);
@@ -414,14 +414,14 @@ void CTBXDedazEditor::applySampleRate(float hz, int32_t fftSize) {
   viewFftSize_.store(fftSize, std::memory_order_release);
 }
 
-void CTBXDedazEditor::applyTempo(float bpm) {
-  if (dedazView_ != nullptr) dedazView_->setTempo(std::max(1.0f, bpm));
+void AnalyserEditor::applyTempo(float bpm) {
+  if (scopeView_ != nullptr) scopeView_->setTempo(std::max(1.0f, bpm));
   if (systemInfo_ != nullptr) systemInfo_->setTempo(bpm);
 }
 
 // ------------------------------------------------------------- parameters
 
-void CTBXDedazEditor::parameterChanged(Framework::IPluginParameter* parameter, void* sender) {
+void AnalyserEditor::parameterChanged(Framework::IPluginParameter* parameter, void* sender) {
   int32_t index = -1;
   for (int32_t i = 0; i < kParameterCount; ++i)
     if (parameters_[i] == parameter && parameter != nullptr) index = i;
@@ -440,12 +440,12 @@ void CTBXDedazEditor::parameterChanged(Framework::IPluginParameter* parameter, v
   }
 }
 
-bool CTBXDedazEditor::ScopeLayerParameter(int32_t index) {
+bool AnalyserEditor::ScopeLayerParameter(int32_t index) {
   return index == kParamChannelMode || index == kParamShowTransients || index == kParamEssMale ||
          index == kParamEssFemale;
 }
 
-void CTBXDedazEditor::applyParameter(int32_t index) {
+void AnalyserEditor::applyParameter(int32_t index) {
   Framework::IPluginParameter* p = parameters_[index];
   if (p == nullptr) return;
   const double plain = p->normalizedToPlain(p->getNormalized());
@@ -464,14 +464,14 @@ void CTBXDedazEditor::applyParameter(int32_t index) {
   EditorBase::parameterChanged(p, nullptr);
 }
 
-bool CTBXDedazEditor::switchOn(int32_t index) {
+bool AnalyserEditor::switchOn(int32_t index) {
   Framework::IPluginParameter* p = index >= 0 && index < kParameterCount ? parameters_[index] : nullptr;
   return p != nullptr && p->normalizedToPlain(p->getNormalized()) > 0.5;
 }
 
 // What the displays built so far take from the parameters; the controls
 // bound to a parameter follow it through the editor's control map.
-void CTBXDedazEditor::reflectParameter(int32_t index, double plain) {
+void AnalyserEditor::reflectParameter(int32_t index, double plain) {
   const int32_t k = ClampToRow(index, IndexValue(plain));
   const bool on = plain > 0.5;
   switch (index) {
@@ -480,19 +480,19 @@ void CTBXDedazEditor::reflectParameter(int32_t index, double plain) {
         if (m != nullptr) m->setMeteringMode(k);
       break;
     case kParamChannelMode:
-      if (dedazView_ != nullptr && k != dedazView_->lastChannelMode()) {
-        CStereoDedazRenderer& r = dedazView_->renderer();
+      if (scopeView_ != nullptr && k != scopeView_->lastChannelMode()) {
+        CStereoScopeRenderer& r = scopeView_->renderer();
         r.setLayerVisible(0, k != 0);
         r.setLayerVisible(1, k == 0);
         r.setLayerVisible(2, k == 0);
-        dedazView_->setLastChannelMode(k);
-        dedazView_->setDirty(true);
+        scopeView_->setLastChannelMode(k);
+        scopeView_->setDirty(true);
       }
       break;
     case kParamShowTransients:
-      if (dedazView_ != nullptr) {
-        dedazView_->renderer().setLayerVisible(3, on);
-        dedazView_->setDirty(true);
+      if (scopeView_ != nullptr) {
+        scopeView_->renderer().setLayerVisible(3, on);
+        scopeView_->setDirty(true);
       }
       break;
     case kParamEssMale:
@@ -500,10 +500,10 @@ void CTBXDedazEditor::reflectParameter(int32_t index, double plain) {
       // The 'Ess' marks show while either detector is on: the switch that
       // is off (the other one, replayed at open or restored after it) must
       // not hide the marks of the one that is on.
-      if (dedazView_ != nullptr) {
-        dedazView_->renderer().setLayerVisible(
+      if (scopeView_ != nullptr) {
+        scopeView_->renderer().setLayerVisible(
             4, on || switchOn(index == kParamEssMale ? kParamEssFemale : kParamEssMale));
-        dedazView_->setDirty(true);
+        scopeView_->setDirty(true);
       }
       break;
     case kParamColorScheme: {
@@ -511,7 +511,7 @@ void CTBXDedazEditor::reflectParameter(int32_t index, double plain) {
       setBackground(colorScheme_->background);
       for (CVUMeter_Stereo* m : {inputMeter_, midSideMeter_})
         if (m != nullptr) m->buildScales();
-      if (dedazView_ != nullptr) dedazView_->applyColorScheme(colorScheme_);
+      if (scopeView_ != nullptr) scopeView_->applyColorScheme(colorScheme_);
       if (CFrame* frame = getFrame()) frame->setDirty(true);
       break;
     }
@@ -574,7 +574,7 @@ void CTBXDedazEditor::reflectParameter(int32_t index, double plain) {
 
 // ------------------------------------------------------------ hand-overs
 
-void CTBXDedazEditor::meterHandOver(CVUMeter_Stereo* meter, const AnalysisResults& r, int32_t a, int32_t b,
+void AnalyserEditor::meterHandOver(CVUMeter_Stereo* meter, const AnalysisResults& r, int32_t a, int32_t b,
                                     int32_t frames) {
   if (meter == nullptr || !meter->isEffectivelyVisible()) return;
   meter->setLevels(r.peakLevels[a], r.peakLevels[b], r.rmsLevels[a], r.rmsLevels[b], int32_t(r.overCounts[a]),
@@ -583,12 +583,12 @@ void CTBXDedazEditor::meterHandOver(CVUMeter_Stereo* meter, const AnalysisResult
                        r.histogramMaximumCounts[b]);
 }
 
-void CTBXDedazEditor::updateMeterViews(int32_t frames) {
+void AnalyserEditor::updateMeterViews(int32_t frames) {
   if (!viewLock_.tryEnter()) return;
   if (viewsReady_.load(std::memory_order_acquire)) {
     const AnalysisResults& r = processor_.results();
     meterHandOver(inputMeter_, r, kChannelLeft, kChannelRight, frames);
-    if (dedazView_ != nullptr && dedazView_->isEffectivelyVisible()) dedazView_->setDirty(true);
+    if (scopeView_ != nullptr && scopeView_->isEffectivelyVisible()) scopeView_->setDirty(true);
     meterHandOver(midSideMeter_, r, kChannelMid, kChannelSide, frames);
     if (goniometer_ != nullptr && goniometer_->isEffectivelyVisible() &&
         goniometer_->handOver(r.chunkLeft, r.chunkRight, std::min(frames, r.chunkFrames), r.peakLevels[kChannelLeft],
@@ -602,12 +602,12 @@ void CTBXDedazEditor::updateMeterViews(int32_t frames) {
   viewLock_.leave();
 }
 
-void CTBXDedazEditor::spectrumHandOver(CSpectrum* view, const float* source, int32_t count) {
+void AnalyserEditor::spectrumHandOver(CSpectrum* view, const float* source, int32_t count) {
   if (view == nullptr || source == nullptr || !view->isEffectivelyVisible()) return;
   view->data().handOver(source, count);
 }
 
-void CTBXDedazEditor::updateSpectrumViews() {
+void AnalyserEditor::updateSpectrumViews() {
   if (!viewLock_.tryEnter()) return;
   if (viewsReady_.load(std::memory_order_acquire)) {
     const AnalysisResults& r = processor_.results();

@@ -3,8 +3,8 @@
 // (one ring of (minimum, maximum) pairs per layer, one pair per pixel column)
 // into buffers of their own and draw them into the scope view's plot.
 //
-// CNewDedazRenderer draws every visible layer as a filled envelope over the
-// whole plot. CStereoDedazRenderer, the one the scope view uses, gives each
+// CScopeRenderer draws every visible layer as a filled envelope over the
+// whole plot. CStereoScopeRenderer, the one the scope view uses, gives each
 // of the six layers its place: layer 0 the single trace over the whole plot,
 // layers 1 and 2 the left and right traces in the upper and lower halves,
 // layer 3 transient markers (12-pixel bands fading to the right), layer 4 the
@@ -45,12 +45,12 @@ struct ScopeLayerRecord {
   bool visible = false;
 };
 
-class CNewDedazRenderer {
+class CScopeRenderer {
  public:
-  CNewDedazRenderer() = default;
-  virtual ~CNewDedazRenderer() = default;
-  CNewDedazRenderer(const CNewDedazRenderer&) = delete;
-  CNewDedazRenderer& operator=(const CNewDedazRenderer&) = delete;
+  CScopeRenderer() = default;
+  virtual ~CScopeRenderer() = default;
+  CScopeRenderer(const CScopeRenderer&) = delete;
+  CScopeRenderer& operator=(const CScopeRenderer&) = delete;
 
   virtual void draw(CDrawContext* context, const ViewRect& rect);
   virtual void drawLayer(CDrawContext* context, const ViewRect& rect, int32_t layer);
@@ -80,10 +80,10 @@ class CNewDedazRenderer {
   bool lastPull_ = false;
 };
 
-class CStereoDedazRenderer : public CNewDedazRenderer {
+class CStereoScopeRenderer : public CScopeRenderer {
  public:
-  CStereoDedazRenderer();
-  ~CStereoDedazRenderer() override;
+  CStereoScopeRenderer();
+  ~CStereoScopeRenderer() override;
 
   void draw(CDrawContext* context, const ViewRect& rect) override;
   virtual void drawGradientMarkers(CDrawContext* context, const ViewRect& rect, int32_t layer);

@@ -1,4 +1,4 @@
-#include "analyser_ui/DedazRenderer.h"
+#include "analyser_ui/ScopeRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ class RendererTest : public ::testing::Test {
     return {px[0], px[1], px[2], px[3]};
   }
   FakeProvider provider;
-  CStereoDedazRenderer renderer;
+  CStereoScopeRenderer renderer;
   CBitmap surface;
 };
 
@@ -265,7 +265,7 @@ TEST_F(RendererTest, ShowingALayerStartsItEmpty) {
 }
 
 TEST(Renderer, WithoutProviderDrawsNothing) {
-  CStereoDedazRenderer renderer;
+  CStereoScopeRenderer renderer;
   CBitmap surface;
   surface.create(50, 50);
   renderer.draw(surface.getDrawContext(), ViewRect(0, 0, 50, 50));
@@ -277,7 +277,7 @@ TEST(Renderer, WithoutProviderDrawsNothing) {
 // The real provider, held by the analysis: same picture, no waiting.
 TEST(Renderer, RealProviderHeldByTheAnalysis) {
   Analysis::CMultiLayerScopeDataProvider provider;
-  CStereoDedazRenderer renderer;
+  CStereoScopeRenderer renderer;
   renderer.setDataProvider(&provider, 100);
   EXPECT_EQ(renderer.layerCount(), provider.getLayerCount());
   CBitmap surface;

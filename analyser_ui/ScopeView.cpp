@@ -1,4 +1,4 @@
-#include "analyser_ui/DedazView.h"
+#include "analyser_ui/ScopeView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +46,7 @@ bool Inside(const ViewRect& r, const ViewPoint& p) {
 
 }  // namespace
 
-void DedazSyncCommit(float d, float ms, float& offset, float& phase, float sampleRate, double samplesPerPoint,
+void ScopeSyncCommit(float d, float ms, float& offset, float& phase, float sampleRate, double samplesPerPoint,
                      int32_t pointCount) {
   float o = offset - d;
   if (ms > 0.0f)

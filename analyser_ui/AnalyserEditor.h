@@ -1,5 +1,5 @@
 #pragma once
-// CTBXDedazEditor: the analyser's editor. The processor creates it in its
+// AnalyserEditor: the analyser's editor. The processor creates it in its
 // constructor and deletes it in its destructor; the host opens and closes
 // its window any number of times in between. Each open builds the view tree
 // (createViews): the page buttons, the input level meter and the four page
@@ -45,7 +45,7 @@
 #include "analyser_ui/ControlStrips.h"
 #include "analyser_ui/PresetStore.h"
 #include "analyser_ui/ProcessorPresetHost.h"
-#include "analyser_ui/DedazView.h"
+#include "analyser_ui/ScopeView.h"
 #include "analysis/processor/EditorSeam.h"
 #include "analysis/processor/AnalyserParameters.h"
 #include "core/CriticalSectionLock.h"
@@ -67,7 +67,7 @@ class CVUMeter_Stereo;
 // unknown kind).
 const char* HostInterfaceName(int32_t hostKind);
 
-class CTBXDedazEditor : public Gui::EditorBase,
+class AnalyserEditor : public Gui::EditorBase,
                         public Gui::CControlListener,
                         public Urlan::IUrlanSessionListener,
                         public Gui::IScopeSyncTarget {
@@ -76,8 +76,8 @@ class CTBXDedazEditor : public Gui::EditorBase,
   static constexpr int32_t kDefaultWidth = 1100;
   static constexpr int32_t kDefaultHeight = 730;
 
-  explicit CTBXDedazEditor(AnalyserProcessor& processor);
-  ~CTBXDedazEditor() override;
+  explicit AnalyserEditor(AnalyserProcessor& processor);
+  ~AnalyserEditor() override;
 
   // Gui::EditorBase
   void open(void* parentWindow) override;
@@ -121,7 +121,7 @@ class CTBXDedazEditor : public Gui::EditorBase,
   Gui::CView* pageStrip(int32_t page) const;
   Gui::CVUMeter_Stereo* inputMeter() const { return inputMeter_; }
   Gui::CVUMeter_Stereo* midSideMeter() const { return midSideMeter_; }
-  Gui::CScopeDisplay* dedazView() const { return dedazView_; }
+  Gui::CScopeDisplay* scopeView() const { return scopeView_; }
   Gui::CSpectrum* spectrumView() const { return spectrumView_; }
   Gui::CSpectrum* midSpectrumView() const { return midSpectrumView_; }
   Gui::CSpectrum* sideSpectrumView() const { return sideSpectrumView_; }
@@ -163,7 +163,7 @@ class CTBXDedazEditor : public Gui::EditorBase,
   void spectrumHandOver(Gui::CSpectrum* view, const float* source, int32_t count);
   void forgetViews();
   // The header, the information panel, the System page and the strips
-  // (DedazEditorLayout.cpp).
+  // (AnalyserEditorLayout.cpp).
   // The preset name field as the preset store sees it.
   class NameField final : public Gui::IPresetNameField {
    public:
@@ -200,7 +200,7 @@ class CTBXDedazEditor : public Gui::EditorBase,
   std::atomic<int32_t> currentPage_{-1};
   std::atomic<bool> pageForced_{true};
   int32_t syncMode_ = 0;
-  Gui::CScopeDisplay* dedazView_ = nullptr;
+  Gui::CScopeDisplay* scopeView_ = nullptr;
   Gui::CSpectrum* spectrumView_ = nullptr;
   bool waterfallOn_ = false;
   bool drawLineOn_ = false;

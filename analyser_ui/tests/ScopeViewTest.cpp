@@ -1,4 +1,4 @@
-#include "analyser_ui/DedazView.h"
+#include "analyser_ui/ScopeView.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 using namespace Gui;
 
-TEST(DedazGrids, NoteValueGridAt120BpmAnd2000Ms) {
+TEST(ScopeGrids, NoteValueGridAt120BpmAnd2000Ms) {
   int32_t m;
   float fade;
   CScopeDisplay::BeatGridStep(120.0f, 2000.0f, 843.0f, m, fade);
@@ -38,7 +38,7 @@ TEST(DedazGrids, NoteValueGridAt120BpmAnd2000Ms) {
   EXPECT_GT(m, 1);
 }
 
-TEST(DedazGrids, MillisecondGridSteps) {
+TEST(ScopeGrids, MillisecondGridSteps) {
   struct Case {
     float ms, width;
     int32_t step;
@@ -53,15 +53,15 @@ TEST(DedazGrids, MillisecondGridSteps) {
   }
 }
 
-TEST(DedazSync, CommitArithmetic) {
+TEST(ScopeSync, CommitArithmetic) {
   float offset = 0.0f, phase = 100.0f;
   // Line at the right edge with offset 0: about minus the visible time, kept.
-  DedazSyncCommit(2000.0f, 2000.0f, offset, phase, 48000.0f, 48.0, 843);
+  ScopeSyncCommit(2000.0f, 2000.0f, offset, phase, 48000.0f, 48.0, 843);
   EXPECT_FLOAT_EQ(offset, -2000.0f);
   EXPECT_FLOAT_EQ(phase, std::fmod(100.0f + 2000.0f, 843.0f));
   offset = -1500.0f;
   phase = 0.0f;
-  DedazSyncCommit(1000.0f, 2000.0f, offset, phase, 48000.0f, 48.0, 843);
+  ScopeSyncCommit(1000.0f, 2000.0f, offset, phase, 48000.0f, 48.0, 843);
   EXPECT_FLOAT_EQ(offset, -500.0f);  // -2500 raised by one visible time
   EXPECT_FLOAT_EQ(phase, 1000.0f - 843.0f);
 }
@@ -77,21 +77,21 @@ class RecordingSync : public IScopeSyncTarget {
   int commits = 0;
 };
 
-struct DedazFixture : ::testing::Test {
-  DedazFixture() {
+struct ScopeFixture : ::testing::Test {
+  ScopeFixture() {
     provider.setLayerCount(6);  // as the processor sets it
     view = new CScopeDisplay(ViewRect(0, 0, 845, 375), nullptr, nullptr, nullptr, &provider, &sync);
     view->setVisibleTime(2000.0f);
     surface.create(845, 375);
   }
-  ~DedazFixture() override { view->release(); }
+  ~ScopeFixture() override { view->release(); }
   Analysis::CMultiLayerScopeDataProvider provider;
   RecordingSync sync;
   CScopeDisplay* view;
   CBitmap surface;
 };
 
-TEST_F(DedazFixture, RuriPageGeometry) {
+TEST_F(ScopeFixture, RuriPageGeometry) {
   EXPECT_EQ(view->plotRect().left, 1);
   EXPECT_EQ(view->plotRect().top, 13);
   EXPECT_EQ(view->plotRect().right, 844);
@@ -108,7 +108,7 @@ TEST_F(DedazFixture, RuriPageGeometry) {
 // At 5000 ms and 120 bpm the last lines of both grids fall on the plot's
 // right edge: their labels ("10", "5000") show whole inside the row, as
 // wide as the four-digit label before them, not cut by the edge.
-TEST_F(DedazFixture, LabelsAtTheRightEdgeShowWhole) {
+TEST_F(ScopeFixture, LabelsAtTheRightEdgeShowWhole) {
   view->setVisibleTime(5000.0f);
   // Text is drawn with sub-pixel coverage into the colour channels: on an
   // opaque black ground, as in the editor.
@@ -149,7 +149,7 @@ TEST_F(DedazFixture, LabelsAtTheRightEdgeShowWhole) {
   EXPECT_GE(last.second - last.first, before.second - before.first - 1);
 }
 
-TEST_F(DedazFixture, SyncLineSnapsWithinTenPixelsAndCommits) {
+TEST_F(ScopeFixture, SyncLineSnapsWithinTenPixelsAndCommits) {
   view->draw(surface.getDrawContext());  // lays out the marker positions
   ASSERT_GT(view->upperMarkerCount(), 3);
   const float p = view->upperMarker(2);
@@ -180,7 +180,7 @@ TEST_F(DedazFixture, SyncLineSnapsWithinTenPixelsAndCommits) {
   EXPECT_EQ(sync.commits, 1);
 }
 
-TEST_F(DedazFixture, ReadoutLevelsAndTheCentre) {
+TEST_F(ScopeFixture, ReadoutLevelsAndTheCentre) {
   const double c = (view->plotRect().top + view->plotRect().bottom) / 2;
   EXPECT_FLOAT_EQ(view->readoutLevel(float(c)), -96.0f);
   EXPECT_NEAR(view->readoutLevel(float(view->plotRect().top)), 0.0f, 1e-5);
@@ -193,7 +193,7 @@ TEST_F(DedazFixture, ReadoutLevelsAndTheCentre) {
                   view->readoutLevel(float(view->plotRect().top + 3 * q - 20)));
 }
 
-TEST(DedazWheel, ZoomStepsInOneGesture) {
+TEST(ScopeWheel, ZoomStepsInOneGesture) {
   ZovTest::CFakeHostCallback host;
   ZovTest::CFakePlugin plugin{&host};
   ZovTest::CFakeParameter visible(7, 1.0f, 20000.0f, 1000.0f);
@@ -230,7 +230,7 @@ TEST(DedazWheel, ZoomStepsInOneGesture) {
   editor.close();
 }
 
-TEST(DedazGrids, EmptyPlotDrawsWithoutLooping) {
+TEST(ScopeGrids, EmptyPlotDrawsWithoutLooping) {
   auto* view = new CScopeDisplay(ViewRect(0, 0, 2, 30), nullptr, nullptr, nullptr);
   CBitmap surface;
   surface.create(10, 40);

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "analyser_ui/DedazRenderer.h"
+#include "analyser_ui/ScopeRenderer.h"
 #include "analyser_ui/DisplayControl.h"
 
 namespace Framework {
@@ -42,7 +42,7 @@ class IScopeSyncTarget {
 // The commit's arithmetic: the new offset (offset - d, raised by ms while
 // below -ms) and the new phase in points, modulo the point count with the
 // dividend's sign.
-void DedazSyncCommit(float dMs, float visibleMs, float& offsetMs, float& phasePoints, float sampleRate,
+void ScopeSyncCommit(float dMs, float visibleMs, float& offsetMs, float& phasePoints, float sampleRate,
                      double samplesPerPoint, int32_t pointCount);
 
 class CScopeDisplay : public IDisplayControl {
@@ -73,7 +73,7 @@ class CScopeDisplay : public IDisplayControl {
   void setLastChannelMode(int32_t mode) { lastChannelMode_ = mode; }
   int32_t lastChannelMode() const { return lastChannelMode_; }
 
-  CStereoDedazRenderer& renderer() { return renderer_; }
+  CStereoScopeRenderer& renderer() { return renderer_; }
   const ViewRect& plotRect() const { return plotRect_; }
   const ViewRect& upperMarkerBand() const { return upperMarkerBand_; }
   const ViewRect& lowerMarkerBand() const { return lowerMarkerBand_; }
@@ -98,7 +98,7 @@ class CScopeDisplay : public IDisplayControl {
   void drawBeatGrid(CDrawContext* context, float visibleMs, float tempo);
   void drawTimeGrid(CDrawContext* context, float visibleMs);
 
-  CStereoDedazRenderer renderer_;
+  CStereoScopeRenderer renderer_;
   IScopeSyncTarget* sync_;
   ViewRect plotRect_, upperMarkerBand_, lowerMarkerBand_, upperLabelRow_, lowerLabelRow_, syncBadgeRect_;
   float visibleTimeMs_ = 5000.0f;

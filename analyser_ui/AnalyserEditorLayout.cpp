@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "analyser_ui/ControlStrips.h"
-#include "analyser_ui/DedazEditor.h"
+#include "analyser_ui/AnalyserEditor.h"
 #include "analyser_ui/Dial.h"
 #include "analyser_ui/PresetBrowser.h"
 #include "analyser_ui/Switch.h"
@@ -23,14 +23,14 @@ constexpr ViewRect kPresetBrowserRect{63, 13, 298, 34};
 
 }  // namespace
 
-const char* CTBXDedazEditor::NameField::presetNameText() { return field_->getTextPointer(); }
+const char* AnalyserEditor::NameField::presetNameText() { return field_->getTextPointer(); }
 
-void CTBXDedazEditor::NameField::setPresetNameText(const char* text) {
+void AnalyserEditor::NameField::setPresetNameText(const char* text) {
   field_->setText(text);
   field_->setDirty(true);
 }
 
-void CTBXDedazEditor::buildHeader(CFrame* frame) {
+void AnalyserEditor::buildHeader(CFrame* frame) {
   // 2. Preset name field: bold amber text centred on black.
   CValueEdit::CInfo info;
   info.size = kPresetNameRect;
@@ -64,24 +64,24 @@ void CTBXDedazEditor::buildHeader(CFrame* frame) {
   presetInterface_.setNameField(nameField_.get());
 }
 
-void CTBXDedazEditor::buildSystemInfo(CFrame* frame) {
+void AnalyserEditor::buildSystemInfo(CFrame* frame) {
   // 5. The information panel (it adds itself to the frame).
   systemInfo_ = BuildSystemInfo(frame, &colorScheme_);
 }
 
-void CTBXDedazEditor::buildSystemPageAndStrips(CFrame* frame) {
+void AnalyserEditor::buildSystemPageAndStrips(CFrame* frame) {
   // 8. The System page's views inside its container.
   BuildSystemPage(pageContainers_[kPageSystem], &processor_, frame, &colorScheme_,
                   [this] { return updateSession_.productPage(); });
   // 9. The three strips, one per display page.
   strips_ = StripControls();
-  pageStrips_[kPageRuriz] = CreateDedazStrip(kControlStripRect, frame, &processor_, &colorScheme_, &strips_);
+  pageStrips_[kPageRuriz] = CreateRurizStrip(kControlStripRect, frame, &processor_, &colorScheme_, &strips_);
   pageStrips_[kPageSpectrum] = CreateSpectrumStrip(kControlStripRect, frame, &processor_, &colorScheme_, &strips_);
   pageStrips_[kPageStereofield] =
       CreateStereofieldStrip(kControlStripRect, frame, &processor_, &colorScheme_, &strips_);
 }
 
-void CTBXDedazEditor::forgetLayoutViews() {
+void AnalyserEditor::forgetLayoutViews() {
   presetInterface_.setNameField(nullptr);
   nameField_.reset();
   presetNameField_ = nullptr;
@@ -90,7 +90,7 @@ void CTBXDedazEditor::forgetLayoutViews() {
   strips_ = StripControls();
 }
 
-bool CTBXDedazEditor::presetFieldChanged(CControl* control) {
+bool AnalyserEditor::presetFieldChanged(CControl* control) {
   if (control == nullptr || control != presetNameField_) return false;
   presetInterface_.nameFieldEdited();
   if (presetBrowser_ != nullptr) presetBrowser_->nameFieldCommitted(presetNameField_->getTextPointer());
@@ -99,7 +99,7 @@ bool CTBXDedazEditor::presetFieldChanged(CControl* control) {
 
 // Binds the sync dials and the scope's wheel to the parameters that suit the
 // sync mode.
-void CTBXDedazEditor::setupSyncDials() {
+void AnalyserEditor::setupSyncDials() {
   const bool free = syncMode_ == 0 || syncMode_ == 1 || syncMode_ == 5;
   if (CDial* d = strips_.syncDurationDial) {
     if (free) {
@@ -128,13 +128,13 @@ void CTBXDedazEditor::setupSyncDials() {
     d->setQuantized(!free);
     d->setDirty(true);
   }
-  if (dedazView_ != nullptr) {
-    dedazView_->setZoomParameter(visible);
-    dedazView_->setShowSyncBadge(!(syncMode_ == 0 || syncMode_ == 1));
+  if (scopeView_ != nullptr) {
+    scopeView_->setZoomParameter(visible);
+    scopeView_->setShowSyncBadge(!(syncMode_ == 0 || syncMode_ == 1));
   }
 }
 
-void CTBXDedazEditor::updateStripStates() {
+void AnalyserEditor::updateStripStates() {
   auto enable = [](CView* v, bool on) {
     if (v != nullptr) {
       v->setEnabled(on);
