@@ -50,7 +50,7 @@
 #include "analysis/processor/AnalyserParameters.h"
 #include "core/CriticalSectionLock.h"
 #include "gui_toolkit/views/EditorBase.h"
-#include "update_check/UrlanSession.h"
+#include "update_check/UpdateSession.h"
 
 namespace Gui {
 class CPresetBrowser;
@@ -69,7 +69,7 @@ const char* HostInterfaceName(int32_t hostKind);
 
 class AnalyserEditor : public Gui::EditorBase,
                         public Gui::CControlListener,
-                        public Urlan::IUrlanSessionListener,
+                        public Update::IUpdateSessionListener,
                         public Gui::IScopeSyncTarget {
  public:
   static constexpr int32_t kPageButtonsTag = 0x42544E42;  // 'BTNB'
@@ -90,7 +90,7 @@ class AnalyserEditor : public Gui::EditorBase,
   // Gui::CControlListener: the page buttons.
   void valueChanged(Gui::CControl* control) override;
 
-  // Urlan::IUrlanSessionListener
+  // Update::IUpdateSessionListener
   void* getParentWindow() override;
   void onDownloadProgress(float fraction) override;
   void onDownloadFinished() override;
@@ -182,7 +182,7 @@ class AnalyserEditor : public Gui::EditorBase,
   void setupSyncDials();
   void updateStripStates();
 
-  Urlan::CUrlanSession updateSession_;
+  Update::UpdateSession updateSession_;
   AnalyserProcessor& processor_;
   Gui::CProcessorPresetHost presetHost_{processor_};
   Gui::CSingleFXPresetInterface presetInterface_{presetHost_, "Default Preset"};

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace Urlan {
+namespace Update {
 namespace {
 
 bool SafeNameByte(char c) {
@@ -116,4 +116,4 @@ void CPartFile::discard() {
   unlink(part_.c_str());
 }
 
-}  // namespace Urlan
+}  // namespace Update

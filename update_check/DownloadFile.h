@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Urlan {
+namespace Update {
 
 inline constexpr const char* kFallbackDownloadName = "update-download.bin";
 
@@ -51,4 +51,4 @@ class CPartFile {
   std::string committed_;
 };
 
-}  // namespace Urlan
+}  // namespace Update

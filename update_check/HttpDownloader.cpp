@@ -11,7 +11,7 @@
 #include "platform/Event.h"
 #include "update_check/DownloadFile.h"
 
-namespace Urlan {
+namespace Update {
 
 using Platform::MonotonicMs;
 using Platform::NetStatus;
@@ -526,4 +526,4 @@ void CSimpleHTTPDownloader::abort() {
   if (s != kStateFailed && s != kStateNoContent && s != kStateComplete) t->ended.wait(waitMs);
 }
 
-}  // namespace Urlan
+}  // namespace Update

@@ -38,7 +38,7 @@
 
 #include "platform/net/NetStream.h"
 
-namespace Urlan {
+namespace Update {
 
 // The progress callback, called on the request thread: (context, code, 0,
 // fraction, 0). Its answer matters only for code 3.
@@ -142,4 +142,4 @@ class CSimpleHTTPDownloader {
   CHTTPTransfer transfer_;
 };
 
-}  // namespace Urlan
+}  // namespace Update

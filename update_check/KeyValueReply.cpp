@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace Urlan {
+namespace Update {
 
 const char* CKeyValueReply::getValue(const char* key) {
   value_.clear();
@@ -27,4 +27,4 @@ const char* CKeyValueReply::getValue(const char* key) {
 
 bool CKeyValueReply::getFlag(const char* key) { return std::strcmp(getValue(key), "1") == 0; }
 
-}  // namespace Urlan
+}  // namespace Update

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string>
 
-namespace Urlan {
+namespace Update {
 
 class CKeyValueReply {
  public:
@@ -29,4 +29,4 @@ class CKeyValueReply {
   std::size_t length_;
 };
 
-}  // namespace Urlan
+}  // namespace Update

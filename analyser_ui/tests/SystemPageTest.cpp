@@ -26,7 +26,7 @@
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
 #include "gui_toolkit/views/tests/ViewFixtures.h"
-#include "update_check/UrlanSession.h"
+#include "update_check/UpdateSession.h"
 
 using namespace Gui;
 
@@ -85,7 +85,7 @@ class Listener : public CView {
 
 // The update session's side of the gauge, as the editor records it: the
 // download thread reports, the GUI thread takes it on its tick.
-class GaugeFeed : public Urlan::IUrlanSessionListener {
+class GaugeFeed : public Update::IUpdateSessionListener {
  public:
   void* getParentWindow() override { return nullptr; }
   void onDownloadProgress(float f) override {
@@ -101,7 +101,7 @@ class GaugeFeed : public Urlan::IUrlanSessionListener {
 // A fake session: its "download thread" reports 25 % and then 50 %.
 struct FakeSession {
   std::string downloadUrl() const { return "https://update.rizevoder.com/files/ZOV_Azido_1.0.5.tar.gz?id=7"; }
-  void runDownload(Urlan::IUrlanSessionListener& listener) {
+  void runDownload(Update::IUpdateSessionListener& listener) {
     std::thread t([&listener] {
       listener.onDownloadProgress(0.25f);
       listener.onDownloadProgress(0.5f);

@@ -14,7 +14,7 @@
 namespace {
 
 using CoreTest::TempFolder;
-using Urlan::kFallbackDownloadName;
+using Update::kFallbackDownloadName;
 
 TEST(SafeDownloadName, KeepsPlainNamesAndReplacesEverythingElse) {
   const std::string fallback = kFallbackDownloadName;
@@ -42,7 +42,7 @@ TEST(SafeDownloadName, KeepsPlainNamesAndReplacesEverythingElse) {
       {"files/" + std::string(200, 'n'), std::string(200, 'n')},
       {"files/" + std::string(201, 'n'), fallback},
   };
-  for (const Case& c : cases) EXPECT_EQ(Urlan::SafeDownloadName(c.path), c.name) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(Update::SafeDownloadName(c.path), c.name) << c.path;
 }
 
 struct PartFileTest : ::testing::Test {
@@ -70,7 +70,7 @@ TEST_F(PartFileTest, CommitNeverReplacesAnExistingFile) {
   for (const Case& c : cases) {
     TempFolder folder;
     for (const std::string& e : c.existing) TempFolder::Write(folder / e, "old");
-    Urlan::CPartFile f;
+    Update::CPartFile f;
     ASSERT_TRUE(f.create(folder / c.name));
     EXPECT_TRUE(std::filesystem::exists(folder / (std::string(c.name) + ".part")));
     ASSERT_TRUE(f.write("new", 3));
@@ -85,7 +85,7 @@ TEST_F(PartFileTest, CommitNeverReplacesAnExistingFile) {
 TEST_F(PartFileTest, PartIsNewNotExecutableAndGoneWhenNotCommitted) {
   const mode_t old = umask(0);
   {
-    Urlan::CPartFile f;
+    Update::CPartFile f;
     ASSERT_TRUE(f.create(t / "x.bin"));
     struct stat st {};
     ASSERT_EQ(stat((t / "x.bin.part").c_str(), &st), 0);
@@ -102,7 +102,7 @@ TEST_F(PartFileTest, FollowsNoLinkAndTakesNoStrangePart) {
   TempFolder outside;
   TempFolder::Write(outside / "victim", "safe");
   ASSERT_EQ(symlink((outside / "victim").c_str(), (t / "x.bin.part").c_str()), 0);
-  Urlan::CPartFile f;
+  Update::CPartFile f;
   ASSERT_TRUE(f.create(t / "x.bin"));
   ASSERT_TRUE(f.write("data", 4));
   ASSERT_TRUE(f.commit());
@@ -111,7 +111,7 @@ TEST_F(PartFileTest, FollowsNoLinkAndTakesNoStrangePart) {
 }
 
 TEST_F(PartFileTest, RefusesRelativeOrFolderPaths) {
-  Urlan::CPartFile f;
+  Update::CPartFile f;
   EXPECT_FALSE(f.create("relative.bin"));
   EXPECT_FALSE(f.create(t / ""));
   EXPECT_FALSE(f.create(""));

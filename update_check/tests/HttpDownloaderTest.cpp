@@ -18,11 +18,11 @@
 
 namespace {
 
-using namespace UrlanTest;
-using Urlan::CSimpleHTTPDownloader;
+using namespace UpdateTest;
+using Update::CSimpleHTTPDownloader;
 
-Urlan::TransferOptions FastOptions(bool tls = false) {
-  Urlan::TransferOptions o;
+Update::TransferOptions FastOptions(bool tls = false) {
+  Update::TransferOptions o;
   o.security.tls = tls;
   o.stepTimeoutMs = 400;
   o.requestTimeoutMs = 1500;
@@ -53,9 +53,9 @@ long ElapsedMs(std::chrono::steady_clock::time_point since) {
 
 TEST(RequestText, ExactBytesWithSpacesEncodedAndPercentKept) {
   std::string text;
-  ASSERT_TRUE(Urlan::BuildRequestText("up.example", "a b/%41.txt", nullptr, text));
+  ASSERT_TRUE(Update::BuildRequestText("up.example", "a b/%41.txt", nullptr, text));
   EXPECT_EQ(text, "GET /a%20b/%41.txt HTTP/1.1\nHost: up.example\n\r\n");
-  ASSERT_TRUE(Urlan::BuildRequestText("up.example", "", "dTpw", text));
+  ASSERT_TRUE(Update::BuildRequestText("up.example", "", "dTpw", text));
   EXPECT_EQ(text, "GET / HTTP/1.1\nHost: up.example\nAuthorization: Basic dTpw\n\r\n");
 }
 
@@ -70,7 +70,7 @@ TEST(RequestText, RefusesWhatCouldBreakTheRequest) {
   };
   for (const Case& c : cases) {
     std::string text = "untouched";
-    EXPECT_FALSE(Urlan::BuildRequestText(c.host.c_str(), c.path.c_str(), nullptr, text)) << c.host << " " << c.path;
+    EXPECT_FALSE(Update::BuildRequestText(c.host.c_str(), c.path.c_str(), nullptr, text)) << c.host << " " << c.path;
     EXPECT_EQ(text, "untouched");
   }
 }
@@ -222,7 +222,7 @@ struct Progress {
     EXPECT_EQ(b, 0);
     std::lock_guard<std::mutex> l(p->mutex);
     p->calls.push_back({code, fraction});
-    return code == Urlan::kTransferMayReadBody ? p->grantAnswer : 1;
+    return code == Update::kTransferMayReadBody ? p->grantAnswer : 1;
   }
 };
 
@@ -236,19 +236,19 @@ TEST_F(Loopback, CallbackGrantsTheBodyAndSeesFiniteRisingProgress) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), std::size_t(length)), body);
   std::free(out);
   ASSERT_GE(p.calls.size(), 3u);
-  EXPECT_EQ(p.calls.front().first, Urlan::kTransferMayReadBody);
-  EXPECT_EQ(p.calls.back(), std::make_pair(int(Urlan::kTransferComplete), 1.0f));
+  EXPECT_EQ(p.calls.front().first, Update::kTransferMayReadBody);
+  EXPECT_EQ(p.calls.back(), std::make_pair(int(Update::kTransferComplete), 1.0f));
   float last = 0;
   int completes = 0;
   for (const auto& [code, f] : p.calls) {
     EXPECT_TRUE(std::isfinite(f));
     EXPECT_GE(f, 0.0f);
     EXPECT_LE(f, 1.0f);
-    if (code == Urlan::kTransferProgress) {
+    if (code == Update::kTransferProgress) {
       EXPECT_GE(f, last);
       last = f;
     }
-    completes += code == Urlan::kTransferComplete;
+    completes += code == Update::kTransferComplete;
   }
   EXPECT_EQ(completes, 1);
 }
@@ -260,7 +260,7 @@ TEST_F(Loopback, NoProgressForAnEmptyBody) {
   int length = 0;
   EXPECT_EQ(d.get("127.0.0.1", server.port(), "f", &out, &length, Progress::Callback, &p), 0);
   EXPECT_EQ(out, nullptr);
-  for (const auto& call : p.calls) EXPECT_NE(call.first, Urlan::kTransferProgress);
+  for (const auto& call : p.calls) EXPECT_NE(call.first, Update::kTransferProgress);
 }
 
 TEST_F(Loopback, GrantThatNeverComesEndsWithTheRequestDeadline) {
@@ -273,7 +273,7 @@ TEST_F(Loopback, GrantThatNeverComesEndsWithTheRequestDeadline) {
   EXPECT_EQ(d.get("127.0.0.1", server.port(), "f", &out, &length, Progress::Callback, &p), 1);
   EXPECT_LT(ElapsedMs(start), 3500);
   EXPECT_EQ(out, nullptr);
-  for (const auto& call : p.calls) EXPECT_EQ(call.first, Urlan::kTransferMayReadBody);
+  for (const auto& call : p.calls) EXPECT_EQ(call.first, Update::kTransferMayReadBody);
 }
 
 // abort from another thread ends a request that waits on a silent server or
@@ -291,7 +291,7 @@ TEST_F(Loopback, AbortEndsAHangingOrSlowRequestAtOnce) {
     LoopbackServer s;
     s.setScripts({c.script});
     CSimpleHTTPDownloader downloader;
-    Urlan::TransferOptions o = FastOptions();
+    Update::TransferOptions o = FastOptions();
     o.stepTimeoutMs = 20000;
     o.requestTimeoutMs = 20000;
     downloader.setOptions(o);
@@ -353,7 +353,7 @@ TEST_F(Files, StreamsTheBodyIntoTheFileAndKeepsWhatExists) {
 
 TEST_F(Files, FailuresLeaveNothing) {
   const std::string target = t / "Setup.exe";
-  Urlan::TransferOptions o = FastOptions();
+  Update::TransferOptions o = FastOptions();
   o.maxFileBody = 1000;
   d.setOptions(o);
   struct Case {
@@ -388,7 +388,7 @@ struct Tls : ::testing::Test {
     EXPECT_TRUE(s.ok());
     s.setScripts({{Send(Reply(200, "UPDATE=0\n")), Close()}});
     CSimpleHTTPDownloader d;
-    Urlan::TransferOptions o = FastOptions(true);
+    Update::TransferOptions o = FastOptions(true);
     o.security.trustFile = trust;
     d.setOptions(o);
     const Fetched f = Fetch(d, s.port(), host);

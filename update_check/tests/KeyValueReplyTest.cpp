@@ -29,16 +29,16 @@ TEST(KeyValueReply, FindsKeysAtLineStartsOnly) {
       {"", "URL", ""},
   };
   for (const Case& c : cases) {
-    Urlan::CKeyValueReply reply(c.text.data(), c.text.size());
+    Update::CKeyValueReply reply(c.text.data(), c.text.size());
     EXPECT_EQ(reply.getValue(c.key), c.value) << c.text;
   }
 }
 
 TEST(KeyValueReply, StaysWithinTheGivenLength) {
   const char text[] = "URL=abcdef";
-  Urlan::CKeyValueReply reply(text, 7);  // "URL=abc"
+  Update::CKeyValueReply reply(text, 7);  // "URL=abc"
   EXPECT_STREQ(reply.getValue("URL"), "abc");
-  Urlan::CKeyValueReply none(nullptr, 100);
+  Update::CKeyValueReply none(nullptr, 100);
   EXPECT_STREQ(none.getValue("URL"), "");
 }
 
@@ -49,7 +49,7 @@ TEST(KeyValueReply, FlagIsExactlyOne) {
   } cases[] = {{"UPDATE=1", true},   {"UPDATE = 1\n", true}, {"UPDATE==1", true}, {"UPDATE=1 ", false},
                {"UPDATE=10", false}, {"UPDATE=0", false},    {"", false},         {"NOUPDATE=1", false}};
   for (const Case& c : cases) {
-    Urlan::CKeyValueReply reply(c.text, std::char_traits<char>::length(c.text));
+    Update::CKeyValueReply reply(c.text, std::char_traits<char>::length(c.text));
     EXPECT_EQ(reply.getFlag("UPDATE"), c.flag) << c.text;
   }
 }

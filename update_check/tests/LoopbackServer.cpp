@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace UrlanTest {
+namespace UpdateTest {
 namespace {
 
 int64_t NowMs() {
@@ -294,4 +294,4 @@ bool DescriptorsBackTo(int count) {
   return false;
 }
 
-}  // namespace UrlanTest
+}  // namespace UpdateTest

@@ -14,7 +14,7 @@
 
 struct ssl_ctx_st;
 
-namespace UrlanTest {
+namespace UpdateTest {
 
 struct Step {
   enum Kind {
@@ -95,4 +95,4 @@ int OpenDescriptorCount();
 // go of their descriptors a moment after the call that started them.
 bool DescriptorsBackTo(int count);
 
-}  // namespace UrlanTest
+}  // namespace UpdateTest

@@ -1,4 +1,4 @@
-#include "update_check/UrlanSession.h"
+#include "update_check/UpdateSession.h"
 
 #include <strings.h>
 
@@ -20,7 +20,7 @@
 #include "update_check/HttpDownloader.h"
 #include "update_check/KeyValueReply.h"
 
-namespace Urlan {
+namespace Update {
 
 // What the session shares with its threads. A thread left running after a
 // stop holds a reference and touches nothing else; after `stopped` it
@@ -31,7 +31,7 @@ struct SessionShared {
   Core::CriticalSectionLock lock;  // guards productPage, downloadUrl and listener
   std::string productPage;
   std::string downloadUrl;
-  IUrlanSessionListener* listener = nullptr;
+  IUpdateSessionListener* listener = nullptr;
   float lastProgress = 0.0f;  // request thread only
 
   // Fixed before a thread starts.
@@ -41,7 +41,7 @@ struct SessionShared {
   std::string interfaceName;
   std::string host;
   unsigned port = kDefaultUpdatePort;
-  IUrlanClock* clock = nullptr;
+  IUpdateClock* clock = nullptr;
   uint32_t stepMs = 15000, requestMs = 30000, stopWaitMs = 3000;
 
   CSimpleHTTPDownloader downloader;
@@ -58,7 +58,7 @@ constexpr const char* kMakerWord = "RIZEVODER";
 constexpr std::size_t kMaxCacheBytes = 64 * 1024;
 constexpr std::size_t kMaxTextField = 128;
 
-class CSystemClock : public IUrlanClock {
+class CSystemClock : public IUpdateClock {
  public:
   uint64_t tickMs() override { return uint64_t(Platform::MonotonicMs()); }
   int64_t nowSeconds() override { return int64_t(std::time(nullptr)); }
@@ -172,7 +172,7 @@ uint32_t CheckThread(void* context) {
 
 int OnTransferProgress(void* context, int code, int, float fraction, int) {
   SessionShared& s = *static_cast<SessionShared*>(context);
-  IUrlanSessionListener* listener;
+  IUpdateSessionListener* listener;
   {
     Core::ScopedLock l(s.lock);
     listener = s.listener;
@@ -226,7 +226,7 @@ void FinishThread(Core::ThreadHandle& thread, Platform::Event& ended, uint32_t w
 
 }  // namespace
 
-IUrlanClock& SystemClock() {
+IUpdateClock& SystemClock() {
   static CSystemClock clock;
   return clock;
 }
@@ -250,20 +250,20 @@ bool CheckDue(uint64_t stamp, int64_t now) {
   return difference > kCheckIntervalSeconds;
 }
 
-CUrlanSession::CUrlanSession() : shared_(std::make_shared<SessionShared>()) {
+UpdateSession::UpdateSession() : shared_(std::make_shared<SessionShared>()) {
   shared_->clock = &SystemClock();
   std::lock_guard<std::mutex> l(gSessionsMutex);
   id_ = gNextSessionId++;
   ++gSessionCount;
 }
 
-CUrlanSession::~CUrlanSession() {
+UpdateSession::~UpdateSession() {
   stopThreads();
   std::lock_guard<std::mutex> l(gSessionsMutex);
   if (--gSessionCount == 0) gOwnerId = -1;
 }
 
-void CUrlanSession::init(const char* productName, const char* webId, uint32_t packedVersion) {
+void UpdateSession::init(const char* productName, const char* webId, uint32_t packedVersion) {
   SessionShared& s = *shared_;
   s.productName = Cut(productName, kMaxTextField);
   s.webId = Cut(webId, kMaxTextField);
@@ -281,31 +281,31 @@ void CUrlanSession::init(const char* productName, const char* webId, uint32_t pa
   s.productPage = page;
 }
 
-void CUrlanSession::setInterfaceName(const char* name) { shared_->interfaceName = Cut(name, kMaxTextField); }
+void UpdateSession::setInterfaceName(const char* name) { shared_->interfaceName = Cut(name, kMaxTextField); }
 
-void CUrlanSession::setClock(IUrlanClock* clock) { shared_->clock = clock ? clock : &SystemClock(); }
+void UpdateSession::setClock(IUpdateClock* clock) { shared_->clock = clock ? clock : &SystemClock(); }
 
-void CUrlanSession::setNetworkTimeouts(uint32_t stepMs, uint32_t requestMs, uint32_t stopWaitMs) {
+void UpdateSession::setNetworkTimeouts(uint32_t stepMs, uint32_t requestMs, uint32_t stopWaitMs) {
   shared_->stepMs = stepMs;
   shared_->requestMs = requestMs;
   shared_->stopWaitMs = stopWaitMs;
 }
 
-std::string CUrlanSession::productPage() const {
+std::string UpdateSession::productPage() const {
   Core::ScopedLock l(shared_->lock);
   return shared_->productPage;
 }
 
-std::string CUrlanSession::downloadUrl() const {
+std::string UpdateSession::downloadUrl() const {
   Core::ScopedLock l(shared_->lock);
   return shared_->downloadUrl;
 }
 
-int CUrlanSession::state() const { return shared_->state.load(); }
+int UpdateSession::state() const { return shared_->state.load(); }
 
-void CUrlanSession::storeStamp() { WriteStamp(*shared_); }
+void UpdateSession::storeStamp() { WriteStamp(*shared_); }
 
-void CUrlanSession::idle(IUrlanSessionListener* listener) {
+void UpdateSession::idle(IUpdateSessionListener* listener) {
   SessionShared& s = *shared_;
   if (stopped_ || s.state.load() == kSessionDone) return;
   {
@@ -385,7 +385,7 @@ void CUrlanSession::idle(IUrlanSessionListener* listener) {
   }
 }
 
-void CUrlanSession::stopThreads() {
+void UpdateSession::stopThreads() {
   SessionShared& s = *shared_;
   stopped_ = true;
   s.stopped.store(true);
@@ -401,4 +401,4 @@ void CUrlanSession::stopThreads() {
   FinishThread(downloadThread_, s.downloadEnded, waitMs);
 }
 
-}  // namespace Urlan
+}  // namespace Update

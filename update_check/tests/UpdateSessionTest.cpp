@@ -1,4 +1,4 @@
-#include "update_check/UrlanSession.h"
+#include "update_check/UpdateSession.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,13 +24,13 @@
 
 namespace {
 
-using namespace UrlanTest;
+using namespace UpdateTest;
 using CoreTest::TempFolder;
-using Urlan::CUrlanSession;
+using Update::UpdateSession;
 
 constexpr int64_t kNow = 1800000000;  // the fake clock's "now"
 
-class FakeClock : public Urlan::IUrlanClock {
+class FakeClock : public Update::IUpdateClock {
  public:
   uint64_t tickMs() override { return tick.load(); }
   int64_t nowSeconds() override { return now.load(); }
@@ -39,7 +39,7 @@ class FakeClock : public Urlan::IUrlanClock {
 };
 
 // The editor's side, as the editor will record it.
-class FakeEditor : public Urlan::IUrlanSessionListener {
+class FakeEditor : public Update::IUpdateSessionListener {
  public:
   void* getParentWindow() override { return this; }
   void onDownloadProgress(float fraction) override {
@@ -117,8 +117,8 @@ struct SessionTest : ::testing::Test {
     return settings.getString(name, out, nullptr) ? std::string(out) : std::string("<none>");
   }
 
-  std::unique_ptr<CUrlanSession> makeSession() {
-    auto s = std::make_unique<CUrlanSession>();
+  std::unique_ptr<UpdateSession> makeSession() {
+    auto s = std::make_unique<UpdateSession>();
     s->setClock(&clock);
     s->setNetworkTimeouts(400, 1500, 500);
     s->init("ZOV Azido", "DEDAZ", 0x10004);
@@ -127,7 +127,7 @@ struct SessionTest : ::testing::Test {
   }
 
   // Idle ticks 10 ms apart (on the fake clock; 1 ms real) until done says so.
-  bool idleUntil(CUrlanSession& s, const std::function<bool()>& done, int realMs = 5000) {
+  bool idleUntil(UpdateSession& s, const std::function<bool()>& done, int realMs = 5000) {
     const auto start = std::chrono::steady_clock::now();
     while (ElapsedMs(start) < realMs) {
       clock.tick += 10;
@@ -169,7 +169,7 @@ TEST(PackedVersion, TwoDecimalDigitsPerByte) {
       {0x10004, "1.0.4"}, {0x101203, "10.12.3"}, {0xFF010203, "1.2.3"}, {0, "0.0.0"}, {0xFFFFFF, "165.165.165"}};
   for (const Case& c : cases) {
     char out[32];
-    Urlan::FormatPackedVersion(out, c.packed);
+    Update::FormatPackedVersion(out, c.packed);
     EXPECT_STREQ(out, c.text);
   }
 }
@@ -181,14 +181,14 @@ TEST_F(SessionTest, StampRulesOnTheFakeClock) {
     const char* stamp;  // null: no value stored
     int state;
   } cases[] = {
-      {nullptr, Urlan::kSessionCheckDue},
-      {"abc", Urlan::kSessionCheckDue},
-      {"123abc", Urlan::kSessionCheckDue},
-      {"1799920800", Urlan::kSessionDone},                // 79200 s old
-      {"1799920799", Urlan::kSessionCheckDue},            // 79201 s old
-      {"1800000100", Urlan::kSessionDone},                // in the future
-      {"18446744073709551615", Urlan::kSessionDone},      // negative as a signed number
-      {"36893488147419103233", Urlan::kSessionCheckDue},  // wraps to 1
+      {nullptr, Update::kSessionCheckDue},
+      {"abc", Update::kSessionCheckDue},
+      {"123abc", Update::kSessionCheckDue},
+      {"1799920800", Update::kSessionDone},                // 79200 s old
+      {"1799920799", Update::kSessionCheckDue},            // 79201 s old
+      {"1800000100", Update::kSessionDone},                // in the future
+      {"18446744073709551615", Update::kSessionDone},      // negative as a signed number
+      {"36893488147419103233", Update::kSessionCheckDue},  // wraps to 1
   };
   for (const Case& c : cases) {
     if (c.stamp)
@@ -209,10 +209,10 @@ TEST_F(SessionTest, NothingHappensUntilMoreThanASecondAfterTheFirstTick) {
   s->idle(&editor);
   clock.tick += 1000;
   s->idle(&editor);
-  EXPECT_EQ(s->state(), Urlan::kSessionWaiting);
+  EXPECT_EQ(s->state(), Update::kSessionWaiting);
   clock.tick += 1;
   s->idle(&editor);
-  EXPECT_EQ(s->state(), Urlan::kSessionCheckDue);
+  EXPECT_EQ(s->state(), Update::kSessionCheckDue);
 }
 
 TEST_F(SessionTest, OnlyTheFirstIdlingSessionWorksWhileAnyLives) {
@@ -223,20 +223,20 @@ TEST_F(SessionTest, OnlyTheFirstIdlingSessionWorksWhileAnyLives) {
     clock.tick += 1000;
     b->idle(&editor);
   }
-  EXPECT_EQ(b->state(), Urlan::kSessionWaiting);
+  EXPECT_EQ(b->state(), Update::kSessionWaiting);
   a.reset();  // the owner goes; b still may not take over
   for (int i = 0; i < 5; ++i) {
     clock.tick += 1000;
     b->idle(&editor);
   }
-  EXPECT_EQ(b->state(), Urlan::kSessionWaiting);
+  EXPECT_EQ(b->state(), Update::kSessionWaiting);
   b.reset();
   auto c = makeSession();  // all gone: a new one may check
   EXPECT_GT(c->id(), 2);
   c->idle(&editor);
   clock.tick += 1001;
   c->idle(&editor);
-  EXPECT_EQ(c->state(), Urlan::kSessionCheckDue);
+  EXPECT_EQ(c->state(), Update::kSessionCheckDue);
 }
 
 TEST_F(SessionTest, SwitchedOffByTheSettingOrTheEnvironment) {
@@ -247,7 +247,7 @@ TEST_F(SessionTest, SwitchedOffByTheSettingOrTheEnvironment) {
       setenv("ZOV_NO_UPDATE_CHECK", "1", 1);
     }
     auto s = makeSession();
-    EXPECT_TRUE(idleUntil(*s, [&] { return s->state() == Urlan::kSessionDone; }));
+    EXPECT_TRUE(idleUntil(*s, [&] { return s->state() == Update::kSessionDone; }));
   }
   EXPECT_EQ(server.connections(), 0);
 }
@@ -294,7 +294,7 @@ TEST_F(SessionTest, NoWritesTheStampAndDownloadsNothing) {
   boxAnswer = 1;
   server.setScripts({{Send(Offer("127.0.0.1/files/Setup.exe"))}});
   auto s = makeSession();
-  ASSERT_TRUE(idleUntil(*s, [&] { return s->state() == Urlan::kSessionDone; }));
+  ASSERT_TRUE(idleUntil(*s, [&] { return s->state() == Update::kSessionDone; }));
   s->stopThreads();
   EXPECT_EQ(boxes.size(), 1u);
   EXPECT_EQ(get("LastUpdateCheck"), std::to_string(kNow));
@@ -325,7 +325,7 @@ TEST_F(SessionTest, ChecksWithoutAnOfferStoreNoStamp) {
     server.setScripts({c.script});
     auto s = makeSession();
     EXPECT_EQ(s->productPage(), "old/page") << c.name;
-    ASSERT_TRUE(idleUntil(*s, [&] { return s->state() == Urlan::kSessionDone; })) << c.name;
+    ASSERT_TRUE(idleUntil(*s, [&] { return s->state() == Update::kSessionDone; })) << c.name;
     s->stopThreads();
     EXPECT_EQ(get("LastUpdateCheck"), "1000") << c.name;
     EXPECT_EQ(TempFolder::Read(cacheFile()), c.cache) << c.name;
@@ -388,9 +388,9 @@ TEST_F(SessionTest, OffersOnlyFilesFromTheUpdateHostUnderSafeNames) {
       {"http://127.0.0.1/files/Setup.exe", nullptr},
       {"127.0.0.1/" + std::string(60 * 1024, 'u'), nullptr},
       {"127.0.0.1/files/bell\x07.exe", nullptr},
-      {"127.0.0.1/files/.bashrc", Urlan::kFallbackDownloadName},
-      {"127.0.0.1/files/..", Urlan::kFallbackDownloadName},
-      {"127.0.0.1/files/%2e%2e", Urlan::kFallbackDownloadName},
+      {"127.0.0.1/files/.bashrc", Update::kFallbackDownloadName},
+      {"127.0.0.1/files/..", Update::kFallbackDownloadName},
+      {"127.0.0.1/files/%2e%2e", Update::kFallbackDownloadName},
       {"127.0.0.1/a:/../../evil", "evil"},
       {"127.0.0.1/files/Setup.exe?x=/../../y", "Setup.exe"},
       {"127.0.0.1", "127.0.0.1"},
@@ -406,7 +406,7 @@ TEST_F(SessionTest, OffersOnlyFilesFromTheUpdateHostUnderSafeNames) {
       FakeEditor quiet;
       auto s = makeSession();
       const auto start = std::chrono::steady_clock::now();
-      while (ElapsedMs(start) < 3000 && s->state() != Urlan::kSessionDone) {
+      while (ElapsedMs(start) < 3000 && s->state() != Update::kSessionDone) {
         clock.tick += 10;
         s->idle(&quiet);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -520,7 +520,7 @@ TEST_F(SessionTest, OfferBoxIsPolledAndEndedByStopThreads) {
     int pid = -1;
     const bool opened = idleUntil(*s, [&] {
       pid = s->offerBoxProcessId();
-      return pid > 0 || s->state() == Urlan::kSessionDone;
+      return pid > 0 || s->state() == Update::kSessionDone;
     });
     ASSERT_TRUE(opened) << c.name;
     if (!c.stamp) {
@@ -533,7 +533,7 @@ TEST_F(SessionTest, OfferBoxIsPolledAndEndedByStopThreads) {
         slowest = std::max(slowest, ElapsedMs(start));
       }
       EXPECT_LT(slowest, 200) << c.name;  // the box stays open for 30 s
-      EXPECT_EQ(s->state(), Urlan::kSessionBusy) << c.name;
+      EXPECT_EQ(s->state(), Update::kSessionBusy) << c.name;
       EXPECT_EQ(s->offerBoxProcessId(), pid) << c.name;
       s->stopThreads();
       bool gone = false;
@@ -543,7 +543,7 @@ TEST_F(SessionTest, OfferBoxIsPolledAndEndedByStopThreads) {
       }
       EXPECT_TRUE(gone) << c.name;
     } else {
-      ASSERT_TRUE(idleUntil(*s, [&] { return s->state() == Urlan::kSessionDone; })) << c.name;
+      ASSERT_TRUE(idleUntil(*s, [&] { return s->state() == Update::kSessionDone; })) << c.name;
       s->stopThreads();
     }
     EXPECT_EQ(get("LastUpdateCheck"), c.stamp ? std::to_string(kNow) : "1000") << c.name;
@@ -576,7 +576,7 @@ TEST_F(SessionTest, ChecksOverVerifiedTls) {
     boxes.clear();
     std::filesystem::remove(cacheFile());
     auto s = makeSession();
-    ASSERT_TRUE(idleUntil(*s, [&] { return s->state() == Urlan::kSessionDone; })) << c.name;
+    ASSERT_TRUE(idleUntil(*s, [&] { return s->state() == Update::kSessionDone; })) << c.name;
     s->stopThreads();
     EXPECT_EQ(boxes.size(), c.offered ? 1u : 0u) << c.name;
     EXPECT_EQ(s->productPage(), c.offered ? "tls/page" : "") << c.name;

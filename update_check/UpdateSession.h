@@ -1,5 +1,5 @@
 #pragma once
-// Urlan::CUrlanSession: the update check, run from the editor's idle tick.
+// Update::UpdateSession: the update check, run from the editor's idle tick.
 //
 // What the editor calls (it embeds one session):
 //   init(product, webId, packedVersion)  once, in its constructor ("ZOV Azido", "DEDAZ", 0x10004);
@@ -8,7 +8,7 @@
 //                                        it never blocks (the offer box is polled, not waited for);
 //   productPage(), downloadUrl()         for the System page (any thread);
 //   stopThreads()                        in its destructor, before the session dies.
-// What the editor receives, through IUrlanSessionListener:
+// What the editor receives, through IUpdateSessionListener:
 //   getParentWindow()       on the GUI thread: the owner of the offer box, or null.
 //   onDownloadProgress(f)   on the downloader's request thread: f is finite, within 0..1 and never
 //                           smaller than the one before; record it for the next idle tick.
@@ -48,7 +48,7 @@
 #include "core/Shell.h"
 #include "core/Threads.h"
 
-namespace Urlan {
+namespace Update {
 
 inline constexpr const char* kDefaultUpdateHost = "update.rizevoder.com";
 inline constexpr unsigned kDefaultUpdatePort = 443;
@@ -59,25 +59,25 @@ inline constexpr uint64_t kStartDelayMs = 1000;
 inline constexpr double kCheckIntervalSeconds = 79200.0;
 
 // The editor's side of the update check; see the top of this file.
-class IUrlanSessionListener {
+class IUpdateSessionListener {
  public:
   virtual void* getParentWindow() = 0;
   virtual void onDownloadProgress(float fraction) = 0;
   virtual void onDownloadFinished() = 0;
 
  protected:
-  ~IUrlanSessionListener() = default;
+  ~IUpdateSessionListener() = default;
 };
 
 // The session's clocks; tests give a fake one. Called on the GUI thread and
 // (nowSeconds) on the request thread.
-class IUrlanClock {
+class IUpdateClock {
  public:
-  virtual ~IUrlanClock() = default;
+  virtual ~IUpdateClock() = default;
   virtual uint64_t tickMs() = 0;     // a monotonic millisecond counter
   virtual int64_t nowSeconds() = 0;  // seconds since 1970-01-01 UTC
 };
-IUrlanClock& SystemClock();
+IUpdateClock& SystemClock();
 
 // "%i.%i.%i" of two decimal digits per byte: 0x10004 is 1.0.4, 0x101203 is 10.12.3.
 void FormatPackedVersion(char (&out)[32], uint32_t packedVersion);
@@ -96,16 +96,16 @@ enum SessionState : int {
 
 struct SessionShared;
 
-class CUrlanSession {
+class UpdateSession {
  public:
-  CUrlanSession();
-  ~CUrlanSession();
-  CUrlanSession(const CUrlanSession&) = delete;
-  CUrlanSession& operator=(const CUrlanSession&) = delete;
+  UpdateSession();
+  ~UpdateSession();
+  UpdateSession(const UpdateSession&) = delete;
+  UpdateSession& operator=(const UpdateSession&) = delete;
 
   void init(const char* productName, const char* webId, uint32_t packedVersion);
   void setInterfaceName(const char* name);
-  void idle(IUrlanSessionListener* listener);
+  void idle(IUpdateSessionListener* listener);
   void stopThreads();
 
   std::string productPage() const;
@@ -115,7 +115,7 @@ class CUrlanSession {
 
   // Tests: the clock (not owned; outlives the session) and the network
   // time-outs (each step, the request up to its body, each wait of a stop).
-  void setClock(IUrlanClock* clock);
+  void setClock(IUpdateClock* clock);
   void setNetworkTimeouts(uint32_t stepMs, uint32_t requestMs, uint32_t stopWaitMs);
   // The process id of the open offer box, -1 when none is open.
   int offerBoxProcessId() const { return offerBox_.processId(); }
@@ -134,4 +134,4 @@ class CUrlanSession {
   bool stopped_ = false;
 };
 
-}  // namespace Urlan
+}  // namespace Update
