@@ -64,8 +64,8 @@ CGoniometer::CGoniometer(const ViewRect& size, AnalyserProcessor* processor, CFr
     : IDisplayControl(size, processor, frame, scheme) {
   layoutPlot();
   capacity_ = 4096;
-  points_.assign(std::size_t(capacity_), GoniometerPoint());
-  drawCopy_.reserve(std::size_t(capacity_));
+  points_.assign(size_t(capacity_), GoniometerPoint());
+  drawCopy_.reserve(size_t(capacity_));
 }
 
 CGoniometer::~CGoniometer() = default;
@@ -90,14 +90,14 @@ int32_t CGoniometer::PointAlpha(float rate) {
 void CGoniometer::setSampleRate(float rate) {
   const float r = std::isfinite(rate) ? std::max(1.0f, rate) : 1.0f;
   const int32_t n = CapacityFor(r);
-  std::vector<GoniometerPoint> fresh(static_cast<std::size_t>(n));
+  std::vector<GoniometerPoint> fresh(static_cast<size_t>(n));
   valueLock_.enter();
   points_.swap(fresh);
   head_ = 0;
   capacity_ = n;
   sampleRate_ = r;
   valueLock_.leave();
-  drawCopy_.reserve(std::size_t(n));
+  drawCopy_.reserve(size_t(n));
   setDirty(true);
 }
 
@@ -112,7 +112,7 @@ float CGoniometer::sampleRate() {
 }
 
 void CGoniometer::copyInOrder(std::vector<GoniometerPoint>& to) const {
-  const auto head = points_.begin() + std::min<std::ptrdiff_t>(head_, std::ptrdiff_t(points_.size()));
+  const auto head = points_.begin() + std::min<ptrdiff_t>(head_, ptrdiff_t(points_.size()));
   to.assign(head, points_.end());
   to.insert(to.end(), points_.begin(), head);
 }
@@ -184,7 +184,7 @@ void CGoniometer::draw(CDrawContext* context) {
   if (g && n > 0) {
     g->setBlendMode(kBlendAdditive);
     const float left = float(plotSquare_.left), top = float(plotSquare_.top);
-    auto at = [&](int32_t k) -> const GoniometerPoint& { return drawCopy_[std::size_t(((k % n) + n) % n)]; };
+    auto at = [&](int32_t k) -> const GoniometerPoint& { return drawCopy_[size_t(((k % n) + n) % n)]; };
     const float stepT = 1.0f / float(splineSteps_);
     for (int32_t i = 0; i < n; ++i) {
       const GoniometerPoint &A = at(i - 3), &B = at(i - 2), &C = at(i - 1), &D = at(i);

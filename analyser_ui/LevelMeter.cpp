@@ -29,7 +29,7 @@ ViewRect SnapRect(const ViewRect& r) {
 const float* MeterCosineTable() {
   static const std::vector<float> table = [] {
     std::vector<float> t(65535);
-    for (int i = 0; i < 65535; ++i) t[std::size_t(i)] = float((1.0 - std::cos(M_PI * i / 65535.0)) / 2.0);
+    for (int i = 0; i < 65535; ++i) t[size_t(i)] = float((1.0 - std::cos(M_PI * i / 65535.0)) / 2.0);
     return t;
   }();
   return table.data();

@@ -120,7 +120,7 @@ std::vector<int32_t> CPresetBrowser::navigationOrder() const {
   std::vector<int32_t> order;
   if (!store_) return order;
   const int32_t n = store_->getPresetCount();
-  order.reserve(std::size_t(n));
+  order.reserve(size_t(n));
   for (int pass = 0; pass < 2; ++pass)
     for (int32_t i = 0; i < n; ++i) {
       const PresetEntry* e = store_->getPresetEntry(i);
@@ -137,11 +137,11 @@ void CPresetBrowser::step(int32_t direction) {
   const int32_t count = int32_t(order.size());
   int32_t pos = -1;
   for (int32_t i = 0; i < count; ++i)
-    if (order[std::size_t(i)] == current) pos = i;
+    if (order[size_t(i)] == current) pos = i;
   int32_t next = direction < 0 ? pos - 1 : pos + 1;
   if (next < 0) next = count - 1;
   if (next >= count) next = 0;
-  const int32_t target = count > 0 ? order[std::size_t(next)] : -1;
+  const int32_t target = count > 0 ? order[size_t(next)] : -1;
   store_->loadPresetByIndex(target);
   onPresetSelected(target);
   setDirty(true);
@@ -262,7 +262,7 @@ void CPresetBrowser::handleMenuChoice(int32_t index, COptionMenu* menu) {
   if (!menu) return;
   const int32_t actions = actionCount();
   if (menu != presetMenu_) {
-    for (std::size_t k = 0; k < submenus_.size(); ++k) {
+    for (size_t k = 0; k < submenus_.size(); ++k) {
       PresetSubmenu& s = *submenus_[k];
       if (s.menu != menu) continue;
       if (index < 0 || index >= s.count || !store_) return;
@@ -286,7 +286,7 @@ void CPresetBrowser::handleMenuChoice(int32_t index, COptionMenu* menu) {
     if (CFrame* frame = getFrame()) frame->setDirty(true);
     return;
   }
-  if (index >= 0 && index < int32_t(actionTags_.size())) runAction(actionTags_[std::size_t(index)]);
+  if (index >= 0 && index < int32_t(actionTags_.size())) runAction(actionTags_[size_t(index)]);
 }
 
 void CPresetBrowser::runAction(int32_t tag) {

@@ -22,14 +22,14 @@ uint32_t GetU32(const uint8_t* p) {
 }
 
 // Reads up to size bytes; the count read, or -1 on an error.
-ssize_t ReadFully(int fd, void* buffer, std::size_t size) {
-  std::size_t done = 0;
+ssize_t ReadFully(int fd, void* buffer, size_t size) {
+  size_t done = 0;
   auto* at = static_cast<uint8_t*>(buffer);
   while (done < size) {
     const ssize_t n = read(fd, at + done, size - done);
     if (n < 0) return -1;
     if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+    done += static_cast<size_t>(n);
   }
   return static_cast<ssize_t>(done);
 }
@@ -77,7 +77,7 @@ const char* CSinglePresetFile::getPresetName() { return getName(); }
 std::vector<uint8_t> CSinglePresetFile::Compose(const char* title, const void* state, uint32_t size) {
   PresetFileHeader header;
   FillHeader(header, title, size);
-  std::vector<uint8_t> bytes(kPresetHeaderSize + std::size_t(size));
+  std::vector<uint8_t> bytes(kPresetHeaderSize + size_t(size));
   std::memcpy(bytes.data(), &header, kPresetHeaderSize);
   if (size) std::memcpy(bytes.data() + kPresetHeaderSize, state, size);
   return bytes;

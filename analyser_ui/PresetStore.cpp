@@ -21,11 +21,11 @@ const char* const kNotifyPresetFolderChanged = "kNotifyPresetFolderChanged";
 
 namespace {
 
-constexpr std::size_t kMaxPresetNameSlot = 254;
+constexpr size_t kMaxPresetNameSlot = 254;
 
 // The part of path after its last '/', the whole text without one.
 std::string AfterLastSlash(const std::string& text) {
-  const std::size_t at = text.rfind('/');
+  const size_t at = text.rfind('/');
   return at == std::string::npos ? text : text.substr(at + 1);
 }
 
@@ -71,13 +71,13 @@ std::string PresetFileTitle(const std::string& path) {
 }
 
 std::string PresetFolderPart(const std::string& path) {
-  const std::size_t at = path.rfind('/');
+  const size_t at = path.rfind('/');
   return at == std::string::npos ? std::string() : path.substr(0, at + 1);
 }
 
 bool IsValidPresetName(const char* name) {
   if (!name || !*name || name[0] == '.') return false;
-  const std::size_t n = strnlen(name, NAME_MAX + 1);
+  const size_t n = strnlen(name, NAME_MAX + 1);
   // Room for ".fxPreset" and for the temporary name a save writes first.
   if (n + 9 + 16 > NAME_MAX) return false;
   for (const char* p = name; *p; ++p) {
@@ -96,7 +96,7 @@ int CPresetInterface::getPresetCount() { return static_cast<int>(entries_.size()
 
 const PresetEntry* CPresetInterface::getPresetEntry(int index) {
   if (index < 0 || index >= getPresetCount()) return nullptr;
-  return entries_[static_cast<std::size_t>(index)].get();
+  return entries_[static_cast<size_t>(index)].get();
 }
 
 void CPresetInterface::setCurrentPresetName(const char*) {}
@@ -128,7 +128,7 @@ std::string CPresetInterface::presetPathFor(const char* name, bool addFolder) {
   std::string path = addFolder ? folder_ + (name ? name : "") : std::string(name ? name : "");
   const std::string extension = std::string(".") + presetExtension();
   const std::string last = AfterLastSlash(path);
-  const std::size_t dot = last.rfind('.');
+  const size_t dot = last.rfind('.');
   if (dot == std::string::npos || last.compare(dot, std::string::npos, extension) != 0) path += extension;
   return path;
 }
@@ -173,7 +173,7 @@ void CPresetInterface::selectPresetByName(const char* name, bool addFolder) {
   }
   const std::string search = addFolder ? folder_ + name : std::string(name);
   scanPresetFolder();
-  for (std::size_t i = 0; i < entries_.size(); ++i)
+  for (size_t i = 0; i < entries_.size(); ++i)
     if (entries_[i]->path == search) {
       makeCurrent(static_cast<int>(i));
       return;
@@ -188,7 +188,7 @@ bool CPresetInterface::addPresetEntry(const char* folder, const char* fileName, 
   if (!folder || !fileName || std::strchr(fileName, '/')) return false;
   const std::string extension = std::string(".") + presetExtension();
   const std::string name = fileName;
-  const std::size_t first = name.find(extension);
+  const size_t first = name.find(extension);
   if (first == std::string::npos || first + extension.size() != name.size()) return false;
   auto entry = std::make_unique<PresetEntry>();
   entry->path = std::string(folder) + (inSubfolder ? "/" : "") + name;
@@ -220,7 +220,7 @@ void CPresetInterface::scanPresetFolder() {
   // Find the current preset again by its path.
   int found = -1;
   if (!currentPath_.empty())
-    for (std::size_t i = 0; i < entries_.size(); ++i)
+    for (size_t i = 0; i < entries_.size(); ++i)
       if (entries_[i]->path == currentPath_) found = static_cast<int>(i);
   currentIndex_ = found;
   if (found < 0) currentPath_.clear();

@@ -32,7 +32,7 @@ int32_t MarkerAlpha(float value) {
 }
 
 const ScopeLayerRecord* CScopeRenderer::layer(int32_t index) const {
-  return index >= 0 && index < layerCount() ? &layers_[std::size_t(index)] : nullptr;
+  return index >= 0 && index < layerCount() ? &layers_[size_t(index)] : nullptr;
 }
 
 void CScopeRenderer::setDataProvider(Analysis::IScopeDataProvider* provider, int32_t pointCount,
@@ -43,22 +43,22 @@ void CScopeRenderer::setDataProvider(Analysis::IScopeDataProvider* provider, int
   if (!provider_) return;
   const int32_t count = std::max(0, provider_->getLayerCount());
   provider_->setPointCount(pointCount_);
-  layers_.resize(std::size_t(count));
+  layers_.resize(size_t(count));
   for (int32_t i = 0; i < count; ++i) {
-    ScopeLayerRecord& record = layers_[std::size_t(i)];
-    record.buffer.assign(std::size_t(pointCount_) * 2, 0.0f);
+    ScopeLayerRecord& record = layers_[size_t(i)];
+    record.buffer.assign(size_t(pointCount_) * 2, 0.0f);
     if (styles) record.style = styles[i];
   }
 }
 
 void CScopeRenderer::setLayerStyle(int32_t index, const ScopeLayerStyle& style) {
   if (index < 0 || index >= layerCount()) return;
-  layers_[std::size_t(index)].style = style;
+  layers_[size_t(index)].style = style;
 }
 
 void CScopeRenderer::setLayerVisible(int32_t index, bool visible) {
   if (index < 0 || index >= layerCount()) return;
-  ScopeLayerRecord& record = layers_[std::size_t(index)];
+  ScopeLayerRecord& record = layers_[size_t(index)];
   record.visible = visible;
   if (visible) {
     if (provider_) provider_->clearLayer(index);
@@ -70,7 +70,7 @@ void CScopeRenderer::pullLayers() {
   lastPull_ = false;
   if (!provider_ || !provider_->tryLock()) return;
   for (int32_t i = 0; i < layerCount(); ++i) {
-    std::vector<float>& buffer = layers_[std::size_t(i)].buffer;
+    std::vector<float>& buffer = layers_[size_t(i)].buffer;
     if (!buffer.empty()) provider_->getLayerData(i, buffer.data(), pointCount_);
   }
   provider_->unlock();
@@ -80,7 +80,7 @@ void CScopeRenderer::pullLayers() {
 void CScopeRenderer::draw(CDrawContext* context, const ViewRect& rect) {
   pullLayers();
   for (int32_t i = 0; i < layerCount(); ++i)
-    if (layers_[std::size_t(i)].visible) drawLayer(context, rect, i);
+    if (layers_[size_t(i)].visible) drawLayer(context, rect, i);
 }
 
 void CScopeRenderer::drawLayer(CDrawContext* context, const ViewRect& rect, int32_t index) {
@@ -154,7 +154,7 @@ void CStereoScopeRenderer::draw(CDrawContext* context, const ViewRect& r) {
   const bool split = layerCount() > 0 && !layers_[0].visible;
   const double halfH = double(float(h / 2.0));
   for (int32_t i = 0; i < std::min(layerCount(), int32_t(6)); ++i) {
-    if (!layers_[std::size_t(i)].visible) continue;
+    if (!layers_[size_t(i)].visible) continue;
     switch (i) {
       case 0:
         drawLayer(context, r, 0);
@@ -205,7 +205,7 @@ void CStereoScopeRenderer::drawGradientMarkers(CDrawContext* context, const View
   const ColorRGBA clear(0, 0, 0, 0);
   const int32_t columns = std::min(pointCount_, int32_t(std::max(0.0, r.right - r.left)));
   for (int32_t i = 0; i < columns; ++i) {
-    if (!(record->buffer[std::size_t(2 * i + 1)] > 0.0f)) continue;
+    if (!(record->buffer[size_t(2 * i + 1)] > 0.0f)) continue;
     const double x = std::trunc(r.left + i);
     g->fillLinearGradient(x + context->offset.x, context->offset.y, x + 12 + context->offset.x, context->offset.y, c,
                           clear, 1.0);
@@ -221,7 +221,7 @@ void CStereoScopeRenderer::drawRampColumns(CDrawContext* context, const ViewRect
   g->setBlendMode(kBlendAdditive);
   const int32_t columns = std::min(pointCount_, int32_t(std::max(0.0, r.right - r.left)));
   for (int32_t i = 0; i < columns; ++i) {
-    const int32_t a = MarkerAlpha(record->buffer[std::size_t(2 * i + 1)]);
+    const int32_t a = MarkerAlpha(record->buffer[size_t(2 * i + 1)]);
     if (a <= 0) continue;
     rampBitmap_->drawAlpha(context, ViewRect(r.left + i, r.top, r.left + i + 1, r.bottom), ViewPoint(a, 0), 255);
   }
@@ -236,7 +236,7 @@ void CStereoScopeRenderer::drawLineColumns(CDrawContext* context, const ViewRect
   context->setLineWidth(1.0);
   const int32_t columns = std::min(pointCount_, int32_t(std::max(0.0, r.right - r.left)));
   for (int32_t i = 0; i < columns; ++i) {
-    const int32_t a = MarkerAlpha(record->buffer[std::size_t(2 * i + 1)]);
+    const int32_t a = MarkerAlpha(record->buffer[size_t(2 * i + 1)]);
     if (a <= 0) continue;
     context->setFrameColor(WithAlpha(record->style.colors[1], a));
     context->drawLine(r.left + i, r.top, r.left + i, r.bottom);

@@ -54,12 +54,12 @@ constexpr int kFarColumn = 1 << 28;
 // column x0 + c. Kept between pictures.
 struct CSpectrum::RibbonCover {
   FullCoverRows finder;
-  std::vector<std::int32_t> rows;
-  std::vector<std::int32_t> scratch;  // the rows of the ribbons in front and of two lines
+  std::vector<int32_t> rows;
+  std::vector<int32_t> scratch;  // the rows of the ribbons in front and of two lines
   int x0 = 0, count = 0;
   int ribbons = 0;  // ribbons with hidden rows
   void hide(Graphics2D* g, int step) const {
-    if (g && count > 0) g->setHiddenRows(&rows[std::size_t(step) * 2 * std::size_t(count)], x0, count);
+    if (g && count > 0) g->setHiddenRows(&rows[size_t(step) * 2 * size_t(count)], x0, count);
   }
 };
 
@@ -162,7 +162,7 @@ bool CSpectrum::copyForDrawing() {
   c.bandsReady = data_.bandsReady();
   c.waterfallRow = data_.waterfallRow();
   c.binCount = data_.binLayoutValid() ? data_.binCount() : 0;
-  const std::size_t half = std::size_t(c.binCount);
+  const size_t half = size_t(c.binCount);
   if (c.smoothed.size() != half) {
     c.smoothed.resize(half);
     c.peaks.resize(half);
@@ -172,7 +172,7 @@ bool CSpectrum::copyForDrawing() {
     std::memcpy(c.peaks.data(), data_.binPeaks(), half * sizeof(float));
   }
   std::memcpy(c.bands, data_.displayBands(), sizeof(c.bands));
-  c.history.resize(std::size_t(kWaterfallRows) * kWaterfallColumns);
+  c.history.resize(size_t(kWaterfallRows) * kWaterfallColumns);
   std::memcpy(c.history.data(), data_.waterfallHistory(0), c.history.size() * sizeof(float));
   c.valid = true;
   lock.leave();
@@ -411,10 +411,10 @@ void CSpectrum::drawWaterfall(CDrawContext* context) {
     RibbonCover& cover = *serialCover_;
     findHiddenRows(cover, *context, -kFarColumn, kFarColumn);
     for (int i = 0; i < kWaterfallRows; ++i) {
-      const int n = stripOutlineSizes_[std::size_t(i)];
+      const int n = stripOutlineSizes_[size_t(i)];
       if (i > 0) cover.hide(g, i);
       if (n > 0)
-        drawRibbonOutline(context, i, &stripOutlines_[std::size_t(i) * 2 * kOutlinePoints], n, nullptr,
+        drawRibbonOutline(context, i, &stripOutlines_[size_t(i) * 2 * kOutlinePoints], n, nullptr,
                           kRibbonFill | kRibbonCurtain);
     }
     g->clearHiddenRows();
@@ -429,7 +429,7 @@ void CSpectrum::drawWaterfall(CDrawContext* context) {
 void CSpectrum::frontBaseline(float (&xy)[4]) const {
   // The front ribbon's outline points kWaterfallColumns + 1 (the left end)
   // and kWaterfallColumns (the right).
-  const float* p = &stripOutlines_[std::size_t(kWaterfallRows - 1) * 2 * kOutlinePoints];
+  const float* p = &stripOutlines_[size_t(kWaterfallRows - 1) * 2 * kOutlinePoints];
   xy[0] = p[2 * (kWaterfallColumns + 1)];
   xy[1] = p[2 * (kWaterfallColumns + 1) + 1];
   xy[2] = p[2 * kWaterfallColumns];
@@ -438,24 +438,24 @@ void CSpectrum::frontBaseline(float (&xy)[4]) const {
 
 void CSpectrum::sizeOutlines() {
   // Sized once: nothing is allocated after the first picture.
-  stripOutlines_.resize(std::size_t(kWaterfallRows) * 2 * kOutlinePoints);
-  stripOutlineSizes_.resize(std::size_t(kWaterfallRows));
-  stripLines_.resize(std::size_t(kWaterfallRows) + 1);
+  stripOutlines_.resize(size_t(kWaterfallRows) * 2 * kOutlinePoints);
+  stripOutlineSizes_.resize(size_t(kWaterfallRows));
+  stripLines_.resize(size_t(kWaterfallRows) + 1);
 }
 
 void CSpectrum::makeOutline(int step, const ViewPoint& offset) {
-  float* xy = &stripOutlines_[std::size_t(step) * 2 * kOutlinePoints];
+  float* xy = &stripOutlines_[size_t(step) * 2 * kOutlinePoints];
   const int n = ribbonOutline(step, xy);
-  stripOutlineSizes_[std::size_t(step)] = n;
+  stripOutlineSizes_[size_t(step)] = n;
   // Whether the row's line (the first kWaterfallColumns - 1 points) and,
   // for the front ribbon, the baseline can be traced for hidden rows.
   const bool whole = n > kWaterfallColumns + 1;
-  stripLines_[std::size_t(step)] =
+  stripLines_[size_t(step)] =
       whole && FullCoverRows::traceable(xy, kWaterfallColumns - 1, offset.x, offset.y) ? 1 : 0;
   if (step == kWaterfallRows - 1) {
     float base[4];
     frontBaseline(base);
-    stripLines_[std::size_t(kWaterfallRows)] = whole && FullCoverRows::traceable(base, 2, offset.x, offset.y) ? 1 : 0;
+    stripLines_[size_t(kWaterfallRows)] = whole && FullCoverRows::traceable(base, 2, offset.x, offset.y) ? 1 : 0;
   }
 }
 
@@ -473,13 +473,13 @@ bool CSpectrum::cullingAllowed(const CDrawContext& context) {
          g->columnCoverage();
 }
 
-void CSpectrum::noteCulling(std::uint64_t pixels, int columns) {
+void CSpectrum::noteCulling(uint64_t pixels, int columns) {
   // Finding the hidden rows costs about as much per column as leaving out
   // this many pixels saves (measured on the ribbons' fills).
-  constexpr std::uint64_t kPixelsPerColumn = 128;
+  constexpr uint64_t kPixelsPerColumn = 128;
   // A picture that did not pay is followed by this many without.
   constexpr int kWait = 15;
-  if (pixels < kPixelsPerColumn * std::uint64_t(std::max(columns, 0))) cullingWait_ = kWait;
+  if (pixels < kPixelsPerColumn * uint64_t(std::max(columns, 0))) cullingWait_ = kWait;
 }
 
 void CSpectrum::findHiddenRows(RibbonCover& cover, const CDrawContext& context, int x1, int x2) const {
@@ -493,7 +493,7 @@ void CSpectrum::findHiddenRows(RibbonCover& cover, const CDrawContext& context, 
   const int count = end - first;
   cover.x0 = first;
   cover.count = count;
-  const std::size_t pairs = 2 * std::size_t(count);
+  const size_t pairs = 2 * size_t(count);
   if (cover.rows.size() < pairs * kWaterfallRows) cover.rows.resize(pairs * kWaterfallRows);
   if (cover.scratch.size() < 3 * pairs) cover.scratch.resize(3 * pairs);
   FullCoverRows& finder = cover.finder;
@@ -504,12 +504,12 @@ void CSpectrum::findHiddenRows(RibbonCover& cover, const CDrawContext& context, 
   // ribbon's first line, or, for the front ribbon, its baseline. Both run
   // left to right; every other edge of its outline (the ends, the last
   // column) lies beside the columns the two cross whole.
-  std::int32_t* front = cover.scratch.data();
-  std::int32_t* upper = front + pairs;
-  std::int32_t* lower = upper + pairs;
+  int32_t* front = cover.scratch.data();
+  int32_t* upper = front + pairs;
+  int32_t* lower = upper + pairs;
   std::fill(front, front + pairs, 0);
-  auto line = [&](int i) { return &stripOutlines_[std::size_t(i) * 2 * kOutlinePoints]; };
-  auto traced = [&](int i) { return stripLines_[std::size_t(i)] != 0; };
+  auto line = [&](int i) { return &stripOutlines_[size_t(i) * 2 * kOutlinePoints]; };
+  auto traced = [&](int i) { return stripLines_[size_t(i)] != 0; };
   const int last = kWaterfallRows - 1;
   bool lowerKnown = false;
   if (traced(kWaterfallRows)) {
@@ -521,11 +521,11 @@ void CSpectrum::findHiddenRows(RibbonCover& cover, const CDrawContext& context, 
   // Front to back: a ribbon's rows are those of the ribbons in front of it;
   // then its own fill joins them.
   for (int i = last; i >= 0; --i) {
-    std::int32_t* rows = &cover.rows[std::size_t(i) * pairs];
+    int32_t* rows = &cover.rows[size_t(i) * pairs];
     std::copy(front, front + pairs, rows);
     if (i > 0) {
       bool any = false;
-      for (std::size_t k = 0; k < pairs && !any; k += 2) any = rows[k] < rows[k + 1];
+      for (size_t k = 0; k < pairs && !any; k += 2) any = rows[k] < rows[k + 1];
       cover.ribbons += any ? 1 : 0;
     }
     if (i == 0) break;
@@ -572,32 +572,32 @@ bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
     for (double t : stripSeconds_) total += t;
   if (known && total > 0.0) {
     std::vector<int>& next = stripEdgesNext_;  // kept: no allocation once warm
-    next.resize(std::size_t(k) + 1);
+    next.resize(size_t(k) + 1);
     next[0] = left;
-    next[std::size_t(k)] = right;
+    next[size_t(k)] = right;
     int s = 0;
     double before = 0.0;  // time of the strips left of strip s
     for (int j = 1; j < k; ++j) {
       const double share = total * double(j) / double(k);
-      while (s < k - 1 && before + stripSeconds_[std::size_t(s)] < share) before += stripSeconds_[std::size_t(s++)];
-      const double t = stripSeconds_[std::size_t(s)];
-      const double from = edges[std::size_t(s)], to = edges[std::size_t(s) + 1];
+      while (s < k - 1 && before + stripSeconds_[size_t(s)] < share) before += stripSeconds_[size_t(s++)];
+      const double t = stripSeconds_[size_t(s)];
+      const double from = edges[size_t(s)], to = edges[size_t(s) + 1];
       const double cut = t > 0.0 ? from + (to - from) * std::clamp((share - before) / t, 0.0, 1.0) : to;
       // Half-way from the last edge, so that a picture's noise does not
       // swing the edges.
-      next[std::size_t(j)] = int(std::lround(0.5 * (cut + double(edges[std::size_t(j)]))));
+      next[size_t(j)] = int(std::lround(0.5 * (cut + double(edges[size_t(j)]))));
     }
     for (int j = 1; j < k; ++j)
-      next[std::size_t(j)] = std::clamp(next[std::size_t(j)], next[std::size_t(j) - 1] + kMinStripColumns / 2,
+      next[size_t(j)] = std::clamp(next[size_t(j)], next[size_t(j) - 1] + kMinStripColumns / 2,
                                         right - (k - j) * (kMinStripColumns / 2));
     edges.swap(next);
   } else {
-    edges.resize(std::size_t(k) + 1);
-    for (int j = 0; j <= k; ++j) edges[std::size_t(j)] = left + int(std::int64_t(right - left) * j / k);
+    edges.resize(size_t(k) + 1);
+    for (int j = 0; j <= k; ++j) edges[size_t(j)] = left + int(int64_t(right - left) * j / k);
   }
   stripSpan_[0] = left;
   stripSpan_[1] = right;
-  stripSeconds_.assign(std::size_t(k), 0.0);
+  stripSeconds_.assign(size_t(k), 0.0);
 
   // The floor first: its layer is blended by the strips, or it is stroked
   // here (before the ribbons' drawing modes are set).
@@ -609,12 +609,12 @@ bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
   while (int(strips_.size()) < k) strips_.push_back(std::make_unique<WaterfallStrip>());
   // Strip j's device columns (the outer strips reach on past the edges).
   auto windowOf = [&](int j) {
-    return OutlineWindow{j == 0 ? -kFarColumn : edges[std::size_t(j)],
-                         j == k - 1 ? kFarColumn : edges[std::size_t(j) + 1]};
+    return OutlineWindow{j == 0 ? -kFarColumn : edges[size_t(j)],
+                         j == k - 1 ? kFarColumn : edges[size_t(j) + 1]};
   };
   auto share = [&] {
     for (int j = 0; j < k; ++j) {
-      WaterfallStrip& strip = *strips_[std::size_t(j)];
+      WaterfallStrip& strip = *strips_[size_t(j)];
       strip.context.takeStateOf(*context);
       strip.graphics.shareSurfaceOf(*g);
       const OutlineWindow window = windowOf(j);
@@ -626,16 +626,16 @@ bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
   // by the strips while they blend the floor). With the plain settings the
   // picture has, each strip is given only the edges near it.
   sizeOutlines();
-  auto outline = [&](int i) { return &stripOutlines_[std::size_t(i) * 2 * kOutlinePoints]; };
+  auto outline = [&](int i) { return &stripOutlines_[size_t(i) * 2 * kOutlinePoints]; };
   makeOutline(0, context->offset);
   const bool near = world.is_identity() && g->hairlineStrokes() && g->columnCoverage() &&
                     g->getBlendMode() == kBlendAlpha && waterfallLineWidth_ > 0.0f && waterfallLineWidth_ <= 1.0f;
   auto draw = [&](CDrawContext* c, int i, const OutlineWindow* window, int parts) {
-    const int n = stripOutlineSizes_[std::size_t(i)];
+    const int n = stripOutlineSizes_[size_t(i)];
     if (n > 0) drawRibbonOutline(c, i, outline(i), n, near ? window : nullptr, parts);
   };
   pool.run(k, [&](int j) {
-    WaterfallStrip& strip = *strips_[std::size_t(j)];
+    WaterfallStrip& strip = *strips_[size_t(j)];
     const OutlineWindow window = windowOf(j);
     if (floorLayer) blendFloorLayer(strip.context);
     draw(&strip.context, 0, &window, kRibbonFill);
@@ -649,7 +649,7 @@ bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
   // columns (a column's rows depend on that column alone).
   const bool cull = cullingAllowed(*context);
   pool.run(k, [&](int j) {
-    WaterfallStrip& strip = *strips_[std::size_t(j)];
+    WaterfallStrip& strip = *strips_[size_t(j)];
     const double t0 = ThreadSeconds();
     const OutlineWindow window = windowOf(j);
     Graphics2D* sg = strip.context.getGraphics();
@@ -667,11 +667,11 @@ bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
   draw(context, kWaterfallRows - 1, nullptr, kRibbonCurtain);
   g->setHairlineStrokes(false);
   lastCulled_ = 0;
-  std::uint64_t hidden = 0;
+  uint64_t hidden = 0;
   int culledColumns = 0;
   for (int j = 0; j < k; ++j) {
-    WaterfallStrip& strip = *strips_[std::size_t(j)];
-    stripSeconds_[std::size_t(j)] = strip.seconds;
+    WaterfallStrip& strip = *strips_[size_t(j)];
+    stripSeconds_[size_t(j)] = strip.seconds;
     lastCulled_ = std::max(lastCulled_, strip.cover.ribbons);
     hidden += strip.graphics.takeHiddenPixelCount();
     culledColumns += strip.cover.count;
@@ -725,16 +725,16 @@ bool CSpectrum::drawWaterfallFloor(CDrawContext* context, bool layerOnly) {
     return false;
   }
   FloorLayer& f = floor_;
-  const std::uint32_t w = std::uint32_t(vw), h = std::uint32_t(vh);
+  const uint32_t w = uint32_t(vw), h = uint32_t(vh);
   const ColorRGBA colour = color(kSchemeDisplayFaint);
   if (!f.valid || f.width != w || f.height != h || f.rotate != rotate_ || !SameRect(f.view, view) ||
       !SameRect(f.inner, innerRect_) || !(f.colour == colour)) {
     if (f.width != w || f.height != h) {
-      f.pixels.assign(std::size_t(w) * h * 4, 0);
+      f.pixels.assign(size_t(w) * h * 4, 0);
       f.width = w;
       f.height = h;
     } else {
-      std::fill(f.pixels.begin(), f.pixels.end(), std::uint8_t(0));
+      std::fill(f.pixels.begin(), f.pixels.end(), uint8_t(0));
     }
     Graphics2D layer;
     layer.attach(f.pixels.data(), w, h, int32_t(w * 4));
@@ -757,16 +757,16 @@ void CSpectrum::blendFloorLayer(CDrawContext& context) const {
   if (g == nullptr) return;
   const FloorLayer& f = floor_;
   const ViewRect& view = getViewSize();
-  g->blendImage(PixelBuffer::make(const_cast<std::uint8_t*>(f.pixels.data()), f.width, f.height, int32_t(f.width * 4)),
+  g->blendImage(PixelBuffer::make(const_cast<uint8_t*>(f.pixels.data()), f.width, f.height, int32_t(f.width * 4)),
                 0, 0, int32_t(f.width) - 1, int32_t(f.height) - 1, view.left + context.offset.x,
                 view.top + context.offset.y, 255);
 }
 
 int CSpectrum::ribbonOutline(int step, float* xy) const {
   const float* history = copy_.history.data();
-  const float* a = history + std::size_t((copy_.waterfallRow + step) % kWaterfallRows) * kWaterfallColumns;
+  const float* a = history + size_t((copy_.waterfallRow + step) % kWaterfallRows) * kWaterfallColumns;
   const float* b = step < kWaterfallRows - 1
-                       ? history + std::size_t((copy_.waterfallRow + step + 1) % kWaterfallRows) * kWaterfallColumns
+                       ? history + size_t((copy_.waterfallRow + step + 1) % kWaterfallRows) * kWaterfallColumns
                        : nullptr;
   const float sA = Depth(step), sB = b ? Depth(step + 1) : 0.0f;
   const double T = innerRect_.top, H = innerRect_.bottom - innerRect_.top, W = innerRect_.right - innerRect_.left;

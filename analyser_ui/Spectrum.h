@@ -166,7 +166,7 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   struct RibbonCover;
   bool cullingAllowed(const CDrawContext& context);
   // After a picture that left pixels out: whether that paid.
-  void noteCulling(std::uint64_t pixels, int columns);
+  void noteCulling(uint64_t pixels, int columns);
   // The rows of device columns x1 .. x2 - 1 that each ribbon may leave
   // alone, from the outlines in stripOutlines_.
   void findHiddenRows(RibbonCover& cover, const CDrawContext& context, int x1, int x2) const;
@@ -207,7 +207,7 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   std::vector<int> stripOutlineSizes_;
   // Per ribbon, whether its row's line can be traced for hidden rows, and
   // last the front ribbon's baseline.
-  std::vector<std::uint8_t> stripLines_;
+  std::vector<uint8_t> stripLines_;
   std::vector<double> stripSeconds_;
   int stripSpan_[2] = {0, 0};
   std::unique_ptr<RenderPool::Lease> renderLease_;
@@ -224,18 +224,18 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   // changes and blended into every picture. The pixels are reallocated only
   // when the view's size changes.
   struct FloorLayer {
-    std::vector<std::uint8_t> pixels;
-    std::uint32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    uint32_t width = 0, height = 0;
     bool valid = false;
     float rotate = 0.0f;
     ViewRect view, inner;
     ColorRGBA colour;
-    std::uint64_t builds = 0;
+    uint64_t builds = 0;
   } floor_;
 
  public:
   // How often the floor layer was stroked (tests).
-  std::uint64_t floorLayerBuilds() const { return floor_.builds; }
+  uint64_t floorLayerBuilds() const { return floor_.builds; }
   // Draws the floor grid without its layer (tests compare both pictures).
   bool floorLayerEnabled_ = true;
 

@@ -15,7 +15,7 @@ const float* CosineTable() {
   static const std::vector<float> table = [] {
     std::vector<float> t(kCosineEntries);
     for (int i = 0; i < kCosineEntries; ++i)
-      t[std::size_t(i)] = float((1.0 - std::cos(M_PI * double(i) / double(kCosineEntries - 1))) / 2.0);
+      t[size_t(i)] = float((1.0 - std::cos(M_PI * double(i) / double(kCosineEntries - 1))) / 2.0);
     return t;
   }();
   return table.data();
@@ -88,7 +88,7 @@ void SpectrumBandEdges(float sampleRate, int bands, float* edges) {
 
 SpectrumBandData::SpectrumBandData() {
   lock_.init();
-  history_.assign(std::size_t(kWaterfallRows) * kWaterfallColumns, 0.0f);
+  history_.assign(size_t(kWaterfallRows) * kWaterfallColumns, 0.0f);
   std::fill(std::begin(line_), std::end(line_), kSpectrumFloorDb);
   layoutBands();
 }
@@ -177,7 +177,7 @@ void SpectrumBandData::setFFTSize(int size) {
   Core::ScopedLock guard(lock_);
   binLayoutValid_ = false;
   if (size <= 0 || size > 0x3FFFFFFF) throw std::bad_alloc();
-  const std::size_t n = std::size_t(size);
+  const size_t n = size_t(size);
   magnitudes_.assign(n, kSpectrumFloorDb);
   smoothed_.assign(n, kSpectrumFloorDb);
   binPeaks_.assign(n, kSpectrumFloorDb);
@@ -270,7 +270,7 @@ bool SpectrumBandData::tick(uint32_t elapsedMs, Mode mode, float plotWidth, bool
 void SpectrumBandData::tickWaterfall(float plotWidth, bool linear) {
   float prevFrequency = 0.0f, prevLevel = kSpectrumFloorDb;
   int prevColumn = 0, lastBin = 0;
-  float* row = &history_[std::size_t(waterfallRow_) * kWaterfallColumns];
+  float* row = &history_[size_t(waterfallRow_) * kWaterfallColumns];
   for (int u = 0; u < kWaterfallColumns; ++u) {
     const float f = std::min(nyquist(), xToFrequency(float(u) * columnWidth_, plotWidth, linear));
     const int bin = int(f / binWidth_);
@@ -298,14 +298,14 @@ void SpectrumBandData::tickWaterfall(float plotWidth, bool linear) {
 void SpectrumBandData::tickLine(uint32_t elapsedMs) {
   float best = kSpectrumFloorDb, bestFrequency = 20.0f;
   for (int i = 0; i < binCount_; ++i) {
-    const float raw = magnitudes_[std::size_t(i)];
-    float& smoothed = smoothed_[std::size_t(i)];
+    const float raw = magnitudes_[size_t(i)];
+    float& smoothed = smoothed_[size_t(i)];
     smoothed += (raw - smoothed) * (raw >= 0.0f ? 0.85f : 0.35f);
     if (smoothed > best) {
       best = smoothed;
       bestFrequency = float(i) * binWidth_;
     }
-    HoldPeak(raw, smoothed, binPeaks_[std::size_t(i)], binHold_[std::size_t(i)], elapsedMs, peakDecay_, peakHoldTime_,
+    HoldPeak(raw, smoothed, binPeaks_[size_t(i)], binHold_[size_t(i)], elapsedMs, peakDecay_, peakHoldTime_,
              peakDecayRate_);
   }
   setHighest(best, bestFrequency);

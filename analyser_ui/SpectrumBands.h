@@ -109,7 +109,7 @@ class SpectrumBandData {
   float peakHoldTime() const { return peakHoldTime_; }
   float peakDecayRate() const { return peakDecayRate_; }
   // Row r of the waterfall ring (y coordinates of the 160 columns).
-  const float* waterfallHistory(int row) const { return &history_[static_cast<std::size_t>(row) * kWaterfallColumns]; }
+  const float* waterfallHistory(int row) const { return &history_[static_cast<size_t>(row) * kWaterfallColumns]; }
   int waterfallRow() const { return waterfallRow_; }
   const float* waterfallLine() const { return line_; }
   uint64_t droppedHandOvers() const { return dropped_.load(std::memory_order_relaxed); }

@@ -26,19 +26,19 @@ void AppendFormat(std::string& out, const char* format, ...) {
   const int n = std::vsnprintf(nullptr, 0, format, copy);
   va_end(copy);
   if (n > 0) {
-    std::vector<char> buffer(static_cast<std::size_t>(n) + 1);
+    std::vector<char> buffer(static_cast<size_t>(n) + 1);
     std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    out.append(buffer.data(), static_cast<std::size_t>(n));
+    out.append(buffer.data(), static_cast<size_t>(n));
   }
   va_end(args);
 }
 
-std::string Cut(const std::string& text, std::size_t n) { return text.size() > n ? text.substr(0, n) : text; }
+std::string Cut(const std::string& text, size_t n) { return text.size() > n ? text.substr(0, n) : text; }
 
 std::string Trim(const std::string& text) {
-  const std::size_t a = text.find_first_not_of(" \t\r\n");
+  const size_t a = text.find_first_not_of(" \t\r\n");
   if (a == std::string::npos) return std::string();
-  const std::size_t b = text.find_last_not_of(" \t\r\n");
+  const size_t b = text.find_last_not_of(" \t\r\n");
   return text.substr(a, b - a + 1);
 }
 
@@ -77,7 +77,7 @@ class LocalSource final : public ISystemFactsSource {
       f.cpuKnown = true;
       std::string line, family, model, stepping;
       while (std::getline(cpu, line) && !line.empty()) {  // the first processor only
-        const std::size_t colon = line.find(':');
+        const size_t colon = line.find(':');
         if (colon == std::string::npos) continue;
         const std::string key = Trim(line.substr(0, colon));
         const std::string value = Trim(line.substr(colon + 1));
@@ -107,7 +107,7 @@ class LocalSource final : public ISystemFactsSource {
 
     std::vector<char> exe(4096);
     const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
-    if (n > 0) f.executable.assign(exe.data(), static_cast<std::size_t>(n));
+    if (n > 0) f.executable.assign(exe.data(), static_cast<size_t>(n));
     return true;
   }
 

@@ -264,7 +264,7 @@ void CSystemInfo::setDownloadName(const char* name) {
 
 std::string CSystemInfo::DownloadFileName(const std::string& url) {
   std::string path = url;
-  const std::size_t cut = path.find_first_of("?#");
+  const size_t cut = path.find_first_of("?#");
   if (cut != std::string::npos) path.resize(cut);
   char title[1024] = {}, extension[1024] = {};
   Core::GetPathFileTitle(path.c_str(), Core::OutText{title, sizeof title});

@@ -17,9 +17,9 @@ struct NoteValueEntry {
 class CNoteValueList {
  public:
   int32_t count() const { return static_cast<int32_t>(entries_.size()); }
-  const NoteValueEntry& operator[](int32_t index) const { return entries_[static_cast<std::size_t>(index)]; }
+  const NoteValueEntry& operator[](int32_t index) const { return entries_[static_cast<size_t>(index)]; }
   const NoteValueEntry* entry(int32_t index) const {
-    return index >= 0 && index < count() ? &entries_[static_cast<std::size_t>(index)] : nullptr;
+    return index >= 0 && index < count() ? &entries_[static_cast<size_t>(index)] : nullptr;
   }
   void clear() { entries_.clear(); }
   void append(const NoteValueEntry& e) { entries_.push_back(e); }

@@ -34,9 +34,9 @@ class ManualTicks : public ITimerTickSource {
 };
 
 std::vector<float> SpectrumFrame(int n, int t) {
-  std::vector<float> v(static_cast<std::size_t>(n));
+  std::vector<float> v(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i)
-    v[std::size_t(i)] = -50.0f - 8.0f * std::log10(1.0f + float(i)) + 6.0f * std::sin(float(i) * 0.02f + float(t));
+    v[size_t(i)] = -50.0f - 8.0f * std::log10(1.0f + float(i)) + 6.0f * std::sin(float(i) * 0.02f + float(t));
   v[0] = -72.0f;
   return v;
 }
@@ -46,11 +46,11 @@ std::vector<float> SpectrumFrame(int n, int t) {
 // few tonal peaks that move with t.
 std::vector<float> JaggedSpectrumFrame(int n, int t) {
   std::vector<float> v = SpectrumFrame(n, t);
-  std::uint32_t seed = 0x9E3779B9u * std::uint32_t(t + 1);
+  uint32_t seed = 0x9E3779B9u * uint32_t(t + 1);
   for (int i = 1; i < n; ++i) {
     seed = seed * 1664525u + 1013904223u;
-    v[std::size_t(i)] += 24.0f * float(seed >> 8) / 16777216.0f - 12.0f;
-    if ((i + 37 * t) % 700 < 3) v[std::size_t(i)] += 36.0f;
+    v[size_t(i)] += 24.0f * float(seed >> 8) / 16777216.0f - 12.0f;
+    if ((i + 37 * t) % 700 < 3) v[size_t(i)] += 36.0f;
   }
   return v;
 }
@@ -190,7 +190,7 @@ void FeedScope(Analysis::CMultiLayerScopeDataProvider& provider) {
   provider.setSampleRate(float(kRate));
   provider.setTimeMs(2000.0f);
   std::vector<float> left(kChunk), right(kChunk), transient(kChunk), ess(kChunk), none(kChunk, 0.0f);
-  std::uint32_t noise = 1;
+  uint32_t noise = 1;
   Analysis::ScopeLayerInput inputs[6];
   Analysis::ScopeLayerInput* pointers[6];
   for (int i = 0; i < 6; ++i) pointers[i] = &inputs[i];
@@ -201,10 +201,10 @@ void FeedScope(Analysis::CMultiLayerScopeDataProvider& provider) {
       const float beat = std::exp(-float(n % (kRate / 2)) / float(kRate / 20));
       noise = noise * 1664525u + 1013904223u;
       const float hiss = float(int32_t(noise >> 8) - (1 << 23)) / float(1 << 23);
-      left[std::size_t(i)] = 0.35f * std::sin(6.2831853f * 100.0f * t) + 0.5f * beat * hiss + 0.05f * hiss;
-      right[std::size_t(i)] = 0.3f * std::sin(6.2831853f * 100.0f * t + 0.7f) + 0.45f * beat * hiss;
-      transient[std::size_t(i)] = n % (kRate / 2) < 48 ? 1.0f : 0.0f;
-      ess[std::size_t(i)] = t > 0.9f && t < 1.25f ? 0.8f * std::sin(3.14159265f * (t - 0.9f) / 0.35f) : 0.0f;
+      left[size_t(i)] = 0.35f * std::sin(6.2831853f * 100.0f * t) + 0.5f * beat * hiss + 0.05f * hiss;
+      right[size_t(i)] = 0.3f * std::sin(6.2831853f * 100.0f * t + 0.7f) + 0.45f * beat * hiss;
+      transient[size_t(i)] = n % (kRate / 2) < 48 ? 1.0f : 0.0f;
+      ess[size_t(i)] = t > 0.9f && t < 1.25f ? 0.8f * std::sin(3.14159265f * (t - 0.9f) / 0.35f) : 0.0f;
     }
     inputs[0] = {2, 0, left.data(), right.data()};
     inputs[1] = {1, 0, left.data(), nullptr};
@@ -253,8 +253,8 @@ void BM_GoniometerDraw(benchmark::State& state) {
   g->setSampleRate(float(state.range(0)));
   std::vector<float> l(4800), r(4800);
   for (int i = 0; i < 4800; ++i) {
-    l[std::size_t(i)] = 0.7f * std::sin(float(i) * 0.031f);
-    r[std::size_t(i)] = 0.7f * std::sin(float(i) * 0.031f + 0.6f);
+    l[size_t(i)] = 0.7f * std::sin(float(i) * 0.031f);
+    r[size_t(i)] = 0.7f * std::sin(float(i) * 0.031f + 0.6f);
   }
   for (int k = 0; k < 8; ++k) g->handOver(l.data(), r.data(), 4800, 0.7f, 0.7f);
   CBitmap surface;

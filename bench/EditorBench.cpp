@@ -104,7 +104,7 @@ class HostWindow {
     XDestroyWindow(display_, window_);
     XCloseDisplay(display_);
   }
-  void* parent() const { return display_ != nullptr ? reinterpret_cast<void*>(std::uintptr_t(window_)) : nullptr; }
+  void* parent() const { return display_ != nullptr ? reinterpret_cast<void*>(uintptr_t(window_)) : nullptr; }
   const char* label() const { return display_ != nullptr ? "x11" : "headless"; }
 
  private:
@@ -150,8 +150,8 @@ struct Rig {
     plugin->setBlockSize(block);
     plugin->getParameter(kParamDrawWaterfall)->setPlain(page.waterfall ? 1.0f : 0.0f);
     editor = static_cast<AnalyserEditor*>(processor->getEditor());
-    out[0].resize(std::size_t(block));
-    out[1].resize(std::size_t(block));
+    out[0].resize(size_t(block));
+    out[1].resize(size_t(block));
     if (!openNow) return;
     openEditor();
     // A second of audio so that every display has something to draw.
@@ -167,14 +167,14 @@ struct Rig {
     editor->idle();
   }
   void feed() {
-    if (at + std::size_t(block_) > signal.left.size()) at = 0;
+    if (at + size_t(block_) > signal.left.size()) at = 0;
     float* in[2] = {&signal.left[at], &signal.right[at]};
     float* o[2] = {out[0].data(), out[1].data()};
     Framework::CProcessContext context(in, 2, o, 2, nullptr, block_);
     context.setTempo(120.0);
     context.playing = 1;
     plugin->process(&context);
-    at += std::size_t(block_);
+    at += size_t(block_);
   }
   Gui::CFrame& frame() { return *editor->getFrame(); }
   // The editor open on this thread: audio at real-time pace and the idle
@@ -211,7 +211,7 @@ struct Rig {
   AnalyserProcessor* processor = nullptr;
   AnalyserEditor* editor = nullptr;
   std::vector<float> out[2];
-  std::size_t at = 0;
+  size_t at = 0;
   PageCase page_;
   double rate_;
   int32_t block_;
@@ -219,7 +219,7 @@ struct Rig {
 
 double Percentile(std::vector<double>& sorted, double p) {
   if (sorted.empty()) return 0.0;
-  return sorted[std::min(sorted.size() - 1, std::size_t(double(sorted.size()) * p))];
+  return sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * p))];
 }
 
 void Report(benchmark::State& state, std::vector<double>& times, double scale, const char* median, const char* p99) {
@@ -328,7 +328,7 @@ LiveResult LiveRun(Rig& rig, bool open, double seconds, bool ticking = true) {
   const Clock::duration block = rig.blockDuration();
   const int64_t warmBlocks = int64_t(3.0 / std::chrono::duration<double>(block).count());
   const int64_t blocks = int64_t(seconds / std::chrono::duration<double>(block).count());
-  result.processUs.reserve(std::size_t(blocks));
+  result.processUs.reserve(size_t(blocks));
   auto next = Clock::now();
   for (int64_t i = 0; i < warmBlocks + blocks; ++i) {
     if (i == warmBlocks) phase = 1;

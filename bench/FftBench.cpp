@@ -24,7 +24,7 @@
 namespace {
 
 std::vector<float> Input(int n) {
-  std::vector<float> x(static_cast<std::size_t>(n));
+  std::vector<float> x(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) x[i] = std::sin(0.01f * static_cast<float>(i)) + 0.3f * std::cos(1.7f * i);
   return x;
 }
@@ -49,7 +49,7 @@ void BM_RealFft(benchmark::State& state) {
   Platform::RealFft fft;
   fft.init(n, level);
   const std::vector<float> x = Input(n);
-  std::vector<float> out(static_cast<std::size_t>(n + 2));
+  std::vector<float> out(static_cast<size_t>(n + 2));
   for (auto _ : state) {
     fft.forward(x.data(), out.data());
     benchmark::DoNotOptimize(out.data());
@@ -60,8 +60,8 @@ BENCHMARK(BM_RealFft)->ArgsProduct({{2048, 4096, 8192, 16384, 32768, 65536}, {0,
 
 void BM_Fftw(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  float* in = fftwf_alloc_real(static_cast<std::size_t>(n));
-  fftwf_complex* out = fftwf_alloc_complex(static_cast<std::size_t>(n / 2 + 1));
+  float* in = fftwf_alloc_real(static_cast<size_t>(n));
+  fftwf_complex* out = fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1));
   fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE);
   const std::vector<float> x = Input(n);
   for (int i = 0; i < n; ++i) in[i] = x[i];
@@ -80,7 +80,7 @@ void BM_KissFft(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   kiss_fftr_cfg cfg = kiss_fftr_alloc(n, 0, nullptr, nullptr);
   const std::vector<float> x = Input(n);
-  std::vector<kiss_fft_cpx> out(static_cast<std::size_t>(n / 2 + 1));
+  std::vector<kiss_fft_cpx> out(static_cast<size_t>(n / 2 + 1));
   for (auto _ : state) {
     kiss_fftr(cfg, x.data(), out.data());
     benchmark::DoNotOptimize(out.data());
@@ -93,8 +93,8 @@ BENCHMARK(BM_KissFft)->Apply(SizeArgs);
 // The analysis' call: a Hann-windowed frame of n points from a ring whose
 // seam lies a third into the frame, straight to decibels.
 struct WindowedDbCall {
-  explicit WindowedDbCall(int size) : n(size), ring(Input(size)), window(static_cast<std::size_t>(size)),
-                                      out(static_cast<std::size_t>(size / 2 + 1)) {
+  explicit WindowedDbCall(int size) : n(size), ring(Input(size)), window(static_cast<size_t>(size)),
+                                      out(static_cast<size_t>(size / 2 + 1)) {
     for (int i = 0; i < n; ++i) window[i] = 0.5f - 0.5f * std::cos(6.2831853f * static_cast<float>(i) / n);
   }
   bool init(benchmark::State& state) {
@@ -125,10 +125,10 @@ BENCHMARK(BM_WindowedDb)->ArgsProduct({{2048, 16384, 65536}, {1, 2}});
 void BM_WindowedDbCold(benchmark::State& state) {
   WindowedDbCall call(static_cast<int>(state.range(0)));
   if (!call.init(state)) return;
-  std::vector<char> other(static_cast<std::size_t>(state.range(2)) * 1024);
+  std::vector<char> other(static_cast<size_t>(state.range(2)) * 1024);
   for (auto _ : state) {
     state.PauseTiming();
-    for (std::size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(other[i] + 1);
+    for (size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(other[i] + 1);
     benchmark::ClobberMemory();
     state.ResumeTiming();
     call.run();
@@ -165,7 +165,7 @@ void BM_PowerToDb(benchmark::State& state) {
   Platform::SimdLevel level;
   if (!PathOf(state, level)) return;
   const std::vector<float> ccs = Input(2 * bins);
-  std::vector<float> out(static_cast<std::size_t>(bins));
+  std::vector<float> out(static_cast<size_t>(bins));
   for (auto _ : state) {
     Platform::PowerToDb(ccs.data(), bins, 24.0f, -192.0f, out.data(), level);
     benchmark::DoNotOptimize(out.data());

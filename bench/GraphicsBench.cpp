@@ -57,16 +57,16 @@ void BM_HairlineBands(benchmark::State& state) {
   e.g.setLineColor(ColorRGBA(0, 0, 0, 135));
   const double jump = double(state.range(0));
   std::vector<double> heights(81 * 160);
-  std::uint32_t noise = 7;
+  uint32_t noise = 7;
   for (double& h : heights) {
     noise = noise * 1664525u + 1013904223u;
     h = jump * (double(noise >> 8) / double(1u << 24) - 0.5);
   }
   auto point = [&](int row, int c, double& x, double& y) {
     x = 20.0 + 4.3 * c + 3.1 * row;
-    y = 150.0 + 5.2 * row + heights[std::size_t(row * 160 + c)] + 40.0 * std::sin(0.07 * c);
+    y = 150.0 + 5.2 * row + heights[size_t(row * 160 + c)] + 40.0 * std::sin(0.07 * c);
   };
-  std::int64_t segments = 0;
+  int64_t segments = 0;
   for (auto _ : state) {
     for (int row = 0; row < 80; ++row) {
       e.g.resetPath();
@@ -101,15 +101,15 @@ void BM_ImageBlend(benchmark::State& state) {
   Editor e;
   Gui::CWin32Bitmap image;
   image.create(kW, kH);
-  std::uint8_t* p = image.getPixels();
-  for (std::uint32_t i = 0; i < image.getByteSize(); i += 4) {
-    const std::uint8_t a = std::uint8_t((i / 4) % 256);
-    p[i] = p[i + 1] = p[i + 2] = std::uint8_t(a / 2);
+  uint8_t* p = image.getPixels();
+  for (uint32_t i = 0; i < image.getByteSize(); i += 4) {
+    const uint8_t a = uint8_t((i / 4) % 256);
+    p[i] = p[i + 1] = p[i + 2] = uint8_t(a / 2);
     p[i + 3] = a;
   }
   const PixelBuffer src = image.topDownBuffer();
   for (auto _ : state) {
-    e.g.blendImage(src, 0, 0, kW - 1, kH - 1, 0, 0, std::uint32_t(state.range(0)));
+    e.g.blendImage(src, 0, 0, kW - 1, kH - 1, 0, 0, uint32_t(state.range(0)));
     benchmark::ClobberMemory();
   }
   Megapixels(state, double(kW) * kH);
@@ -135,13 +135,13 @@ BENCHMARK(BM_ImageScaled);
 void BM_BlendPixel(benchmark::State& state) {
   Editor e;
   std::vector<double> xs(65536), ys(65536);
-  for (std::size_t i = 0; i < xs.size(); ++i) {
+  for (size_t i = 0; i < xs.size(); ++i) {
     xs[i] = 550 + 300 * std::sin(i * 0.013);
     ys[i] = 365 + 300 * std::cos(i * 0.0171);
   }
   e.g.setBlendMode(kBlendAdd);  // ignored by single pixels, as the goniometer sets it
   for (auto _ : state) {
-    for (std::size_t i = 0; i < xs.size(); ++i) e.g.blendPixel(xs[i], ys[i], ColorRGBA(120, 255, 140, 80));
+    for (size_t i = 0; i < xs.size(); ++i) e.g.blendPixel(xs[i], ys[i], ColorRGBA(120, 255, 140, 80));
     benchmark::ClobberMemory();
   }
   Megapixels(state, double(xs.size()));
@@ -152,7 +152,7 @@ BENCHMARK(BM_BlendPixel);
 // window layer does once per painted frame.
 void BM_WindowCopy(benchmark::State& state) {
   Editor e;
-  std::vector<std::uint8_t> window(std::size_t(kW) * kH * 4);
+  std::vector<uint8_t> window(size_t(kW) * kH * 4);
   PixelBuffer out = PixelBuffer::make(window.data(), kW, kH, kW * 4);
   const ViewRect whole(0, 0, kW, kH);
   for (auto _ : state) {
@@ -169,11 +169,11 @@ void BM_AnalyserScene(benchmark::State& state) {
   Editor e;
   Gui::CWin32Bitmap background;
   background.create(kW, kH);
-  std::uint8_t* px = background.getPixels();
-  for (std::uint32_t i = 0; i < background.getByteSize(); i += 4) {  // opaque, like the editor's artwork
+  uint8_t* px = background.getPixels();
+  for (uint32_t i = 0; i < background.getByteSize(); i += 4) {  // opaque, like the editor's artwork
     px[i] = 30;
     px[i + 1] = 24;
-    px[i + 2] = std::uint8_t(i % 199);
+    px[i + 2] = uint8_t(i % 199);
     px[i + 3] = 255;
   }
   const PixelBuffer bg = background.topDownBuffer();
@@ -222,7 +222,7 @@ BENCHMARK(BM_AnalyserScene)
     ->ComputeStatistics("p95", [](const std::vector<double>& v) {
       std::vector<double> s(v);
       std::sort(s.begin(), s.end());
-      return s[std::min(s.size() - 1, std::size_t(double(s.size()) * 0.95))];
+      return s[std::min(s.size() - 1, size_t(double(s.size()) * 0.95))];
     });
 
 }  // namespace

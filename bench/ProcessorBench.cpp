@@ -60,7 +60,7 @@ std::unique_ptr<AnalyserProcessor> MakeProcessor(bool threading, double rate, in
 void CallTimeCounters(benchmark::State& state, std::vector<double>& times) {
   if (times.empty()) return;
   std::sort(times.begin(), times.end());
-  auto at = [&](std::size_t permille) { return times[std::min(times.size() - 1, times.size() * permille / 1000)]; };
+  auto at = [&](size_t permille) { return times[std::min(times.size() - 1, times.size() * permille / 1000)]; };
   state.counters["median_us"] = at(500);
   state.counters["p99_us"] = at(990);
   state.counters["p999_us"] = at(999);
@@ -72,7 +72,7 @@ void WaitForWorker(AnalyserProcessor& p) {
 }
 
 struct Signal {
-  explicit Signal(int32_t frames) : l(static_cast<std::size_t>(frames)), r(static_cast<std::size_t>(frames)) {
+  explicit Signal(int32_t frames) : l(static_cast<size_t>(frames)), r(static_cast<size_t>(frames)) {
     for (int32_t i = 0; i < frames; ++i) {
       l[i] = 0.8f * std::sin(0.031f * static_cast<float>(i)) * (i % 11025 < 500 ? 1.0f : 0.25f);
       r[i] = 0.6f * std::sin(0.127f * static_cast<float>(i));

@@ -11,7 +11,7 @@
 namespace {
 
 struct Blocks {
-  explicit Blocks(int n) : a(std::size_t(n), 0.25f), b(std::size_t(n), 0.5f), d(std::size_t(n), 0.0f) {}
+  explicit Blocks(int n) : a(size_t(n), 0.25f), b(size_t(n), 0.5f), d(size_t(n), 0.0f) {}
   std::vector<float> a, b, d;
 };
 

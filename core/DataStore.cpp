@@ -12,10 +12,10 @@ namespace {
 
 constexpr unsigned char kHeaderTag[4] = {'c', 'o', 'r', 'e'};
 constexpr unsigned char kRecordTag[4] = {'s', 'u', 'b', 'c'};
-constexpr std::size_t kHeaderSize = 16;
-constexpr std::size_t kRecordFixed = 10;  // tag, two length bytes, size word
+constexpr size_t kHeaderSize = 16;
+constexpr size_t kRecordFixed = 10;  // tag, two length bytes, size word
 
-std::size_t CutLength(const char* text) { return text ? strnlen(text, kDataStoreTextMax) : 0; }
+size_t CutLength(const char* text) { return text ? strnlen(text, kDataStoreTextMax) : 0; }
 
 void CopyCut(char (&out)[kDataStoreTextMax + 1], const char* text) {
   std::memset(out, 0, sizeof(out));
@@ -33,7 +33,7 @@ uint32_t GetU32(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-std::size_t RecordSize(const DataStoreEntry* e) {
+size_t RecordSize(const DataStoreEntry* e) {
   return kRecordFixed + std::strlen(e->group) + std::strlen(e->name) + e->size;
 }
 
@@ -75,18 +75,18 @@ void CDataStore::setGroup(const char* format, ...) {
 uint64_t CDataStore::makeKey(const char* group, const char* name) {
   uint64_t h = 5381;
   auto mix = [&h](const char* text) {
-    const std::size_t n = CutLength(text);
-    for (std::size_t i = 0; i < n; ++i) h = h * 33 + uint64_t(int64_t(static_cast<signed char>(text[i])));
+    const size_t n = CutLength(text);
+    for (size_t i = 0; i < n; ++i) h = h * 33 + uint64_t(int64_t(static_cast<signed char>(text[i])));
   };
   mix(group);
   mix(name);
   return h;
 }
 
-DataStorePoolBlock* CDataStore::findPoolBlock(std::size_t request) {
+DataStorePoolBlock* CDataStore::findPoolBlock(size_t request) {
   for (DataStorePoolBlock* block : pool_)
     if (block->free >= request) return block;
-  const std::size_t capacity = request > kPoolBlockSize ? request : kPoolBlockSize;
+  const size_t capacity = request > kPoolBlockSize ? request : kPoolBlockSize;
   if (capacity > UINT32_MAX) return nullptr;
   auto* bytes = static_cast<unsigned char*>(std::calloc(capacity, 1));
   if (!bytes) return nullptr;
@@ -95,11 +95,11 @@ DataStorePoolBlock* CDataStore::findPoolBlock(std::size_t request) {
   return block;
 }
 
-void* CDataStore::allocate(std::size_t bytes) {
+void* CDataStore::allocate(size_t bytes) {
   // Requests are rounded to the next multiple of 16 above them (a multiple
   // of 16 gets 16 more), which keeps every allocation 16-byte aligned.
   if (bytes > SIZE_MAX - 16) return nullptr;
-  const std::size_t request = (bytes / 16 + 1) * 16;
+  const size_t request = (bytes / 16 + 1) * 16;
   DataStorePoolBlock* block = findPoolBlock(request);
   if (!block) return nullptr;
   unsigned char* at = block->bytes + block->used;
@@ -109,7 +109,7 @@ void* CDataStore::allocate(std::size_t bytes) {
 }
 
 DataStoreEntry* CDataStore::putInGroup(const char* group, const char* name, const void* data, uint32_t size) {
-  void* memory = allocate(sizeof(DataStoreEntry) + std::size_t(size));
+  void* memory = allocate(sizeof(DataStoreEntry) + size_t(size));
   if (!memory) return nullptr;
   auto* entry = static_cast<DataStoreEntry*>(memory);
   std::memset(entry, 0, sizeof(DataStoreEntry));
@@ -171,7 +171,7 @@ void CDataStore::serialize(const unsigned char*& blob, uint32_t& length) {
   uint64_t payload = 0;
   for (const DataStoreEntry* e : all_) payload += RecordSize(e);
   if (payload > UINT32_MAX - kHeaderSize) return;
-  const std::size_t total = std::size_t(payload) + kHeaderSize;
+  const size_t total = size_t(payload) + kHeaderSize;
   auto* out = static_cast<unsigned char*>(allocate(total));
   if (!out) return;
 
@@ -181,7 +181,7 @@ void CDataStore::serialize(const unsigned char*& blob, uint32_t& length) {
   PutU32(out + 12, uint32_t(payload));
   unsigned char* p = out + kHeaderSize;
   for (const DataStoreEntry* e : all_) {
-    const std::size_t g = std::strlen(e->group), n = std::strlen(e->name);
+    const size_t g = std::strlen(e->group), n = std::strlen(e->name);
     std::memcpy(p, kRecordTag, 4);
     p[4] = static_cast<unsigned char>(g);
     std::memcpy(p + 5, e->group, g);
@@ -218,19 +218,19 @@ void CDataStore::parse(const void* blob, uint32_t length) {
   ApplyDataStoreScramble(copy.data() + 4, copy.size() - 4);
   if (GetU32(&copy[4]) != 8 || GetU32(&copy[8]) != 0) return;
 
-  const std::size_t payload = GetU32(&copy[12]);
-  const std::size_t available = copy.size() - kHeaderSize;
-  const std::size_t end = kHeaderSize + (payload < available ? payload : available);
-  std::size_t pos = kHeaderSize;
+  const size_t payload = GetU32(&copy[12]);
+  const size_t available = copy.size() - kHeaderSize;
+  const size_t end = kHeaderSize + (payload < available ? payload : available);
+  size_t pos = kHeaderSize;
   while (pos < end) {
     const unsigned char* r = copy.data() + pos;
-    const std::size_t remain = end - pos;
+    const size_t remain = end - pos;
     if (remain < kRecordFixed || std::memcmp(r, kRecordTag, 4) != 0) break;
-    const std::size_t g = r[4];
+    const size_t g = r[4];
     if (g > kDataStoreTextMax || 5 + g + 1 > remain) break;
-    const std::size_t n = r[5 + g];
+    const size_t n = r[5 + g];
     if (n > kDataStoreTextMax || kRecordFixed + g + n > remain) break;
-    const std::size_t s = GetU32(r + 6 + g + n);
+    const size_t s = GetU32(r + 6 + g + n);
     if (s > remain - (kRecordFixed + g + n)) break;
 
     char group[kDataStoreTextMax + 1] = {};

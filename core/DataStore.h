@@ -27,6 +27,7 @@
 //
 // Thread contract: no lock; the owner calls it from one thread at a time.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -78,16 +79,16 @@ class CDataStore {
   void serialize(const void** blob, uint32_t* length);
   void parse(const void* blob, uint32_t length);
 
-  std::size_t entryCount() const { return all_.size(); }
+  size_t entryCount() const { return all_.size(); }
   const std::vector<DataStoreEntry*>& entries() const { return all_; }
-  std::size_t poolBlockCount() const { return pool_.size(); }
+  size_t poolBlockCount() const { return pool_.size(); }
 
   static uint64_t makeKey(const char* group, const char* name);
 
  private:
   DataStoreEntry* findByKey(uint64_t key) const;
-  void* allocate(std::size_t bytes);
-  DataStorePoolBlock* findPoolBlock(std::size_t request);
+  void* allocate(size_t bytes);
+  DataStorePoolBlock* findPoolBlock(size_t request);
   void freePool();
 
   std::vector<DataStoreEntry*> all_;

@@ -13,8 +13,8 @@ constexpr unsigned char kTable[64] = {
 
 }  // namespace
 
-void ApplyDataStoreScramble(unsigned char* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) bytes[i] ^= kTable[i % sizeof(kTable)];
+void ApplyDataStoreScramble(unsigned char* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) bytes[i] ^= kTable[i % sizeof(kTable)];
 }
 
 }  // namespace Core

@@ -8,6 +8,6 @@ namespace Core {
 
 // XORs bytes[i] with table byte (i modulo the table length). The caller
 // passes the blob from offset 4 on; applying it twice restores the bytes.
-void ApplyDataStoreScramble(unsigned char* bytes, std::size_t count);
+void ApplyDataStoreScramble(unsigned char* bytes, size_t count);
 
 }  // namespace Core

@@ -9,13 +9,13 @@
 namespace Core {
 namespace {
 
-constexpr std::size_t kMaxNameBytes = 258;  // terminator included, after the optional '/'
+constexpr size_t kMaxNameBytes = 258;  // terminator included, after the optional '/'
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 bool LessNoCase(const std::string& a, const std::string& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
     const unsigned char x = static_cast<unsigned char>(Lower(a[i]));
     const unsigned char y = static_cast<unsigned char>(Lower(b[i]));
     if (x != y) return x < y;
@@ -55,7 +55,7 @@ void DirectoryListing::close() {
 bool DirectoryListing::next(OutText outName) {
   if (!valid_) return false;
   if (!open_) {
-    const std::size_t len = std::strlen(pattern_);
+    const size_t len = std::strlen(pattern_);
     const std::string folder = len <= 1 ? std::string(".") : std::string(pattern_, len - 2);
     DIR* dir = opendir(folder.c_str());
     if (!dir) return false;  // tried again on the next call
@@ -79,13 +79,13 @@ bool DirectoryListing::next(OutText outName) {
     }
     closedir(dir);
     // Sort by the names themselves, keeping each entry's report with it.
-    std::vector<std::size_t> order(entries_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::vector<size_t> order(entries_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return LessNoCase(names[a], names[b]); });
+                     [&](size_t a, size_t b) { return LessNoCase(names[a], names[b]); });
     std::vector<Entry> sorted;
     sorted.reserve(order.size());
-    for (std::size_t i : order) sorted.push_back(entries_[i]);
+    for (size_t i : order) sorted.push_back(entries_[i]);
     entries_.swap(sorted);
     position_ = 0;
     open_ = true;

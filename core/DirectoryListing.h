@@ -46,7 +46,7 @@ class DirectoryListing {
   bool valid_ = true;
   bool open_ = false;
   std::vector<Entry> entries_;
-  std::size_t position_ = 0;
+  size_t position_ = 0;
 };
 
 }  // namespace Core

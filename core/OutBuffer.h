@@ -17,12 +17,12 @@ namespace Core {
 template <class T>
 struct OutBuffer {
   T* data = nullptr;
-  std::size_t capacity = 0;
+  size_t capacity = 0;
 
   constexpr OutBuffer() = default;
   constexpr OutBuffer(std::nullptr_t) {}
-  constexpr OutBuffer(T* buffer, std::size_t size) : data(buffer), capacity(buffer ? size : 0) {}
-  template <std::size_t N>
+  constexpr OutBuffer(T* buffer, size_t size) : data(buffer), capacity(buffer ? size : 0) {}
+  template <size_t N>
   constexpr OutBuffer(T (&array)[N]) : data(array), capacity(N) {}
 
   constexpr bool isNull() const { return data == nullptr; }
@@ -35,7 +35,7 @@ using OutWide = OutBuffer<char16_t>;
 // UTF-8 character. Returns the terminator written (null for no buffer).
 inline char* CopyTextOut(OutText out, std::string_view text) {
   if (!out.data || out.capacity == 0) return out.data;
-  std::size_t n = text.size() < out.capacity - 1 ? text.size() : out.capacity - 1;
+  size_t n = text.size() < out.capacity - 1 ? text.size() : out.capacity - 1;
   if (n < text.size())
     while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
   if (n) std::memmove(out.data, text.data(), n);

@@ -19,7 +19,7 @@ thread_local char tTitleResult[256];
 thread_local char tExtensionResult[260];
 thread_local char tSlashResult[2048];
 
-OutText OrStatic(OutText out, char* fallback, std::size_t size) { return out.data ? out : OutText{fallback, size}; }
+OutText OrStatic(OutText out, char* fallback, size_t size) { return out.data ? out : OutText{fallback, size}; }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -30,15 +30,15 @@ struct PathParts {
 PathParts Split(const char* path, bool wantDrive) {
   const std::string_view p(path ? path : "");
   PathParts parts;
-  std::size_t rest = 0;
+  size_t rest = 0;
   if (wantDrive && p.size() >= 2 && p[1] == ':') {
     parts.drive = p.substr(0, 2);
     rest = 2;
   }
   // A colon after the drive is a file-name byte here, not a stream marker.
-  const std::size_t nameEnd = p.size();
-  std::size_t extStart = nameEnd;
-  for (std::size_t i = nameEnd; i > rest; --i) {
+  const size_t nameEnd = p.size();
+  size_t extStart = nameEnd;
+  for (size_t i = nameEnd; i > rest; --i) {
     const char c = p[i - 1];
     if (IsSeparator(c)) break;
     if (c == '.') {
@@ -46,8 +46,8 @@ PathParts Split(const char* path, bool wantDrive) {
       break;
     }
   }
-  std::size_t titleStart = rest;
-  for (std::size_t i = extStart; i > rest; --i) {
+  size_t titleStart = rest;
+  for (size_t i = extStart; i > rest; --i) {
     if (IsSeparator(p[i - 1])) {
       titleStart = i;
       break;
@@ -98,7 +98,7 @@ char* GetPathFolder(const char* path, OutText out) {
   out = OrStatic(out, tFolderResult, sizeof(tFolderResult));
   const PathParts parts = Split(path, true);
   char* end = CopyTextOut(out, parts.drive);
-  CopyTextOut(OutText{end, out.capacity - std::size_t(end - out.data)}, parts.folder);
+  CopyTextOut(OutText{end, out.capacity - size_t(end - out.data)}, parts.folder);
   return out.data;
 }
 
@@ -117,7 +117,7 @@ char* GetPathExtension(const char* path, OutText out) {
 bool PathHasExtension(const char* path, const char* extension) {
   if (!extension) return false;
   const char* own = GetPathExtension(path, nullptr);
-  std::size_t i = 0;
+  size_t i = 0;
   for (; own[i] && extension[i]; ++i) {
     char a = own[i], b = extension[i];
     if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
@@ -129,7 +129,7 @@ bool PathHasExtension(const char* path, const char* extension) {
 
 void AppendPathSlash(OutText path) {
   if (!path.data || path.capacity == 0) return;
-  const std::size_t len = strnlen(path.data, path.capacity);
+  const size_t len = strnlen(path.data, path.capacity);
   if (len == 0 || len + 1 >= path.capacity || IsSeparator(path.data[len - 1])) return;
   path.data[len] = '/';
   path.data[len + 1] = 0;
@@ -144,7 +144,7 @@ const char* StripFolderPrefix(const char* folder, const char* path) {
   // (slash conversion keeps every byte where it was, so offsets carry over).
   const char* match = std::strstr(p, f);
   if (!match) return nullptr;
-  const std::size_t skip = std::size_t(match - p) + std::strlen(f);
+  const size_t skip = size_t(match - p) + std::strlen(f);
   return skip <= std::strlen(path) ? path + skip : nullptr;
 }
 
@@ -211,7 +211,7 @@ char* ConvertPathSlashes(int mode, const char* source, OutText destination) {
   if (destination.capacity == 0) return destination.data;
   const char from = mode == 2 ? '\\' : '/';
   const char to = mode == 2 ? '/' : '\\';
-  std::size_t i = 0;
+  size_t i = 0;
   for (; i + 1 < destination.capacity && source[i]; ++i) {
     const char c = source[i];  // read before the write: source may be the destination
     destination.data[i] = c == from ? to : c;

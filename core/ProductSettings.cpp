@@ -10,7 +10,7 @@
 namespace Core {
 namespace {
 
-constexpr std::size_t kMaxNameBytes = 255;
+constexpr size_t kMaxNameBytes = 255;
 
 // What a stored text reads back as: absent when it is longer than a value
 // may be; otherwise the text as the UTF-16 store would give it back

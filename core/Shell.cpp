@@ -23,13 +23,13 @@ thread_local char tSpecialFolderResult[2048];
 
 // Cuts a UTF-8 text to at most maxBytes bytes and maxUnits UTF-16 units,
 // never inside a character.
-std::string CutText(const char* text, std::size_t maxBytes, std::size_t maxUnits) {
+std::string CutText(const char* text, size_t maxBytes, size_t maxUnits) {
   std::string s(text ? text : "");
-  std::size_t bytes = 0, units = 0;
+  size_t bytes = 0, units = 0;
   while (bytes < s.size()) {
     const unsigned char c = static_cast<unsigned char>(s[bytes]);
-    const std::size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    const std::size_t u = len == 4 ? 2 : 1;
+    const size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    const size_t u = len == 4 ? 2 : 1;
     if (bytes + len > s.size() || bytes + len > maxBytes || units + u > maxUnits) break;
     bytes += len;
     units += u;
@@ -38,7 +38,7 @@ std::string CutText(const char* text, std::size_t maxBytes, std::size_t maxUnits
   return s;
 }
 
-std::string FormatText(std::size_t bufferSize, const char* format, va_list args) {
+std::string FormatText(size_t bufferSize, const char* format, va_list args) {
   std::vector<char> buffer(bufferSize, 0);
   if (format) std::vsnprintf(buffer.data(), buffer.size(), format, args);
   return std::string(buffer.data());
@@ -155,9 +155,9 @@ int MessageBoxWithButtons(uint32_t flags, const char* captions, const char* titl
     r.icon = Platform::MessageIcon::kWarning;
 
   const std::string list = CutText(captions, 255, SIZE_MAX);
-  std::size_t start = 0;
+  size_t start = 0;
   while (start <= list.size() && r.buttons.size() < 3) {
-    std::size_t end = list.find('|', start);
+    size_t end = list.find('|', start);
     if (end == std::string::npos) end = list.size();
     if (end > start) r.buttons.push_back(CutText(list.substr(start, end - start).c_str(), SIZE_MAX, 63));
     start = end + 1;

@@ -20,9 +20,9 @@ const char* CString::get() { return capacity_ ? buffer_ : ""; }
 
 int CString::appendFormat(const char* format, ...) {
   if (capacity_ == 0 || !format) return 0;
-  const std::size_t len = length();
+  const size_t len = length();
   if (len >= capacity_ - 1) return 0;
-  const std::size_t room = capacity_ - len;  // terminator included
+  const size_t room = capacity_ - len;  // terminator included
   va_list args;
   va_start(args, format);
   const int wanted = std::vsnprintf(buffer_ + len, room, format, args);
@@ -31,7 +31,7 @@ int CString::appendFormat(const char* format, ...) {
     buffer_[len] = 0;
     return 0;
   }
-  return int(std::size_t(wanted) < room ? std::size_t(wanted) : room - 1);
+  return int(size_t(wanted) < room ? size_t(wanted) : room - 1);
 }
 
 void CString::clear() {
@@ -52,8 +52,8 @@ int CString::compare(const char* text) const {
 
 void CString::copyTo(char* destination) const {
   if (!destination || capacity_ == 0) return;
-  const std::size_t len = length();
-  const std::size_t n = capacity_ - 1;
+  const size_t len = length();
+  const size_t n = capacity_ - 1;
   std::memcpy(destination, buffer_, len < n ? len : n);
   if (len < n) std::memset(destination + len, 0, n - len);
 }
@@ -96,7 +96,7 @@ namespace {
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 unsigned char Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
-std::string TakeRun(const std::string& s, std::size_t& i, bool noCase) {
+std::string TakeRun(const std::string& s, size_t& i, bool noCase) {
   const bool digits = IsDigit(static_cast<unsigned char>(s[i]));
   std::string run;
   while (i < s.size() && IsDigit(static_cast<unsigned char>(s[i])) == digits) {
@@ -108,7 +108,7 @@ std::string TakeRun(const std::string& s, std::size_t& i, bool noCase) {
 }
 
 int CompareRuns(const std::string& a, const std::string& b, bool noCase) {
-  std::size_t i = 0, j = 0;
+  size_t i = 0, j = 0;
   for (;;) {
     if (i >= a.size() || j >= b.size()) {
       if (i >= a.size() && j >= b.size()) return 0;
@@ -121,8 +121,8 @@ int CompareRuns(const std::string& a, const std::string& b, bool noCase) {
       rb.erase(0, rb.find_first_not_of('0') == std::string::npos ? rb.size() : rb.find_first_not_of('0'));
       if (ra.size() != rb.size()) return ra.size() < rb.size() ? -1 : 1;
     }
-    const std::size_t n = ra.size() < rb.size() ? ra.size() : rb.size();
-    for (std::size_t k = 0; k < n; ++k) {
+    const size_t n = ra.size() < rb.size() ? ra.size() : rb.size();
+    for (size_t k = 0; k < n; ++k) {
       const unsigned char x = static_cast<unsigned char>(ra[k]);
       const unsigned char y = static_cast<unsigned char>(rb[k]);
       if (x != y) return x < y ? -1 : 1;
@@ -141,27 +141,27 @@ int CompareTextRunsCStr(const char* a, const char* b) { return CompareRuns(a ? a
 void ReplaceAllInBuffer(char* buffer, const char* search, const char* replacement, int capacity) {
   if (!buffer || !search || !replacement) return;
   if (search[0] == 0 || std::strcmp(search, replacement) == 0) return;
-  std::string work = capacity > 0 ? std::string(buffer, strnlen(buffer, std::size_t(capacity))) : std::string(buffer);
-  const std::size_t oldLength = work.size();
+  std::string work = capacity > 0 ? std::string(buffer, strnlen(buffer, size_t(capacity))) : std::string(buffer);
+  const size_t oldLength = work.size();
   const std::string what(search), with(replacement);
 
   if (with.find(what) != std::string::npos) {
     // Restarting from the start would never end: replace each occurrence of
     // the original text once, left to right.
-    for (std::size_t at = work.find(what); at != std::string::npos; at = work.find(what, at + with.size()))
+    for (size_t at = work.find(what); at != std::string::npos; at = work.find(what, at + with.size()))
       work.replace(at, what.size(), with);
   } else {
     // Restart from the start after each replacement. A growing rewrite could
     // in principle go on for ever, so stop once the text is far beyond what
     // the buffer can hold.
-    const std::size_t limit = (capacity > 0 ? std::size_t(capacity) : oldLength + 1) * 4 + 4096;
-    for (std::size_t at = work.find(what); at != std::string::npos && work.size() <= limit; at = work.find(what))
+    const size_t limit = (capacity > 0 ? size_t(capacity) : oldLength + 1) * 4 + 4096;
+    for (size_t at = work.find(what); at != std::string::npos && work.size() <= limit; at = work.find(what))
       work.replace(at, what.size(), with);
   }
 
   if (capacity > 0) {
-    std::memset(buffer, 0, std::size_t(capacity));
-    const std::size_t n = work.size() < std::size_t(capacity) - 1 ? work.size() : std::size_t(capacity) - 1;
+    std::memset(buffer, 0, size_t(capacity));
+    const size_t n = work.size() < size_t(capacity) - 1 ? work.size() : size_t(capacity) - 1;
     std::memcpy(buffer, work.data(), n);
   } else if (capacity < 0) {
     std::memset(buffer, 0, oldLength + 1);
@@ -173,7 +173,7 @@ void ShortenInBuffer(char* buffer, uint32_t maxLength) {
   if (!buffer) return;
   static const char kRemovable[] = " aeiou";
   std::string work(buffer);
-  for (std::size_t pos = 0; pos < work.size() && work.size() > maxLength; ++pos) {
+  for (size_t pos = 0; pos < work.size() && work.size() > maxLength; ++pos) {
     for (const char* c = kRemovable; *c && work.size() > maxLength && pos < work.size(); ++c) {
       if (work[pos] == *c) work.erase(pos, 1);
     }

@@ -44,7 +44,7 @@ class CString : public IString {
   void shorten(uint32_t maxLength);
 
   uint32_t capacity() const { return capacity_; }
-  std::size_t length() const { return capacity_ ? strnlen(buffer_, capacity_) : 0; }
+  size_t length() const { return capacity_ ? strnlen(buffer_, capacity_) : 0; }
   const char* lastSearchText() const { return lastSearch_; }
   char* lastSearchHit() const { return lastHit_; }
 

@@ -15,8 +15,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 // text and is never consumed as part of a sequence; otherwise it yields a
 // zero code point like any ASCII byte. sink returns false to stop early.
 template <class Sink>
-void DecodeUtf8(const unsigned char* p, std::size_t n, bool stopAtZero, Sink&& sink) {
-  std::size_t i = 0;
+void DecodeUtf8(const unsigned char* p, size_t n, bool stopAtZero, Sink&& sink) {
+  size_t i = 0;
   while (i < n) {
     const unsigned char lead = p[i];
     if (lead == 0 && stopAtZero) return;
@@ -49,7 +49,7 @@ void DecodeUtf8(const unsigned char* p, std::size_t n, bool stopAtZero, Sink&& s
     int taken = 1;
     bool ok = true;
     for (int k = 0; k < extra; ++k) {
-      const std::size_t at = i + 1 + k;
+      const size_t at = i + 1 + k;
       if (at >= n) {
         ok = false;
         break;
@@ -69,9 +69,9 @@ void DecodeUtf8(const unsigned char* p, std::size_t n, bool stopAtZero, Sink&& s
   }
 }
 
-std::size_t UnitsOf(char32_t cp) { return cp > 0xFFFF ? 2 : 1; }
+size_t UnitsOf(char32_t cp) { return cp > 0xFFFF ? 2 : 1; }
 
-std::size_t Utf8BytesOf(char32_t cp) {
+size_t Utf8BytesOf(char32_t cp) {
   if (cp < 0x80) return 1;
   if (cp < 0x800) return 2;
   if (cp < 0x10000) return 3;
@@ -82,7 +82,7 @@ std::size_t Utf8BytesOf(char32_t cp) {
 // U+FFFD. Stops at the zero unit (not passed to the sink).
 template <class Sink>
 void DecodeUtf16(const char16_t* s, Sink&& sink) {
-  for (std::size_t i = 0; s[i] != 0;) {
+  for (size_t i = 0; s[i] != 0;) {
     char32_t u = s[i];
     if (u >= 0xD800 && u <= 0xDBFF && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
       const char32_t cp = 0x10000 + ((u - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00);
@@ -98,30 +98,30 @@ void DecodeUtf16(const char16_t* s, Sink&& sink) {
 
 struct WideSource {
   const unsigned char* bytes;
-  std::size_t count;  // bytes to decode
+  size_t count;  // bytes to decode
   bool stopAtZero;
 };
 
 WideSource ChooseWideSource(const char* text, int byteLength) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  const std::size_t len = std::strlen(text);
+  const size_t len = std::strlen(text);
   bool ascii = true;
-  for (std::size_t i = 0; i < len; ++i) {
+  for (size_t i = 0; i < len; ++i) {
     if (bytes[i] & 0x80) {
       ascii = false;
       break;
     }
   }
   if (!ascii) return {bytes, len, true};
-  const std::size_t count = byteLength < 0 ? len + 1 : std::size_t(byteLength);
+  const size_t count = byteLength < 0 ? len + 1 : size_t(byteLength);
   return {bytes, count, false};
 }
 
 }  // namespace
 
-std::size_t Utf8ToWideLength(const char* text) {
+size_t Utf8ToWideLength(const char* text) {
   if (!text) return 0;
-  std::size_t units = 0;
+  size_t units = 0;
   DecodeUtf8(reinterpret_cast<const unsigned char*>(text), std::strlen(text), true, [&](char32_t cp) {
     units += UnitsOf(cp);
     return true;
@@ -134,9 +134,9 @@ char16_t* Utf8ToWide(const char* text, OutWide out, int byteLength) {
   const WideSource src = ChooseWideSource(text, byteLength);
 
   char16_t* dst = out.data;
-  std::size_t room = out.capacity;  // units we may write, terminator included
+  size_t room = out.capacity;  // units we may write, terminator included
   if (!dst) {
-    std::size_t needed = 0;
+    size_t needed = 0;
     DecodeUtf8(src.bytes, src.count, src.stopAtZero, [&](char32_t cp) {
       needed += UnitsOf(cp);
       return true;
@@ -147,10 +147,10 @@ char16_t* Utf8ToWide(const char* text, OutWide out, int byteLength) {
   }
   if (room == 0) return dst;
 
-  std::size_t n = 0;
+  size_t n = 0;
   bool lastWasZero = false;
   DecodeUtf8(src.bytes, src.count, src.stopAtZero, [&](char32_t cp) {
-    const std::size_t units = UnitsOf(cp);
+    const size_t units = UnitsOf(cp);
     if (n + units > room - 1) return false;  // keep room for the terminator
     if (units == 2) {
       const char32_t v = cp - 0x10000;
@@ -170,9 +170,9 @@ char* WideToUtf8(const char16_t* text, OutText out) {
   static const char16_t kEmpty[1] = {0};
   if (!text) text = kEmpty;
   char* dst = out.data;
-  std::size_t room = out.capacity;
+  size_t room = out.capacity;
   if (!dst) {
-    std::size_t needed = 0;
+    size_t needed = 0;
     DecodeUtf16(text, [&](char32_t cp) {
       needed += Utf8BytesOf(cp);
       return true;
@@ -183,9 +183,9 @@ char* WideToUtf8(const char16_t* text, OutText out) {
   }
   if (room == 0) return dst;
 
-  std::size_t n = 0;
+  size_t n = 0;
   DecodeUtf16(text, [&](char32_t cp) {
-    const std::size_t bytes = Utf8BytesOf(cp);
+    const size_t bytes = Utf8BytesOf(cp);
     if (n + bytes > room - 1) return false;
     auto* d = reinterpret_cast<unsigned char*>(dst + n);
     switch (bytes) {

@@ -26,7 +26,7 @@ char* WideToUtf8(const char16_t* text, OutText out);
 
 // Number of UTF-16 units the text takes (terminator not counted), as
 // Utf8ToWide would produce it with byteLength -1.
-std::size_t Utf8ToWideLength(const char* text);
+size_t Utf8ToWideLength(const char* text);
 
 // Releases a result that one of the converters allocated. Null is allowed.
 void FreeConvertedText(void* converted);

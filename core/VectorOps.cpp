@@ -6,7 +6,7 @@
 
 namespace Core {
 namespace {
-constexpr std::size_t kVecAlignment = 64;
+constexpr size_t kVecAlignment = 64;
 
 // Extremes are kept in eight independent lanes, so that the loop is an
 // elementwise max/min the compiler turns into vector instructions (a single
@@ -104,7 +104,7 @@ void VecNormalizeToPeak(const float* src, float* dst, int length, bool guard, fl
 
 void VecMove(const float* src, float* dst, int length) {
   if (!src || !dst || length <= 0) return;
-  std::memmove(dst, src, std::size_t(length) * sizeof(float));
+  std::memmove(dst, src, size_t(length) * sizeof(float));
 }
 
 // Overlap is not allowed by contract; moving keeps an accidental one defined
@@ -113,7 +113,7 @@ void VecCopy(const float* src, float* dst, int length) { VecMove(src, dst, lengt
 
 float* VecAlloc(int length) {
   if (length <= 0) return nullptr;
-  std::size_t bytes = std::size_t(length) * sizeof(float);
+  size_t bytes = size_t(length) * sizeof(float);
   bytes = (bytes + kVecAlignment - 1) / kVecAlignment * kVecAlignment;
   return static_cast<float*>(std::aligned_alloc(kVecAlignment, bytes));
 }

@@ -44,7 +44,7 @@ bool HaveDisplay() {
   return (x && *x) || (w && *w);
 }
 
-std::string Label(const MessageBoxRequest& r, std::size_t i, const char* fallback) {
+std::string Label(const MessageBoxRequest& r, size_t i, const char* fallback) {
   return i < r.buttons.size() && !r.buttons[i].empty() ? r.buttons[i] : fallback;
 }
 
@@ -118,7 +118,7 @@ std::vector<std::string> KdialogArguments(const MessageBoxRequest& r) {
 
 int DefaultMessageBoxHandler(const MessageBoxRequest& r) {
   if (!HaveDisplay()) return -1;
-  const std::size_t buttons = r.buttons.empty() ? 1 : r.buttons.size();
+  const size_t buttons = r.buttons.empty() ? 1 : r.buttons.size();
   if (ProgramInPath("zenity")) {
     const ProcessResult p = RunAndWait(ZenityArguments(r), buttons >= 3);
     if (!p.started) return -1;

@@ -20,12 +20,12 @@ namespace Platform {
 
 // Fetches the lines of bytes from p (for writing, or for reading). Always
 // inlined: the audio thread's code keeps to its own section.
-[[gnu::always_inline]] inline void PrefetchRange(const void* p, std::size_t bytes, bool forWrite) {
+[[gnu::always_inline]] inline void PrefetchRange(const void* p, size_t bytes, bool forWrite) {
   if (p == nullptr || bytes == 0) return;
   const char* at = static_cast<const char*>(p);
   const char* end = at + bytes;
   // From the line holding the first byte to the one holding the last.
-  at -= reinterpret_cast<std::uintptr_t>(at) & 63u;
+  at -= reinterpret_cast<uintptr_t>(at) & 63u;
   for (; at < end; at += 64) {
     if (forWrite)
       PrefetchForWrite(at);
@@ -40,8 +40,8 @@ inline void PrefetchRing(const float* ring, int32_t length, int32_t start, int32
   if (ring == nullptr || length <= 0 || count <= 0 || start < 0 || start >= length) return;
   const int32_t n = count < length ? count : length;
   const int32_t first = n < length - start ? n : length - start;
-  PrefetchRange(ring + start, sizeof(float) * static_cast<std::size_t>(first), forWrite);
-  if (n > first) PrefetchRange(ring, sizeof(float) * static_cast<std::size_t>(n - first), forWrite);
+  PrefetchRange(ring + start, sizeof(float) * static_cast<size_t>(first), forWrite);
+  if (n > first) PrefetchRange(ring, sizeof(float) * static_cast<size_t>(n - first), forWrite);
 }
 
 }  // namespace Platform

@@ -22,7 +22,7 @@ extern char** environ;
 namespace Platform {
 namespace {
 
-constexpr std::size_t kMaxOutput = 64 * 1024;
+constexpr size_t kMaxOutput = 64 * 1024;
 
 // Collects children that nobody waits for. One thread, started when a child
 // is handed over and ending when none is left; joined before the next one
@@ -54,7 +54,7 @@ class Reaper {
   void loop() {
     std::unique_lock<std::mutex> l(mutex_);
     while (!stopping_) {
-      for (std::size_t i = 0; i < children_.size();) {
+      for (size_t i = 0; i < children_.size();) {
         const pid_t r = waitpid(children_[i], nullptr, WNOHANG);
         if (r == children_[i] || (r < 0 && errno == ECHILD)) {
           children_[i] = children_.back();
@@ -127,7 +127,7 @@ bool ReadAvailable(int fd, std::string& output) {
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof(buffer));
     if (n > 0) {
-      if (output.size() < kMaxOutput) output.append(buffer, std::size_t(n));
+      if (output.size() < kMaxOutput) output.append(buffer, size_t(n));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -213,7 +213,7 @@ ProcessResult RunAndWait(const std::vector<std::string>& argv, bool captureOutpu
     for (;;) {
       const ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
       if (n > 0) {
-        if (result.output.size() < kMaxOutput) result.output.append(buffer, std::size_t(n));
+        if (result.output.size() < kMaxOutput) result.output.append(buffer, size_t(n));
       } else if (!(n < 0 && errno == EINTR)) {
         break;
       }
@@ -230,9 +230,9 @@ bool ProgramInPath(const char* name) {
   if (std::string(name).find('/') != std::string::npos) return access(name, X_OK) == 0;
   const char* path = std::getenv("PATH");
   const std::string list = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
+  size_t start = 0;
   while (start <= list.size()) {
-    std::size_t end = list.find(':', start);
+    size_t end = list.find(':', start);
     if (end == std::string::npos) end = list.size();
     std::string candidate = end > start ? list.substr(start, end - start) : std::string(".");
     candidate.push_back('/');
@@ -248,7 +248,7 @@ std::vector<std::string> SplitCommandLine(const char* commandLine) {
   std::vector<std::string> words;
   if (!commandLine) return words;
   const std::string s(commandLine);
-  std::size_t i = 0;
+  size_t i = 0;
   while (i < s.size()) {
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
     if (i >= s.size()) break;
@@ -256,7 +256,7 @@ std::vector<std::string> SplitCommandLine(const char* commandLine) {
     bool quoted = false;
     for (; i < s.size() && (quoted || (s[i] != ' ' && s[i] != '\t')); ++i) {
       if (s[i] == '\\') {
-        std::size_t n = 0;
+        size_t n = 0;
         while (i + n < s.size() && s[i + n] == '\\') ++n;
         if (i + n < s.size() && s[i + n] == '"') {
           word.append(n / 2, '\\');

@@ -23,7 +23,7 @@ std::string KeyFileSuffix(const char* keyPath) {
   std::vector<std::string> segments;
   std::string current;
   const std::string key(keyPath ? keyPath : "");
-  for (std::size_t i = 0; i <= key.size(); ++i) {
+  for (size_t i = 0; i <= key.size(); ++i) {
     if (i == key.size() || key[i] == '\\') {
       if (!current.empty()) segments.push_back(current);
       current.clear();
@@ -36,7 +36,7 @@ std::string KeyFileSuffix(const char* keyPath) {
     if (s == "." || s == "..") s = "_";
   if (segments.empty()) return "settings.conf";
   std::string out;
-  for (std::size_t i = 0; i < segments.size(); ++i) out += (i ? "/" : "") + segments[i];
+  for (size_t i = 0; i < segments.size(); ++i) out += (i ? "/" : "") + segments[i];
   return out + ".conf";
 }
 
@@ -60,7 +60,7 @@ bool ParseLine(const std::string& line, std::string& name, std::string& value) {
   if (line.empty() || line[0] == '#') return false;
   std::string* target = &name;
   bool split = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
+  for (size_t i = 0; i < line.size(); ++i) {
     char c = line[i];
     if (c == '\\' && i + 1 < line.size()) {
       const char e = line[++i];
@@ -86,8 +86,8 @@ bool ReadFile(int fd, std::string& content) {
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof(buffer));
     if (n > 0) {
-      content.append(buffer, std::size_t(n));
-      if (content.size() > std::size_t(kMaxFileSize)) return false;
+      content.append(buffer, size_t(n));
+      if (content.size() > size_t(kMaxFileSize)) return false;
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
@@ -99,9 +99,9 @@ bool ReadFile(int fd, std::string& content) {
 Entries Parse(const std::string& content) {
   Entries entries;
   std::string name, value;
-  std::size_t start = 0;
+  size_t start = 0;
   while (start < content.size()) {
-    std::size_t end = content.find('\n', start);
+    size_t end = content.find('\n', start);
     if (end == std::string::npos) end = content.size();
     if (ParseLine(content.substr(start, end - start), name, value)) entries.emplace_back(name, value);
     start = end + 1;
@@ -110,11 +110,11 @@ Entries Parse(const std::string& content) {
 }
 
 bool WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
+  size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = write(fd, data.data() + done, data.size() - done);
     if (n > 0) {
-      done += std::size_t(n);
+      done += size_t(n);
     } else if (!(n < 0 && errno == EINTR)) {
       return false;
     }
@@ -124,7 +124,7 @@ bool WriteAll(int fd, const std::string& data) {
 
 // mkdir -p of the file's folder; new folders are private to the user.
 bool MakeParentFolders(const std::string& file) {
-  for (std::size_t at = file.find('/', 1); at != std::string::npos; at = file.find('/', at + 1)) {
+  for (size_t at = file.find('/', 1); at != std::string::npos; at = file.find('/', at + 1)) {
     const std::string folder = file.substr(0, at);
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
   }
@@ -132,7 +132,7 @@ bool MakeParentFolders(const std::string& file) {
 }
 
 std::string FolderOf(const std::string& file) {
-  const std::size_t slash = file.rfind('/');
+  const size_t slash = file.rfind('/');
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
 }
 
@@ -187,9 +187,9 @@ std::vector<std::string> MachineSettingsFiles(const char* keyPath) {
   const char* dirs = std::getenv("XDG_CONFIG_DIRS");
   const std::string list = (dirs && *dirs) ? dirs : "/etc/xdg";
   std::vector<std::string> files;
-  std::size_t start = 0;
+  size_t start = 0;
   while (start <= list.size()) {
-    std::size_t end = list.find(':', start);
+    size_t end = list.find(':', start);
     if (end == std::string::npos) end = list.size();
     const std::string dir = list.substr(start, end - start);
     if (IsAbsolute(dir.c_str())) files.push_back(dir + "/" + KeyFileSuffix(keyPath));

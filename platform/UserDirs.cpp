@@ -35,7 +35,7 @@ std::string ConfiguredUserDir(const std::string& key, const std::string& home) {
     std::string value = line.substr(key.size() + 1);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     std::string unescaped;
-    for (std::size_t i = 0; i < value.size(); ++i) {
+    for (size_t i = 0; i < value.size(); ++i) {
       if (value[i] == '\\' && i + 1 < value.size()) ++i;
       unescaped.push_back(value[i]);
     }
@@ -59,7 +59,7 @@ std::string UserDir(const char* name) {
   if (home.empty()) return std::string();
   std::string fallback = name;
   if (!fallback.empty()) {
-    for (std::size_t i = 1; i < fallback.size(); ++i)
+    for (size_t i = 1; i < fallback.size(); ++i)
       fallback[i] = char(std::tolower(static_cast<unsigned char>(fallback[i])));
   }
   if (IsFolder(home + "/" + fallback)) return home + "/" + fallback;

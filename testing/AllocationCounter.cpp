@@ -15,10 +15,10 @@
 #if ZOV_COUNT_C_ALLOCATOR
 // glibc's own entry points, under the replaced names.
 extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
 }
 #endif
 
@@ -35,7 +35,7 @@ void Count() {
 }
 
 // Uncounted raw allocation for operator new (counted there once).
-void* RawAllocate(std::size_t size) {
+void* RawAllocate(size_t size) {
 #if ZOV_COUNT_C_ALLOCATOR
   return __libc_malloc(size);
 #else
@@ -43,7 +43,7 @@ void* RawAllocate(std::size_t size) {
 #endif
 }
 
-void* RawAllocateAligned(std::size_t align, std::size_t size) {
+void* RawAllocateAligned(size_t align, size_t size) {
 #if ZOV_COUNT_C_ALLOCATOR
   return __libc_memalign(align, size);
 #else
@@ -64,67 +64,67 @@ bool CountsCAllocator() { return ZOV_COUNT_C_ALLOCATOR != 0; }
 // free on purpose; the compiler cannot see that once they are inlined.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-void* operator new(std::size_t size) {
+void* operator new(size_t size) {
   Count();
   if (void* p = RawAllocate(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
   Count();
   return RawAllocate(size ? size : 1);
 }
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
+void* operator new[](size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
 // The over-aligned forms (a type with alignas above 16) count too: a path
 // that allocates such an object allocates all the same.
-void* operator new(std::size_t size, std::align_val_t align) {
+void* operator new(size_t size, std::align_val_t align) {
   if (void* p = operator new(size, align, std::nothrow)) return p;
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
-void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+void* operator new[](size_t size, std::align_val_t align) { return operator new(size, align); }
+void* operator new(size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
   Count();
-  const std::size_t a = static_cast<std::size_t>(align);
+  const size_t a = static_cast<size_t>(align);
   if (size > SIZE_MAX - a) return nullptr;
   return RawAllocateAligned(a, size ? size : a);
 }
-void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t& t) noexcept {
+void* operator new[](size_t size, std::align_val_t align, const std::nothrow_t& t) noexcept {
   return operator new(size, align, t);
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
 void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 #if ZOV_COUNT_C_ALLOCATOR
 extern "C" {
-void* malloc(std::size_t size) {
+void* malloc(size_t size) {
   Count();
   return __libc_malloc(size);
 }
-void* calloc(std::size_t n, std::size_t size) {
+void* calloc(size_t n, size_t size) {
   Count();
   return __libc_calloc(n, size);
 }
-void* realloc(void* p, std::size_t size) {
+void* realloc(void* p, size_t size) {
   Count();
   return __libc_realloc(p, size);
 }
-void* aligned_alloc(std::size_t align, std::size_t size) {
+void* aligned_alloc(size_t align, size_t size) {
   Count();
   return __libc_memalign(align, size);
 }
-void* memalign(std::size_t align, std::size_t size) {
+void* memalign(size_t align, size_t size) {
   Count();
   return __libc_memalign(align, size);
 }
-int posix_memalign(void** out, std::size_t align, std::size_t size) {
+int posix_memalign(void** out, size_t align, size_t size) {
   Count();
   // A power of two and a multiple of the pointer size, as the C library asks.
   if (align < sizeof(void*) || (align & (align - 1)) != 0) return EINVAL;

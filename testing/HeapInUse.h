@@ -7,14 +7,14 @@
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer runtime's count of the bytes its allocator hands out.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
 
 namespace ZovTest {
 
-inline std::size_t HeapInUse() {
+inline size_t HeapInUse() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return __sanitizer_get_current_allocated_bytes();
 #else
@@ -27,6 +27,6 @@ inline std::size_t HeapInUse() {
 // the glyph caches keep every glyph drawn so far (new figures in changing
 // texts add some), Xlib keeps its locale data. A leaked frame, view tree or
 // offscreen bitmap per opening is far more.
-inline constexpr std::size_t kHeapSlack = 96 * 1024;
+inline constexpr size_t kHeapSlack = 96 * 1024;
 
 }  // namespace ZovTest

@@ -34,7 +34,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to, bool& exist
 }
 
 void SyncFolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
+  const size_t slash = path.rfind('/');
   const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
@@ -47,7 +47,7 @@ void SyncFolderOf(const std::string& path) {
 
 std::string SafeDownloadName(const std::string& urlPath) {
   std::string s = urlPath.substr(0, urlPath.find_first_of("?#"));
-  const std::size_t slash = s.find_last_of('/');
+  const size_t slash = s.find_last_of('/');
   if (slash != std::string::npos) s = s.substr(slash + 1);
   bool ok = !s.empty() && s.size() <= 200 && s != "." && s != ".." && s[0] != '.' && s[0] != '-';
   for (char c : s) ok = ok && SafeNameByte(c);
@@ -68,7 +68,7 @@ bool CPartFile::create(const std::string& finalPath) {
   return fd_ >= 0;
 }
 
-bool CPartFile::write(const void* data, std::size_t size) {
+bool CPartFile::write(const void* data, size_t size) {
   if (fd_ < 0) return false;
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
@@ -76,7 +76,7 @@ bool CPartFile::write(const void* data, std::size_t size) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
-    size -= std::size_t(n);
+    size -= size_t(n);
   }
   return true;
 }
@@ -91,8 +91,8 @@ bool CPartFile::commit() {
     return false;
   }
   // "name.ext" -> "name (n).ext"; a name without a dot gets " (n)" at its end.
-  const std::size_t slash = final_.rfind('/');
-  std::size_t dot = final_.rfind('.');
+  const size_t slash = final_.rfind('/');
+  size_t dot = final_.rfind('.');
   if (dot == std::string::npos || dot <= slash + 1) dot = final_.size();
   for (int n = 0; n < 1000; ++n) {
     const std::string target =

@@ -35,7 +35,7 @@ class CPartFile {
 
   // finalPath must be absolute. False when the part cannot be created.
   bool create(const std::string& finalPath);
-  bool write(const void* data, std::size_t size);
+  bool write(const void* data, size_t size);
   // False (and the part removed) when a byte could not be put on disk or no
   // free name was found.
   bool commit();

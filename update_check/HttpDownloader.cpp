@@ -69,10 +69,10 @@ struct RequestShared {
 
 namespace {
 
-constexpr std::size_t kMaxHeaderLine = 512;  // with its line end
-constexpr std::size_t kMaxHeader = 64 * 1024;
-constexpr std::size_t kMaxNameOrPath = 255;
-constexpr std::size_t kMaxRequest = 1024;
+constexpr size_t kMaxHeaderLine = 512;  // with its line end
+constexpr size_t kMaxHeader = 64 * 1024;
+constexpr size_t kMaxNameOrPath = 255;
+constexpr size_t kMaxRequest = 1024;
 
 bool HasControlByte(const char* s) {
   for (; *s; ++s)
@@ -81,9 +81,9 @@ bool HasControlByte(const char* s) {
 }
 
 bool EqualsIgnoringCase(const std::string& a, const char* b) {
-  const std::size_t n = std::strlen(b);
+  const size_t n = std::strlen(b);
   if (a.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     char x = a[i], y = b[i];
     if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
     if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
@@ -93,7 +93,7 @@ bool EqualsIgnoringCase(const std::string& a, const char* b) {
 }
 
 std::string Trimmed(const std::string& s) {
-  std::size_t a = 0, b = s.size();
+  size_t a = 0, b = s.size();
   while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
   while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
   return s.substr(a, b - a);
@@ -131,7 +131,7 @@ struct Header {
 // One header line without its line end. False fails the transfer.
 bool TakeHeaderLine(const std::string& line, bool first, Header& h) {
   if (first) return ParseStatusLine(line, h.status);
-  const std::size_t colon = line.find(':');
+  const size_t colon = line.find(':');
   if (colon == std::string::npos) return true;  // not a field: ignored
   const std::string name = line.substr(0, colon);
   const std::string value = Trimmed(line.substr(colon + 1));
@@ -164,11 +164,11 @@ int Transfer(TransferShared& t) {
   // The header, one byte per receive, so that nothing of the body is taken.
   Header header;
   std::string line;
-  std::size_t headerBytes = 0;
+  size_t headerBytes = 0;
   bool first = true;
   for (;;) {
     char c = 0;
-    std::size_t got = 0;
+    size_t got = 0;
     if (stream.receive(&c, 1, got, step, deadline) != NetStatus::kOk) return kStateFailed;
     if (++headerBytes > kMaxHeader) return kStateFailed;
     if (c != '\n') {
@@ -205,14 +205,14 @@ int Transfer(TransferShared& t) {
     t.fileFailed.store(true);
     return kStateFailed;
   }
-  if (!t.toFile && header.haveLength) t.body.reserve(std::size_t(header.length));
+  if (!t.toFile && header.haveLength) t.body.reserve(size_t(header.length));
   const int64_t bodyDeadline = t.toFile ? 0 : deadline;  // a file may take long on a slow line
   std::vector<char> buffer(16 * 1024);
   uint64_t received = 0;
   while (!(header.haveLength && received == header.length)) {
-    std::size_t want = buffer.size();
-    if (header.haveLength && header.length - received < want) want = std::size_t(header.length - received);
-    std::size_t got = 0;
+    size_t want = buffer.size();
+    if (header.haveLength && header.length - received < want) want = size_t(header.length - received);
+    size_t got = 0;
     const NetStatus s = stream.receive(buffer.data(), want, got, step, bodyDeadline);
     if (s == NetStatus::kClosed && !header.haveLength) break;
     if (s != NetStatus::kOk) return kStateFailed;  // short, cut, timed out, cancelled
@@ -406,7 +406,7 @@ int CSimpleHTTPDownloader::get(const char* host, unsigned port, const char* path
   va_start(args, context);
   const int n = std::vsnprintf(path, sizeof(path), pathFormat, args);
   va_end(args);
-  if (n < 0 || std::size_t(n) >= sizeof(path)) return kGetFailed;
+  if (n < 0 || size_t(n) >= sizeof(path)) return kGetFailed;
   return run(host, port, path, nullptr, body, length, callback, context);
 }
 
@@ -418,7 +418,7 @@ int CSimpleHTTPDownloader::getToFile(const char* host, unsigned port, const char
   va_start(args, context);
   const int n = std::vsnprintf(path, sizeof(path), pathFormat, args);
   va_end(args);
-  if (n < 0 || std::size_t(n) >= sizeof(path)) return kGetFailed;
+  if (n < 0 || size_t(n) >= sizeof(path)) return kGetFailed;
   return run(host, port, path, filePath, nullptr, nullptr, callback, context);
 }
 

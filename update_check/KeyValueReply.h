@@ -16,7 +16,7 @@ namespace Update {
 class CKeyValueReply {
  public:
   // Neither copied nor owned; the buffer must outlive the reader.
-  CKeyValueReply(const char* buffer, std::size_t length) : buffer_(buffer), length_(buffer ? length : 0) {}
+  CKeyValueReply(const char* buffer, size_t length) : buffer_(buffer), length_(buffer ? length : 0) {}
 
   // The value, empty when the key is missing; valid until the next call.
   const char* getValue(const char* key);
@@ -26,7 +26,7 @@ class CKeyValueReply {
  private:
   std::string value_;
   const char* buffer_;
-  std::size_t length_;
+  size_t length_;
 };
 
 }  // namespace Update

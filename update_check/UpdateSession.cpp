@@ -55,8 +55,8 @@ struct SessionShared {
 namespace {
 
 constexpr const char* kMakerWord = "RIZEVODER";
-constexpr std::size_t kMaxCacheBytes = 64 * 1024;
-constexpr std::size_t kMaxTextField = 128;
+constexpr size_t kMaxCacheBytes = 64 * 1024;
+constexpr size_t kMaxTextField = 128;
 
 class CSystemClock : public IUpdateClock {
  public:
@@ -70,7 +70,7 @@ int gSessionCount = 0;
 int gNextSessionId = 1;
 int gOwnerId = -1;
 
-std::string Cut(const char* text, std::size_t n) {
+std::string Cut(const char* text, size_t n) {
   std::string s = text ? text : "";
   if (s.size() > n) s.resize(n);
   return s;
@@ -114,7 +114,7 @@ bool EqualHost(const std::string& a, const std::string& b) { return strcasecmp(a
 
 // host + "/" + path, split at the first '/'.
 void SplitUrl(const std::string& url, std::string& host, std::string& path) {
-  const std::size_t slash = url.find('/');
+  const size_t slash = url.find('/');
   host = url.substr(0, slash);
   path = slash == std::string::npos ? std::string() : url.substr(slash + 1);
 }
@@ -140,7 +140,7 @@ bool CheckForUpdate(SessionShared& s) {
     std::free(body);
     return false;
   }
-  CKeyValueReply reply(reinterpret_cast<const char*>(body), body ? std::size_t(length) : 0);
+  CKeyValueReply reply(reinterpret_cast<const char*>(body), body ? size_t(length) : 0);
   const std::string page = reply.getValue("PRODUCT_PAGE");
   {
     Core::ScopedLock l(s.lock);
@@ -272,10 +272,10 @@ void UpdateSession::init(const char* productName, const char* webId, uint32_t pa
   if (folder.empty()) return;
   const std::string path = folder + "0.cache";
   const int32_t size = Core::FileSize(path.c_str());
-  if (size <= 0 || std::size_t(size) > kMaxCacheBytes) return;
-  std::vector<char> buffer(std::size_t(size) + 1, 0);
+  if (size <= 0 || size_t(size) > kMaxCacheBytes) return;
+  std::vector<char> buffer(size_t(size) + 1, 0);
   if (Core::ReadWholeFile(path.c_str(), buffer.data(), uint32_t(size)) != 0) return;
-  CKeyValueReply reply(buffer.data(), std::size_t(size));
+  CKeyValueReply reply(buffer.data(), size_t(size));
   const std::string page = reply.getValue("PRODUCT_PAGE");
   Core::ScopedLock l(s.lock);
   s.productPage = page;

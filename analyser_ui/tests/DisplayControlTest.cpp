@@ -81,11 +81,11 @@ TEST(CorrelationMeter, DrawnBarFollowsTheValue) {
   meter.setBarRect(ViewRect(10, 5, 210, 20));
   auto alphaAt = [&](int x, int y) {
     const PixelBuffer& p = surface.getPixelBuffer();
-    return p.firstRow[std::ptrdiff_t(y) * p.stride + 4 * x + 3];
+    return p.firstRow[ptrdiff_t(y) * p.stride + 4 * x + 3];
   };
   auto greenAt = [&](int x, int y) {
     const PixelBuffer& p = surface.getPixelBuffer();
-    return p.firstRow[std::ptrdiff_t(y) * p.stride + 4 * x + 1];
+    return p.firstRow[ptrdiff_t(y) * p.stride + 4 * x + 1];
   };
   meter.setValue(1.0f);
   surface.getDrawContext()->clear();

@@ -14,9 +14,9 @@
 namespace EditorTest {
 
 inline std::vector<float> Sine(double hz, double amplitude, int32_t frames, double rate = 48000.0) {
-  std::vector<float> s(static_cast<std::size_t>(frames));
+  std::vector<float> s(static_cast<size_t>(frames));
   for (int32_t i = 0; i < frames; ++i)
-    s[static_cast<std::size_t>(i)] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * i / rate));
+    s[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * i / rate));
   return s;
 }
 

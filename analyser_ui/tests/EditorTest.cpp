@@ -304,7 +304,7 @@ TEST_F(EditorFixture, MetersReadTheSinesLevels) {
     const std::vector<float> silence(4800, 0.0f);
     // Drawn ten times a second: each picture shows the largest value since
     // the one before.
-    for (std::size_t at = 0; at < s.size(); at += 4800) {
+    for (size_t at = 0; at < s.size(); at += 4800) {
       feed(std::vector<float>(s.begin() + long(at), s.begin() + long(at) + 4800), silence);
       idle();
     }
@@ -326,7 +326,7 @@ TEST_F(EditorFixture, CorrelationMeterFollowsInPhaseAntiPhaseAndUnrelatedInput) 
   std::mt19937 random(3);
   std::normal_distribution<float> noise(0.0f, 0.3f);
   std::vector<float> a(96000), b(96000), minus(96000);
-  for (std::size_t i = 0; i < a.size(); ++i) {
+  for (size_t i = 0; i < a.size(); ++i) {
     a[i] = noise(random);
     b[i] = noise(random);
     minus[i] = -a[i];

@@ -86,18 +86,18 @@ TEST(Goniometer, PlotVectorFormGivesTheScalarBits) {
   for (double g : {0.9, 1.0, 1.0 / 3.5, 0.0}) {
     for (int32_t count = 0; count <= 15; ++count) {
       for (int32_t offset = 0; offset < kValues; offset += 5) {
-        std::vector<float> l(static_cast<std::size_t>(count)), r(static_cast<std::size_t>(count));
+        std::vector<float> l(static_cast<size_t>(count)), r(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
           l[i] = values[(offset + i) % kValues];
           r[i] = values[(offset + 3 * i + 1) % kValues];
         }
-        std::vector<GoniometerPoint> expected(static_cast<std::size_t>(count) + 1, {-7.0, -7.0});
+        std::vector<GoniometerPoint> expected(static_cast<size_t>(count) + 1, {-7.0, -7.0});
         std::vector<GoniometerPoint> got(expected);
         GoniometerPlotScalar(l.data(), r.data(), count, g, 150.0, 149.5, expected.data());
         GoniometerPlot(l.data(), r.data(), count, g, 150.0, 149.5, got.data());
         ASSERT_EQ(std::memcmp(expected.data(), got.data(), sizeof(GoniometerPoint) * expected.size()), 0)
             << "g " << g << " count " << count << " offset " << offset;
-        EXPECT_EQ(got[static_cast<std::size_t>(count)].x, -7.0);
+        EXPECT_EQ(got[static_cast<size_t>(count)].x, -7.0);
       }
     }
   }
@@ -113,19 +113,19 @@ TEST(Goniometer, HandOverKeepsTheNewestPointsInOrder) {
   std::vector<GoniometerPoint> history;
   int32_t at = 0;
   for (int32_t frames : {n, 37, 48, 1000, 5, n - 1, 48, 333, 1, 2047}) {
-    std::vector<float> l(static_cast<std::size_t>(frames)), r(static_cast<std::size_t>(frames));
+    std::vector<float> l(static_cast<size_t>(frames)), r(static_cast<size_t>(frames));
     for (int32_t i = 0; i < frames; ++i, ++at) {
       l[i] = 0.9f * std::sin(0.01f * static_cast<float>(at));
       r[i] = 0.7f * std::cos(0.023f * static_cast<float>(at));
     }
     ASSERT_TRUE(g->handOver(l.data(), r.data(), frames, 0.9f, 0.7f));
-    std::vector<GoniometerPoint> fresh(static_cast<std::size_t>(frames));
+    std::vector<GoniometerPoint> fresh(static_cast<size_t>(frames));
     GoniometerPlotScalar(l.data(), r.data(), frames, 0.9, hw, hh, fresh.data());
     history.insert(history.end(), fresh.begin(), fresh.end());
     const std::vector<GoniometerPoint> p = g->points();
     ASSERT_EQ(static_cast<int32_t>(p.size()), n);
     for (int32_t k = 0; k < n; ++k) {
-      const GoniometerPoint& want = history[history.size() - static_cast<std::size_t>(n - k)];
+      const GoniometerPoint& want = history[history.size() - static_cast<size_t>(n - k)];
       ASSERT_EQ(p[k].x, want.x) << frames << " " << k;
       ASSERT_EQ(p[k].y, want.y) << frames << " " << k;
     }
@@ -171,12 +171,12 @@ TEST(Goniometer, MonoDrawsAVerticalLine) {
   surface.create(302, 302);
   Owned g(Make());
   std::vector<float> sine(4096);
-  for (int i = 0; i < 4096; ++i) sine[std::size_t(i)] = 0.9f * float(std::sin(i * 0.05));
+  for (int i = 0; i < 4096; ++i) sine[size_t(i)] = 0.9f * float(std::sin(i * 0.05));
   g->handOver(sine.data(), sine.data(), 4096, 0.9f, 0.9f);
   surface.getDrawContext()->clear();
   g->draw(surface.getDrawContext());
   const PixelBuffer& px = surface.getPixelBuffer();
-  auto red = [&](int x, int y) { return px.firstRow[std::ptrdiff_t(y) * px.stride + 4 * x + 2]; };
+  auto red = [&](int x, int y) { return px.firstRow[ptrdiff_t(y) * px.stride + 4 * x + 2]; };
   const int cx = int((g->plotSquare().left + g->plotSquare().right) / 2);
   int lit = 0;
   for (int y = 40; y < 260; y += 10) lit += red(cx, y) > 150 || red(cx - 1, y) > 150;

@@ -203,7 +203,7 @@ TEST(StereoMeter, SineLevelsReachTheirMarks) {
   surface.getDrawContext()->clear();
   s->draw(surface.getDrawContext());
   const PixelBuffer& px = surface.getPixelBuffer();
-  auto alpha = [&](double x, double y) { return px.firstRow[std::ptrdiff_t(y) * px.stride + 4 * int(x) + 3]; };
+  auto alpha = [&](double x, double y) { return px.firstRow[ptrdiff_t(y) * px.stride + 4 * int(x) + 3]; };
   const ViewRect& lc = s->left().levelRect();
   const ViewRect& rc = s->right().levelRect();
   const MeterScale& scale = s->left().scale(0);
@@ -229,9 +229,9 @@ TEST(StereoMeter, HistogramMaximumBelowTwoCountsAsOne) {
   const PixelBuffer& px = surface.getPixelBuffer();
   const ViewRect& c = s->left().levelRect();
   const int y = int((c.top + c.bottom) / 2);
-  EXPECT_GT(px.firstRow[std::ptrdiff_t(y) * px.stride + 4 * int(c.left + 3) + 3], 150);
+  EXPECT_GT(px.firstRow[ptrdiff_t(y) * px.stride + 4 * int(c.left + 3) + 3], 150);
   const ViewRect& rc = s->right().levelRect();
-  EXPECT_EQ(px.firstRow[std::ptrdiff_t(y) * px.stride + 4 * int(rc.left + 3) + 3], 0);  // no bins on the right
+  EXPECT_EQ(px.firstRow[ptrdiff_t(y) * px.stride + 4 * int(rc.left + 3) + 3], 0);  // no bins on the right
 }
 
 // A meter on a page (not at the frame's origin) lists its own rectangle in

@@ -51,8 +51,8 @@ TEST(PresetsWhileAudioRuns, OutputStaysTheInput) {
     double phase = 0.0;
     while (!stop.load()) {
       for (int32_t i = 0; i < n; ++i, phase += 1.0) {
-        l[std::size_t(i)] = float(0.9 * std::sin(phase * 0.013));
-        r[std::size_t(i)] = float(1.2 * std::sin(phase * 0.041));
+        l[size_t(i)] = float(0.9 * std::sin(phase * 0.013));
+        r[size_t(i)] = float(1.2 * std::sin(phase * 0.041));
       }
       float* in[2] = {l.data(), r.data()};
       float* out[2] = {ol.data(), orr.data()};

@@ -113,7 +113,7 @@ TEST_F(EditorFixture, HundredOpeningsInAnX11WindowLeaveNothingBehind) {
   EXPECT_GT(firstOpen.windows, before.windows) << Text(firstOpen);
   EXPECT_GT(firstOpen.gcs, before.gcs) << Text(firstOpen);
   const XUse closed = ProcessXUse(host.display());
-  const std::size_t heap = ZovTest::HeapInUse();
+  const size_t heap = ZovTest::HeapInUse();
   for (int n = 1; n < 100; ++n) {
     cycle();
     ASSERT_TRUE(open == firstOpen) << "opening " << n + 1 << ": " << Text(open) << ", the first: " << Text(firstOpen);
@@ -121,7 +121,7 @@ TEST_F(EditorFixture, HundredOpeningsInAnX11WindowLeaveNothingBehind) {
   const XUse after = ProcessXUse(host.display());
   EXPECT_TRUE(after == closed) << "after 100: " << Text(after) << ", after the first: " << Text(closed);
   EXPECT_TRUE(closed == before) << "closed: " << Text(closed) << ", before: " << Text(before);
-  const std::size_t heapAfter = ZovTest::HeapInUse();
+  const size_t heapAfter = ZovTest::HeapInUse();
   EXPECT_LE(heapAfter, heap + ZovTest::kHeapSlack)
       << "heap in use after the first opening " << heap << ", after 100 " << heapAfter;
 }

@@ -18,25 +18,25 @@ using namespace Gui;
 // A provider whose layers the test writes directly; busy makes tryLock fail.
 class FakeProvider : public Analysis::IScopeDataProvider {
  public:
-  explicit FakeProvider(int layers) : data(std::size_t(layers)) {}
+  explicit FakeProvider(int layers) : data(size_t(layers)) {}
   int32_t getLayerCount() override { return int32_t(data.size()); }
   bool tryLock() override { return !busy; }
   void unlock() override {}
   void clearLayer(int32_t layer) override {
     cleared.push_back(layer);
-    std::fill(data[std::size_t(layer)].begin(), data[std::size_t(layer)].end(), 0.0f);
+    std::fill(data[size_t(layer)].begin(), data[size_t(layer)].end(), 0.0f);
   }
   void setPointCount(int32_t points) override {
-    for (auto& d : data) d.assign(std::size_t(points) * 2, 0.0f);
+    for (auto& d : data) d.assign(size_t(points) * 2, 0.0f);
   }
   bool getLayerData(int32_t layer, float* out, int32_t count) override {
-    std::copy(data[std::size_t(layer)].begin(), data[std::size_t(layer)].begin() + 2 * count, out);
+    std::copy(data[size_t(layer)].begin(), data[size_t(layer)].begin() + 2 * count, out);
     return true;
   }
   void fill(int layer, float minimum, float maximum) {
-    for (std::size_t i = 0; i < data[std::size_t(layer)].size(); i += 2) {
-      data[std::size_t(layer)][i] = minimum;
-      data[std::size_t(layer)][i + 1] = maximum;
+    for (size_t i = 0; i < data[size_t(layer)].size(); i += 2) {
+      data[size_t(layer)][i] = minimum;
+      data[size_t(layer)][i + 1] = maximum;
     }
   }
   std::vector<std::vector<float>> data;
@@ -66,7 +66,7 @@ class RendererTest : public ::testing::Test {
   }
   Pixel at(int x, int y) {
     const PixelBuffer& p = surface.getPixelBuffer();
-    const uint8_t* px = p.firstRow + std::ptrdiff_t(y) * p.stride + 4 * x;
+    const uint8_t* px = p.firstRow + ptrdiff_t(y) * p.stride + 4 * x;
     return {px[0], px[1], px[2], px[3]};
   }
   FakeProvider provider;
@@ -102,7 +102,7 @@ TEST_F(RendererTest, BusyProviderDrawsThePreviousPicture) {
   provider.fill(3, 0.0f, 0.0f);
   render();
   EXPECT_FALSE(renderer.lastPullSucceeded());
-  std::size_t k = 0;
+  size_t k = 0;
   for (int y = 0; y < kH; y += 3)
     for (int x = 0; x < kW; x += 7, ++k) {
       const Pixel now = at(x, y);
@@ -130,8 +130,8 @@ TEST_F(RendererTest, EnvelopeMatchesTheGeneralRasteriser) {
   std::vector<float>& d = provider.data[0];
   for (int i = 0; i < kW; ++i) {
     const float v = 0.6f * std::sin(float(i) * 0.37f) + 0.3f * std::sin(float(i) * 2.1f);
-    d[std::size_t(2 * i)] = v - 0.25f - 0.2f * float(i % 3);
-    d[std::size_t(2 * i + 1)] = v + 0.2f + 0.15f * float(i % 4);
+    d[size_t(2 * i)] = v - 0.25f - 0.2f * float(i % 3);
+    d[size_t(2 * i + 1)] = v + 0.2f + 0.15f * float(i % 4);
   }
   d[2 * 40 + 1] = 3.0f;
   d[2 * 41] = -5.0f;
@@ -159,9 +159,9 @@ TEST_F(RendererTest, EnvelopeMatchesTheGeneralRasteriser) {
   path.setLineWidth(trace.lineWidth);
   path.setLineColor(trace.colors[0]);
   path.moveTo(0, y(d[1]));
-  for (int i = 0; i < kW; ++i) path.lineTo(float(i), y(d[std::size_t(2 * i + 1)]));
+  for (int i = 0; i < kW; ++i) path.lineTo(float(i), y(d[size_t(2 * i + 1)]));
   rc->getGraphics()->fillLinearGradient3(0, 0, 0, kH, trace.colors[2], trace.colors[3], trace.colors[4]);
-  for (int i = kW - 1; i >= 0; --i) path.lineTo(float(i), y(d[std::size_t(2 * i)]));
+  for (int i = kW - 1; i >= 0; --i) path.lineTo(float(i), y(d[size_t(2 * i)]));
   path.closePath();
   path.draw(kShapeFillAndStroke);
   rc->setLineWidth(trace.lineWidth);  // and the zero line
@@ -174,7 +174,7 @@ TEST_F(RendererTest, EnvelopeMatchesTheGeneralRasteriser) {
     int ink = 0, inkReference = 0;
     for (int yy = 0; yy < kH; ++yy) {
       const Pixel a = at(x, yy);
-      const uint8_t* b = p.firstRow + std::ptrdiff_t(yy) * p.stride + 4 * x;
+      const uint8_t* b = p.firstRow + ptrdiff_t(yy) * p.stride + 4 * x;
       ASSERT_LE(std::abs(int(a.a) - int(b[3])), 3) << x << "," << yy;
       ASSERT_LE(std::abs(int(a.b) - int(b[0])), 3) << x << "," << yy;
       if (!clip.pointInside(ViewPoint(x + 0.5, yy + 0.5))) {

@@ -125,7 +125,7 @@ TEST_F(ScopeFixture, LabelsAtTheRightEdgeShowWhole) {
     for (int x = int(in.left) + 1; x < int(in.right); ++x) {
       bool ink = false;
       for (int y = top; y < bottom; ++y) {
-        const uint8_t* px = p.firstRow + std::ptrdiff_t(y) * p.stride + 4 * x;
+        const uint8_t* px = p.firstRow + ptrdiff_t(y) * p.stride + 4 * x;
         ink = ink || px[0] + px[1] + px[2] > 150;
       }
       if (ink) {

@@ -63,8 +63,8 @@ void Fill(SignalKind kind, float* out, int32_t frames, int32_t c, int64_t positi
     switch (kind) {
       case kNoise: v = noise(random); break;
       case kFullScale: v = (n / (7 + c)) % 2 ? 1.0f : -1.0f; break;
-      case kDenormals: v = denormals[std::size_t(n + c) % std::size(denormals)]; break;
-      case kExtremes: v = extremes[std::size_t(n * 3 + c) % std::size(extremes)]; break;
+      case kDenormals: v = denormals[size_t(n + c) % std::size(denormals)]; break;
+      case kExtremes: v = extremes[size_t(n * 3 + c) % std::size(extremes)]; break;
       case kSilence: v = 0.0f; break;
       case kSine: v = float(0.8 * std::sin(double(n) * (0.02 + 0.05 * c))); break;
       default: break;
@@ -81,18 +81,18 @@ struct Block {
   float* outputs[2] = {};
   void make(SignalKind kind, int32_t frames, bool inPlace, int64_t position, std::mt19937& random) {
     for (int32_t c = 0; c < 2; ++c) {
-      in[c].resize(std::size_t(frames));
+      in[c].resize(size_t(frames));
       Fill(kind, in[c].data(), frames, c, position, random);
       copy[c] = in[c];
       // A pattern no pass-through leaves: -7 with a flipped low bit.
-      out[c].assign(std::size_t(frames), -7.000001f);
+      out[c].assign(size_t(frames), -7.000001f);
       inputs[c] = in[c].data();
       outputs[c] = inPlace ? in[c].data() : out[c].data();
     }
   }
   bool exact(int32_t frames) const {
     for (int32_t c = 0; c < 2; ++c)
-      if (std::memcmp(outputs[c], copy[c].data(), sizeof(float) * std::size_t(frames)) != 0) return false;
+      if (std::memcmp(outputs[c], copy[c].data(), sizeof(float) * size_t(frames)) != 0) return false;
     return true;
   }
 };
@@ -446,7 +446,7 @@ TEST_P(Sound, OutputStaysTheInputBitForBit) {
   // One block: the next signal kind and size.
   auto play = [&](Block& b) {
     const SignalKind kind = SignalKind(blocks % kSignalKinds);
-    const int32_t frames = kBlockSizes[std::size_t(blocks / kSignalKinds) % std::size(kBlockSizes)];
+    const int32_t frames = kBlockSizes[size_t(blocks / kSignalKinds) % std::size(kBlockSizes)];
     const bool inPlace = blocks % 3 == 1;
     b.make(kind, frames, inPlace, position, signal);
     route_->process(b, frames);

@@ -13,8 +13,8 @@ using Mode = SpectrumBandData::Mode;
 
 // A magnitude vector with every bin at floor and a few bins raised.
 std::vector<float> Vector(int n, std::initializer_list<std::pair<int, float>> raised = {}) {
-  std::vector<float> v(std::size_t(n), -72.0f);
-  for (auto [bin, level] : raised) v[std::size_t(bin)] = level;
+  std::vector<float> v(size_t(n), -72.0f);
+  for (auto [bin, level] : raised) v[size_t(bin)] = level;
   return v;
 }
 
@@ -73,7 +73,7 @@ TEST_F(BandDataTest, GroupingTakesTheLoudestAnalyserBand) {
   const float bw = data.binWidth();
   auto raise = [&](int band, float level) {
     const Gui::SpectrumBand& b = data.analyserBands()[band];
-    for (int i = int(b.lowFrequency / bw); i <= int(b.highFrequency / bw); ++i) v[std::size_t(i)] = level;
+    for (int i = int(b.lowFrequency / bw); i <= int(b.highFrequency / bw); ++i) v[size_t(i)] = level;
   };
   raise(100, -20.0f);
   raise(120, -5.0f);

@@ -49,7 +49,7 @@ class SpectrumViewTest : public ::testing::Test {
   void feedTone(float hz, float level, int ticks) {
     std::vector<float> v(4096, -72.0f);
     const int bin = int(hz / view->data().binWidth());
-    v[std::size_t(bin)] = level;
+    v[size_t(bin)] = level;
     for (int i = 0; i < ticks; ++i) {
       view->data().markDrawn();
       view->data().handOver(v.data(), 4096);
@@ -58,7 +58,7 @@ class SpectrumViewTest : public ::testing::Test {
   }
   uint8_t alpha(int x, int y) {
     const PixelBuffer& p = surface.getPixelBuffer();
-    return p.firstRow[std::ptrdiff_t(y) * p.stride + 4 * x + 3];
+    return p.firstRow[ptrdiff_t(y) * p.stride + 4 * x + 3];
   }
   TimerFixture t;
   CSpectrum* view = nullptr;
@@ -189,7 +189,7 @@ TEST_F(SpectrumViewTest, WaterfallPictureHasRibbonsAndTheCurtain) {
     int differ = 0;
     for (int y = 0; y < 302; ++y)
       for (int x = 0; x < 602; ++x) {
-        const int there = p.firstRow[std::ptrdiff_t(y + o[1]) * p.stride + 4 * (x + o[0]) + 3];
+        const int there = p.firstRow[ptrdiff_t(y + o[1]) * p.stride + 4 * (x + o[0]) + 3];
         differ += std::abs(there - int(alpha(x, y))) > 8;
       }
     EXPECT_LT(differ, 602 * 302 / 200) << o[0] << ", " << o[1];
@@ -252,8 +252,8 @@ TEST_F(SpectrumViewTest, FloorLayerMatchesTheDirectGridAndFollowsItsInputs) {
       int worst = 0, differ = 0;
       for (uint32_t y = 0; y < a.height; ++y)
         for (uint32_t x = 0; x < a.width * 4; ++x) {
-          const int d = std::abs(int(a.firstRow[std::ptrdiff_t(y) * a.stride + x]) -
-                                 int(b.firstRow[std::ptrdiff_t(y) * b.stride + x]));
+          const int d = std::abs(int(a.firstRow[ptrdiff_t(y) * a.stride + x]) -
+                                 int(b.firstRow[ptrdiff_t(y) * b.stride + x]));
           worst = std::max(worst, d);
           differ += d > 1;
         }
@@ -284,13 +284,13 @@ TEST_F(SpectrumViewTest, FloorLayerMatchesTheDirectGridAndFollowsItsInputs) {
 // the left.
 void FeedJaggedRows(CSpectrum* view) {
   std::vector<float> v(4096);
-  std::uint32_t seed = 12345;
+  uint32_t seed = 12345;
   for (int tick = 0; tick < 90; ++tick) {
     for (float& x : v) {
       seed = seed * 1664525u + 1013904223u;
       x = -72.0f + 50.0f * float(seed >> 8) / float(1 << 24);
     }
-    for (int bin : {9, 23, 40, 85, 300}) v[std::size_t(bin + tick % 3)] = 6.0f - float(bin % 7);
+    for (int bin : {9, 23, 40, 85, 300}) v[size_t(bin + tick % 3)] = 6.0f - float(bin % 7);
     view->data().markDrawn();
     view->data().handOver(v.data(), 4096);
     view->onTimer(25);
@@ -300,7 +300,7 @@ void FeedJaggedRows(CSpectrum* view) {
 int RowsThatDiffer(const PixelBuffer& a, const PixelBuffer& b) {
   int differ = 0;
   for (uint32_t y = 0; y < a.height; ++y)
-    differ += std::memcmp(a.firstRow + std::ptrdiff_t(y) * a.stride, b.firstRow + std::ptrdiff_t(y) * b.stride,
+    differ += std::memcmp(a.firstRow + ptrdiff_t(y) * a.stride, b.firstRow + ptrdiff_t(y) * b.stride,
                           a.width * 4) != 0;
   return differ;
 }

@@ -120,7 +120,7 @@ void ExpectTable(CViewContainer* strip, const std::vector<Row>& rows, const char
   ASSERT_EQ(strip->getViewCount(), int32_t(rows.size())) << name;
   EXPECT_TRUE(strip->getTransparency()) << name;
   EXPECT_EQ(Text(strip->getViewSize()), Text(kControlStripRect)) << name;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
+  for (size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
     CView* v = strip->getView(int32_t(i));
     const std::string where = std::string(name) + " row " + std::to_string(i + 1) + " " + r.text;

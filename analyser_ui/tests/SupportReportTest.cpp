@@ -39,7 +39,7 @@ class FixedSource : public ISystemFactsSource {
   SystemFacts facts;
   bool factsOk = true;
   std::vector<std::tm> times{At(2021, 3, 3, 13, 5, 9)};
-  std::size_t calls = 0;
+  size_t calls = 0;
   std::string desktop;
 };
 

@@ -188,7 +188,7 @@ void CVUMeter_Stereo::setHistograms(const CFloatingHistogram::Bin* l, const CFlo
   if (l || r) setDirty(true);
 }
 
-CSpectrum::CSpectrum(int32_t size) : bins(new float[static_cast<std::size_t>(size)]), capacity(size) {
+CSpectrum::CSpectrum(int32_t size) : bins(new float[static_cast<size_t>(size)]), capacity(size) {
   std::fill(bins.get(), bins.get() + size, CSpectrumFrames::kFloorDb);
 }
 
@@ -198,7 +198,7 @@ int32_t CGoniometer::PointCountForRate(float hz) {
 }
 
 void CGoniometer::setPointCount(int32_t count) {
-  std::unique_ptr<GoniometerPoint[]> fresh(new GoniometerPoint[static_cast<std::size_t>(count)]());
+  std::unique_ptr<GoniometerPoint[]> fresh(new GoniometerPoint[static_cast<size_t>(count)]());
   Core::ScopedLock guard(lock);
   points = std::move(fresh);
   pointCount = count;
@@ -456,7 +456,7 @@ void AnalyserEditor::handOverSpectrum(CSpectrum* view, const float* source, int3
   const int32_t results = std::min(count, size / 2 + 1);
   const int32_t end = std::max(results, std::min(count, view->floorFrom));
   if (view->drawn) {
-    std::memcpy(bins, source, sizeof(float) * static_cast<std::size_t>(end));
+    std::memcpy(bins, source, sizeof(float) * static_cast<size_t>(end));
     view->floorFrom = view->floorFrom <= count ? results : view->floorFrom;
   } else {
     // Frames before the view's first drawing are combined by maximum.

@@ -140,7 +140,7 @@ class CGoniometer : public CDisplayObject {
   static int32_t PointCountForRate(float hz);
   void setPointCount(int32_t count);
   // The k-th point, 0 the oldest (under the lock).
-  const GoniometerPoint& point(int32_t k) const { return points[static_cast<std::size_t>((head + k) % pointCount)]; }
+  const GoniometerPoint& point(int32_t k) const { return points[static_cast<size_t>((head + k) % pointCount)]; }
   // A ring: the oldest point is at head.
   std::unique_ptr<GoniometerPoint[]> points;
   int32_t pointCount = 0;

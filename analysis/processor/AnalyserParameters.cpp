@@ -16,14 +16,14 @@ namespace {
 
 // ------------------------------------------------- the table's own checks
 
-constexpr std::size_t TextLength(const char* text) {
-  std::size_t n = 0;
+constexpr size_t TextLength(const char* text) {
+  size_t n = 0;
   while (text[n] != 0) ++n;
   return n;
 }
 
 constexpr bool SameText(const char* a, const char* b) {
-  std::size_t i = 0;
+  size_t i = 0;
   for (; a[i] != 0 && a[i] == b[i]; ++i) {}
   return a[i] == b[i];
 }
@@ -31,7 +31,7 @@ constexpr bool SameText(const char* a, const char* b) {
 constexpr bool IsWhole(float v) { return static_cast<float>(static_cast<int32_t>(v)) == v; }
 
 constexpr bool IdsAreIndices() {
-  for (std::size_t i = 0; i < kParameterRows.size(); ++i)
+  for (size_t i = 0; i < kParameterRows.size(); ++i)
     if (kParameterRows[i].id != static_cast<int32_t>(i)) return false;
   return true;
 }
@@ -39,10 +39,10 @@ constexpr bool IdsAreIndices() {
 // Keys identify the values in the state chunk: unique, not empty, and kept
 // whole by its key field.
 constexpr bool KeysAreUniqueAndFitTheChunk() {
-  for (std::size_t i = 0; i < kParameterRows.size(); ++i) {
-    const std::size_t length = TextLength(kParameterRows[i].key);
+  for (size_t i = 0; i < kParameterRows.size(); ++i) {
+    const size_t length = TextLength(kParameterRows[i].key);
     if (length == 0 || length > Framework::kPropertyChunkKeySize - 1) return false;
-    for (std::size_t j = i + 1; j < kParameterRows.size(); ++j)
+    for (size_t j = i + 1; j < kParameterRows.size(); ++j)
       if (SameText(kParameterRows[i].key, kParameterRows[j].key)) return false;
   }
   return true;
@@ -63,7 +63,7 @@ constexpr bool DisplayTypesMatchTheirValues() {
           row.max != static_cast<float>(row.optionCount - 1))
         return false;
       for (int32_t i = 0; i < row.optionCount; ++i)
-        if (TextLength(row.options[i]) >= static_cast<std::size_t>(Framework::kParameterTextSize)) return false;
+        if (TextLength(row.options[i]) >= static_cast<size_t>(Framework::kParameterTextSize)) return false;
     }
     if (row.displayType == Framework::kDisplaySwitch && (row.min != 0.0f || row.max != 1.0f)) return false;
     if ((row.displayType == Framework::kDisplayInteger || row.displayType == Framework::kDisplayNote ||
@@ -107,7 +107,7 @@ Framework::ParameterDefinition Definition(const ParameterRow& row) {
 
 ParameterDefinitionTableType BuildTable() {
   ParameterDefinitionTableType table;
-  for (std::size_t i = 0; i < table.size(); ++i) table[i] = Definition(kParameterRows[i]);
+  for (size_t i = 0; i < table.size(); ++i) table[i] = Definition(kParameterRows[i]);
   return table;
 }
 
@@ -181,7 +181,7 @@ const ParameterDefinitionTableType& ParameterDefinitionTable() {
 
 const char* const* OptionTexts(int32_t index, int32_t* count) {
   const bool inside = index >= 0 && index < kParameterCount;
-  const ParameterRow* row = inside ? &kParameterRows[static_cast<std::size_t>(index)] : nullptr;
+  const ParameterRow* row = inside ? &kParameterRows[static_cast<size_t>(index)] : nullptr;
   if (count) *count = row ? row->optionCount : 0;
   return row ? row->options : nullptr;
 }

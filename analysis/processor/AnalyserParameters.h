@@ -95,7 +95,7 @@ struct ParameterRow {
 
 namespace ParameterRows {
 
-template <std::size_t N>
+template <size_t N>
 constexpr ParameterRow Options(const char* key, const char* name, const char* shortName, float initial, int32_t id,
                                     const char* const (&texts)[N]) {
   return {key,
@@ -163,7 +163,7 @@ inline constexpr std::array<ParameterRow, kParameterCount> kParameterRows = [] {
 // An integer setting from a plain value of an integer row: (int)(v + 0.02)
 // limited to the row's range.
 constexpr int32_t ClampToRow(int32_t index, int32_t v) {
-  const ParameterRow& row = kParameterRows[static_cast<std::size_t>(index)];
+  const ParameterRow& row = kParameterRows[static_cast<size_t>(index)];
   const int32_t lo = static_cast<int32_t>(row.min);
   const int32_t hi = static_cast<int32_t>(row.max);
   return v < lo ? lo : v > hi ? hi : v;
@@ -171,7 +171,7 @@ constexpr int32_t ClampToRow(int32_t index, int32_t v) {
 
 // Number of values of an integer row (max - min + 1).
 constexpr int32_t RowValueCount(int32_t index) {
-  const ParameterRow& row = kParameterRows[static_cast<std::size_t>(index)];
+  const ParameterRow& row = kParameterRows[static_cast<size_t>(index)];
   return static_cast<int32_t>(row.max) - static_cast<int32_t>(row.min) + 1;
 }
 

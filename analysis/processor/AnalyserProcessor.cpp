@@ -250,7 +250,7 @@ AnalyserProcessor::~AnalyserProcessor() {
 void AnalyserProcessor::createParameters() {
   const ParameterDefinitionTableType& table = ParameterDefinitionTable();
   for (int32_t index = 0; index < kParameterCount; ++index) {
-    const Framework::ParameterDefinition& row = table[static_cast<std::size_t>(index)];
+    const Framework::ParameterDefinition& row = table[static_cast<size_t>(index)];
     Framework::IPluginParameter* parameter = nullptr;
     int32_t optionCount = 0;
     const char* const* options = OptionTexts(index, &optionCount);
@@ -451,7 +451,7 @@ ZOV_AUDIO_CODE void AnalyserProcessor::process(Framework::IProcessContext* conte
   // A short block's frames (read) and its outputs (written) are fetched
   // first, all at once: after a sleep they are often out of the caches.
   if (frames <= kPrefetchFrames) {
-    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(frames);
+    const size_t bytes = sizeof(float) * static_cast<size_t>(frames);
     for (int32_t ch = 0; ch < 2; ++ch) {
       Platform::PrefetchRange(in[ch], bytes, false);
       Platform::PrefetchRange(out[ch], bytes, true);
@@ -488,7 +488,7 @@ ZOV_AUDIO_CODE void AnalyserProcessor::process(Framework::IProcessContext* conte
   if (framesToFill > 0 && framesToFill <= blockLength) {
     const int32_t write = blockLength - framesToFill;
     const int32_t ahead = std::min({frames, framesToFill, kPrefetchFrames});
-    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(ahead);
+    const size_t bytes = sizeof(float) * static_cast<size_t>(ahead);
     for (int32_t ch = 0; ch < 2; ++ch) Platform::PrefetchRange(fillSamples_[ch] + write, bytes, true);
   }
   offline_.store(context->isOffline(), std::memory_order_relaxed);
@@ -766,7 +766,7 @@ void AnalyserProcessor::prefetchForRecord(const float* left, const float* right,
   // A worker that has slept finds these lines out of its caches: fetching
   // them all at once costs less than meeting the misses one after another.
   const int32_t ahead = std::min(length, kPrefetchAnalysisFrames);
-  const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(ahead);
+  const size_t bytes = sizeof(float) * static_cast<size_t>(ahead);
   Platform::PrefetchRange(left, bytes, false);
   Platform::PrefetchRange(right, bytes, false);
   const int32_t page = activePage.load(std::memory_order_relaxed);

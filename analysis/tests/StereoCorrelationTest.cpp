@@ -74,9 +74,9 @@ TEST(StereoCorrelation, BlockMatchesTheScalarSumsInOrder) {
   for (const float rate : {44100.0f, 48000.0f, 1600.0f, 1620.0f}) {
     CStereoCorrelation c;
     c.setSampleRate(rate);
-    const std::size_t n = static_cast<std::size_t>(c.length);
+    const size_t n = static_cast<size_t>(c.length);
     std::vector<float> l = Noise(c.length, 11, 0.8f), r = Noise(c.length, 12, 0.5f);
-    for (std::size_t i = 0; i < n; i += 7) r[i] = 0.3f * l[i];
+    for (size_t i = 0; i < n; i += 7) r[i] = 0.3f * l[i];
     l[1] = CStereoCorrelation::kCleanLevel;
     l[2] = -0.5f * CStereoCorrelation::kCleanLevel;
     r[3] = NAN;

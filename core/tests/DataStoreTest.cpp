@@ -151,7 +151,7 @@ TEST(DataStore, GroupSelectionFiltersLookups) {
 struct HostileCase {
   const char* name;
   Bytes blob;  // unscrambled; the test scrambles it
-  std::size_t entries;
+  size_t entries;
 };
 
 Bytes Record(const std::string& name, const std::string& data) {
@@ -230,13 +230,13 @@ TEST(DataStoreParse, EveryCutAndRandomDamage) {
   Core::CDataStore source;
   FillState(source);
   const Bytes blob = Serialize(source);
-  const std::size_t ends[3] = {16 + 10 + 7 + 6, 16 + 10 + 7 + 6 + 10 + 19 + 4, blob.size()};
-  for (std::size_t cut = 0; cut <= blob.size(); ++cut) {
+  const size_t ends[3] = {16 + 10 + 7 + 6, 16 + 10 + 7 + 6 + 10 + 19 + 4, blob.size()};
+  for (size_t cut = 0; cut <= blob.size(); ++cut) {
     Core::CDataStore store;
     store.parse(blob.data(), uint32_t(cut));
-    std::size_t expected = 0;
+    size_t expected = 0;
     if (cut >= 16)
-      for (std::size_t e : ends) expected += cut >= e ? 1 : 0;
+      for (size_t e : ends) expected += cut >= e ? 1 : 0;
     EXPECT_EQ(store.entryCount(), expected) << "cut at " << cut;
   }
   std::mt19937 rng(1234);

@@ -74,12 +74,12 @@ TEST_F(SettingsFixture, AcceptedValuesReadBackWholeAndCannotInject) {
       std::string(258, 'x'),
       maxEmoji,  // 258 UTF-16 units
   };
-  for (std::size_t i = 0; i < values.size(); ++i) {
+  for (size_t i = 0; i < values.size(); ++i) {
     const std::string name = "Value" + std::to_string(i);
     ASSERT_TRUE(settings.setString(name.c_str(), values[i].c_str())) << i;
   }
   ASSERT_TRUE(settings.setString("we=ird\nname#", "ok"));
-  for (std::size_t i = 0; i < values.size(); ++i) {
+  for (size_t i = 0; i < values.size(); ++i) {
     bool found = false;
     EXPECT_EQ(get(("Value" + std::to_string(i)).c_str(), nullptr, &found), values[i]) << i;
     EXPECT_TRUE(found);

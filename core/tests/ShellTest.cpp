@@ -63,9 +63,9 @@ void MakeFakeProgram(const std::string& path) {
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
+  size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
+    size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     lines.push_back(text.substr(start, end - start));
     start = end + 1;

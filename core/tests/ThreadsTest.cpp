@@ -41,11 +41,11 @@ class Recorder : public Core::Threads::IPersistentThreadCallback {
     holding_ = false;
     cv_.notify_all();
   }
-  bool waitForCalls(std::size_t n, std::chrono::milliseconds timeout = 5s) {
+  bool waitForCalls(size_t n, std::chrono::milliseconds timeout = 5s) {
     std::unique_lock<std::mutex> l(m_);
     return cv_.wait_for(l, timeout, [&] { return args_.size() >= n; });
   }
-  bool waitFinished(std::size_t n) {
+  bool waitFinished(size_t n) {
     std::unique_lock<std::mutex> l(m_);
     return cv_.wait_for(l, 5s, [&] { return finished_ >= n; });
   }
@@ -53,7 +53,7 @@ class Recorder : public Core::Threads::IPersistentThreadCallback {
     std::lock_guard<std::mutex> l(m_);
     return args_;
   }
-  std::size_t finished() {
+  size_t finished() {
     std::lock_guard<std::mutex> l(m_);
     return finished_;
   }
@@ -64,7 +64,7 @@ class Recorder : public Core::Threads::IPersistentThreadCallback {
   std::vector<uint32_t> args_;
   bool holding_ = false;
   bool running_ = false;
-  std::size_t finished_ = 0;
+  size_t finished_ = 0;
 };
 
 // Folding rule: any number of triggers during a run cause exactly one
@@ -264,7 +264,7 @@ class Napper : public Core::Threads::IPersistentThreadCallback {
       if (!triggered) return;
     }
   }
-  bool waitForNaps(std::size_t n) {
+  bool waitForNaps(size_t n) {
     std::unique_lock<std::mutex> l(m);
     return cv.wait_for(l, 5s, [&] { return naps.size() >= n; });
   }

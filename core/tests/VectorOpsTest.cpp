@@ -16,13 +16,13 @@ constexpr float kGuard = 12345.0f;
 
 // Buffers padded on both sides, so that a write outside [0, n) shows.
 struct Padded {
-  explicit Padded(int n, float fill = 0.0f) : storage(std::size_t(n) + 8, kGuard), n(n) {
+  explicit Padded(int n, float fill = 0.0f) : storage(size_t(n) + 8, kGuard), n(n) {
     for (int i = 0; i < n; ++i) at()[i] = fill;
   }
   float* at() { return storage.data() + 4; }
   bool guardsIntact() const {
     for (int i = 0; i < 4; ++i)
-      if (storage[std::size_t(i)] != kGuard || storage[storage.size() - 1 - std::size_t(i)] != kGuard) return false;
+      if (storage[size_t(i)] != kGuard || storage[storage.size() - 1 - size_t(i)] != kGuard) return false;
     return true;
   }
   std::vector<float> storage;
@@ -80,16 +80,16 @@ TEST(VectorOps, PeakMagnitudeAtEveryPosition) {
   for (int n : {1, 7, 8, 9, 17, 31}) {
     for (int at = 0; at < n; ++at) {
       for (float peak : {-3.0f, 3.0f}) {
-        std::vector<float> v(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) v[std::size_t(i)] = A(i);
+        std::vector<float> v(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) v[size_t(i)] = A(i);
         v[0] = -1.5f;
-        v[std::size_t(at)] = peak;
+        v[size_t(at)] = peak;
         float out = -1.0f;
         Core::VecPeakMagnitude(v.data(), n, &out);
         ASSERT_EQ(out, 3.0f) << "n=" << n << " at=" << at << " peak=" << peak;
       }
     }
-    std::vector<float> firstOnly(static_cast<std::size_t>(n), 0.25f);
+    std::vector<float> firstOnly(static_cast<size_t>(n), 0.25f);
     firstOnly[0] = -1.5f;
     float out = -1.0f;
     Core::VecPeakMagnitude(firstOnly.data(), n, &out);

@@ -82,21 +82,21 @@ struct PlainAlphaBlender : BlenderTypes {
   }
 
   // A colour as the 32-bit word of its pixel (little-endian memory order).
-  static AGG_INLINE std::uint32_t packColor(unsigned r, unsigned g, unsigned b, unsigned a) {
-    return std::uint32_t(b) << (8 * kB) | std::uint32_t(g) << (8 * kG) | std::uint32_t(r) << (8 * kR) |
-           std::uint32_t(a) << (8 * kA);
+  static AGG_INLINE uint32_t packColor(unsigned r, unsigned g, unsigned b, unsigned a) {
+    return uint32_t(b) << (8 * kB) | uint32_t(g) << (8 * kG) | uint32_t(r) << (8 * kR) |
+           uint32_t(a) << (8 * kA);
   }
 
   // blend_pix of a packed colour with a cover, bit for bit: each channel
   // becomes (d (256 - alpha) + s alpha) >> 8, which never exceeds 16 bits,
   // so blue and red share one multiplication.
-  static AGG_INLINE void blendPacked(value_type* p, std::uint32_t colour, unsigned cover) {
+  static AGG_INLINE void blendPacked(value_type* p, uint32_t colour, unsigned cover) {
     static_assert(kB == 0 && kG == 1 && kR == 2 && kA == 3);
-    const std::uint32_t sa = colour >> 24;
+    const uint32_t sa = colour >> 24;
     if (sa == 0) return;
-    const std::uint32_t alpha = (sa * (cover + 1)) >> 8;
+    const uint32_t alpha = (sa * (cover + 1)) >> 8;
     if (alpha == 255) {
-      const std::uint32_t opaque = colour | 0xFF000000u;
+      const uint32_t opaque = colour | 0xFF000000u;
       std::memcpy(p, &opaque, 4);
       return;
     }
@@ -105,7 +105,7 @@ struct PlainAlphaBlender : BlenderTypes {
 
   // blendPacked of an opaque packed colour (alpha 255), whose alpha with a
   // cover is the cover itself: (255 (cover + 1)) >> 8 == cover.
-  static AGG_INLINE void blendOpaquePacked(value_type* p, std::uint32_t colour, unsigned cover) {
+  static AGG_INLINE void blendOpaquePacked(value_type* p, uint32_t colour, unsigned cover) {
     if (cover == 255) {
       std::memcpy(p, &colour, 4);
       return;
@@ -116,15 +116,15 @@ struct PlainAlphaBlender : BlenderTypes {
  private:
   // The pixel under a packed colour at an alpha below 255 (its own alpha
   // byte is not read).
-  static AGG_INLINE void mixPacked(value_type* p, std::uint32_t colour, std::uint32_t alpha) {
-    std::uint32_t d;
+  static AGG_INLINE void mixPacked(value_type* p, uint32_t colour, uint32_t alpha) {
+    uint32_t d;
     std::memcpy(&d, p, 4);
-    const std::uint32_t keep = 256 - alpha;
-    const std::uint32_t rb = (((d & 0x00FF00FFu) * keep + (colour & 0x00FF00FFu) * alpha) >> 8) & 0x00FF00FFu;
-    const std::uint32_t g = ((((d >> 8) & 0xFFu) * keep + ((colour >> 8) & 0xFFu) * alpha) >> 8) & 0xFFu;
-    const std::uint32_t da = d >> 24;
-    const std::uint32_t a = ((alpha + da) - ((alpha * da + 255) >> 8)) & 0xFFu;
-    const std::uint32_t out = rb | g << 8 | a << 24;
+    const uint32_t keep = 256 - alpha;
+    const uint32_t rb = (((d & 0x00FF00FFu) * keep + (colour & 0x00FF00FFu) * alpha) >> 8) & 0x00FF00FFu;
+    const uint32_t g = ((((d >> 8) & 0xFFu) * keep + ((colour >> 8) & 0xFFu) * alpha) >> 8) & 0xFFu;
+    const uint32_t da = d >> 24;
+    const uint32_t a = ((alpha + da) - ((alpha * da + 255) >> 8)) & 0xFFu;
+    const uint32_t out = rb | g << 8 | a << 24;
     std::memcpy(p, &out, 4);
   }
 };

@@ -23,7 +23,7 @@ void ColumnRasterizer::reset(double x1, double y1, double x2, double y2) {
   ready_ = false;
 }
 
-void ColumnRasterizer::grow() { vertices_.resize(std::max<std::size_t>(64, 2 * vertices_.size())); }
+void ColumnRasterizer::grow() { vertices_.resize(std::max<size_t>(64, 2 * vertices_.size())); }
 
 bool ColumnRasterizer::rasterize() {
   ready_ = false;
@@ -44,7 +44,7 @@ bool ColumnRasterizer::rasterize() {
   height_ = int(std::floor(yr)) + 2 - y0_;  // one row more for the last rows' totals
   // The size test is made without a column limit, so that a limit does not
   // change which rasteriser an outline gets.
-  if (width_ > 0 && height_ > 0 && std::size_t(width_) * std::size_t(height_) > kMaxCells) {
+  if (width_ > 0 && height_ > 0 && size_t(width_) * size_t(height_) > kMaxCells) {
     vertexCount_ = 0;
     return false;
   }
@@ -52,22 +52,22 @@ bool ColumnRasterizer::rasterize() {
     width_ -= limitX1_ - x0_;
     x0_ = limitX1_;
   }
-  width_ = int(std::min<std::int64_t>(width_, std::int64_t(limitX2_) - x0_));
-  const std::size_t cells = std::size_t(std::max(width_, 0)) * std::size_t(std::max(height_, 0));
+  width_ = int(std::min<int64_t>(width_, int64_t(limitX2_) - x0_));
+  const size_t cells = size_t(std::max(width_, 0)) * size_t(std::max(height_, 0));
   if (width_ <= 0 || height_ <= 0) {
     vertexCount_ = 0;
     return true;
   }
   if (cells_.size() < cells) cells_.resize(cells, 0.0f);
-  if (covers_.size() < std::size_t(height_)) covers_.resize(std::size_t(height_));
-  rowMin_.assign(std::size_t(width_), height_);
-  rowMax_.assign(std::size_t(width_), -1);
+  if (covers_.size() < size_t(height_)) covers_.resize(size_t(height_));
+  rowMin_.assign(size_t(width_), height_);
+  rowMax_.assign(size_t(width_), -1);
   yLow_ = yl;
   yHigh_ = yr;
 
-  std::size_t start = 0;
-  const std::size_t n = vertexCount_;
-  for (std::size_t i = 0; i < n; ++i) {
+  size_t start = 0;
+  const size_t n = vertexCount_;
+  for (size_t i = 0; i < n; ++i) {
     const bool last = i + 1 == n || vertices_[i + 1].move;
     const Vertex& a = vertices_[i];
     const Vertex& b = last ? vertices_[start] : vertices_[i + 1];
@@ -154,10 +154,10 @@ void ColumnRasterizer::addPiece(double xa, double ya, double xb, double yb, floa
   double rowL = Floor(yl);
   // Every column walked lies inside the buffer: the column's cells and row
   // range are followed by pointer.
-  const std::size_t height = std::size_t(height_);
-  float* cell = &cells_[std::size_t(cFirst - x0_) * height];
-  int* rowMin = &rowMin_[std::size_t(cFirst - x0_)];
-  int* rowMax = &rowMax_[std::size_t(cFirst - x0_)];
+  const size_t height = size_t(height_);
+  float* cell = &cells_[size_t(cFirst - x0_) * height];
+  int* rowMin = &rowMin_[size_t(cFirst - x0_)];
+  int* rowMax = &rowMax_[size_t(cFirst - x0_)];
   for (int c = cFirst; c <= cLast; ++c, cell += height, ++rowMin, ++rowMax) {
     const bool end = c == c1;
     const double xr = end ? xb : double(c + 1);
@@ -190,7 +190,7 @@ void ColumnRasterizer::addCell(int column, double w, double y0, double y1, float
   const double rowLo = Floor(lo), rowHi = Floor(hi);
   const int r0 = int(rowLo) - y0_;
   const int r1 = int(rowHi) - y0_;
-  float* cell = &cells_[std::size_t(c) * std::size_t(height_)];
+  float* cell = &cells_[size_t(c) * size_t(height_)];
   // e(r), the part of width w that row r's pixel keeps uncovered above the
   // edge, is stored as e(r) - e(r - 1); every row below the edge gets all
   // of w. With the edge's rows lo..hi: e(r) = w * integral of
@@ -220,6 +220,6 @@ void ColumnRasterizer::addCell(int column, double w, double y0, double y1, float
     cell[r1] += sign * float(last - prev);
   }
   cell[r1 + 1] += sign * float(w - last);
-  rowMin_[std::size_t(c)] = std::min(rowMin_[std::size_t(c)], r0);
-  rowMax_[std::size_t(c)] = std::max(rowMax_[std::size_t(c)], r1 + 1);
+  rowMin_[size_t(c)] = std::min(rowMin_[size_t(c)], r0);
+  rowMax_[size_t(c)] = std::max(rowMax_[size_t(c)], r1 + 1);
 }

@@ -38,7 +38,7 @@
 
 class ColumnRasterizer {
  public:
-  static constexpr std::size_t kMaxCells = std::size_t(4) << 20;
+  static constexpr size_t kMaxCells = size_t(4) << 20;
 
   // Starts an empty outline clipped to x1..x2, y1..y2 (pixels; any order).
   void reset(double x1, double y1, double x2, double y2);
@@ -113,11 +113,11 @@ class ColumnRasterizer {
     if (!ready_) return;
     ready_ = false;
     for (int c = 0; c < width_; ++c) {
-      const int r0 = rowMin_[std::size_t(c)];
-      const int r1 = rowMax_[std::size_t(c)];
+      const int r0 = rowMin_[size_t(c)];
+      const int r1 = rowMax_[size_t(c)];
       if (r0 > r1) continue;
-      float* cell = &cells_[std::size_t(c) * std::size_t(height_)];
-      agg::int8u* covers = &covers_[std::size_t(r0)];
+      float* cell = &cells_[size_t(c) * size_t(height_)];
+      agg::int8u* covers = &covers_[size_t(r0)];
       float sum = 0.0f;
       if (evenOdd) {
         for (int r = r0; r <= r1; ++r) {
@@ -165,7 +165,7 @@ class ColumnRasterizer {
   void addCell(int column, double w, double y0, double y1, float sign);
 
   std::vector<Vertex> vertices_;  // the first vertexCount_ are the outline's
-  std::size_t vertexCount_ = 0;
+  size_t vertexCount_ = 0;
   std::vector<float> cells_;  // width_ columns of height_ rows, all zero between outlines
   std::vector<int> rowMin_;
   std::vector<int> rowMax_;

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <ctime>
 
-std::uint32_t GetTickCountMs() {
+uint32_t GetTickCountMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  const std::uint64_t ms = std::uint64_t(ts.tv_sec) * 1000u + std::uint64_t(ts.tv_nsec) / 1000000u;
-  return std::uint32_t(ms);
+  const uint64_t ms = uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+  return uint32_t(ms);
 }
 
-float ElapsedFractionAt(std::uint32_t* lastTick, float t, std::uint32_t now) {
-  const std::int32_t diff = std::int32_t(now - *lastTick);
+float ElapsedFractionAt(uint32_t* lastTick, float t, uint32_t now) {
+  const int32_t diff = int32_t(now - *lastTick);
   float f = float(diff) / (60.0f * t);
   *lastTick = now;
   // Written so that NaN (t = 0 with no time passed) ends as 0.
@@ -21,7 +21,7 @@ float ElapsedFractionAt(std::uint32_t* lastTick, float t, std::uint32_t now) {
   return f < 1.0f ? f : 1.0f;
 }
 
-float ElapsedFraction(std::uint32_t* lastTick, float t) { return ElapsedFractionAt(lastTick, t, GetTickCountMs()); }
+float ElapsedFraction(uint32_t* lastTick, float t) { return ElapsedFractionAt(lastTick, t, GetTickCountMs()); }
 
 float ApplySkew(float x, float k) {
   if (k < 0.0f) return (1.0f - k) * x / (1.0f - k * x);
@@ -31,9 +31,9 @@ float ApplySkew(float x, float k) {
 ColorRGBA* PremultiplyToOpaque(ColorRGBA* out, const ColorRGBA* in) {
   const float s = float(in->alpha) / 255.0f;
   const ColorRGBA c = *in;  // out may be in
-  out->red = std::uint8_t(float(c.red) * s);
-  out->green = std::uint8_t(float(c.green) * s);
-  out->blue = std::uint8_t(float(c.blue) * s);
+  out->red = uint8_t(float(c.red) * s);
+  out->green = uint8_t(float(c.green) * s);
+  out->blue = uint8_t(float(c.blue) * s);
   out->alpha = 255;
   return out;
 }
@@ -81,7 +81,7 @@ void PathPainter::closePath() {
   if (m_graphics) m_graphics->closePolygon();
 }
 
-void PathPainter::draw(ShapeStyle style, std::int32_t) {
+void PathPainter::draw(ShapeStyle style, int32_t) {
   if (!m_graphics) return;
   const bool wasEvenOdd = m_graphics->isEvenOddFill();
   m_graphics->setEvenOddFill(true);

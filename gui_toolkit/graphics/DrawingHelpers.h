@@ -17,15 +17,15 @@ class CDrawContext;
 
 // Milliseconds of a monotonic clock, wrapping at 2^32 like a 32-bit tick
 // counter (about every 49.7 days).
-std::uint32_t GetTickCountMs();
+uint32_t GetTickCountMs();
 
 // Fraction of a full step that has passed since *lastTick, where t is the
 // length of a full step in units of 60 ms; *lastTick becomes now. The tick
 // difference is taken as signed 32-bit, so a wrap of the counter still gives
 // the true small difference. Result clamped to 0..1.
-float ElapsedFraction(std::uint32_t* lastTick, float t);
+float ElapsedFraction(uint32_t* lastTick, float t);
 // The same with an explicit "now" (the clock read by ElapsedFraction).
-float ElapsedFractionAt(std::uint32_t* lastTick, float t, std::uint32_t now);
+float ElapsedFractionAt(uint32_t* lastTick, float t, uint32_t now);
 
 // Skew curve mapping 0..1 onto a bent 0..1 scale (k < 0 rises quickly near
 // 0, k > 0 near 1, k = 0 is the identity).
@@ -78,7 +78,7 @@ class PathPainter {
   // Fills (kShapeFill), strokes (kShapeStroke) or both (any other style)
   // with the even-odd rule; the Graphics2D's rule is restored afterwards
   // and the path stays for a further draw.
-  void draw(ShapeStyle style, std::int32_t unused = 1);
+  void draw(ShapeStyle style, int32_t unused = 1);
 
  private:
   double m_offsetX;

@@ -14,8 +14,8 @@ constexpr double kMargin = 0.01;
 // Coordinates beyond this are not looked at (no column is crossed).
 constexpr double kLimit = 1.0e6;
 // A pair that touches every row.
-constexpr std::int32_t kAllFirst = std::numeric_limits<std::int32_t>::min() / 2;
-constexpr std::int32_t kAllLast = std::numeric_limits<std::int32_t>::max() / 2;
+constexpr int32_t kAllFirst = std::numeric_limits<int32_t>::min() / 2;
+constexpr int32_t kAllLast = std::numeric_limits<int32_t>::max() / 2;
 
 }  // namespace
 
@@ -32,7 +32,7 @@ void FullCoverRows::begin(int x0, int count, double clipX1, double clipY1, doubl
   columnEnd_ = std::min(x0_ + count_, int(std::floor(std::clamp(clipX2, -kLimit, kLimit))));
 }
 
-void FullCoverRows::trace(const float* xy, int n, double ox, double oy, std::int32_t* rows) const {
+void FullCoverRows::trace(const float* xy, int n, double ox, double oy, int32_t* rows) const {
   for (int i = 0; i < count_; ++i) {
     rows[2 * i] = kAllFirst;
     rows[2 * i + 1] = kAllLast;
@@ -57,7 +57,7 @@ void FullCoverRows::trace(const float* xy, int n, double ox, double oy, std::int
   }
   double xa = px(k), ya = py(k), xb = px(k + 1), yb = py(k + 1), slope = (yb - ya) / (xb - xa);
   double yLeft = ya + (double(cFirst) - xa) * slope;
-  std::int32_t* out = rows + 2 * (cFirst - x0_);
+  int32_t* out = rows + 2 * (cFirst - x0_);
   for (int c = cFirst; c < cEnd; ++c, out += 2) {
     const double right = double(c) + 1.0;
     double lo = yLeft, hi = yLeft;
@@ -90,9 +90,9 @@ bool FullCoverRows::traceable(const float* xy, int n, double ox, double oy) {
   return true;
 }
 
-void FullCoverRows::addBetween(const std::int32_t* a, const std::int32_t* b, std::int32_t* acc) const {
+void FullCoverRows::addBetween(const int32_t* a, const int32_t* b, int32_t* acc) const {
   for (int i = 0; i < count_; ++i) {
-    std::int32_t t = 0, u = 0;
+    int32_t t = 0, u = 0;
     if (a[2 * i + 1] < b[2 * i]) {
       t = a[2 * i + 1] + 1;
       u = b[2 * i];
@@ -106,8 +106,8 @@ void FullCoverRows::addBetween(const std::int32_t* a, const std::int32_t* b, std
     u = std::min(u, rowEnd_);
     if (t >= u) continue;
     // The union when the two meet, otherwise the taller.
-    std::int32_t& at = acc[2 * i];
-    std::int32_t& ab = acc[2 * i + 1];
+    int32_t& at = acc[2 * i];
+    int32_t& ab = acc[2 * i + 1];
     if (at >= ab) {
       at = t;
       ab = u;

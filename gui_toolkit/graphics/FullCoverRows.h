@@ -29,7 +29,7 @@ class FullCoverRows {
   // (rows[2 c], rows[2 c + 1], c counted from x0); a column it does not
   // cross whole, or one the clip cuts, gets a pair that touches every row.
   // The polyline must be traceable (see below).
-  void trace(const float* xy, int n, double ox, double oy, std::int32_t* rows) const;
+  void trace(const float* xy, int n, double ox, double oy, int32_t* rows) const;
   // Whether polyline xy (offset by ox, oy) can be traced: at least two
   // points, finite and not too far, its x growing from point to point.
   static bool traceable(const float* xy, int n, double ox, double oy);
@@ -39,7 +39,7 @@ class FullCoverRows {
   // band they bound is sure to cover whole, when nothing else of its
   // outline reaches the columns: to their union where the two meet,
   // otherwise to the taller of the two.
-  void addBetween(const std::int32_t* a, const std::int32_t* b, std::int32_t* acc) const;
+  void addBetween(const int32_t* a, const int32_t* b, int32_t* acc) const;
 
   int count() const { return count_; }
 

@@ -80,21 +80,21 @@ inline int FloorToInt(double v) {
 // Four 8-bit channels, passed by value as one 32-bit word whose lowest byte
 // is red and highest byte alpha.
 struct ColorRGBA {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-  std::uint8_t alpha = 0;
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+  uint8_t alpha = 0;
 
   constexpr ColorRGBA() = default;
-  constexpr ColorRGBA(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
+  constexpr ColorRGBA(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
       : red(r), green(g), blue(b), alpha(a) {}
 
-  constexpr std::uint32_t toWord() const {
-    return std::uint32_t(red) | (std::uint32_t(green) << 8) | (std::uint32_t(blue) << 16) |
-           (std::uint32_t(alpha) << 24);
+  constexpr uint32_t toWord() const {
+    return uint32_t(red) | (uint32_t(green) << 8) | (uint32_t(blue) << 16) |
+           (uint32_t(alpha) << 24);
   }
-  static constexpr ColorRGBA fromWord(std::uint32_t w) {
-    return ColorRGBA(std::uint8_t(w), std::uint8_t(w >> 8), std::uint8_t(w >> 16), std::uint8_t(w >> 24));
+  static constexpr ColorRGBA fromWord(uint32_t w) {
+    return ColorRGBA(uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24));
   }
   constexpr bool operator==(const ColorRGBA&) const = default;
 };
@@ -112,8 +112,8 @@ extern const ColorRGBA kColorMagenta;
 extern const ColorRGBA kColorCyan;
 
 // Mouse state bits. -1 (all bits) stands for "no button state" in hit tests.
-using MouseButtons = std::int32_t;
-enum : std::int32_t {
+using MouseButtons = int32_t;
+enum : int32_t {
   kLButton = 0x2,
   kMButton = 0x4,
   kRButton = 0x8,
@@ -127,14 +127,14 @@ enum : std::int32_t {
 };
 
 // Key modifier bits of KeyRecord::modifier.
-enum : std::uint8_t {
+enum : uint8_t {
   kKeyModifierShift = 1,
   kKeyModifierAlt = 2,
   kKeyModifierControl = 8,
 };
 
 // Library key codes (KeyRecord::virt). 8 and 19 are never produced.
-enum VirtualKey : std::uint8_t {
+enum VirtualKey : uint8_t {
   VKEY_BACK = 1,
   VKEY_TAB = 2,
   VKEY_CLEAR = 3,
@@ -173,7 +173,7 @@ enum VirtualKey : std::uint8_t {
 };
 
 struct KeyRecord {
-  std::int32_t character = 0;  // the platform window leaves it 0
-  std::uint8_t virt = 0;       // VirtualKey
-  std::uint8_t modifier = 0;   // kKeyModifier* bits
+  int32_t character = 0;  // the platform window leaves it 0
+  uint8_t virt = 0;       // VirtualKey
+  uint8_t modifier = 0;   // kKeyModifier* bits
 };

@@ -67,7 +67,7 @@ Graphics2D::Graphics2D()
 
 Graphics2D::~Graphics2D() = default;
 
-void Graphics2D::attach(std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::int32_t stride) {
+void Graphics2D::attach(uint8_t* pixels, uint32_t width, uint32_t height, int32_t stride) {
   const PixelBuffer b = PixelBuffer::make(pixels, width, height, stride);
   if (b.isUsable())
     m_rbuf.attach(pixels, width, height, stride);
@@ -162,7 +162,7 @@ void Graphics2D::clearColumnWindow() {
 PixelBuffer Graphics2D::surface() const {
   PixelBuffer b;
   if (m_rbuf.buf() == nullptr) return b;
-  return PixelBuffer::make(const_cast<std::uint8_t*>(m_rbuf.buf()), m_rbuf.width(), m_rbuf.height(), m_rbuf.stride());
+  return PixelBuffer::make(const_cast<uint8_t*>(m_rbuf.buf()), m_rbuf.width(), m_rbuf.height(), m_rbuf.stride());
 }
 
 void Graphics2D::shareSurfaceOf(const Graphics2D& other) {
@@ -201,16 +201,16 @@ void Graphics2D::getClipBox(double& x1, double& y1, double& x2, double& y2) cons
   y2 = m_clip[3];
 }
 
-void Graphics2D::clearAll(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
-  const std::uint8_t pa = scaledAlpha(double(a & 0xFF));
+void Graphics2D::clearAll(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  const uint8_t pa = scaledAlpha(double(a & 0xFF));
   const unsigned w = m_rbuf.width();
   const unsigned h = m_rbuf.height();
   for (unsigned y = 0; y < h; ++y) {
-    std::uint8_t* p = m_rbuf.row_ptr(int(y));
+    uint8_t* p = m_rbuf.row_ptr(int(y));
     for (unsigned x = 0; x < w; ++x, p += 4) {
-      p[0] = std::uint8_t(b);
-      p[1] = std::uint8_t(g);
-      p[2] = std::uint8_t(r);
+      p[0] = uint8_t(b);
+      p[1] = uint8_t(g);
+      p[2] = uint8_t(r);
       p[3] = pa;
     }
   }
@@ -223,7 +223,7 @@ void Graphics2D::alignPoint(double& x, double& y) const {
   m_world.inverse_transform(&x, &y);
 }
 
-void Graphics2D::setBlendMode(std::int32_t mode) {
+void Graphics2D::setBlendMode(int32_t mode) {
   // A mode outside the table would index past the operations: it is taken
   // as the default, plain alpha blending.
   if (mode < 0 || mode > kBlendAlpha) mode = kBlendAlpha;
@@ -234,10 +234,10 @@ void Graphics2D::setBlendMode(std::int32_t mode) {
   }
 }
 
-std::uint8_t Graphics2D::scaledAlpha(double a) const {
+uint8_t Graphics2D::scaledAlpha(double a) const {
   const double v = a * m_masterAlpha;
   if (!(std::fabs(v) < 9.0e18)) return 0;
-  return std::uint8_t(std::int64_t(v) & 0xFF);
+  return uint8_t(int64_t(v) & 0xFF);
 }
 
 void Graphics2D::setFillColor(ColorRGBA c) {
@@ -245,8 +245,8 @@ void Graphics2D::setFillColor(ColorRGBA c) {
   m_fillKind = 0;
 }
 
-void Graphics2D::setFillColorRGBA(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
-  setFillColor(ColorRGBA(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a)));
+void Graphics2D::setFillColorRGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  setFillColor(ColorRGBA(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)));
 }
 
 void Graphics2D::noFill() {
@@ -256,8 +256,8 @@ void Graphics2D::noFill() {
 
 void Graphics2D::setLineColor(ColorRGBA c) { m_lineColor = ColorRGBA(c.red, c.green, c.blue, scaledAlpha(c.alpha)); }
 
-void Graphics2D::setLineColorRGBA(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
-  setLineColor(ColorRGBA(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a)));
+void Graphics2D::setLineColorRGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  setLineColor(ColorRGBA(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)));
 }
 
 void Graphics2D::noLine() { m_lineColor = ColorRGBA(0, 0, 0, 0); }
@@ -447,9 +447,9 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
         }
         m_rampChanged = false;
       }
-      const std::uint32_t* ramp = m_rampPixels;
-      const std::int64_t ddl = dd;
-      const std::int64_t nMax = std::min<std::int64_t>(ddl * std::int64_t(GradientRamp::size()) - 1, INT32_MAX);
+      const uint32_t* ramp = m_rampPixels;
+      const int64_t ddl = dd;
+      const int64_t nMax = std::min<int64_t>(ddl * int64_t(GradientRamp::size()) - 1, INT32_MAX);
       const int stride = m_rbuf.stride();
       // The span's n = (d - d1) 256 of a row, limited to 0 .. 256 dd - 1;
       // raw is the gradient coordinate d before its clamp.
@@ -458,7 +458,7 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
         const double t = gx + m.shx * (row + 0.5);
         raw = agg::iround(t * kScale) >> kShift;
         const int d = ClampedGradientX::calculate(raw, 0, d2);
-        return std::clamp(std::int64_t(d - d1) * std::int64_t(GradientRamp::size()), std::int64_t(0), nMax);
+        return std::clamp(int64_t(d - d1) * int64_t(GradientRamp::size()), int64_t(0), nMax);
       };
       auto nAtRow = [&](double gx, int row) {
         int raw;
@@ -467,8 +467,8 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
       // n / dd for 0 <= n < 256 dd: a multiplication by the inverse and a
       // correction of its last step.
       const double inverse = 1.0 / double(ddl);
-      auto bucketOf = [&](std::int64_t n) {
-        std::int64_t q = std::int64_t(double(n) * inverse);
+      auto bucketOf = [&](int64_t n) {
+        int64_t q = int64_t(double(n) * inverse);
         if (q * ddl > n) --q;
         if ((q + 1) * ddl <= n) ++q;
         return unsigned(q);
@@ -481,12 +481,12 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
         const double gx = m.sx * (x + 0.5) + m.tx;
         agg::int8u* p = m_rbuf.row_ptr(y + i0) + 4 * x;
         int dTop, dBottom;
-        const std::int64_t nTop = nAt(gx, y + i0, dTop);
+        const int64_t nTop = nAt(gx, y + i0, dTop);
         unsigned q = bucketOf(nTop);
-        std::int64_t lo = std::int64_t(q) * ddl, hi = lo + ddl;  // the bucket of q: lo <= n < hi
-        const std::int64_t nBottom = nAt(gx, y + i1 - 1, dBottom);
+        int64_t lo = int64_t(q) * ddl, hi = lo + ddl;  // the bucket of q: lo <= n < hi
+        const int64_t nBottom = nAt(gx, y + i1 - 1, dBottom);
         if (nBottom >= lo && nBottom < hi) {
-          const std::uint32_t colour = ramp[q];
+          const uint32_t colour = ramp[q];
           if ((colour >> 24) == 255) {
             for (int i = i0; i < i1; ++i, p += stride)
               if (covers[i] != 0) Gui::Blend::PlainAlphaBlender::blendOpaquePacked(p, colour, covers[i]);
@@ -500,7 +500,7 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
         const bool open = nTop > 0 && nTop < nMax && nBottom > 0 && nBottom < nMax && dTop > -kLimit && dTop < kLimit &&
                           dBottom > -kLimit && dBottom < kLimit;
         // Follows the bucket to n: afterwards lo <= n < hi and q is n / dd.
-        auto follow = [&](std::int64_t n) __attribute__((always_inline)) {
+        auto follow = [&](int64_t n) __attribute__((always_inline)) {
           if (n >= hi) {
             if (n < hi + ddl) {
               ++q;
@@ -508,7 +508,7 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
               hi += ddl;
             } else {
               q = bucketOf(n);
-              lo = std::int64_t(q) * ddl;
+              lo = int64_t(q) * ddl;
               hi = lo + ddl;
             }
           } else if (n < lo) {
@@ -518,13 +518,13 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
               lo -= ddl;
             } else {
               q = bucketOf(n);
-              lo = std::int64_t(q) * ddl;
+              lo = int64_t(q) * ddl;
               hi = lo + ddl;
             }
           }
         };
         auto put = [&](agg::int8u * pixel, unsigned cover) __attribute__((always_inline)) {
-          const std::uint32_t colour = ramp[q];
+          const uint32_t colour = ramp[q];
           if ((colour >> 24) == 255)
             Gui::Blend::PlainAlphaBlender::blendOpaquePacked(pixel, colour, cover);
           else
@@ -567,7 +567,7 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
           put(p, cover);
         }
       };
-      const std::int32_t* hidden = m_hiddenRows;
+      const int32_t* hidden = m_hiddenRows;
       const int hiddenX0 = m_hiddenX0, hiddenCount = m_hiddenCount;
       auto column = [&](int x, int y, int len, const agg::int8u* covers) __attribute__((always_inline)) {
         if (x < box.x1 || x > box.x2) return;
@@ -577,7 +577,7 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
           // depends on its row alone).
           const int h0 = hidden[2 * (x - hiddenX0)] - y, h1 = hidden[2 * (x - hiddenX0) + 1] - y;
           if (h0 < h1 && h0 < i1 && h1 > i0) {
-            m_hiddenPixels += std::uint64_t(std::min(i1, h1) - std::max(i0, h0));
+            m_hiddenPixels += uint64_t(std::min(i1, h1) - std::max(i0, h0));
             run(x, y, i0, std::min(i1, h0), covers);
             run(x, y, std::max(i0, h1), i1, covers);
             return;
@@ -590,7 +590,7 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
     }
     const double inverse = 1.0 / double(dd);
     m_columns.sweep(evenOdd, [&](int x, int y, int len, const agg::int8u* covers) {
-      if (m_columnColours.size() < std::size_t(len)) m_columnColours.resize(std::size_t(len));
+      if (m_columnColours.size() < size_t(len)) m_columnColours.resize(size_t(len));
       agg::rgba8* colours = m_columnColours.data();
       const double gx = m.sx * (x + 0.5) + m.tx;
       for (int i = 0; i < len; ++i) {
@@ -758,6 +758,6 @@ void Graphics2D::blendPixel(double x, double y, ColorRGBA c) {
   const int ix = int(x);
   const int iy = int(y);
   if (!m_basePlain.inbox(ix, iy) || c.alpha == 0) return;
-  std::uint8_t* p = m_rbuf.row_ptr(iy) + 4 * ix;
+  uint8_t* p = m_rbuf.row_ptr(iy) + 4 * ix;
   Gui::Blend::PlainAlphaBlender::blend_pix(p, c.red, c.green, c.blue, c.alpha, cover);
 }

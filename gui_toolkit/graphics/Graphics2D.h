@@ -65,25 +65,25 @@ class GlyphEngine;
 // Largest width or height of any surface or bitmap. Keeps every byte count
 // (4 x 16384 x 16384 = 1 GiB) and every AGG integer coordinate far inside
 // their types.
-constexpr std::uint32_t kMaxSurfaceDimension = 16384;
+constexpr uint32_t kMaxSurfaceDimension = 16384;
 
 // A pixel memory: row 0 starts at firstRow, row y at firstRow + y * stride;
 // a negative stride means row 0 is the last row in memory.
 struct PixelBuffer {
-  std::uint8_t* pixels = nullptr;    // lowest address of the memory
-  std::uint8_t* firstRow = nullptr;  // address of row 0
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::int32_t stride = 0;
+  uint8_t* pixels = nullptr;    // lowest address of the memory
+  uint8_t* firstRow = nullptr;  // address of row 0
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int32_t stride = 0;
 
-  static PixelBuffer make(std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::int32_t stride) {
+  static PixelBuffer make(uint8_t* pixels, uint32_t width, uint32_t height, int32_t stride) {
     PixelBuffer b;
     b.pixels = pixels;
     b.width = width;
     b.height = height;
     b.stride = stride;
     b.firstRow =
-        (stride >= 0 || height == 0 || !pixels) ? pixels : pixels - std::int64_t(height - 1) * std::int64_t(stride);
+        (stride >= 0 || height == 0 || !pixels) ? pixels : pixels - int64_t(height - 1) * int64_t(stride);
     return b;
   }
   // A buffer the drawing code may touch: memory present, sizes within the
@@ -91,14 +91,14 @@ struct PixelBuffer {
   bool isUsable() const {
     if (!pixels || width == 0 || height == 0 || width > kMaxSurfaceDimension || height > kMaxSurfaceDimension)
       return false;
-    const std::int64_t s = stride < 0 ? -std::int64_t(stride) : std::int64_t(stride);
-    return s >= std::int64_t(width) * 4;
+    const int64_t s = stride < 0 ? -int64_t(stride) : int64_t(stride);
+    return s >= int64_t(width) * 4;
   }
 };
 
 // Drawing modes of Graphics2D::drawPath.
-using PathDrawMode = std::int32_t;
-enum : std::int32_t {
+using PathDrawMode = int32_t;
+enum : int32_t {
   kPathFill = 0,
   kPathStroke = 1,
   kPathFillAndStroke = 2,
@@ -106,14 +106,14 @@ enum : std::int32_t {
 };
 
 // Shape styles shared by the draw context and PathPainter.
-using ShapeStyle = std::int32_t;
-enum : std::int32_t {
+using ShapeStyle = int32_t;
+enum : int32_t {
   kShapeStroke = 0,
   kShapeFill = 1,
   kShapeFillAndStroke = 2,
 };
 
-enum : std::int32_t {
+enum : int32_t {
   kCompOpClear = 0,
   kCompOpSrc,
   kCompOpDst,
@@ -147,7 +147,7 @@ enum : std::int32_t {
 };
 
 // Image filters (Graphics2D::setImageFilter) and resample modes.
-enum : std::int32_t {
+enum : int32_t {
   kImageFilterNone = 0,
   kImageFilterBilinear,
   kImageFilterHanning,
@@ -159,7 +159,7 @@ enum : std::int32_t {
   kImageFilterSpline36,
   kImageFilterBlackman144,
 };
-enum : std::int32_t {
+enum : int32_t {
   kResampleNever = 0,
   kResampleAlways = 1,
   kResampleOnZoomOut = 2,
@@ -236,11 +236,11 @@ class Graphics2D {
   // Text settings kept for the text drawing code.
   struct TextState {
     double angle = 0.0;
-    std::int32_t alignH = 0;
-    std::int32_t alignV = 1;
-    std::int32_t hinting = 1;
+    int32_t alignH = 0;
+    int32_t alignV = 1;
+    int32_t hinting = 1;
     double fontHeight = 0.0;
-    std::int32_t renderMode = 2;
+    int32_t renderMode = 2;
   };
 
   // Finite path coordinates are clamped to this many pixels each way.
@@ -258,10 +258,10 @@ class Graphics2D {
   Graphics2D& operator=(const Graphics2D&) = delete;
 
   // Buffer and state ----------------------------------------------------
-  void attach(std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::int32_t stride);
+  void attach(uint8_t* pixels, uint32_t width, uint32_t height, int32_t stride);
   void attachImage(const PixelBuffer& buffer);
-  std::uint32_t width() const { return m_rbuf.width(); }
-  std::uint32_t height() const { return m_rbuf.height(); }
+  uint32_t width() const { return m_rbuf.width(); }
+  uint32_t height() const { return m_rbuf.height(); }
 
   void setClipBox(double x1, double y1, double x2, double y2);
   void getClipBox(double& x1, double& y1, double& x2, double& y2) const;
@@ -270,22 +270,22 @@ class Graphics2D {
   // The sub-pixel text renderer's box: x counted in thirds of a pixel.
   const agg::rect_i& subpixelClipBox() const { return m_subpixelClip; }
 
-  void clearAll(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a);
+  void clearAll(uint32_t r, uint32_t g, uint32_t b, uint32_t a);
   void alignPoint(double& x, double& y) const;
 
-  void setBlendMode(std::int32_t mode);
-  std::int32_t getBlendMode() const { return m_blendMode; }
+  void setBlendMode(int32_t mode);
+  int32_t getBlendMode() const { return m_blendMode; }
   void setImageBlendColor(ColorRGBA c) { m_imageBlendColor = c; }
   ColorRGBA getImageBlendColor() const { return m_imageBlendColor; }
   void setMasterAlpha(double a) { m_masterAlpha = a; }
   double getMasterAlpha() const { return m_masterAlpha; }
 
   void setFillColor(ColorRGBA c);
-  void setFillColorRGBA(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a);
+  void setFillColorRGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a);
   void noFill();
   ColorRGBA getFillColor() const { return m_fillColor; }
   void setLineColor(ColorRGBA c);
-  void setLineColorRGBA(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a);
+  void setLineColorRGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a);
   void noLine();
   ColorRGBA getLineColor() const { return m_lineColor; }
   void setLineWidth(double w);
@@ -338,7 +338,7 @@ class Graphics2D {
   // leave those pixels alone (everything else draws them as usual). The
   // memory stays the caller's and must outlive the setting. None after
   // attach.
-  void setHiddenRows(const std::int32_t* rows, int x0, int count) {
+  void setHiddenRows(const int32_t* rows, int x0, int count) {
     m_hiddenRows = count > 0 ? rows : nullptr;
     m_hiddenX0 = x0;
     m_hiddenCount = count;
@@ -346,8 +346,8 @@ class Graphics2D {
   void clearHiddenRows() { m_hiddenRows = nullptr; }
   // How many pixels fills have left alone for hidden rows since attach or
   // the last call (which starts the count again).
-  std::uint64_t takeHiddenPixelCount() {
-    const std::uint64_t n = m_hiddenPixels;
+  uint64_t takeHiddenPixelCount() {
+    const uint64_t n = m_hiddenPixels;
     m_hiddenPixels = 0;
     return n;
   }
@@ -395,15 +395,15 @@ class Graphics2D {
   double gradientD2() const { return m_gradD2; }
 
   // Images -----------------------------------------------------------------
-  void setImageFilter(std::int32_t filter);
-  std::int32_t getImageFilter() const { return m_imageFilter; }
-  void setImageResample(std::int32_t mode) { m_imageResample = mode; }
-  std::int32_t getImageResample() const { return m_imageResample; }
+  void setImageFilter(int32_t filter);
+  int32_t getImageFilter() const { return m_imageFilter; }
+  void setImageResample(int32_t mode) { m_imageResample = mode; }
+  int32_t getImageResample() const { return m_imageResample; }
   const agg::image_filter_lut& imageFilterTable() const { return m_filterLut; }
-  void transformImage(const PixelBuffer& image, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+  void transformImage(const PixelBuffer& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                       double dx1, double dy1, double dx2, double dy2);
-  void blendImage(const PixelBuffer& image, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                  double dstX, double dstY, std::uint32_t alpha);
+  void blendImage(const PixelBuffer& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                  double dstX, double dstY, uint32_t alpha);
 
   // Text state (drawn by the text code) ------------------------------------
   TextState& textState() { return m_text; }
@@ -414,11 +414,11 @@ class Graphics2D {
   // Selects and sizes a face: name (the glyph engine's key), TrueType bytes
   // (kept by the caller for this object's life; null or 0 length opens the
   // file of that name), height in world units, glyph rendering 0..3.
-  void setFont(const char* name, const std::uint8_t* data, std::int32_t length, double height, std::int32_t rendering,
+  void setFont(const char* name, const uint8_t* data, int32_t length, double height, int32_t rendering,
                double angle);
   double fontHeight() const { return m_text.fontHeight; }
   // alignX 0 left, 1 right, 2 centre; alignY 0 baseline, 1 top, 2 centre.
-  void setTextAlignment(std::int32_t alignX, std::int32_t alignY);
+  void setTextAlignment(int32_t alignX, int32_t alignY);
   // UTF-8 text up to its zero byte; nothing past it is read.
   double textWidth(const char* text);
   void drawText(double x, double y, const char* text, bool roundOff, double ddx, double ddy);
@@ -428,7 +428,7 @@ class Graphics2D {
   // The alpha a colour setter stores for a given alpha under the current
   // master alpha: trunc(a * master) with its low 8 bits kept (0 when the
   // product is not a finite number).
-  std::uint8_t scaledAlpha(double a) const;
+  uint8_t scaledAlpha(double a) const;
 
  private:
   struct GlyphText;
@@ -472,14 +472,14 @@ class Graphics2D {
   agg::rect_i m_clipBox{1, 1, 0, 0};
   bool m_windowed = false;
   int m_windowX1 = 0, m_windowX2 = 0;
-  const std::int32_t* m_hiddenRows = nullptr;
+  const int32_t* m_hiddenRows = nullptr;
   int m_hiddenX0 = 0, m_hiddenCount = 0;
-  std::uint64_t m_hiddenPixels = 0;
+  uint64_t m_hiddenPixels = 0;
   SolidPlain m_solidPlain;
   SolidComp m_solidComp;
   agg::span_allocator<agg::rgba8> m_alloc;
   double m_clip[4] = {0.0, 0.0, 0.0, 0.0};
-  std::int32_t m_blendMode = kBlendAlpha;
+  int32_t m_blendMode = kBlendAlpha;
   ColorRGBA m_imageBlendColor{0, 0, 0, 0};
   agg::scanline_u8 m_sl;
   agg::scanline_bin m_slBin;
@@ -490,18 +490,18 @@ class Graphics2D {
   GradientRamp m_ramp;
   // The ramp as pixel words for plain alpha column fills, rebuilt when the
   // ramp has changed; the colours of the last three-colour ramp built.
-  std::uint32_t m_rampPixels[256] = {};
+  uint32_t m_rampPixels[256] = {};
   bool m_rampChanged = true;
   ColorRGBA m_ramp3Key[3];
   bool m_ramp3Valid = false;
-  std::int32_t m_fillKind = 0;
+  int32_t m_fillKind = 0;
   agg::trans_affine m_gradMatrix;
   double m_gradD1 = 0.0;
   double m_gradD2 = 100.0;
   TextState m_text;
   bool m_flipGlyphs = false;
-  std::int32_t m_imageFilter = kImageFilterNone;
-  std::int32_t m_imageResample = kResampleNever;
+  int32_t m_imageFilter = kImageFilterNone;
+  int32_t m_imageResample = kResampleNever;
   agg::image_filter_lut m_filterLut;
   GradientInterpolator m_gradInterp;
   agg::gradient_x m_gradFunc;

@@ -38,7 +38,7 @@ struct ImageAlphaStep {
 constexpr unsigned kPixelRun = 32;
 
 // The alpha byte of a 32-bit pixel read as one native-endian word.
-constexpr std::uint32_t kAlphaWord = std::endian::native == std::endian::little
+constexpr uint32_t kAlphaWord = std::endian::native == std::endian::little
                                          ? 0xFFu << (8 * Graphics2D::PixfmtPre::order_type::A)
                                          : 0xFFu << (8 * (3 - Graphics2D::PixfmtPre::order_type::A));
 
@@ -47,9 +47,9 @@ constexpr std::uint32_t kAlphaWord = std::endian::native == std::endian::little
 // turns into vector code for a fixed count.
 enum class RunAlpha { kOpaque, kTransparent, kMixed };
 inline RunAlpha ClassifyRun(const agg::int8u* p, unsigned n) {
-  std::uint32_t all = 0xFFFFFFFFu, any = 0;
+  uint32_t all = 0xFFFFFFFFu, any = 0;
   for (unsigned i = 0; i < n; ++i) {
-    std::uint32_t v;
+    uint32_t v;
     std::memcpy(&v, p + i * 4, 4);
     all &= v;
     any |= v;
@@ -68,7 +68,7 @@ constexpr double kSourceLimit = 2097152.0;
 
 }  // namespace
 
-void Graphics2D::setImageFilter(std::int32_t filter) {
+void Graphics2D::setImageFilter(int32_t filter) {
   m_imageFilter = filter;
   switch (filter) {
     case kImageFilterBilinear: m_filterLut.calculate(agg::image_filter_bilinear(), true); break;
@@ -94,8 +94,8 @@ void Graphics2D::renderImageSpans(SpanGen& gen) {
     agg::render_scanlines_aa(m_ras, m_sl, m_basePreComp, m_alloc, spans);
 }
 
-void Graphics2D::transformImage(const PixelBuffer& image, std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                                std::int32_t y2, double dx1, double dy1, double dx2, double dy2) {
+void Graphics2D::transformImage(const PixelBuffer& image, int32_t x1, int32_t y1, int32_t x2,
+                                int32_t y2, double dx1, double dy1, double dx2, double dy2) {
   resetPath();
   moveTo(dx1, dy1);
   lineTo(dx2, dy1);
@@ -160,31 +160,31 @@ void Graphics2D::transformImage(const PixelBuffer& image, std::int32_t x1, std::
   }
 }
 
-void Graphics2D::blendImage(const PixelBuffer& image, std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                            std::int32_t y2, double dstX, double dstY, std::uint32_t alpha) {
+void Graphics2D::blendImage(const PixelBuffer& image, int32_t x1, int32_t y1, int32_t x2,
+                            int32_t y2, double dstX, double dstY, uint32_t alpha) {
   if (!image.isUsable()) return;
   const double fx = m_world.sx * dstX + m_world.shx * dstY + m_world.tx;
   const double fy = m_world.shy * dstX + m_world.sy * dstY + m_world.ty;
   // Far beyond every surface (or not a number): nothing to copy.
   constexpr double kPositionLimit = 16777216.0;
   if (!(std::fabs(fx) < kPositionLimit && std::fabs(fy) < kPositionLimit)) return;
-  const std::int64_t X = std::int64_t(fx);
-  const std::int64_t Y = std::int64_t(fy);
+  const int64_t X = int64_t(fx);
+  const int64_t Y = int64_t(fy);
   const agg::cover_type cover = scaledAlpha(double(alpha));
   // Plain alpha at no cover leaves every pixel as it is.
   if (cover == 0 && m_blendMode == kBlendAlpha) return;
 
   // Clip the source rectangle to the image here, in 64-bit arithmetic, so
   // that AGG's own int arithmetic (x2 + 1, x + offset) cannot overflow.
-  const std::int64_t sx1 = std::max<std::int64_t>(x1, 0);
-  const std::int64_t sy1 = std::max<std::int64_t>(y1, 0);
-  const std::int64_t sx2 = std::min<std::int64_t>(x2, std::int64_t(image.width) - 1);
-  const std::int64_t sy2 = std::min<std::int64_t>(y2, std::int64_t(image.height) - 1);
+  const int64_t sx1 = std::max<int64_t>(x1, 0);
+  const int64_t sy1 = std::max<int64_t>(y1, 0);
+  const int64_t sx2 = std::min<int64_t>(x2, int64_t(image.width) - 1);
+  const int64_t sy2 = std::min<int64_t>(y2, int64_t(image.height) - 1);
   if (sx1 > sx2 || sy1 > sy2) return;
-  const std::int64_t dx = X - x1;
-  const std::int64_t dy = Y - y1;
-  const std::int64_t left = sx1 + dx;
-  const std::int64_t top = sy1 + dy;
+  const int64_t dx = X - x1;
+  const int64_t dy = Y - y1;
+  const int64_t left = sx1 + dx;
+  const int64_t top = sy1 + dy;
   if (left > kPositionLimit || top > kPositionLimit || sx2 + dx < -kPositionLimit || sy2 + dy < -kPositionLimit) return;
 
   agg::rendering_buffer srcBuf(image.pixels, image.width, image.height, image.stride);
@@ -196,13 +196,13 @@ void Graphics2D::blendImage(const PixelBuffer& image, std::int32_t x1, std::int3
     // of kPixelRun pixels: a transparent run is skipped, an opaque run at
     // full cover copied, any other run blended pixel by pixel.
     const bool full = cover == agg::cover_full;
-    const std::int64_t cx1 = std::max<std::int64_t>(left, m_basePre.xmin());
-    const std::int64_t cy1 = std::max<std::int64_t>(top, m_basePre.ymin());
-    const std::int64_t cx2 = std::min<std::int64_t>(sx2 + dx, m_basePre.xmax());
-    const std::int64_t cy2 = std::min<std::int64_t>(sy2 + dy, m_basePre.ymax());
+    const int64_t cx1 = std::max<int64_t>(left, m_basePre.xmin());
+    const int64_t cy1 = std::max<int64_t>(top, m_basePre.ymin());
+    const int64_t cx2 = std::min<int64_t>(sx2 + dx, m_basePre.xmax());
+    const int64_t cy2 = std::min<int64_t>(sy2 + dy, m_basePre.ymax());
     if (cx1 > cx2 || cy1 > cy2) return;
     const unsigned len = unsigned(cx2 - cx1 + 1);
-    for (std::int64_t y = cy1; y <= cy2; ++y) {
+    for (int64_t y = cy1; y <= cy2; ++y) {
       const agg::int8u* from = srcBuf.row_ptr(int(y - dy)) + (cx1 - dx) * 4;
       agg::int8u* to = m_rbuf.row_ptr(int(y)) + cx1 * 4;
       // Neighbouring opaque runs are copied together.
@@ -214,14 +214,14 @@ void Graphics2D::blendImage(const PixelBuffer& image, std::int32_t x1, std::int3
           if (copyCount == 0) copyFrom = i;
           copyCount += n;
         } else {
-          if (copyCount != 0) std::memcpy(to + copyFrom * 4, from + copyFrom * 4, std::size_t(copyCount) * 4);
+          if (copyCount != 0) std::memcpy(to + copyFrom * 4, from + copyFrom * 4, size_t(copyCount) * 4);
           copyCount = 0;
           if (run != RunAlpha::kTransparent)
             m_pixPre.blend_from(srcPix, int(cx1 + i), int(y), int(cx1 - dx + i), int(y - dy), n, cover);
         }
         i += n;
       }
-      if (copyCount != 0) std::memcpy(to + copyFrom * 4, from + copyFrom * 4, std::size_t(copyCount) * 4);
+      if (copyCount != 0) std::memcpy(to + copyFrom * 4, from + copyFrom * 4, size_t(copyCount) * 4);
     }
     return;
   }

@@ -31,13 +31,13 @@ struct Graphics2D::GlyphText {
   // selecting the same font again (every view does so on every draw) leaves
   // the engine alone instead of rebuilding its signature.
   std::string lastName;
-  const std::uint8_t* lastData = nullptr;
-  std::int32_t lastLength = -1;
-  std::int32_t lastMode = -1;
-  std::int32_t lastHinting = -1;
+  const uint8_t* lastData = nullptr;
+  int32_t lastLength = -1;
+  int32_t lastMode = -1;
+  int32_t lastHinting = -1;
   double lastHeight = -1.0;
   double lastWidth = -1.0;
-  std::int32_t lastStamp = -1;
+  int32_t lastStamp = -1;
 };
 
 void Graphics2D::GlyphTextDeleter::operator()(GlyphText* t) const { delete t; }
@@ -125,15 +125,15 @@ double Graphics2D::toWorldLength(double length) const {
   return s * std::hypot(x1 - x0, y1 - y0) * kHalfSqrt2;
 }
 
-void Graphics2D::setFont(const char* name, const std::uint8_t* data, std::int32_t length, double height,
-                         std::int32_t rendering, double angle) {
+void Graphics2D::setFont(const char* name, const uint8_t* data, int32_t length, double height,
+                         int32_t rendering, double angle) {
   m_text.angle = angle;
   m_text.fontHeight = height;
   m_text.renderMode = rendering;
   ensureGlyphText();
   GlyphText& gt = *m_glyphText;
   GlyphEngine& e = gt.engine;
-  const std::int32_t engineMode = (rendering >= 1 && rendering <= 3) ? rendering : 0;
+  const int32_t engineMode = (rendering >= 1 && rendering <= 3) ? rendering : 0;
   const double deviceHeight = rendering == 3 ? height : toDeviceLength(height);
   const double deviceWidth = rendering == 2 ? toDeviceLength(height) * 3.0 * GlyphEngine::lcdOversampling : 0.0;
   if (name != nullptr && e.hasFace() && e.changeStamp() == gt.lastStamp && data == gt.lastData &&
@@ -156,7 +156,7 @@ void Graphics2D::setFont(const char* name, const std::uint8_t* data, std::int32_
   gt.lastStamp = e.changeStamp();
 }
 
-void Graphics2D::setTextAlignment(std::int32_t alignX, std::int32_t alignY) {
+void Graphics2D::setTextAlignment(int32_t alignX, int32_t alignY) {
   m_text.alignH = alignX;
   m_text.alignV = alignY;
 }
@@ -179,7 +179,7 @@ void Graphics2D::drawText(double x, double y, const char* text, bool roundOff, d
   if (text == nullptr || !m_glyphText || !m_glyphText->engine.hasFace()) return;
   ensureGlyphText();
   GlyphText& gt = *m_glyphText;
-  const std::int32_t mode = m_text.renderMode;
+  const int32_t mode = m_text.renderMode;
 
   double dx = 0.0;
   if (m_text.alignH == 2)

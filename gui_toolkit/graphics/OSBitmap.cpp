@@ -8,40 +8,40 @@
 namespace Gui {
 namespace {
 
-void putU32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = std::uint8_t(v);
-  p[1] = std::uint8_t(v >> 8);
-  p[2] = std::uint8_t(v >> 16);
-  p[3] = std::uint8_t(v >> 24);
+void putU32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
 }
 
-void putU16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = std::uint8_t(v);
-  p[1] = std::uint8_t(v >> 8);
+void putU16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
 }
 
 // A rectangle edge converted as the platform copy expects: truncated to an
 // unsigned 32-bit value (modulo 2^32, so -1 becomes 4294967295); NaN as 0.
-std::uint32_t edge(double v) {
+uint32_t edge(double v) {
   if (!(v == v)) return 0;
   v = std::clamp(v, -2147483648.0, 4294967295.0);
-  return v < 0 ? std::uint32_t(std::int64_t(v)) : std::uint32_t(v);
+  return v < 0 ? uint32_t(int64_t(v)) : uint32_t(v);
 }
 
 struct CopyRect {
-  std::int64_t x, y, w, h;
+  int64_t x, y, w, h;
 };
 
 CopyRect toCopyRect(const ViewRect& r) {
-  return {std::int32_t(edge(r.left)), std::int32_t(edge(r.top)), std::int32_t(edge(r.right - r.left)),
-          std::int32_t(edge(r.bottom - r.top))};
+  return {int32_t(edge(r.left)), int32_t(edge(r.top)), int32_t(edge(r.right - r.left)),
+          int32_t(edge(r.bottom - r.top))};
 }
 
 }  // namespace
 
 CWin32Bitmap::~CWin32Bitmap() { CWin32Bitmap::free(); }
 
-bool CWin32Bitmap::create(std::uint32_t width, std::uint32_t height) {
+bool CWin32Bitmap::create(uint32_t width, uint32_t height) {
   free();
   if (width == 0) width = 1;
   if (height == 0) height = 1;
@@ -49,25 +49,25 @@ bool CWin32Bitmap::create(std::uint32_t width, std::uint32_t height) {
     m_width = m_height = m_stride = m_byteSize = 0;
     return false;
   }
-  const std::uint64_t stride = std::uint64_t(width) * 4;
-  const std::uint64_t bytes = stride * height;
-  m_block.reset(new (std::nothrow) std::uint8_t[kHeaderSize + bytes]);
+  const uint64_t stride = uint64_t(width) * 4;
+  const uint64_t bytes = stride * height;
+  m_block.reset(new (std::nothrow) uint8_t[kHeaderSize + bytes]);
   if (!m_block) {
     m_width = m_height = m_stride = m_byteSize = 0;
     return false;
   }
   m_width = width;
   m_height = height;
-  m_stride = std::uint32_t(stride);
-  m_byteSize = std::uint32_t(bytes);
+  m_stride = uint32_t(stride);
+  m_byteSize = uint32_t(bytes);
 
-  std::uint8_t* h = m_block.get();
+  uint8_t* h = m_block.get();
   std::memset(h, 0, kHeaderSize);
   putU32(h + 0, kHeaderSize);
   putU32(h + 4, width);
   putU32(h + 8, height);
   putU16(h + 12, 1);
-  putU16(h + 14, std::uint16_t(getBitsPerPixel()));
+  putU16(h + 14, uint16_t(getBitsPerPixel()));
   putU32(h + 16, 0);
   putU32(h + 20, m_byteSize);
   m_pixels = h + kHeaderSize;
@@ -82,7 +82,7 @@ void CWin32Bitmap::free() {
 
 PixelBuffer CWin32Bitmap::topDownBuffer() {
   if (!m_pixels) return {};
-  return PixelBuffer::make(m_pixels, m_width, m_height, -std::int32_t(m_stride));
+  return PixelBuffer::make(m_pixels, m_width, m_height, -int32_t(m_stride));
 }
 
 void CWin32Bitmap::draw(void* deviceContext, const ViewRect* destination, const ViewRect* source) {
@@ -95,50 +95,50 @@ void CWin32Bitmap::draw(void* deviceContext, const ViewRect* destination, const 
   const CopyRect dst = destination ? toCopyRect(*destination) : src;
   if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) return;
 
-  auto srcPixel = [&](std::int64_t x, std::int64_t y) -> const std::uint8_t* {
-    if (x < 0 || y < 0 || x >= std::int64_t(in.width) || y >= std::int64_t(in.height)) return nullptr;
+  auto srcPixel = [&](int64_t x, int64_t y) -> const uint8_t* {
+    if (x < 0 || y < 0 || x >= int64_t(in.width) || y >= int64_t(in.height)) return nullptr;
     return in.firstRow + y * in.stride + 4 * x;
   };
 
   // Only the destination pixels inside the output buffer are visited.
-  const std::int64_t x0 = std::max<std::int64_t>(dst.x, 0);
-  const std::int64_t y0 = std::max<std::int64_t>(dst.y, 0);
-  const std::int64_t x1 = std::min<std::int64_t>(dst.x + dst.w, out.width);
-  const std::int64_t y1 = std::min<std::int64_t>(dst.y + dst.h, out.height);
+  const int64_t x0 = std::max<int64_t>(dst.x, 0);
+  const int64_t y0 = std::max<int64_t>(dst.y, 0);
+  const int64_t x1 = std::min<int64_t>(dst.x + dst.w, out.width);
+  const int64_t y1 = std::min<int64_t>(dst.y + dst.h, out.height);
   if (dst.w == src.w && dst.h == src.h) {
     // Unscaled: the visited pixels whose source pixel lies inside the
     // image, copied a row at a time.
-    const std::int64_t shiftX = src.x - dst.x;
-    const std::int64_t shiftY = src.y - dst.y;
-    const std::int64_t cx0 = std::max<std::int64_t>(x0, -shiftX);
-    const std::int64_t cx1 = std::min<std::int64_t>(x1, std::int64_t(in.width) - shiftX);
-    const std::int64_t cy0 = std::max<std::int64_t>(y0, -shiftY);
-    const std::int64_t cy1 = std::min<std::int64_t>(y1, std::int64_t(in.height) - shiftY);
+    const int64_t shiftX = src.x - dst.x;
+    const int64_t shiftY = src.y - dst.y;
+    const int64_t cx0 = std::max<int64_t>(x0, -shiftX);
+    const int64_t cx1 = std::min<int64_t>(x1, int64_t(in.width) - shiftX);
+    const int64_t cy0 = std::max<int64_t>(y0, -shiftY);
+    const int64_t cy1 = std::min<int64_t>(y1, int64_t(in.height) - shiftY);
     if (cx0 >= cx1) return;
-    for (std::int64_t y = cy0; y < cy1; ++y)
+    for (int64_t y = cy0; y < cy1; ++y)
       std::memmove(out.firstRow + y * out.stride + 4 * cx0, in.firstRow + (y + shiftY) * in.stride + 4 * (cx0 + shiftX),
-                   std::size_t(cx1 - cx0) * 4);
+                   size_t(cx1 - cx0) * 4);
     return;
   }
-  for (std::int64_t y = y0; y < y1; ++y) {
-    std::uint8_t* o = out.firstRow + y * out.stride + 4 * x0;
-    for (std::int64_t x = x0; x < x1; ++x, o += 4) {
+  for (int64_t y = y0; y < y1; ++y) {
+    uint8_t* o = out.firstRow + y * out.stride + 4 * x0;
+    for (int64_t x = x0; x < x1; ++x, o += 4) {
       // Box filter: average the source pixels this destination pixel
       // covers (at least the nearest one).
-      const std::int64_t sxa = src.x + (x - dst.x) * src.w / dst.w;
-      const std::int64_t sxb = std::max(sxa + 1, src.x + (x - dst.x + 1) * src.w / dst.w);
-      const std::int64_t sya = src.y + (y - dst.y) * src.h / dst.h;
-      const std::int64_t syb = std::max(sya + 1, src.y + (y - dst.y + 1) * src.h / dst.h);
-      std::uint64_t sum[4] = {0, 0, 0, 0};
-      std::uint64_t n = 0;
-      for (std::int64_t sy = sya; sy < syb; ++sy)
-        for (std::int64_t sx = sxa; sx < sxb; ++sx)
-          if (const std::uint8_t* p = srcPixel(sx, sy)) {
+      const int64_t sxa = src.x + (x - dst.x) * src.w / dst.w;
+      const int64_t sxb = std::max(sxa + 1, src.x + (x - dst.x + 1) * src.w / dst.w);
+      const int64_t sya = src.y + (y - dst.y) * src.h / dst.h;
+      const int64_t syb = std::max(sya + 1, src.y + (y - dst.y + 1) * src.h / dst.h);
+      uint64_t sum[4] = {0, 0, 0, 0};
+      uint64_t n = 0;
+      for (int64_t sy = sya; sy < syb; ++sy)
+        for (int64_t sx = sxa; sx < sxb; ++sx)
+          if (const uint8_t* p = srcPixel(sx, sy)) {
             for (int c = 0; c < 4; ++c) sum[c] += p[c];
             ++n;
           }
       if (n)
-        for (int c = 0; c < 4; ++c) o[c] = std::uint8_t((sum[c] + n / 2) / n);
+        for (int c = 0; c < 4; ++c) o[c] = uint8_t((sum[c] + n / 2) / n);
     }
   }
 }

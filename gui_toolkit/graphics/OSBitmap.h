@@ -30,47 +30,47 @@ namespace Gui {
 class IOSBitmap {
  public:
   virtual ~IOSBitmap() = default;
-  virtual std::uint8_t* getPixels() = 0;
-  virtual bool create(std::uint32_t width, std::uint32_t height) = 0;
+  virtual uint8_t* getPixels() = 0;
+  virtual bool create(uint32_t width, uint32_t height) = 0;
   virtual void free() {}
   virtual void draw(void* deviceContext, const ViewRect* destination, const ViewRect* source) = 0;
   virtual int getBitsPerPixel() { return 32; }
 
-  std::uint32_t getByteSize() const { return m_byteSize; }
-  std::uint32_t getWidth() const { return m_width; }
-  std::uint32_t getHeight() const { return m_height; }
-  std::uint32_t getStride() const { return m_stride; }
+  uint32_t getByteSize() const { return m_byteSize; }
+  uint32_t getWidth() const { return m_width; }
+  uint32_t getHeight() const { return m_height; }
+  uint32_t getStride() const { return m_stride; }
 
  protected:
-  std::uint32_t m_byteSize = 0;  // stride x height
-  std::uint32_t m_width = 0;
-  std::uint32_t m_height = 0;
-  std::uint32_t m_stride = 0;  // width x 4
+  uint32_t m_byteSize = 0;  // stride x height
+  uint32_t m_width = 0;
+  uint32_t m_height = 0;
+  uint32_t m_stride = 0;  // width x 4
 };
 
 class CWin32Bitmap : public IOSBitmap {
  public:
-  static constexpr std::uint32_t kHeaderSize = 40;
+  static constexpr uint32_t kHeaderSize = 40;
 
   CWin32Bitmap() = default;
   ~CWin32Bitmap() override;
   CWin32Bitmap(const CWin32Bitmap&) = delete;
   CWin32Bitmap& operator=(const CWin32Bitmap&) = delete;
 
-  std::uint8_t* getPixels() override { return m_pixels; }
-  bool create(std::uint32_t width, std::uint32_t height) override;
+  uint8_t* getPixels() override { return m_pixels; }
+  bool create(uint32_t width, uint32_t height) override;
   void free() override;
   // deviceContext: a PixelBuffer* (see above); null does nothing.
   void draw(void* deviceContext, const ViewRect* destination, const ViewRect* source) override;
 
   // The block: header, then pixels (null before create and after free).
-  const std::uint8_t* getBlock() const { return m_block.get(); }
+  const uint8_t* getBlock() const { return m_block.get(); }
   // The pixels as Graphics2D attaches to them: row 0 is the top row.
   PixelBuffer topDownBuffer();
 
  private:
-  std::unique_ptr<std::uint8_t[]> m_block;
-  std::uint8_t* m_pixels = nullptr;
+  std::unique_ptr<uint8_t[]> m_block;
+  uint8_t* m_pixels = nullptr;
 };
 
 }  // namespace Gui

@@ -69,8 +69,8 @@ void RenderPool::acquire() {
   if (limit_ >= 0) n = std::min(n, limit_);
   if (n <= 0) return;
   try {
-    threads_.reserve(std::size_t(n));
-    handles_.reserve(std::size_t(n));
+    threads_.reserve(size_t(n));
+    handles_.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
       threads_.emplace_back([this] { helperLoop(); });
       handles_.push_back(threads_.back().native_handle());
@@ -162,7 +162,7 @@ void RenderPool::work() {
 }
 
 void RenderPool::helperLoop() {
-  std::uint64_t seen = 0;
+  uint64_t seen = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   seen = generation_;
   for (;;) {

@@ -84,7 +84,7 @@ class RenderPool {
   std::mutex mutex_;     // the fields below
   std::condition_variable wake_;
   std::condition_variable done_;
-  std::uint64_t generation_ = 0;
+  uint64_t generation_ = 0;
   bool stopping_ = false;
   Call call_ = nullptr;
   void* context_ = nullptr;

@@ -33,7 +33,7 @@ inline __m128 Phi(__m128 z, __m128 spread, __m128 inverse) {
 
 }  // namespace
 
-ThinBandPainter::ThinBandPainter(std::uint8_t* firstRow, std::int32_t stride, const agg::rect_i& box,
+ThinBandPainter::ThinBandPainter(uint8_t* firstRow, int32_t stride, const agg::rect_i& box,
                                  const agg::rgba8& colour, double halfWidth)
     : firstRow_(firstRow),
       stride_(stride),
@@ -42,7 +42,7 @@ ThinBandPainter::ThinBandPainter(std::uint8_t* firstRow, std::int32_t stride, co
       colour16_(_mm_setr_epi16(colour.b, colour.g, colour.r, 0, colour.b, colour.g, colour.r, 0)),
       colourAlpha_(_mm_set1_epi32(colour.a)),
       alphaLanes_(_mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1)),
-      colourRB_((std::uint32_t(colour.r) << 16) | std::uint32_t(colour.b)),
+      colourRB_((uint32_t(colour.r) << 16) | uint32_t(colour.b)),
       colourG_(colour.g),
       colourA_(colour.a),
       drawable_(firstRow != nullptr && colour.a != 0 && box.x1 <= box.x2 && box.y1 <= box.y2 && halfWidth > 0.0 &&
@@ -51,15 +51,15 @@ ThinBandPainter::ThinBandPainter(std::uint8_t* firstRow, std::int32_t stride, co
 // One pixel, as PlainAlphaBlender blends it: red and blue side by side in
 // one word; its opaque case (alpha 255 sets the colour) is the same sum with
 // weight 256, and alpha 0 leaves the pixel as it is.
-inline void ThinBandPainter::blend(std::uint8_t* p, unsigned cover) const {
-  const std::uint32_t alpha = (colourA_ * (cover + 1)) >> 8;
-  const std::uint32_t weight = alpha + (alpha == 255 ? 1u : 0u), keep = 256 - weight;
-  std::uint32_t d;
+inline void ThinBandPainter::blend(uint8_t* p, unsigned cover) const {
+  const uint32_t alpha = (colourA_ * (cover + 1)) >> 8;
+  const uint32_t weight = alpha + (alpha == 255 ? 1u : 0u), keep = 256 - weight;
+  uint32_t d;
   std::memcpy(&d, p, 4);
-  const std::uint32_t rb = (((d & 0x00FF00FFu) * keep + colourRB_ * weight) >> 8) & 0x00FF00FFu;
-  const std::uint32_t g = ((((d >> 8) & 0xFFu) * keep + colourG_ * weight) >> 8) & 0xFFu;
-  const std::uint32_t a = d >> 24;
-  const std::uint32_t na = alpha + a - ((alpha * a + 255) >> 8);
+  const uint32_t rb = (((d & 0x00FF00FFu) * keep + colourRB_ * weight) >> 8) & 0x00FF00FFu;
+  const uint32_t g = ((((d >> 8) & 0xFFu) * keep + colourG_ * weight) >> 8) & 0xFFu;
+  const uint32_t a = d >> 24;
+  const uint32_t na = alpha + a - ((alpha * a + 255) >> 8);
   d = rb | (g << 8) | (na << 24);
   std::memcpy(p, &d, 4);
 }
@@ -83,7 +83,7 @@ __attribute__((always_inline)) static inline __m128i MixTwo(__m128i dst, __m128i
 // >> 8; each colour channel (d (256 - w) + c w) >> 8 with w = alpha (256
 // for alpha 255, which sets the colour); the pixel's alpha alpha + da -
 // ((alpha da + 255) >> 8). Alpha 0 leaves a pixel as it is.
-inline void ThinBandPainter::blend4(std::uint8_t* const* p, __m128i covers) const {
+inline void ThinBandPainter::blend4(uint8_t* const* p, __m128i covers) const {
   const __m128i zero = _mm_setzero_si128();
   const __m128i alpha = _mm_srli_epi32(_mm_mullo_epi16(_mm_add_epi32(covers, _mm_set1_epi32(1)), colourAlpha_), 8);
   const __m128i weight = _mm_sub_epi32(alpha, _mm_cmpeq_epi32(alpha, _mm_set1_epi32(255)));
@@ -95,7 +95,7 @@ inline void ThinBandPainter::blend4(std::uint8_t* const* p, __m128i covers) cons
                 alphaHi = _mm_unpackhi_epi32(alphaPairs, alphaPairs);
   const __m128i weightLo = _mm_unpacklo_epi32(weightPairs, weightPairs);
   const __m128i weightHi = _mm_unpackhi_epi32(weightPairs, weightPairs);
-  std::int32_t w0, w1, w2, w3;
+  int32_t w0, w1, w2, w3;
   std::memcpy(&w0, p[0], 4);
   std::memcpy(&w1, p[1], 4);
   std::memcpy(&w2, p[2], 4);
@@ -117,7 +117,7 @@ inline void ThinBandPainter::blend4(std::uint8_t* const* p, __m128i covers) cons
 // blend4 for the rows of one column, two pixels at a time: pixels 0 and 1,
 // and 2 and 3 only for more than two rows; a missing second pixel of a pair
 // is a spare one.
-__attribute__((always_inline)) inline void ThinBandPainter::blendRows(std::uint8_t* p, std::ptrdiff_t step, int n,
+__attribute__((always_inline)) inline void ThinBandPainter::blendRows(uint8_t* p, ptrdiff_t step, int n,
                                                                       __m128i covers) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i alpha = _mm_srli_epi32(_mm_mullo_epi16(_mm_add_epi32(covers, _mm_set1_epi32(1)), colourAlpha_), 8);
@@ -125,8 +125,8 @@ __attribute__((always_inline)) inline void ThinBandPainter::blendRows(std::uint8
   const __m128i alpha16 = _mm_packs_epi32(alpha, alpha), weight16 = _mm_packs_epi32(weight, weight);
   const __m128i alphaPairs = _mm_unpacklo_epi16(alpha16, alpha16), weightPairs = _mm_unpacklo_epi16(weight16, weight16);
   auto mix = [&](__m128i dst, __m128i a, __m128i w) { return MixTwo(dst, a, w, colour16_, alphaLanes_); };
-  std::uint8_t* const p1 = n > 1 ? p + step : spare_;
-  std::int32_t w0, w1;
+  uint8_t* const p1 = n > 1 ? p + step : spare_;
+  int32_t w0, w1;
   std::memcpy(&w0, p, 4);
   std::memcpy(&w1, p1, 4);
   const __m128i lo = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(w0), _mm_cvtsi32_si128(w1)), zero);
@@ -140,9 +140,9 @@ __attribute__((always_inline)) inline void ThinBandPainter::blendRows(std::uint8
     std::memcpy(p1, &w1, 4);
     return;
   }
-  std::uint8_t* const p2 = p + 2 * step;
-  std::uint8_t* const p3 = n > 3 ? p + 3 * step : spare_;
-  std::int32_t w2, w3;
+  uint8_t* const p2 = p + 2 * step;
+  uint8_t* const p3 = n > 3 ? p + 3 * step : spare_;
+  int32_t w2, w3;
   std::memcpy(&w2, p2, 4);
   std::memcpy(&w3, p3, 4);
   const __m128i hi = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(w2), _mm_cvtsi32_si128(w3)), zero);
@@ -192,7 +192,7 @@ __attribute__((always_inline)) inline void ThinBandPainter::Column::draw(int c, 
   const __m128 spreadLanes = _mm_set1_ps(spread), inverseLanes = _mm_set1_ps(inverse);
   const __m128 widthLanes = _mm_set1_ps(width * 256.0f);
   const __m128 steps = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
-  std::uint8_t* pixels = painter->firstRow_ + std::ptrdiff_t(c) * majorStep;
+  uint8_t* pixels = painter->firstRow_ + ptrdiff_t(c) * majorStep;
   // 256 x the area of the band above the row line z = k - frac below top,
   // for the lines below each of four rows; the covers are the differences.
   __m128 before = _mm_setzero_ps();
@@ -213,8 +213,8 @@ __attribute__((always_inline)) inline void ThinBandPainter::Column::draw(int c, 
     // Rows past kHi take a spare pixel (whatever it holds), so that four are
     // always blended.
     const int n = kHi - k + 1;
-    std::uint8_t* row = pixels + std::ptrdiff_t(r0 + k) * minorStep;
-    std::uint8_t* targets[4] = {row, n > 1 ? row + minorStep : spare + 0, n > 2 ? row + 2 * minorStep : spare + 4,
+    uint8_t* row = pixels + ptrdiff_t(r0 + k) * minorStep;
+    uint8_t* targets[4] = {row, n > 1 ? row + minorStep : spare + 0, n > 2 ? row + 2 * minorStep : spare + 4,
                                 n > 3 ? row + 3 * minorStep : spare + 8};
     if (mask)
       for (int j = 0; j < 4; ++j)
@@ -295,8 +295,8 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
   if (first > last) return;
 
   const double rise = std::fabs(slope);
-  const std::ptrdiff_t majorStep = steep ? std::ptrdiff_t(stride_) : 4;
-  const std::ptrdiff_t minorStep = steep ? 4 : std::ptrdiff_t(stride_);
+  const ptrdiff_t majorStep = steep ? ptrdiff_t(stride_) : 4;
+  const ptrdiff_t minorStep = steep ? 4 : ptrdiff_t(stride_);
   // Inside a column the band's upper edge is highest (least v) at the left
   // end for a rising v, at the right end otherwise: top = base + c * slope
   // for a whole column c.
@@ -319,7 +319,7 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
   bool repeat = false;
   int repeatRow = 0;
   __m128i repeatCovers = _mm_setzero_si128();
-  std::ptrdiff_t repeatOffsets[4] = {0, 0, 0, 0};
+  ptrdiff_t repeatOffsets[4] = {0, 0, 0, 0};
   if (slope == 0.0 && wholeFrom <= wholeTo) {
     const int r0 = FloorToInt(base);
     const double frac = base - double(r0);
@@ -333,7 +333,7 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
       repeatCovers = column.covers(frac, kLo, 0.0f, 0.0f, 1.0f);
       for (int i = 0; i < 4; ++i) {
         const bool shown = kLo + i <= kHi && !(mask && (repeatRow + i < windowX1_ || repeatRow + i > windowX2_));
-        repeatOffsets[i] = shown ? std::ptrdiff_t(i) * minorStep : -1;
+        repeatOffsets[i] = shown ? ptrdiff_t(i) * minorStep : -1;
       }
     }
   }
@@ -354,7 +354,7 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
     const __m128 previous = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(above), 4));
     const __m128i covers = _mm_cvttps_epi32(_mm_min_ps(
         _mm_max_ps(_mm_add_ps(_mm_sub_ps(above, previous), _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f)));
-    blendRows(firstRow_ + std::ptrdiff_t(c) * majorStep + std::ptrdiff_t(r0) * minorStep, minorStep, n, covers);
+    blendRows(firstRow_ + ptrdiff_t(c) * majorStep + ptrdiff_t(r0) * minorStep, minorStep, n, covers);
   };
   // A column the segment covers in part (an end, or a segment inside one).
   auto part = [&](int c) __attribute__((always_inline)) {
@@ -378,8 +378,8 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
   if (wholeSkip) {
   } else if (repeat) {
     for (int c = wholeFirst; c <= wholeLast; ++c) {
-      std::uint8_t* row = firstRow_ + std::ptrdiff_t(c) * majorStep + std::ptrdiff_t(repeatRow) * minorStep;
-      std::uint8_t* const targets[4] = {repeatOffsets[0] >= 0 ? row : spare_ + 0,
+      uint8_t* row = firstRow_ + ptrdiff_t(c) * majorStep + ptrdiff_t(repeatRow) * minorStep;
+      uint8_t* const targets[4] = {repeatOffsets[0] >= 0 ? row : spare_ + 0,
                                         repeatOffsets[1] >= 0 ? row + repeatOffsets[1] : spare_ + 0,
                                         repeatOffsets[2] >= 0 ? row + repeatOffsets[2] : spare_ + 4,
                                         repeatOffsets[3] >= 0 ? row + repeatOffsets[3] : spare_ + 8};

@@ -41,7 +41,7 @@ class ThinBandPainter {
   // firstRow: address of pixel row 0, rows stride bytes apart; box: the
   // inclusive pixel box that may be written (inside the memory); colour:
   // plain (non-premultiplied); halfWidth: half the line width in pixels.
-  ThinBandPainter(std::uint8_t* firstRow, std::int32_t stride, const agg::rect_i& box, const agg::rgba8& colour,
+  ThinBandPainter(uint8_t* firstRow, int32_t stride, const agg::rect_i& box, const agg::rgba8& colour,
                   double halfWidth);
 
   // Writes only the pixel columns x1 .. x2 (inclusive; none when x1 > x2)
@@ -58,37 +58,37 @@ class ThinBandPainter {
   // The rows of one pixel column (row, for a steep segment) of a segment.
   struct Column {
     const ThinBandPainter* painter;
-    std::ptrdiff_t majorStep, minorStep;
+    ptrdiff_t majorStep, minorStep;
     int rMin, rMax;
     bool inside;  // every row the segment can reach is inside the box
     bool mask;    // rows outside wMin .. wMax are not written
     int wMin, wMax;
     double thick;
     __m128 thickLanes;
-    std::uint8_t* spare;  // three pixels nobody sees
+    uint8_t* spare;  // three pixels nobody sees
     // top: the band's upper edge at its least v in the column; spread: how
     // far it runs from there; inverse: 1 / (2 spread), or 0 for none.
     void draw(int c, double top, float spread, float inverse, float width) const;
     __m128i covers(double frac, int kLo, float spread, float inverse, float width) const;
   };
 
-  void blend(std::uint8_t* p, unsigned cover) const;
-  void blend4(std::uint8_t* const* p, __m128i covers) const;
+  void blend(uint8_t* p, unsigned cover) const;
+  void blend4(uint8_t* const* p, __m128i covers) const;
   // Blends rows 0 .. n - 1 (n 1..4) of covers, step bytes apart from p.
-  void blendRows(std::uint8_t* p, std::ptrdiff_t step, int n, __m128i covers);
+  void blendRows(uint8_t* p, ptrdiff_t step, int n, __m128i covers);
 
-  std::uint8_t* firstRow_;
-  std::int32_t stride_;
+  uint8_t* firstRow_;
+  int32_t stride_;
   agg::rect_i box_;
   double halfWidth_;
   __m128i colour16_;        // blue, green, red, 0 for two pixels in 16-bit lanes
   __m128i colourAlpha_;     // the colour's alpha in four 32-bit lanes
   __m128i alphaLanes_;      // the alpha channel's 16-bit lanes of two pixels
-  std::uint32_t colourRB_;  // red and blue in the pixel's lanes (bits 16-23, 0-7)
-  std::uint32_t colourG_;
-  std::uint32_t colourA_;
+  uint32_t colourRB_;  // red and blue in the pixel's lanes (bits 16-23, 0-7)
+  uint32_t colourG_;
+  uint32_t colourA_;
   bool drawable_;
   bool windowed_ = false;
   int windowX1_ = 0, windowX2_ = -1;
-  alignas(16) std::uint8_t spare_[12] = {};
+  alignas(16) uint8_t spare_[12] = {};
 };

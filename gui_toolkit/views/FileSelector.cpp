@@ -74,8 +74,8 @@ FileType::FileType(const char* description, const char* extension, const char* s
 }
 
 const char* FileType::getExtension(int32_t index) const {
-  if (index < 0 || std::size_t(index) >= extensions_.size()) return "";
-  return extensions_[std::size_t(index)].c_str();
+  if (index < 0 || size_t(index) >= extensions_.size()) return "";
+  return extensions_[size_t(index)].c_str();
 }
 
 std::string FilterPatternList(const FileType& type) {

@@ -58,9 +58,9 @@ std::string FormatMenuItemText(int32_t prefixNumbers, int32_t position, const ch
   }
   const int needed = std::snprintf(nullptr, 0, format, position + 1, t);
   if (needed < 0) return t;
-  std::string text(std::size_t(needed) + 1, '\0');
+  std::string text(size_t(needed) + 1, '\0');
   std::snprintf(text.data(), text.size(), format, position + 1, t);
-  text.resize(std::size_t(needed));
+  text.resize(size_t(needed));
   return text;
 }
 
@@ -85,13 +85,13 @@ NativeMenu BuildNativeMenu(const MenuSource& source, const void* top) {
 }
 
 bool FindNativeCommand(const NativeMenu& menu, int32_t command, int32_t& level, int32_t& index) {
-  for (std::size_t l = 0; l < menu.levels.size(); ++l) {
+  for (size_t l = 0; l < menu.levels.size(); ++l) {
     const NativeMenuLevel& m = menu.levels[l];
     const int64_t p = int64_t(command) - m.firstCommand;
     if (p < 0 || p >= m.entryCount || p >= int64_t(m.items.size())) continue;
     // Blocks are disjoint: the number belongs to this level alone, and it
     // counts only when a plain entry issued it.
-    if (m.items[std::size_t(p)].command != command) return false;
+    if (m.items[size_t(p)].command != command) return false;
     level = int32_t(l);
     index = int32_t(p);
     return true;

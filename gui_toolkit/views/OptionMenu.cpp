@@ -103,19 +103,19 @@ int32_t COptionMenu::getCurrentIndex(bool countSeparators) const {
   if (countSeparators) return currentIndex_;
   int32_t separators = 0;
   for (int32_t p = 0; p <= currentIndex_ && p < getEntryCount(); ++p)
-    if (items_[std::size_t(p)]->isSeparator()) ++separators;
+    if (items_[size_t(p)]->isSeparator()) ++separators;
   return currentIndex_ - separators;
 }
 
 CMenuItem* COptionMenu::getEntry(int32_t index) const {
   if (items_.empty() || index >= getEntryCount()) return nullptr;
-  return items_[std::size_t(index < 1 ? 0 : index)];
+  return items_[size_t(index < 1 ? 0 : index)];
 }
 
 int32_t COptionMenu::listIndexOfChoice(int32_t choice) const {
   if (choice < 0) return -1;
   for (int32_t p = 0; p < getEntryCount(); ++p) {
-    if (items_[std::size_t(p)]->isSeparator()) continue;
+    if (items_[size_t(p)]->isSeparator()) continue;
     if (choice-- == 0) return p;
   }
   return -1;
@@ -130,7 +130,7 @@ bool COptionMenu::setCurrent(int32_t index, bool countSeparators) {
   } else {
     int32_t i = index;
     for (int32_t p = 0; p <= i && p < getEntryCount(); ++p)
-      if (items_[std::size_t(p)]->isSeparator()) ++i;
+      if (items_[size_t(p)]->isSeparator()) ++i;
     if (i < 0 || i >= getEntryCount()) i = getEntryCount() - 1;
     currentIndex_ = i;
     e = getEntry(i);
@@ -164,7 +164,7 @@ bool COptionMenu::checkEntry(int32_t index, bool checked) {
 }
 
 bool COptionMenu::checkEntryAlone(int32_t index) {
-  for (int32_t p = 0; p < getEntryCount(); ++p) items_[std::size_t(p)]->setChecked(p == index);
+  for (int32_t p = 0; p < getEntryCount(); ++p) items_[size_t(p)]->setChecked(p == index);
   return true;
 }
 
@@ -289,7 +289,7 @@ class OptionMenuSource : public MenuSource {
  public:
   int32_t entryCount(const void* m) const override { return menu(m)->getEntryCount(); }
   MenuEntryInfo entry(const void* m, int32_t i) const override {
-    const CMenuItem* e = menu(m)->getItems()[std::size_t(i)];
+    const CMenuItem* e = menu(m)->getItems()[size_t(i)];
     return {e->getTitle(), e->getFlags(), e->getSubmenu(), e->getIcon() != nullptr};
   }
   uint32_t style(const void* m) const override { return menu(m)->getStyle(); }
@@ -308,7 +308,7 @@ OptionMenuResult ResolveNativeCommand(const NativeMenu& menu, int32_t command) {
   OptionMenuResult r;
   int32_t level = -1, index = -1;
   if (!FindNativeCommand(menu, command, level, index)) return r;
-  r.menu = const_cast<COptionMenu*>(static_cast<const COptionMenu*>(menu.levels[std::size_t(level)].source));
+  r.menu = const_cast<COptionMenu*>(static_cast<const COptionMenu*>(menu.levels[size_t(level)].source));
   r.index = index;
   return r;
 }

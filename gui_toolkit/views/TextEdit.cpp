@@ -15,9 +15,9 @@ namespace Gui {
 namespace {
 
 // At most max bytes, never ending inside a UTF-8 sequence.
-std::string CutUtf8(const std::string& text, std::size_t max) {
+std::string CutUtf8(const std::string& text, size_t max) {
   if (text.size() <= max) return text;
-  std::size_t n = max;
+  size_t n = max;
   while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
   return text.substr(0, n);
 }

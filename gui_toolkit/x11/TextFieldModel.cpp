@@ -8,10 +8,10 @@ namespace {
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Length of the valid sequence at s[i], or 0.
-std::size_t sequenceLength(const std::string& s, std::size_t i) {
+size_t sequenceLength(const std::string& s, size_t i) {
   const auto c = static_cast<unsigned char>(s[i]);
-  std::size_t n = 0;
-  std::uint32_t cp = 0;
+  size_t n = 0;
+  uint32_t cp = 0;
   if (c == 0) return 0;
   if (c < 0x80) return 1;
   if ((c & 0xE0) == 0xC0) {
@@ -27,12 +27,12 @@ std::size_t sequenceLength(const std::string& s, std::size_t i) {
     return 0;
   }
   if (i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
+  for (size_t k = 1; k < n; ++k) {
     const auto d = static_cast<unsigned char>(s[i + k]);
     if (!isContinuation(d)) return 0;
     cp = (cp << 6) | (d & 0x3F);
   }
-  static const std::uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+  static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
   if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return n;
 }
@@ -42,8 +42,8 @@ std::size_t sequenceLength(const std::string& s, std::size_t i) {
 std::string SanitiseUtf8(const std::string& in) {
   std::string out;
   out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size();) {
-    const std::size_t n = sequenceLength(in, i);
+  for (size_t i = 0; i < in.size();) {
+    const size_t n = sequenceLength(in, i);
     if (n == 0) {
       ++i;
       continue;
@@ -54,13 +54,13 @@ std::string SanitiseUtf8(const std::string& in) {
   return out;
 }
 
-std::size_t TextFieldModel::characterCount() const {
-  std::size_t n = 0;
+size_t TextFieldModel::characterCount() const {
+  size_t n = 0;
   for (unsigned char c : text_) n += !isContinuation(c);
   return n;
 }
 
-std::size_t TextFieldModel::previousBoundary(std::size_t offset) const {
+size_t TextFieldModel::previousBoundary(size_t offset) const {
   offset = std::min(offset, text_.size());
   if (offset == 0) return 0;
   --offset;
@@ -68,7 +68,7 @@ std::size_t TextFieldModel::previousBoundary(std::size_t offset) const {
   return offset;
 }
 
-std::size_t TextFieldModel::nextBoundary(std::size_t offset) const {
+size_t TextFieldModel::nextBoundary(size_t offset) const {
   if (offset >= text_.size()) return text_.size();
   ++offset;
   while (offset < text_.size() && isContinuation(static_cast<unsigned char>(text_[offset]))) ++offset;
@@ -89,7 +89,7 @@ void TextFieldModel::selectAll() {
 
 void TextFieldModel::eraseSelection() {
   if (!hasSelection()) return;
-  const std::size_t a = selectionStart(), b = selectionEnd();
+  const size_t a = selectionStart(), b = selectionEnd();
   text_.erase(a, b - a);
   caret_ = anchor_ = a;
 }
@@ -97,10 +97,10 @@ void TextFieldModel::eraseSelection() {
 void TextFieldModel::type(const std::string& utf8) {
   const std::string clean = SanitiseUtf8(utf8);
   eraseSelection();
-  std::size_t room = characterCount() < maxChars_ ? maxChars_ - characterCount() : 0;
+  size_t room = characterCount() < maxChars_ ? maxChars_ - characterCount() : 0;
   std::string add;
-  for (std::size_t i = 0; i < clean.size() && room > 0;) {
-    const std::size_t n = sequenceLength(clean, i);
+  for (size_t i = 0; i < clean.size() && room > 0;) {
+    const size_t n = sequenceLength(clean, i);
     const auto c = static_cast<unsigned char>(clean[i]);
     if (!(n == 1 && (c < 0x20 || c == 0x7F))) {
       add.append(clean, i, n);
@@ -118,7 +118,7 @@ void TextFieldModel::backspace() {
     eraseSelection();
     return;
   }
-  const std::size_t p = previousBoundary(caret_);
+  const size_t p = previousBoundary(caret_);
   text_.erase(p, caret_ - p);
   caret_ = anchor_ = p;
 }
@@ -128,7 +128,7 @@ void TextFieldModel::deleteForward() {
     eraseSelection();
     return;
   }
-  const std::size_t n = nextBoundary(caret_);
+  const size_t n = nextBoundary(caret_);
   text_.erase(caret_, n - caret_);
   anchor_ = caret_;
 }
@@ -152,7 +152,7 @@ void TextFieldModel::right(bool extend) {
 void TextFieldModel::home(bool extend) { setCaret(0, extend); }
 void TextFieldModel::end(bool extend) { setCaret(text_.size(), extend); }
 
-void TextFieldModel::setCaret(std::size_t offset, bool extend) {
+void TextFieldModel::setCaret(size_t offset, bool extend) {
   offset = std::min(offset, text_.size());
   while (offset > 0 && offset < text_.size() && isContinuation(static_cast<unsigned char>(text_[offset]))) --offset;
   caret_ = offset;

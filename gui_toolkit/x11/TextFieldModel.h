@@ -16,17 +16,17 @@ namespace Gui::X11 {
 
 class TextFieldModel {
  public:
-  explicit TextFieldModel(std::size_t maxChars = 255) : maxChars_(maxChars) {}
+  explicit TextFieldModel(size_t maxChars = 255) : maxChars_(maxChars) {}
 
   // Replaces the text (cut to maxChars characters) and selects all of it.
   void setText(const std::string& utf8);
   const std::string& text() const { return text_; }
-  std::size_t caret() const { return caret_; }
-  std::size_t anchor() const { return anchor_; }
+  size_t caret() const { return caret_; }
+  size_t anchor() const { return anchor_; }
   bool hasSelection() const { return caret_ != anchor_; }
-  std::size_t selectionStart() const { return caret_ < anchor_ ? caret_ : anchor_; }
-  std::size_t selectionEnd() const { return caret_ < anchor_ ? anchor_ : caret_; }
-  std::size_t characterCount() const;
+  size_t selectionStart() const { return caret_ < anchor_ ? caret_ : anchor_; }
+  size_t selectionEnd() const { return caret_ < anchor_ ? anchor_ : caret_; }
+  size_t characterCount() const;
 
   void selectAll();
   // Typed text: replaces the selection; characters beyond the limit are
@@ -40,18 +40,18 @@ class TextFieldModel {
   void home(bool extend);
   void end(bool extend);
   // Places the caret at a byte offset (moved back onto a character start).
-  void setCaret(std::size_t offset, bool extend);
+  void setCaret(size_t offset, bool extend);
 
   // The offset of the character boundary before / after offset.
-  std::size_t previousBoundary(std::size_t offset) const;
-  std::size_t nextBoundary(std::size_t offset) const;
+  size_t previousBoundary(size_t offset) const;
+  size_t nextBoundary(size_t offset) const;
 
  private:
   void eraseSelection();
-  std::size_t maxChars_;
+  size_t maxChars_;
   std::string text_;
-  std::size_t caret_ = 0;
-  std::size_t anchor_ = 0;
+  size_t caret_ = 0;
+  size_t anchor_ = 0;
 };
 
 // Drops invalid UTF-8 (bad sequences, overlong forms, surrogates, code

@@ -25,9 +25,9 @@ DropTarget::DropTarget(Connection& connection, WindowId window) : connection_(co
 
 std::vector<std::string> DropTarget::PathsFromUriList(const std::string& list) {
   std::vector<std::string> out;
-  std::size_t pos = 0;
+  size_t pos = 0;
   while (pos < list.size()) {
-    std::size_t end = list.find('\n', pos);
+    size_t end = list.find('\n', pos);
     if (end == std::string::npos) end = list.size();
     std::string line = list.substr(pos, end - pos);
     pos = end + 1;
@@ -37,7 +37,7 @@ std::vector<std::string> DropTarget::PathsFromUriList(const std::string& list) {
     std::string rest = line.substr(5);
     if (rest.compare(0, 2, "//") == 0) {
       // Authority: only the local host.
-      const std::size_t slash = rest.find('/', 2);
+      const size_t slash = rest.find('/', 2);
       if (slash == std::string::npos) continue;
       const std::string host = rest.substr(2, slash - 2);
       if (!host.empty() && host != "localhost") continue;
@@ -46,7 +46,7 @@ std::vector<std::string> DropTarget::PathsFromUriList(const std::string& list) {
     if (rest.empty() || rest[0] != '/') continue;
     std::string path;
     bool bad = false;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
+    for (size_t i = 0; i < rest.size(); ++i) {
       if (rest[i] == '%') {
         const int hi = i + 2 < rest.size() ? hexValue(rest[i + 1]) : -1;
         const int lo = i + 2 < rest.size() ? hexValue(rest[i + 2]) : -1;

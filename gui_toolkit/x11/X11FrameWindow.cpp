@@ -45,7 +45,7 @@ void leaveThreadWindows(FrameWindow* w) {
 }  // namespace
 
 std::unique_ptr<FrameWindow> FrameWindow::create(void* parent, int width, int height, IFrameWindowClient* client) {
-  const auto parentId = WindowId(reinterpret_cast<std::uintptr_t>(parent));
+  const auto parentId = WindowId(reinterpret_cast<uintptr_t>(parent));
   if (parentId == 0) return nullptr;
   std::unique_ptr<Connection> connection = Connection::open();
   if (!connection) return nullptr;
@@ -319,7 +319,7 @@ void FrameWindow::onButtonPress(XEvent& event) {
   }
   const MouseButtons bit = ButtonBit(e.button);
   if (bit == 0) return;
-  MouseButtons buttons = (ButtonsFromState(e.state) | bit) | clicks_.press(e.button, e.x, e.y, std::uint32_t(e.time));
+  MouseButtons buttons = (ButtonsFromState(e.state) | bit) | clicks_.press(e.button, e.x, e.y, uint32_t(e.time));
   client_->windowMouseDown(where, buttons);
 }
 
@@ -348,7 +348,7 @@ void FrameWindow::onKey(XEvent& event, bool press) {
   char text[8];
   KeySym keysym = NoSymbol;
   XLookupString(&e, text, sizeof text, &keysym, nullptr);
-  const std::uint8_t virt = LibraryKeyForKeysym(keysym);
+  const uint8_t virt = LibraryKeyForKeysym(keysym);
   bool handled = false;
   if (virt != 0 && client_ != nullptr) {
     KeyRecord key;

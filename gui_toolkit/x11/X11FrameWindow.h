@@ -46,7 +46,7 @@ enum class DragPhase { kEnter, kMove, kLeave, kDrop };
 class IFrameWindowClient {
  public:
   // Answers the frame's mouse-down result (1 = tracked).
-  virtual std::int32_t windowMouseDown(ViewPoint where, MouseButtons buttons) = 0;
+  virtual int32_t windowMouseDown(ViewPoint where, MouseButtons buttons) = 0;
   virtual void windowMouseUp(ViewPoint where, MouseButtons buttons) = 0;
   virtual void windowMouseMoved(ViewPoint where, MouseButtons buttons) = 0;
   virtual void windowMouseExited(ViewPoint where, MouseButtons buttons) = 0;

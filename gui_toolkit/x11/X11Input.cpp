@@ -6,9 +6,9 @@
 
 namespace Gui::X11 {
 
-std::uint8_t LibraryKeyForKeysym(unsigned long keysym) {
-  if (keysym >= XK_KP_0 && keysym <= XK_KP_9) return std::uint8_t(VKEY_NUMPAD0 + (keysym - XK_KP_0));
-  if (keysym >= XK_F1 && keysym <= XK_F12) return std::uint8_t(VKEY_F1 + (keysym - XK_F1));
+uint8_t LibraryKeyForKeysym(unsigned long keysym) {
+  if (keysym >= XK_KP_0 && keysym <= XK_KP_9) return uint8_t(VKEY_NUMPAD0 + (keysym - XK_KP_0));
+  if (keysym >= XK_F1 && keysym <= XK_F12) return uint8_t(VKEY_F1 + (keysym - XK_F1));
   switch (keysym) {
     case XK_BackSpace: return VKEY_BACK;
     case XK_Tab:
@@ -66,8 +66,8 @@ std::uint8_t LibraryKeyForKeysym(unsigned long keysym) {
   }
 }
 
-std::uint8_t KeyModifiersFromState(unsigned state) {
-  std::uint8_t m = 0;
+uint8_t KeyModifiersFromState(unsigned state) {
+  uint8_t m = 0;
   if (state & kStateShift) m |= kKeyModifierShift;
   if (state & kStateMod1) m |= kKeyModifierAlt;
   if (state & kStateControl) m |= kKeyModifierControl;
@@ -102,15 +102,15 @@ float WheelDistance(unsigned button) {
   return 0.0f;
 }
 
-std::uint32_t CodePointForKeysym(unsigned long keysym) {
-  if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) return std::uint32_t(keysym);
+uint32_t CodePointForKeysym(unsigned long keysym) {
+  if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) return uint32_t(keysym);
   if ((keysym & 0xFF000000UL) == 0x01000000UL) {
-    const std::uint32_t cp = std::uint32_t(keysym & 0x00FFFFFFUL);
+    const uint32_t cp = uint32_t(keysym & 0x00FFFFFFUL);
     if (cp >= 0x20 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) return cp;
     return 0;
   }
   if (keysym == XK_EuroSign) return 0x20AC;
-  if (keysym >= XK_KP_0 && keysym <= XK_KP_9) return std::uint32_t('0' + (keysym - XK_KP_0));
+  if (keysym >= XK_KP_0 && keysym <= XK_KP_9) return uint32_t('0' + (keysym - XK_KP_0));
   switch (keysym) {
     case XK_KP_Decimal: return '.';
     case XK_KP_Add: return '+';
@@ -122,7 +122,7 @@ std::uint32_t CodePointForKeysym(unsigned long keysym) {
   }
 }
 
-int EncodeUtf8(std::uint32_t cp, char* out) {
+int EncodeUtf8(uint32_t cp, char* out) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   if (cp < 0x80) {
     out[0] = char(cp);
@@ -146,10 +146,10 @@ int EncodeUtf8(std::uint32_t cp, char* out) {
   return 4;
 }
 
-MouseButtons ClickTracker::press(unsigned button, int x, int y, std::uint32_t timeMs) {
+MouseButtons ClickTracker::press(unsigned button, int x, int y, uint32_t timeMs) {
   // Server times are 32-bit milliseconds that wrap; the difference in
   // unsigned arithmetic is right across the wrap.
-  const bool isDouble = valid_ && button == button_ && std::uint32_t(timeMs - time_) <= kDoubleClickMs &&
+  const bool isDouble = valid_ && button == button_ && uint32_t(timeMs - time_) <= kDoubleClickMs &&
                         std::abs(x - x_) <= kDoubleClickDistance && std::abs(y - y_) <= kDoubleClickDistance;
   if (isDouble) {
     valid_ = false;

@@ -31,10 +31,10 @@ enum : unsigned {
 
 // The library key code of a key symbol; 0 when the key has none. Tab and
 // ISO_Left_Tab (Shift+Tab on most keymaps) are both 2.
-std::uint8_t LibraryKeyForKeysym(unsigned long keysym);
+uint8_t LibraryKeyForKeysym(unsigned long keysym);
 
 // KeyRecord modifiers (1 shift, 2 alt, 8 control) from an X state mask.
-std::uint8_t KeyModifiersFromState(unsigned state);
+uint8_t KeyModifiersFromState(unsigned state);
 
 // MouseButtons from an X state mask: held buttons 1-3 and the modifier
 // keys. The button an event is about is added by the caller.
@@ -51,12 +51,12 @@ float WheelDistance(unsigned button);
 // The Unicode code point a key symbol stands for (Latin-1 symbols and the
 // 0x01000000 + code point range); 0 when it has none. Used when no input
 // method is available.
-std::uint32_t CodePointForKeysym(unsigned long keysym);
+uint32_t CodePointForKeysym(unsigned long keysym);
 
 // Appends the UTF-8 form of a code point (1-4 bytes) to out, which holds at
 // least 5 bytes; returns the number of bytes written (0 for an invalid
 // code point: above 0x10FFFF or a surrogate).
-int EncodeUtf8(std::uint32_t codePoint, char* out);
+int EncodeUtf8(uint32_t codePoint, char* out);
 
 // Synthesises double clicks. press answers kDoubleClick when this press
 // follows a press of the same button within kDoubleClickMs and
@@ -64,10 +64,10 @@ int EncodeUtf8(std::uint32_t codePoint, char* out);
 // does not start another one (a third click is a single click again).
 class ClickTracker {
  public:
-  static constexpr std::uint32_t kDoubleClickMs = 500;
+  static constexpr uint32_t kDoubleClickMs = 500;
   static constexpr int kDoubleClickDistance = 2;
 
-  MouseButtons press(unsigned button, int x, int y, std::uint32_t timeMs);
+  MouseButtons press(unsigned button, int x, int y, uint32_t timeMs);
   void reset() { valid_ = false; }
 
  private:
@@ -75,7 +75,7 @@ class ClickTracker {
   unsigned button_ = 0;
   int x_ = 0;
   int y_ = 0;
-  std::uint32_t time_ = 0;
+  uint32_t time_ = 0;
 };
 
 }  // namespace Gui::X11

@@ -33,7 +33,7 @@ class COptionMenuX11 final : public IOSOptionMenu {
     ViewPoint anchor;
     if (menu == nullptr || !menu->popupAnchor(anchor)) return;
     const NativeMenu native = BuildNativeMenu(menu);
-    const std::int32_t command = platform_.runMenu(native, anchor);
+    const int32_t command = platform_.runMenu(native, anchor);
     if (command >= 0) result = ResolveNativeCommand(native, command);
   }
 
@@ -49,11 +49,11 @@ int toPixels(double v) {
 // Dialogs and boxes are transient for the host's top-level window, found
 // from the window the editor was opened in on a connection of its own (the
 // resolver may be called from any thread).
-std::uint64_t TopLevelOwner(std::uint64_t window) {
+uint64_t TopLevelOwner(uint64_t window) {
   std::unique_ptr<X11::Connection> c = X11::Connection::open();
   if (!c) return window;
   const X11::WindowId top = c->topLevelOf(X11::WindowId(window));
-  return top != 0 ? std::uint64_t(top) : window;
+  return top != 0 ? uint64_t(top) : window;
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ CFrameX11::CFrameX11(CFrame* frame, const ViewRect& size, void* systemWindow) : 
   // The window in window pixels: the editor's size (its GUI scale applied).
   int width = toPixels(size.right - size.left), height = toPixels(size.bottom - size.top);
   if (frame != nullptr && frame->getEditor() != nullptr) {
-    std::int32_t w = 0, h = 0;
+    int32_t w = 0, h = 0;
     if (frame->getEditor()->getSize(w, h) && w > 0 && h > 0) {
       width = w;
       height = h;
@@ -122,7 +122,7 @@ bool CFrameX11::getCurrentMouseButtons(MouseButtons& out) {
   return window_ && window_->getCurrentMouseButtons(out);
 }
 
-bool CFrameX11::setMouseCursor(std::int32_t cursor) {
+bool CFrameX11::setMouseCursor(int32_t cursor) {
   if (window_) window_->setCursor(cursor);
   return true;
 }
@@ -146,14 +146,14 @@ IOSOptionMenu* CFrameX11::createOptionMenu(CFrame*) {
 }
 
 void* CFrameX11::getSystemWindow() {
-  return window_ ? reinterpret_cast<void*>(static_cast<std::uintptr_t>(window_->window())) : nullptr;
+  return window_ ? reinterpret_cast<void*>(static_cast<uintptr_t>(window_->window())) : nullptr;
 }
 
 void CFrameX11::update() {
   if (frame_ != nullptr) frame_->renderWithNewContext();
 }
 
-std::int32_t CFrameX11::runMenu(const NativeMenu& menu, const ViewPoint& screen) {
+int32_t CFrameX11::runMenu(const NativeMenu& menu, const ViewPoint& screen) {
   if (!window_ || !window_->alive()) return -1;
   X11::PopupOptions options;
   options.idleIntervalMs = std::max<int>(1, Framework::IdleList::instance().getInterval());
@@ -162,7 +162,7 @@ std::int32_t CFrameX11::runMenu(const NativeMenu& menu, const ViewPoint& screen)
   return X11::PopupMenu::run(*window_, menu, edge(screen.x), edge(screen.y), options);
 }
 
-std::int32_t CFrameX11::windowMouseDown(ViewPoint where, MouseButtons buttons) {
+int32_t CFrameX11::windowMouseDown(ViewPoint where, MouseButtons buttons) {
   if (frame_ == nullptr) return 2;
   ViewPoint p = toFrame(where);
   return frame_->onMouseDown(p, buttons);
@@ -216,10 +216,10 @@ class CFrameX11::DropSource final : public IDragDataSource {
     text = items.items.empty() ? std::string() : items.items[0];
     return true;
   }
-  std::int32_t getFileCount() override { return items.type == 0 ? std::int32_t(items.items.size()) : 0; }
-  bool getFile(std::int32_t index, std::string& path) override {
-    if (items.type != 0 || index < 0 || std::size_t(index) >= items.items.size()) return false;
-    path = items.items[std::size_t(index)];
+  int32_t getFileCount() override { return items.type == 0 ? int32_t(items.items.size()) : 0; }
+  bool getFile(int32_t index, std::string& path) override {
+    if (items.type != 0 || index < 0 || size_t(index) >= items.items.size()) return false;
+    path = items.items[size_t(index)];
     return true;
   }
   X11::DropItems items;

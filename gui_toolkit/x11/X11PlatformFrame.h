@@ -34,7 +34,7 @@ class CFrameX11 final : public IFrame, public X11::IFrameWindowClient {
   bool getSize(ViewRect& out) override;
   bool getCurrentMousePosition(ViewPoint& out) override;
   bool getCurrentMouseButtons(MouseButtons& out) override;
-  bool setMouseCursor(std::int32_t cursor) override;
+  bool setMouseCursor(int32_t cursor) override;
   bool invalidRect(const ViewRect& r) override;
   IOSTextEdit* createTextEdit(CFrame* frame, ITextEditCallback* callback, CView* control) override;
   IOSOptionMenu* createOptionMenu(CFrame* frame) override;
@@ -44,12 +44,12 @@ class CFrameX11 final : public IFrame, public X11::IFrameWindowClient {
   // Runs a pop-up menu whose top-left corner is at a screen point; the
   // chosen command or -1. Idle ticks of the framework's idle list go on
   // meanwhile.
-  std::int32_t runMenu(const NativeMenu& menu, const ViewPoint& screen);
+  int32_t runMenu(const NativeMenu& menu, const ViewPoint& screen);
 
   X11::FrameWindow* window() const { return window_.get(); }
 
   // X11::IFrameWindowClient.
-  std::int32_t windowMouseDown(ViewPoint where, MouseButtons buttons) override;
+  int32_t windowMouseDown(ViewPoint where, MouseButtons buttons) override;
   void windowMouseUp(ViewPoint where, MouseButtons buttons) override;
   void windowMouseMoved(ViewPoint where, MouseButtons buttons) override;
   void windowMouseExited(ViewPoint where, MouseButtons buttons) override;

@@ -43,7 +43,7 @@ std::vector<WindowId>& openWindows() {
 // window exists).
 Graphics2D& measurer() {
   static Graphics2D* g = [] {
-    static std::uint8_t pixels[4 * 4 * 4];
+    static uint8_t pixels[4 * 4 * 4];
     auto* graphics = new Graphics2D();
     graphics->attach(pixels, 4, 4, 16);
     return graphics;
@@ -54,10 +54,10 @@ Graphics2D& measurer() {
 void selectMenuFont(Graphics2D& g) {
   CFontDesc* font = DefaultFont();
   font->setFaceSelect(0);
-  const std::uint8_t* data = nullptr;
-  std::uint32_t length = 0;
+  const uint8_t* data = nullptr;
+  uint32_t length = 0;
   font->getFaceData(data, length);
-  g.setFont(font->getFaceName(), data, std::int32_t(length), kFontSize, 1, 0.0);
+  g.setFont(font->getFaceName(), data, int32_t(length), kFontSize, 1, 0.0);
   g.setTextAlignment(0, 2);
 }
 
@@ -94,7 +94,7 @@ class MenuRun {
       : frame_(frame), menu_(menu), options_(options) {}
   ~MenuRun() { closeFrom(0); }
 
-  std::int32_t run(int x, int y);
+  int32_t run(int x, int y);
   void openLevel(int level, int x, int y);
   void closeFrom(int depth);
   void onPointer(int rx, int ry, bool press, bool release);
@@ -109,7 +109,7 @@ class MenuRun {
   const PopupOptions& options_;
   std::vector<std::unique_ptr<LevelWindow>> open_;
   bool done_ = false;
-  std::int32_t result_ = -1;
+  int32_t result_ = -1;
   bool grabbed_ = false;
   bool pressedInMenu_ = false;
 };
@@ -117,7 +117,7 @@ class MenuRun {
 LevelWindow::LevelWindow(MenuRun& run, int level, int x, int y) : level_(level), run_(run) {
   Connection& c = run.frame_.connection();
   Display* d = c.display();
-  const NativeMenuLevel& data = run.menu_.levels[std::size_t(level)];
+  const NativeMenuLevel& data = run.menu_.levels[size_t(level)];
   boxes_ = PopupMenu::layout(data, width_, height_);
   // Kept on the screen: shifted left and up where it would leave it.
   const int screenW = DisplayWidth(d, c.screen()), screenH = DisplayHeight(d, c.screen());
@@ -155,7 +155,7 @@ LevelWindow::~LevelWindow() {
 
 int LevelWindow::itemAt(int rx, int ry) const {
   const int x = rx - x_, y = ry - y_;
-  for (std::size_t i = 0; i < boxes_.size(); ++i) {
+  for (size_t i = 0; i < boxes_.size(); ++i) {
     const PopupMenu::ItemBox& b = boxes_[i];
     if (x >= b.x && y >= b.y && x < b.x + b.w && y < b.y + b.h) return int(i);
   }
@@ -164,13 +164,13 @@ int LevelWindow::itemAt(int rx, int ry) const {
 
 void LevelWindow::draw() {
   if (!surface_ || !surface_->ok()) return;
-  const NativeMenuLevel& data = run_.menu_.levels[std::size_t(level_)];
+  const NativeMenuLevel& data = run_.menu_.levels[size_t(level_)];
   graphics_.setClipBox(0, 0, width_, height_);
   graphics_.clearAll(kFrameColour.red, kFrameColour.green, kFrameColour.blue, 255);
   graphics_.noLine();
   graphics_.setFillColor(kBack);
   graphics_.rectangle(kBorder, kBorder, width_ - kBorder, height_ - kBorder);
-  for (std::size_t i = 0; i < boxes_.size(); ++i) {
+  for (size_t i = 0; i < boxes_.size(); ++i) {
     const NativeMenuItem& item = data.items[i];
     const PopupMenu::ItemBox& b = boxes_[i];
     if (item.flags & kNativeMenuSeparator) {
@@ -247,26 +247,26 @@ void MenuRun::closeFrom(int depth) {
 }
 
 void MenuRun::hoverItem(int depth, int item, bool openSubmenu) {
-  LevelWindow& w = *open_[std::size_t(depth)];
+  LevelWindow& w = *open_[size_t(depth)];
   if (w.hover_ != item) {
     w.hover_ = item;
     w.draw();
   }
   // Deeper levels stay only while their entry is the hovered one.
-  const NativeMenuLevel& data = menu_.levels[std::size_t(w.level_)];
-  const NativeMenuItem* entry = item >= 0 ? &data.items[std::size_t(item)] : nullptr;
+  const NativeMenuLevel& data = menu_.levels[size_t(w.level_)];
+  const NativeMenuItem* entry = item >= 0 ? &data.items[size_t(item)] : nullptr;
   const bool opensSubmenu = openSubmenu && entry != nullptr && (entry->flags & kNativeMenuPopup) &&
                             !(entry->flags & kNativeMenuGreyed) && entry->submenu > 0 &&
-                            std::size_t(entry->submenu) < menu_.levels.size();
+                            size_t(entry->submenu) < menu_.levels.size();
   if (int(open_.size()) > depth + 1) {
-    if (opensSubmenu && open_[std::size_t(depth) + 1]->level_ == entry->submenu) return;
+    if (opensSubmenu && open_[size_t(depth) + 1]->level_ == entry->submenu) return;
     if (item < 0) return;  // pointer between entries: keep what is open
     closeFrom(depth + 1);
   }
   if (opensSubmenu) {
-    const PopupMenu::ItemBox& b = w.boxes_[std::size_t(item)];
+    const PopupMenu::ItemBox& b = w.boxes_[size_t(item)];
     int sw = 0, sh = 0;
-    PopupMenu::layout(menu_.levels[std::size_t(entry->submenu)], sw, sh);
+    PopupMenu::layout(menu_.levels[size_t(entry->submenu)], sw, sh);
     Display* d = frame_.connection().display();
     const int screenW = DisplayWidth(d, frame_.connection().screen());
     int sx = w.x_ + b.x + b.w;
@@ -276,8 +276,8 @@ void MenuRun::hoverItem(int depth, int item, bool openSubmenu) {
 }
 
 void MenuRun::choose(int depth, int item) {
-  const NativeMenuLevel& data = menu_.levels[std::size_t(open_[std::size_t(depth)]->level_)];
-  const NativeMenuItem& entry = data.items[std::size_t(item)];
+  const NativeMenuLevel& data = menu_.levels[size_t(open_[size_t(depth)]->level_)];
+  const NativeMenuItem& entry = data.items[size_t(item)];
   if (!selectable(entry) || entry.command < 0) return;
   result_ = entry.command;
   done_ = true;
@@ -287,7 +287,7 @@ void MenuRun::onPointer(int rx, int ry, bool press, bool release) {
   // The deepest window under the pointer.
   int depth = -1;
   for (int i = int(open_.size()) - 1; i >= 0; --i)
-    if (open_[std::size_t(i)]->contains(rx, ry)) {
+    if (open_[size_t(i)]->contains(rx, ry)) {
       depth = i;
       break;
     }
@@ -297,7 +297,7 @@ void MenuRun::onPointer(int rx, int ry, bool press, bool release) {
     if (press) done_ = true;
     if (!open_.empty() && open_.back()->hover_ >= 0 && !press && !release) {
       LevelWindow& last = *open_.back();
-      const NativeMenuItem& e = menu_.levels[std::size_t(last.level_)].items[std::size_t(last.hover_)];
+      const NativeMenuItem& e = menu_.levels[size_t(last.level_)].items[size_t(last.hover_)];
       if (!(e.flags & kNativeMenuPopup)) {
         last.hover_ = -1;
         last.draw();
@@ -305,7 +305,7 @@ void MenuRun::onPointer(int rx, int ry, bool press, bool release) {
     }
     return;
   }
-  const int item = open_[std::size_t(depth)]->itemAt(rx, ry);
+  const int item = open_[size_t(depth)]->itemAt(rx, ry);
   hoverItem(depth, item);
   if (press) pressedInMenu_ = true;
   if (release && item >= 0) choose(depth, item);
@@ -319,11 +319,11 @@ void MenuRun::onKey(XKeyEvent& e) {
   // The next entry the keyboard may land on in a level (not separators,
   // titles or greyed entries), or from itself when there is none.
   auto step = [&](int level, int from, int dir) {
-    const NativeMenuLevel& data = menu_.levels[std::size_t(level)];
+    const NativeMenuLevel& data = menu_.levels[size_t(level)];
     const int n = int(data.items.size());
     for (int k = 1; k <= n; ++k) {
       const int i = ((from + dir * k) % n + n) % n;
-      const NativeMenuItem& item = data.items[std::size_t(i)];
+      const NativeMenuItem& item = data.items[size_t(i)];
       if (!(item.flags & (kNativeMenuSeparator | kNativeMenuInactive | kNativeMenuGreyed))) return i;
     }
     return from;
@@ -344,11 +344,11 @@ void MenuRun::onKey(XKeyEvent& e) {
     case XK_Return:
     case XK_KP_Enter: {
       if (w.hover_ < 0) break;
-      const NativeMenuItem& item = menu_.levels[std::size_t(w.level_)].items[std::size_t(w.hover_)];
+      const NativeMenuItem& item = menu_.levels[size_t(w.level_)].items[size_t(w.hover_)];
       if (item.flags & kNativeMenuPopup) {
         hoverItem(depth, w.hover_, true);
         if (int(open_.size()) > depth + 1) {
-          LevelWindow& next = *open_[std::size_t(depth) + 1];
+          LevelWindow& next = *open_[size_t(depth) + 1];
           hoverItem(depth + 1, step(next.level_, -1, 1), false);
         }
       } else if (sym != XK_Right) {
@@ -360,7 +360,7 @@ void MenuRun::onKey(XKeyEvent& e) {
   }
 }
 
-std::int32_t MenuRun::run(int x, int y) {
+int32_t MenuRun::run(int x, int y) {
   Connection& c = frame_.connection();
   Display* d = c.display();
   openLevel(0, x, y);
@@ -426,21 +426,21 @@ std::vector<PopupMenu::ItemBox> PopupMenu::layout(const NativeMenuLevel& level, 
   std::vector<ItemBox> boxes;
   boxes.reserve(level.items.size());
   // Columns: a column break starts a new column at the top.
-  std::vector<std::size_t> columnStarts{0};
-  for (std::size_t i = 1; i < level.items.size(); ++i)
+  std::vector<size_t> columnStarts{0};
+  for (size_t i = 1; i < level.items.size(); ++i)
     if (level.items[i].flags & kNativeMenuColumnBreak) columnStarts.push_back(i);
   columnStarts.push_back(level.items.size());
   int x = kBorder;
   height = 2 * kBorder;
-  for (std::size_t c = 0; c + 1 < columnStarts.size(); ++c) {
+  for (size_t c = 0; c + 1 < columnStarts.size(); ++c) {
     int columnWidth = kMinColumnWidth;
-    for (std::size_t i = columnStarts[c]; i < columnStarts[c + 1]; ++i)
+    for (size_t i = columnStarts[c]; i < columnStarts[c + 1]; ++i)
       if (!(level.items[i].flags & kNativeMenuSeparator))
         columnWidth = std::max(columnWidth,
                                int(std::ceil(g.textWidth(level.items[i].text.c_str()))) + kLeftMargin + kRightMargin);
     columnWidth = std::min(columnWidth, 2000);
     int y = kBorder;
-    for (std::size_t i = columnStarts[c]; i < columnStarts[c + 1]; ++i) {
+    for (size_t i = columnStarts[c]; i < columnStarts[c + 1]; ++i) {
       const int h = (level.items[i].flags & kNativeMenuSeparator) ? kSeparatorHeight : kItemHeight;
       boxes.push_back({x, y, columnWidth, h});
       y += h;
@@ -454,7 +454,7 @@ std::vector<PopupMenu::ItemBox> PopupMenu::layout(const NativeMenuLevel& level, 
   return boxes;
 }
 
-std::int32_t PopupMenu::run(FrameWindow& frame, const NativeMenu& menu, int x, int y, const PopupOptions& options) {
+int32_t PopupMenu::run(FrameWindow& frame, const NativeMenu& menu, int x, int y, const PopupOptions& options) {
   if (!frame.alive() || menu.levels.empty() || menu.levels[0].items.empty()) return -1;
   MenuRun run(frame, menu, options);
   return run.run(x, y);

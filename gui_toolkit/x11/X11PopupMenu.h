@@ -40,7 +40,7 @@ class PopupMenu {
  public:
   // The chosen entry's command, or -1 when the menu was dismissed.
   // (x, y): the top-left corner of the top level on the screen.
-  static std::int32_t run(FrameWindow& frame, const NativeMenu& menu, int x, int y, const PopupOptions& options);
+  static int32_t run(FrameWindow& frame, const NativeMenu& menu, int x, int y, const PopupOptions& options);
 
   // Layout of one level, for tests: each item's rectangle in the level's
   // window, and the window's size.

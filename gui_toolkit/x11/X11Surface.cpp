@@ -19,8 +19,8 @@ Surface::Surface(Connection& connection, WindowId window, int width, int height,
   Display* d = connection.display();
   Visual* visual = DefaultVisual(d, connection.screen());
   const int depth = DefaultDepth(d, connection.screen());
-  const std::size_t bytes = std::size_t(width_) * std::size_t(height_) * 4;
-  pixels_.reset(new (std::nothrow) std::uint8_t[bytes]);
+  const size_t bytes = size_t(width_) * size_t(height_) * 4;
+  pixels_.reset(new (std::nothrow) uint8_t[bytes]);
   if (!pixels_) return;
   std::memset(pixels_.get(), 0, bytes);
   direct_ = visual->c_class == TrueColor && (depth == 24 || depth == 32) && visual->red_mask == 0xFF0000 &&
@@ -37,7 +37,7 @@ Surface::Surface(Connection& connection, WindowId window, int width, int height,
     // A server-layout image of its own, filled pixel by pixel in put.
     image = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(width_), unsigned(height_), 32, 0);
     if (image != nullptr) {
-      image->data = static_cast<char*>(std::calloc(std::size_t(image->bytes_per_line) * std::size_t(height_), 1));
+      image->data = static_cast<char*>(std::calloc(size_t(image->bytes_per_line) * size_t(height_), 1));
       if (image->data == nullptr) {
         XDestroyImage(image);
         image = nullptr;
@@ -66,7 +66,7 @@ bool Surface::createShared(void* visual, int depth) {
     delete info;
     return false;
   }
-  const std::size_t bytes = std::size_t(image->bytes_per_line) * std::size_t(height_);
+  const size_t bytes = size_t(image->bytes_per_line) * size_t(height_);
   info->shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (info->shmid >= 0) info->shmaddr = static_cast<char*>(shmat(info->shmid, nullptr, 0));
   if (info->shmid < 0 || info->shmaddr == reinterpret_cast<char*>(-1)) {
@@ -127,9 +127,9 @@ void Surface::aboutToWrite(int x, int y, int w, int h) {
 
 PixelBuffer Surface::buffer() {
   if (!ok()) return {};
-  std::uint8_t* pixels =
-      shm_ != nullptr ? reinterpret_cast<std::uint8_t*>(static_cast<XShmSegmentInfo*>(shm_)->shmaddr) : pixels_.get();
-  return PixelBuffer::make(pixels, std::uint32_t(width_), std::uint32_t(height_), width_ * 4);
+  uint8_t* pixels =
+      shm_ != nullptr ? reinterpret_cast<uint8_t*>(static_cast<XShmSegmentInfo*>(shm_)->shmaddr) : pixels_.get();
+  return PixelBuffer::make(pixels, uint32_t(width_), uint32_t(height_), width_ * 4);
 }
 
 void Surface::put(int x, int y, int w, int h) {
@@ -162,7 +162,7 @@ void Surface::put(int x, int y, int w, int h) {
       return ((unsigned long)(v)*top / 255) << shift;
     };
     for (int yy = y0; yy < y1; ++yy) {
-      const std::uint8_t* p = pixels_.get() + (std::size_t(yy) * width_ + x0) * 4;
+      const uint8_t* p = pixels_.get() + (size_t(yy) * width_ + x0) * 4;
       for (int xx = x0; xx < x1; ++xx, p += 4) {
         const unsigned long v =
             scale(p[2], visual->red_mask) | scale(p[1], visual->green_mask) | scale(p[0], visual->blue_mask);

@@ -55,7 +55,7 @@ class Surface {
   void* shm_ = nullptr;  // XShmSegmentInfo* of a shared buffer
   bool sharedPending_ = false;
   int pending_[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 of puts the server may not have done yet
-  std::unique_ptr<std::uint8_t[]> pixels_;
+  std::unique_ptr<uint8_t[]> pixels_;
 };
 
 }  // namespace Gui::X11

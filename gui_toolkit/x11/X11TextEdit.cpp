@@ -25,7 +25,7 @@ ColorRGBA opaque(ColorRGBA c) {
 }  // namespace
 
 TextEdit::TextEdit(FrameWindow& frame, ITextEditCallback* callback)
-    : frame_(frame), callback_(callback), model_(std::size_t(kNativeFieldMaxChars)) {
+    : frame_(frame), callback_(callback), model_(size_t(kNativeFieldMaxChars)) {
   const TextFieldGeometry g = ComputeTextFieldGeometry(*callback);
   fontHeight_ = std::max(g.fontHeight, 1);
   alignment_ = g.alignment;
@@ -88,10 +88,10 @@ TextEdit::~TextEdit() {
 void TextEdit::selectFont() {
   CFontDesc* font = DefaultFont();
   font->setFaceSelect(0);
-  const std::uint8_t* data = nullptr;
-  std::uint32_t length = 0;
+  const uint8_t* data = nullptr;
+  uint32_t length = 0;
   font->getFaceData(data, length);
-  graphics_.setFont(font->getFaceName(), data, std::int32_t(length), double(fontHeight_), 1, 0.0);
+  graphics_.setFont(font->getFaceName(), data, int32_t(length), double(fontHeight_), 1, 0.0);
   graphics_.setTextAlignment(0, 1);
 }
 
@@ -108,7 +108,7 @@ bool TextEdit::setText(const char* text) {
   return true;
 }
 
-double TextEdit::textX(std::size_t offset) {
+double TextEdit::textX(size_t offset) {
   const std::string& t = model_.text();
   const std::string head = t.substr(0, std::min(offset, t.size()));
   const double total = graphics_.textWidth(t.c_str());
@@ -121,11 +121,11 @@ double TextEdit::textX(std::size_t offset) {
   return start - scroll_ + graphics_.textWidth(head.c_str());
 }
 
-std::size_t TextEdit::offsetAt(int x) {
+size_t TextEdit::offsetAt(int x) {
   // The boundary nearest to x.
-  std::size_t best = 0;
+  size_t best = 0;
   double bestDistance = 1e300;
-  for (std::size_t o = 0;; o = model_.nextBoundary(o)) {
+  for (size_t o = 0;; o = model_.nextBoundary(o)) {
     const double d = std::fabs(textX(o) - x);
     if (d < bestDistance) {
       bestDistance = d;
@@ -164,9 +164,9 @@ void TextEdit::draw() {
     graphics_.rectangle(std::floor(a), 0, std::ceil(b), height_);
   }
   // The text in three runs: before, inside and after the selection.
-  const std::size_t s = model_.selectionStart(), e = model_.selectionEnd();
+  const size_t s = model_.selectionStart(), e = model_.selectionEnd();
   const std::string runs[3] = {t.substr(0, s), t.substr(s, e - s), t.substr(e)};
-  const std::size_t starts[3] = {0, s, e};
+  const size_t starts[3] = {0, s, e};
   for (int i = 0; i < 3; ++i) {
     if (runs[i].empty()) continue;
     graphics_.setFillColor(i == 1 ? kSelectionText : fore);
@@ -247,7 +247,7 @@ void TextEdit::onKeyPress(XEvent& event) {
     // locale and é) gives the key symbol alone.
     // Some give it in the locale's own encoding rather than UTF-8; the key
     // symbol then says what it is.
-    if (length > 0 && SanitiseUtf8(std::string(buffer, std::size_t(length))).size() != std::size_t(length)) length = 0;
+    if (length > 0 && SanitiseUtf8(std::string(buffer, size_t(length))).size() != size_t(length)) length = 0;
     if (length == 0 && (status == XLookupKeySym || status == XLookupBoth))
       length = EncodeUtf8(CodePointForKeysym(keysym), buffer);
   } else {
@@ -286,13 +286,13 @@ void TextEdit::onKeyPress(XEvent& event) {
     case XK_KP_End: model_.end(shift); break;
     default:
       if (length <= 0 || command) return;
-      model_.type(std::string(buffer, std::size_t(length)));
+      model_.type(std::string(buffer, size_t(length)));
       break;
   }
   draw();
 }
 
-std::int32_t TextEdit::onKeyDown(const KeyRecord& key) {
+int32_t TextEdit::onKeyDown(const KeyRecord& key) {
   // Keys the host handed to the editor while the field is open (hosts
   // that keep the keyboard focus themselves).
   const bool shift = (key.modifier & kKeyModifierShift) != 0;
@@ -320,9 +320,9 @@ std::int32_t TextEdit::onKeyDown(const KeyRecord& key) {
     default: {
       if (key.character < 0x20 || key.modifier & (kKeyModifierAlt | kKeyModifierControl)) return -1;
       char utf8[5] = {};
-      const int n = EncodeUtf8(std::uint32_t(key.character), utf8);
+      const int n = EncodeUtf8(uint32_t(key.character), utf8);
       if (n == 0) return -1;
-      model_.type(std::string(utf8, std::size_t(n)));
+      model_.type(std::string(utf8, size_t(n)));
       break;
     }
   }
@@ -330,7 +330,7 @@ std::int32_t TextEdit::onKeyDown(const KeyRecord& key) {
   return 1;
 }
 
-std::int32_t TextEdit::onKeyUp(const KeyRecord& key) {
+int32_t TextEdit::onKeyUp(const KeyRecord& key) {
   if (key.virt == VKEY_TAB) return -1;
   return key.virt != 0 || key.character >= 0x20 ? 1 : -1;
 }

@@ -37,8 +37,8 @@ class TextEdit final : public IOSTextEdit, public IEventTarget, public IFocusHol
 
   const char* getText() override;
   bool setText(const char* text) override;
-  std::int32_t onKeyDown(const KeyRecord& key) override;
-  std::int32_t onKeyUp(const KeyRecord& key) override;
+  int32_t onKeyDown(const KeyRecord& key) override;
+  int32_t onKeyUp(const KeyRecord& key) override;
 
   void handleEvent(XEvent& event) override;
   void focusTakenAway() override;
@@ -56,8 +56,8 @@ class TextEdit final : public IOSTextEdit, public IEventTarget, public IFocusHol
   void draw();
   void onKeyPress(XEvent& event);
   void lostFocus();
-  std::size_t offsetAt(int x);
-  double textX(std::size_t offset);
+  size_t offsetAt(int x);
+  double textX(size_t offset);
   void keepCaretVisible();
   void selectFont();
 

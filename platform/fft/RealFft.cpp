@@ -72,9 +72,9 @@ const FftPlan* BuildPlan(int n) {
   plan->workStride = WorkStride(m);
   plan->scale = 0.5f / static_cast<float>(n);
 
-  std::size_t floats = static_cast<std::size_t>(m);  // post-processing: m/2 re + m/2 im
+  size_t floats = static_cast<size_t>(m);  // post-processing: m/2 re + m/2 im
   for (int stage = 0, len = m; stage < plan->stages; len /= plan->radix[stage], ++stage)
-    if (plan->radix[stage] == 4) floats += 6 * static_cast<std::size_t>(len / 4);
+    if (plan->radix[stage] == 4) floats += 6 * static_cast<size_t>(len / 4);
   float* block = static_cast<float*>(::operator new(floats * sizeof(float), kAlign));
   plan->storage = block;
   float* p = block;
@@ -162,7 +162,7 @@ void RealFft::release() {
 
 void RealFft::reserve(int n) {
   if (!ValidSize(n)) return;
-  const std::size_t floats = 4 * static_cast<std::size_t>(WorkStride(n / 2));
+  const size_t floats = 4 * static_cast<size_t>(WorkStride(n / 2));
   if (floats <= workFloats_) return;
   float* fresh = static_cast<float*>(::operator new(floats * sizeof(float), kAlign));
   if (work_ != nullptr) ::operator delete(work_, kAlign);

@@ -87,7 +87,7 @@ class RealFft {
   ForwardWindowedFn forwardWindowed_ = nullptr;
   ForwardWindowedDbFn forwardWindowedDb_ = nullptr;
   float* work_ = nullptr;
-  std::size_t workFloats_ = 0;
+  size_t workFloats_ = 0;
   int size_ = 0;
   SimdLevel level_ = SimdLevel::kScalar;
 };

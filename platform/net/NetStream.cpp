@@ -27,14 +27,14 @@ int FdOf(BIO* b) { return int(reinterpret_cast<intptr_t>(BIO_get_data(b))); }
 
 int BioWrite(BIO* b, const char* data, int length) {
   BIO_clear_retry_flags(b);
-  const ssize_t n = send(FdOf(b), data, std::size_t(length), MSG_NOSIGNAL);
+  const ssize_t n = send(FdOf(b), data, size_t(length), MSG_NOSIGNAL);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) BIO_set_retry_write(b);
   return int(n);
 }
 
 int BioRead(BIO* b, char* data, int length) {
   BIO_clear_retry_flags(b);
-  const ssize_t n = recv(FdOf(b), data, std::size_t(length), 0);
+  const ssize_t n = recv(FdOf(b), data, size_t(length), 0);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) BIO_set_retry_read(b);
   return int(n);
 }
@@ -219,7 +219,7 @@ NetStatus NetStream::handshake(const char* host, const NetSecurity& security, ui
   return NetStatus::kOk;
 }
 
-NetStatus NetStream::sendAll(const void* data, std::size_t size, uint32_t stepMs, int64_t deadlineMs) {
+NetStatus NetStream::sendAll(const void* data, size_t size, uint32_t stepMs, int64_t deadlineMs) {
   if (fd_ < 0) return NetStatus::kFailed;
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
@@ -230,7 +230,7 @@ NetStatus NetStream::sendAll(const void* data, std::size_t size, uint32_t stepMs
       const int r = SSL_write(ssl_, p, chunk);
       if (r > 0) {
         p += r;
-        size -= std::size_t(r);
+        size -= size_t(r);
         continue;
       }
       const int e = SSL_get_error(ssl_, r);
@@ -238,10 +238,10 @@ NetStatus NetStream::sendAll(const void* data, std::size_t size, uint32_t stepMs
       const NetStatus s = waitFor(e == SSL_ERROR_WANT_READ ? Want::kRead : Want::kWrite, stepMs, deadlineMs);
       if (s != NetStatus::kOk) return s;
     } else {
-      const ssize_t n = send(fd_, p, std::size_t(chunk), MSG_NOSIGNAL);
+      const ssize_t n = send(fd_, p, size_t(chunk), MSG_NOSIGNAL);
       if (n > 0) {
         p += n;
-        size -= std::size_t(n);
+        size -= size_t(n);
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
@@ -253,7 +253,7 @@ NetStatus NetStream::sendAll(const void* data, std::size_t size, uint32_t stepMs
   return NetStatus::kOk;
 }
 
-NetStatus NetStream::receive(void* data, std::size_t capacity, std::size_t& got, uint32_t stepMs, int64_t deadlineMs) {
+NetStatus NetStream::receive(void* data, size_t capacity, size_t& got, uint32_t stepMs, int64_t deadlineMs) {
   got = 0;
   if (fd_ < 0 || capacity == 0) return NetStatus::kFailed;
   const int chunk = capacity > (1u << 30) ? (1 << 30) : int(capacity);
@@ -263,7 +263,7 @@ NetStatus NetStream::receive(void* data, std::size_t capacity, std::size_t& got,
       ERR_clear_error();
       const int r = SSL_read(ssl_, data, chunk);
       if (r > 0) {
-        got = std::size_t(r);
+        got = size_t(r);
         return NetStatus::kOk;
       }
       const int e = SSL_get_error(ssl_, r);
@@ -273,9 +273,9 @@ NetStatus NetStream::receive(void* data, std::size_t capacity, std::size_t& got,
       const NetStatus s = waitFor(e == SSL_ERROR_WANT_READ ? Want::kRead : Want::kWrite, stepMs, deadlineMs);
       if (s != NetStatus::kOk) return s;
     } else {
-      const ssize_t n = recv(fd_, data, std::size_t(chunk), 0);
+      const ssize_t n = recv(fd_, data, size_t(chunk), 0);
       if (n > 0) {
-        got = std::size_t(n);
+        got = size_t(n);
         return NetStatus::kOk;
       }
       if (n == 0) return NetStatus::kClosed;

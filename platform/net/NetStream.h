@@ -74,9 +74,9 @@ class NetStream {
 
   // deadlineMs: an absolute MonotonicMs() value, 0 for none.
   NetStatus connect(const char* host, uint16_t port, const NetSecurity& security, uint32_t stepMs, int64_t deadlineMs);
-  NetStatus sendAll(const void* data, std::size_t size, uint32_t stepMs, int64_t deadlineMs);
+  NetStatus sendAll(const void* data, size_t size, uint32_t stepMs, int64_t deadlineMs);
   // Waits for at least one byte; got receives the count (0 unless kOk).
-  NetStatus receive(void* data, std::size_t capacity, std::size_t& got, uint32_t stepMs, int64_t deadlineMs);
+  NetStatus receive(void* data, size_t capacity, size_t& got, uint32_t stepMs, int64_t deadlineMs);
   void close();
   bool isOpen() const { return fd_ >= 0; }
 

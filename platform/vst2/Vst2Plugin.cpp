@@ -140,7 +140,7 @@ intptr_t Vst2Plugin::answer(int32_t opcode, int32_t index, intptr_t value, void*
     if (!ptr) return 0;
     // Hosts hand the plug-in's 64-byte buffer; write 63 bytes at most, and
     // never half a UTF-8 sequence.
-    std::size_t n = std::min<std::size_t>(text.size(), 63);
+    size_t n = std::min<size_t>(text.size(), 63);
     if (n < text.size())
       while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
     std::memcpy(ptr, text.data(), n);

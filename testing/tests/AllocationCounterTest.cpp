@@ -33,8 +33,8 @@ TEST(AllocationCounter, CountsEveryReplacedFormOnEveryThread) {
   Wide* volatile wideMany = new Wide[3];
   Wide* volatile wideQuiet = new (std::nothrow) Wide();
   Wide* volatile wideQuietMany = new (std::nothrow) Wide[3];
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % 64, 0u);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wideMany) % 64, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(wide) % 64, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(wideMany) % 64, 0u);
   delete wide;
   delete[] wideMany;
   delete wideQuiet;
@@ -68,8 +68,8 @@ TEST(AllocationCounter, CountsTheCAllocatorOnce) {
   void* volatile d = std::aligned_alloc(64, 128);
   void* e = nullptr;
   ASSERT_EQ(posix_memalign(&e, 32, 96), 0);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(d) % 64, 0u);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(e) % 32, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(d) % 64, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(e) % 32, 0u);
   std::free(a);
   std::free(b);
   std::free(c);

@@ -196,7 +196,7 @@ class Session {
     }
     const int32_t fresh = ((index - seenIndex_) % points + points) % points;
     if (fresh == 0) return;
-    const std::size_t size = 2 * static_cast<std::size_t>(points);
+    const size_t size = 2 * static_cast<size_t>(points);
     for (std::vector<float>& layer : markerLayers_) layer.resize(size);
     if (!provider.tryLock()) return;  // drawn now: the points are read next time
     for (int32_t l = 0; l < 3; ++l) provider.getLayerData(3 + l, markerLayers_[l].data(), points);
@@ -204,7 +204,7 @@ class Session {
     seenIndex_ = index;
     const double pointSeconds = m.scopePointMs * 0.001;
     for (int32_t i = points - fresh; i < points; ++i) {
-      const std::size_t high = 2 * static_cast<std::size_t>(i) + 1;
+      const size_t high = 2 * static_cast<size_t>(i) + 1;
       if (markerLayers_[0][high] > 0.5f) ++m.transients;
       const bool open = markerLayers_[1][high] > 0.5f;
       if (open && !essOpen_) ++m.essSections;
@@ -224,15 +224,15 @@ class Session {
       m.syncPeriodMs = view->visiblePeriodMs;
     }
     if (m.scopeLayers < 1 || m.scopePoints < 1) return;
-    std::vector<float> pairs(2 * static_cast<std::size_t>(m.scopePoints), 0.0f);
+    std::vector<float> pairs(2 * static_cast<size_t>(m.scopePoints), 0.0f);
     if (!provider.tryLock()) return;
     provider.getLayerData(0, pairs.data(), m.scopePoints);
     provider.unlock();
     m.scopeLow = std::numeric_limits<float>::max();
     m.scopeHigh = std::numeric_limits<float>::lowest();
     for (int32_t i = 0; i < m.scopePoints; ++i) {
-      m.scopeLow = std::min(m.scopeLow, pairs[2 * static_cast<std::size_t>(i)]);
-      m.scopeHigh = std::max(m.scopeHigh, pairs[2 * static_cast<std::size_t>(i) + 1]);
+      m.scopeLow = std::min(m.scopeLow, pairs[2 * static_cast<size_t>(i)]);
+      m.scopeHigh = std::max(m.scopeHigh, pairs[2 * static_cast<size_t>(i) + 1]);
     }
   }
 
@@ -309,7 +309,7 @@ bool LoadSignal(const std::string& path, double seconds, double rate, ZovHost::C
   if (seconds > 0.0 && sampleRate > 0.0) {
     const double limit = seconds * sampleRate;
     for (std::vector<float>& channel : audio)
-      if (static_cast<double>(channel.size()) > limit) channel.resize(static_cast<std::size_t>(limit));
+      if (static_cast<double>(channel.size()) > limit) channel.resize(static_cast<size_t>(limit));
   }
   source = path + " (" + std::to_string(audio.size()) + (audio.size() == 1 ? " channel)" : " channels)");
   return true;

@@ -95,11 +95,11 @@ bool RenderShots(const std::string& dir, const Signal& signal, const Options& op
     for (const auto& [index, value] : shots.front().parameters) plugin->getParameter(index)->setPlain(float(value));
   editor->open(nullptr);
 
-  const auto blockFrames = static_cast<std::size_t>(block);
+  const auto blockFrames = static_cast<size_t>(block);
   std::vector<float> inL(blockFrames), inR(blockFrames), outL(blockFrames), outR(blockFrames);
-  std::size_t at = 0;
+  size_t at = 0;
   const auto frames = signal.left.size();
-  const std::size_t loop = signal.loopStart < frames ? signal.loopStart : 0;
+  const size_t loop = signal.loopStart < frames ? signal.loopStart : 0;
   auto start = std::chrono::steady_clock::now();
   double played = 0.0;
   bool ok = true;
@@ -107,8 +107,8 @@ bool RenderShots(const std::string& dir, const Signal& signal, const Options& op
     const bool preRoll = shot < 0;
     if (preRoll && !shots.empty()) ClickPage(*editor, shots.front().page);
     if (shot > 0) {
-      ClickPage(*editor, shots[std::size_t(shot)].page);
-      for (const auto& [index, value] : shots[std::size_t(shot)].parameters)
+      ClickPage(*editor, shots[size_t(shot)].page);
+      for (const auto& [index, value] : shots[size_t(shot)].parameters)
         plugin->getParameter(index)->setPlain(float(value));
     }
     if (shot == 0) {
@@ -116,10 +116,10 @@ bool RenderShots(const std::string& dir, const Signal& signal, const Options& op
       played = 0.0;
     }
     const auto shotFrames =
-        std::size_t((preRoll ? options.preRollSeconds : options.secondsPerPage) * signal.sampleRate);
-    for (std::size_t done = 0; done < shotFrames; done += std::size_t(block)) {
+        size_t((preRoll ? options.preRollSeconds : options.secondsPerPage) * signal.sampleRate);
+    for (size_t done = 0; done < shotFrames; done += size_t(block)) {
       // The signal loops without a gap: a periodic one stays seamless.
-      for (std::size_t i = 0; i < blockFrames; ++i, at = at + 1 < frames ? at + 1 : loop) {
+      for (size_t i = 0; i < blockFrames; ++i, at = at + 1 < frames ? at + 1 : loop) {
         inL[i] = signal.left[at];
         inR[i] = signal.right[at];
       }
@@ -141,7 +141,7 @@ bool RenderShots(const std::string& dir, const Signal& signal, const Options& op
       editor->getFrame()->idle();
     }
     if (probe) probe(shot, *editor);
-    const std::string path = dir + "/editor-" + shots[std::size_t(shot)].name + ".png";
+    const std::string path = dir + "/editor-" + shots[size_t(shot)].name + ".png";
     if (!SaveFrame(*editor->getFrame(), path)) {
       error = "cannot write " + path;
       ok = false;

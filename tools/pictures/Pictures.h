@@ -18,7 +18,7 @@ struct Signal {
   std::vector<float> left, right;
   double sampleRate = 48000.0;
   // Played once from the start, then looped from this frame on.
-  std::size_t loopStart = 0;
+  size_t loopStart = 0;
 };
 
 // A few seconds of music-like stereo: a bass and chord partly panned, a

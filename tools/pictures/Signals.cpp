@@ -10,13 +10,13 @@ namespace ZovPictures {
 Signal MakeMusicSignal(double seconds, double rate) {
   Signal s;
   s.sampleRate = rate;
-  const auto frames = static_cast<std::size_t>(seconds * rate);
+  const auto frames = static_cast<size_t>(seconds * rate);
   s.left.resize(frames);
   s.right.resize(frames);
   uint32_t noise = 0x2545F491u;
   double hat = 0.0;
   const double chord[3] = {220.0, 277.18, 329.63};
-  for (std::size_t i = 0; i < frames; ++i) {
+  for (size_t i = 0; i < frames; ++i) {
     const double t = double(i) / rate;
     const double beat = std::fmod(t, 0.5);
     const double bass = 0.30 * std::sin(2.0 * M_PI * 55.0 * t);
@@ -42,7 +42,7 @@ Signal MakeMusicSignal(double seconds, double rate) {
 Signal MakeRurizMarkerSignal(double seconds, double rate) {
   Signal s;
   s.sampleRate = rate;
-  const auto frames = static_cast<std::size_t>(seconds * rate);
+  const auto frames = static_cast<size_t>(seconds * rate);
   s.left.resize(frames);
   // The burst's partials: 48 sines spread over 5.5-7.5 kHz (inside the male
   // 'Ess' band) with fixed random phases, -15 dBFS RMS together.
@@ -59,7 +59,7 @@ Signal MakeRurizMarkerSignal(double seconds, double rate) {
   }
   const double partLevel = 0.17 * std::sqrt(2.0 / kPartials);
   const double clickAt[2] = {0.05, 0.30};
-  for (std::size_t i = 0; i < frames; ++i) {
+  for (size_t i = 0; i < frames; ++i) {
     const double t = double(i) / rate;
     const double cycle = std::fmod(t, 1.0);
     double x = 0.2 * std::sin(2.0 * M_PI * 100.0 * t);
@@ -87,13 +87,13 @@ Signal MakeRurizMarkerSignal(double seconds, double rate) {
 Signal MakeToneSignal(double seconds, double rate) {
   Signal s;
   s.sampleRate = rate;
-  s.loopStart = static_cast<std::size_t>(0.25 * rate);
+  s.loopStart = static_cast<size_t>(0.25 * rate);
   // Whole seconds of loop keep every tone's phase across the loop.
-  const auto frames = s.loopStart + static_cast<std::size_t>(std::max(1.0, std::round(seconds)) * rate);
+  const auto frames = s.loopStart + static_cast<size_t>(std::max(1.0, std::round(seconds)) * rate);
   s.left.resize(frames);
   double gain[3];
   for (int k = 0; k < 3; ++k) gain[k] = std::pow(10.0, kToneDb[k] / 20.0);
-  for (std::size_t i = 0; i < frames; ++i) {
+  for (size_t i = 0; i < frames; ++i) {
     const double t = double(i) / rate;
     double x = 0.0;
     for (int k = 0; k < 3; ++k) x += gain[k] * std::sin(2.0 * M_PI * kToneHz[k] * t);

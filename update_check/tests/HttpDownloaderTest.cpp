@@ -42,7 +42,7 @@ Fetched Fetch(CSimpleHTTPDownloader& d, uint16_t port, const char* host = "127.0
   Fetched f;
   f.result = d.get(host, port, "%s", &body, &length, nullptr, nullptr, path);
   f.bodyNull = body == nullptr;
-  if (body) f.body.assign(reinterpret_cast<char*>(body), std::size_t(length));
+  if (body) f.body.assign(reinterpret_cast<char*>(body), size_t(length));
   std::free(body);
   return f;
 }
@@ -92,7 +92,7 @@ TEST_F(Loopback, SendsTheQueryBytesAndReturnsTheBody) {
                   &body, &length, nullptr, nullptr, "DEDAZ", "1.0.4", "VST2", "LINUX_64"),
             0);
   ASSERT_NE(body, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(body), std::size_t(length)), "UPDATE=1\nURL=h/x\n");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(body), size_t(length)), "UPDATE=1\nURL=h/x\n");
   EXPECT_EQ(body[length], 0);
   std::free(body);
   ASSERT_EQ(server.requests().size(), 1u);
@@ -196,7 +196,7 @@ TEST_F(Loopback, SendingToAPeerThatHasGoneRaisesNoSigpipe) {
   plain.tls = false;
   ASSERT_EQ(stream.connect("127.0.0.1", server.port(), plain, 1000, 0), Platform::NetStatus::kOk);
   char c;
-  std::size_t got = 0;
+  size_t got = 0;
   EXPECT_EQ(stream.receive(&c, 1, got, 3000, 0), Platform::NetStatus::kFailed);
   const std::string data(1000, 'x');
   EXPECT_NE(stream.sendAll(data.data(), data.size(), 1000, 0), Platform::NetStatus::kOk);
@@ -233,7 +233,7 @@ TEST_F(Loopback, CallbackGrantsTheBodyAndSeesFiniteRisingProgress) {
   uint8_t* out = nullptr;
   int length = 0;
   ASSERT_EQ(d.get("127.0.0.1", server.port(), "f", &out, &length, Progress::Callback, &p), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), std::size_t(length)), body);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), size_t(length)), body);
   std::free(out);
   ASSERT_GE(p.calls.size(), 3u);
   EXPECT_EQ(p.calls.front().first, Update::kTransferMayReadBody);
@@ -306,7 +306,7 @@ TEST_F(Loopback, AbortEndsAHangingOrSlowRequestAtOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     const auto start = std::chrono::steady_clock::now();
     downloader.abort();
-    std::size_t callsAtAbort;
+    size_t callsAtAbort;
     {
       std::lock_guard<std::mutex> l(p.mutex);
       callsAtAbort = p.calls.size();
@@ -337,7 +337,7 @@ struct Files : Loopback {
 
 TEST_F(Files, StreamsTheBodyIntoTheFileAndKeepsWhatExists) {
   std::string body(300 * 1024, 0);
-  for (std::size_t i = 0; i < body.size(); ++i) body[i] = char(i * 7 + i / 251);
+  for (size_t i = 0; i < body.size(); ++i) body[i] = char(i * 7 + i / 251);
   server.setScripts({{Send(Reply(200, body))}});
   CoreTest::TempFolder::Write(t / "Setup.exe", "mine");
   const std::string target = t / "Setup.exe";

@@ -139,7 +139,7 @@ void LoopbackServer::serve(int fd) {
       return;
     }
   }
-  auto sendBytes = [&](const char* data, std::size_t size) {
+  auto sendBytes = [&](const char* data, size_t size) {
     if (ssl) return SSL_write(ssl, data, int(size)) > 0;
     return send(fd, data, size, MSG_NOSIGNAL) == ssize_t(size);
   };
@@ -165,7 +165,7 @@ void LoopbackServer::serve(int fd) {
     switch (step.kind) {
       case Step::kSend: open = sendBytes(step.data.data(), step.data.size()); break;
       case Step::kDrip:
-        for (std::size_t i = 0; open && i < step.data.size(); i += step.piece) {
+        for (size_t i = 0; open && i < step.data.size(); i += step.piece) {
           open = sendBytes(step.data.data() + i, std::min(step.piece, step.data.size() - i)) &&
                  Pause(stopFd_, fd, step.intervalMs);
         }

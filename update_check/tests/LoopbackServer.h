@@ -27,13 +27,13 @@ struct Step {
   };
   Kind kind = kSend;
   std::string data;
-  std::size_t piece = 1;
+  size_t piece = 1;
   int intervalMs = 0;
 };
 using Script = std::vector<Step>;
 
 inline Step Send(std::string data) { return {Step::kSend, std::move(data), 1, 0}; }
-inline Step Drip(std::string data, std::size_t piece, int intervalMs) {
+inline Step Drip(std::string data, size_t piece, int intervalMs) {
   return {Step::kDrip, std::move(data), piece, intervalMs};
 }
 inline Step Hang(int ms = 20000) { return {Step::kHang, {}, 1, ms}; }
@@ -72,7 +72,7 @@ class LoopbackServer {
   std::mutex mutex_;
   std::vector<Script> scripts_;
   bool readRequest_ = true;
-  std::size_t next_ = 0;
+  size_t next_ = 0;
   std::vector<std::string> requests_;
   std::atomic<int> connections_{0};
 };

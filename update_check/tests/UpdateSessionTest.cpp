@@ -254,7 +254,7 @@ TEST_F(SessionTest, SwitchedOffByTheSettingOrTheEnvironment) {
 
 TEST_F(SessionTest, YesDownloadsTheFileToTheDesktop) {
   std::string file(300 * 1000, 0);
-  for (std::size_t i = 0; i < file.size(); ++i) file[i] = char(i * 13 + i / 509);
+  for (size_t i = 0; i < file.size(); ++i) file[i] = char(i * 13 + i / 509);
   server.setScripts(
       {{Send(Offer("127.0.0.1/files/Setup.exe", "www.example.test/zov"))}, {Drip(Reply(200, file), 30000, 5)}});
   editor.watchedFile = t / "home/Desktop/Setup.exe";
@@ -279,7 +279,7 @@ TEST_F(SessionTest, YesDownloadsTheFileToTheDesktop) {
   EXPECT_EQ(editor.sizeAtFinish.load(), int64_t(file.size()));  // announced only once the file is whole
   const std::vector<float> progress = editor.progressSeen();
   ASSERT_FALSE(progress.empty());
-  for (std::size_t i = 0; i < progress.size(); ++i) {
+  for (size_t i = 0; i < progress.size(); ++i) {
     EXPECT_TRUE(std::isfinite(progress[i]));
     EXPECT_GE(progress[i], i ? progress[i - 1] : 0.0f);
     EXPECT_LE(progress[i], 1.0f);
@@ -466,7 +466,7 @@ TEST_F(SessionTest, StopThreadsEndsAHangingCheckOrACrawlingDownload) {
     const auto start = std::chrono::steady_clock::now();
     s->stopThreads();
     EXPECT_LT(ElapsedMs(start), 1000) << c.name;
-    const std::size_t progressAtStop = quiet.progressSeen().size();
+    const size_t progressAtStop = quiet.progressSeen().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     s->idle(&quiet);
     EXPECT_EQ(quiet.progressSeen().size(), progressAtStop) << c.name;

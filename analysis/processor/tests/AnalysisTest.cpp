@@ -23,7 +23,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kRate = 48000.0;
 
 std::vector<float> Sine(double hz, double amplitude, int32_t frames, double rate = kRate) {
-  std::vector<float> s(static_cast<std::size_t>(frames));
+  std::vector<float> s(static_cast<size_t>(frames));
   for (int32_t i = 0; i < frames; ++i) s[i] = static_cast<float>(amplitude * std::sin(2.0 * kPi * hz * i / rate));
   return s;
 }
@@ -75,7 +75,7 @@ class AnalysisFixture : public ::testing::Test {
   std::vector<float> layer(int32_t index) {
     CScopeSync& provider = processor->scopeData();
     const int32_t points = provider.pointCount();
-    std::vector<float> pairs(2 * static_cast<std::size_t>(points));
+    std::vector<float> pairs(2 * static_cast<size_t>(points));
     EXPECT_TRUE(provider.tryLock());
     provider.getLayerData(index, pairs.data(), points);
     provider.unlock();
@@ -144,12 +144,12 @@ TEST_F(AnalysisFixture, ChunkPeaksAreTheVectorPeaksOfItsChannels) {
   for (const Case& c : cases) {
     processor->setSampleRate(c.rate);
     const int32_t chunk = static_cast<int32_t>(c.rate / 1000.0);
-    std::vector<float> l(static_cast<std::size_t>(chunk) * 8), r(l.size());
-    for (std::size_t i = 0; i < l.size(); ++i) {
+    std::vector<float> l(static_cast<size_t>(chunk) * 8), r(l.size());
+    for (size_t i = 0; i < l.size(); ++i) {
       l[i] = level(random);
       r[i] = i % 5 == 0 ? -l[i] : level(random);
     }
-    l[l.size() - static_cast<std::size_t>(chunk)] = c.first;
+    l[l.size() - static_cast<size_t>(chunk)] = c.first;
     processor->setBlockSize(static_cast<int32_t>(l.size()));
     Feed(*plugin, l.data(), r.data(), static_cast<int32_t>(l.size()), static_cast<int32_t>(l.size()));
     const AnalysisResults results = processor->snapshotResults();
@@ -158,7 +158,7 @@ TEST_F(AnalysisFixture, ChunkPeaksAreTheVectorPeaksOfItsChannels) {
     std::vector<float> channels[kAnalysisChannels];
     channels[kChannelLeft].assign(results.chunkLeft, results.chunkLeft + n);
     channels[kChannelRight].assign(results.chunkRight, results.chunkRight + n);
-    for (std::vector<float>& ch : channels) ch.resize(static_cast<std::size_t>(n));
+    for (std::vector<float>& ch : channels) ch.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
       const float a = channels[kChannelLeft][i], b = channels[kChannelRight][i];
       channels[kChannelMid][i] = (a + b) * 0.5f;
@@ -241,7 +241,7 @@ TEST_F(AnalysisFixture, CorrelationOfInPhaseAntiPhaseAndUnrelatedChannels) {
   std::mt19937 random(3);
   std::normal_distribution<float> noise(0.0f, 0.3f);
   std::vector<float> a(96000), b(96000), minus(96000);
-  for (std::size_t i = 0; i < a.size(); ++i) {
+  for (size_t i = 0; i < a.size(); ++i) {
     a[i] = noise(random);
     b[i] = noise(random);
     minus[i] = -a[i];
@@ -264,7 +264,7 @@ TEST_F(AnalysisFixture, CorrelationOfInPhaseAntiPhaseAndUnrelatedChannels) {
 
   // Samples that are not numbers leave the display state finite.
   std::vector<float> broken(a.begin(), a.begin() + 4800);
-  for (std::size_t i = 0; i < broken.size(); i += 7) broken[i] = i % 2 ? NAN : INFINITY;
+  for (size_t i = 0; i < broken.size(); i += 7) broken[i] = i % 2 ? NAN : INFINITY;
   feed(broken, broken);
   for (int32_t i = 0; i < g.pointCount; ++i) {
     ASSERT_TRUE(std::isfinite(g.points[i].x) && std::isfinite(g.points[i].y)) << i;
@@ -285,7 +285,7 @@ TEST_F(AnalysisFixture, ScopeLayersAndTransientMarkers) {
   feed(bursts, bursts);
   const std::vector<float> markers = layer(3);
   int32_t marked = 0;
-  for (std::size_t p = 0; p < markers.size(); p += 2) marked += markers[p + 1] >= 1.0f ? 1 : 0;
+  for (size_t p = 0; p < markers.size(); p += 2) marked += markers[p + 1] >= 1.0f ? 1 : 0;
   EXPECT_EQ(marked, onsets);
 
   const std::vector<float> s = Sine(1000.0, 1.25, 6 * 48000);
@@ -294,7 +294,7 @@ TEST_F(AnalysisFixture, ScopeLayersAndTransientMarkers) {
   const std::vector<float> clip = layer(5);
   // The newest point may hold only the chunk that followed a wrap of the
   // free-running picture; every other point spans 25 periods.
-  for (std::size_t p = 0; p + 2 < envelope.size(); p += 2) {
+  for (size_t p = 0; p + 2 < envelope.size(); p += 2) {
     EXPECT_NEAR(envelope[p], -1.25f, 1e-3f) << p;
     EXPECT_NEAR(envelope[p + 1], 1.25f, 1e-3f);
     EXPECT_EQ(clip[p + 1], 1.0f);
@@ -317,7 +317,7 @@ TEST_F(AnalysisFixture, EssMarkersFollowTheBand) {
   auto gateMax = [&] {
     const std::vector<float> gate = layer(4);
     float m = 0.0f;
-    for (std::size_t p = 1; p < gate.size(); p += 2) m = std::max(m, gate[p]);
+    for (size_t p = 1; p < gate.size(); p += 2) m = std::max(m, gate[p]);
     return m;
   };
   const std::vector<float> low = Sine(500.0, 0.5, 5 * 48000);

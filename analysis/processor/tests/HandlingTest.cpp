@@ -192,7 +192,7 @@ TEST(ProcessorHandling, BypassOffResets) {
   auto& p = *dynamic_cast<AnalyserProcessor*>(plugin.get());
   plugin->getParameter(kParamMeteringMode)->setPlain(1);
   std::vector<float> s(48000);
-  for (std::size_t i = 0; i < s.size(); ++i) s[i] = 0.5f * std::sin(0.1f * static_cast<float>(i));
+  for (size_t i = 0; i < s.size(); ++i) s[i] = 0.5f * std::sin(0.1f * static_cast<float>(i));
   auto levels = [&] {
     const AnalysisResults r = p.snapshotResults();
     return std::make_pair(r.rmsLevels[kChannelLeft], r.histogramMaximumCounts[kChannelLeft]);

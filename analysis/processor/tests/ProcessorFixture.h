@@ -65,8 +65,8 @@ struct HostBlock {
   void set(const float* l, const float* r, int32_t frames, bool inPlace = false) {
     inL.assign(l, l + frames);
     inR.assign(r, r + frames);
-    outL.assign(static_cast<std::size_t>(frames), -7.0f);
-    outR.assign(static_cast<std::size_t>(frames), -7.0f);
+    outL.assign(static_cast<size_t>(frames), -7.0f);
+    outR.assign(static_cast<size_t>(frames), -7.0f);
     in[0] = inL.data();
     in[1] = inR.data();
     out[0] = inPlace ? inL.data() : outL.data();
@@ -93,7 +93,7 @@ inline void Feed(Framework::IPluginBase& plugin, const float* l, const float* r,
 // block after the other, until stop is set; returns false at the first block
 // whose output differs from its input. Counts the blocks it played.
 inline bool AudioLoop(Framework::IPluginBase& plugin, std::atomic<bool>& stop, std::atomic<long>& blocks, int32_t block) {
-  std::vector<float> l(static_cast<std::size_t>(block)), r(static_cast<std::size_t>(block));
+  std::vector<float> l(static_cast<size_t>(block)), r(static_cast<size_t>(block));
   HostBlock b;
   double phase = 0.0;
   while (!stop.load()) {

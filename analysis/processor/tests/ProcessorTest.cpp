@@ -384,14 +384,14 @@ TEST(ProcessorState, HostileBlobsGiveDefaults) {
     plugin->setState(bytes.data(), static_cast<int32_t>(bytes.size()));
     ASSERT_EQ(values(*plugin), defaults) << "round " << round;
   }
-  for (std::size_t cut = 0; cut < blob.size(); ++cut) {
+  for (size_t cut = 0; cut < blob.size(); ++cut) {
     dirty();
     plugin->setState(blob.data(), static_cast<int32_t>(cut));
     const std::vector<float> v = values(*plugin);
     ASSERT_TRUE(v == defaults || v == saved) << "cut at " << cut;
   }
   // Damaged bytes inside a whole blob.
-  for (std::size_t at = 16; at < blob.size(); at += 3) {
+  for (size_t at = 16; at < blob.size(); at += 3) {
     std::vector<unsigned char> damaged = blob;
     damaged[at] ^= 0x5A;
     dirty();

@@ -141,7 +141,7 @@ TEST(ProcessorThreads, DestructionWhileTheWorkerRuns) {
     PluginPtr plugin = MakePlugin(48000.0, 16384);
     dynamic_cast<AnalyserEditor*>(plugin->getEditor())->open(nullptr);
     std::vector<float> l(16384 * 2), r(16384 * 2);
-    for (std::size_t i = 0; i < l.size(); ++i) l[i] = r[i] = std::sin(0.01f * static_cast<float>(i));
+    for (size_t i = 0; i < l.size(); ++i) l[i] = r[i] = std::sin(0.01f * static_cast<float>(i));
     Feed(*plugin, l.data(), r.data(), static_cast<int32_t>(l.size()), 16384);
     plugin.reset();
   }
@@ -362,7 +362,7 @@ struct Delivery {
 int64_t Deliver(Framework::IPluginBase& plugin, const Delivery& d, int32_t block, double rate) {
   const int32_t record = 10 * block;
   const int32_t total = static_cast<int32_t>(d.seconds * rate) / record * record;
-  std::vector<float> l(static_cast<std::size_t>(total)), r(static_cast<std::size_t>(total));
+  std::vector<float> l(static_cast<size_t>(total)), r(static_cast<size_t>(total));
   for (int32_t i = 0; i < total; ++i) {
     l[i] = 1.5f * std::sin(0.013f * static_cast<float>(i));
     r[i] = 0.5f * std::sin(0.071f * static_cast<float>(i));

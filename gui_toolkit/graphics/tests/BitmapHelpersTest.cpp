@@ -9,12 +9,12 @@
 #include <cstring>
 
 namespace {
-std::uint32_t u32At(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
+uint32_t u32At(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 }  // namespace
 
 TEST(PlatformBitmap, CreateSizesHeaderAndZeroPixels) {
   struct Case {
-    std::uint32_t w, h, ew, eh;
+    uint32_t w, h, ew, eh;
   } cases[] = {{0, 0, 1, 1}, {3, 2, 3, 2}, {1100, 730, 1100, 730}, {0, 5, 1, 5}};
   for (auto c : cases) {
     Gui::CWin32Bitmap bmp;
@@ -24,7 +24,7 @@ TEST(PlatformBitmap, CreateSizesHeaderAndZeroPixels) {
     EXPECT_EQ(bmp.getStride(), c.ew * 4);
     EXPECT_EQ(bmp.getByteSize(), c.ew * 4 * c.eh);
     EXPECT_EQ(bmp.getBitsPerPixel(), 32);
-    const std::uint8_t* h = bmp.getBlock();
+    const uint8_t* h = bmp.getBlock();
     EXPECT_EQ(u32At(h), 40u);
     EXPECT_EQ(u32At(h + 4), c.ew);
     EXPECT_EQ(u32At(h + 8), c.eh);
@@ -33,13 +33,13 @@ TEST(PlatformBitmap, CreateSizesHeaderAndZeroPixels) {
     EXPECT_EQ(u32At(h + 16), 0u);
     EXPECT_EQ(u32At(h + 20), bmp.getByteSize());
     EXPECT_EQ(bmp.getPixels(), h + 40);
-    for (std::uint32_t i = 0; i < bmp.getByteSize(); ++i) ASSERT_EQ(bmp.getPixels()[i], 0);
+    for (uint32_t i = 0; i < bmp.getByteSize(); ++i) ASSERT_EQ(bmp.getPixels()[i], 0);
   }
 }
 
 TEST(PlatformBitmap, OversizeRequestsFailInsteadOfUnderAllocating) {
   // 0x40000001 x 4 wraps a 32-bit product to 4 bytes.
-  const std::uint32_t sizes[][2] = {{0x40000001u, 1}, {65536, 65536}, {kMaxSurfaceDimension + 1, 1}};
+  const uint32_t sizes[][2] = {{0x40000001u, 1}, {65536, 65536}, {kMaxSurfaceDimension + 1, 1}};
   for (auto s : sizes) {
     Gui::CWin32Bitmap bmp;
     EXPECT_FALSE(bmp.create(s[0], s[1]));
@@ -54,7 +54,7 @@ TEST(PlatformBitmap, RecreateReleasesAndClearsAndFreeKeepsSizes) {
   ASSERT_TRUE(bmp.create(4, 4));
   std::memset(bmp.getPixels(), 0x7F, bmp.getByteSize());
   ASSERT_TRUE(bmp.create(8, 2));
-  for (std::uint32_t i = 0; i < bmp.getByteSize(); ++i) ASSERT_EQ(bmp.getPixels()[i], 0);
+  for (uint32_t i = 0; i < bmp.getByteSize(); ++i) ASSERT_EQ(bmp.getPixels()[i], 0);
   bmp.free();
   EXPECT_EQ(bmp.getPixels(), nullptr);
   EXPECT_EQ(bmp.getWidth(), 8u);
@@ -64,9 +64,9 @@ TEST(PlatformBitmap, GraphicsRowZeroIsTheTopRowStoredLast) {
   Gui::CWin32Bitmap bmp;
   ASSERT_TRUE(bmp.create(2, 3));
   Graphics2D g;
-  g.attach(bmp.getPixels(), 2, 3, -std::int32_t(bmp.getStride()));
+  g.attach(bmp.getPixels(), 2, 3, -int32_t(bmp.getStride()));
   g.blendPixel(0, 0, ColorRGBA(1, 2, 3, 255));
-  const std::uint8_t* lastRowInMemory = bmp.getPixels() + 2 * bmp.getStride();
+  const uint8_t* lastRowInMemory = bmp.getPixels() + 2 * bmp.getStride();
   EXPECT_EQ(lastRowInMemory[0], 3);
   EXPECT_EQ(lastRowInMemory[2], 1);
   EXPECT_EQ(bmp.topDownBuffer().firstRow, lastRowInMemory);
@@ -79,7 +79,7 @@ TEST(PlatformBitmap, DrawCopiesUnscaledOrScalesAndClips) {
   PixelBuffer top = bmp.topDownBuffer();
   g.attachImage(top);
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 4; ++x) g.blendPixel(x, y, ColorRGBA(std::uint8_t(x * 60), std::uint8_t(y * 100), 0, 255));
+    for (int x = 0; x < 4; ++x) g.blendPixel(x, y, ColorRGBA(uint8_t(x * 60), uint8_t(y * 100), 0, 255));
 
   Surface screen(8, 4);
   PixelBuffer dc = screen.buffer();
@@ -118,7 +118,7 @@ TEST(PlatformBitmap, DrawCopiesUnscaledOrScalesAndClips) {
 
 TEST(DrawingHelpers, ElapsedFractionSteps) {
   struct Case {
-    std::uint32_t last, now;
+    uint32_t last, now;
     float t, expected;
   } cases[] = {
       {1000, 1180, 6, 0.5f}, {1000, 2000, 6, 1.0f},
@@ -127,11 +127,11 @@ TEST(DrawingHelpers, ElapsedFractionSteps) {
       {5, 5, 0, 0.0f},
   };
   for (auto c : cases) {
-    std::uint32_t last = c.last;
+    uint32_t last = c.last;
     EXPECT_FLOAT_EQ(ElapsedFractionAt(&last, c.t, c.now), c.expected) << c.last << " -> " << c.now;
     EXPECT_EQ(last, c.now);
   }
-  std::uint32_t last = GetTickCountMs();
+  uint32_t last = GetTickCountMs();
   const float f = ElapsedFraction(&last, 1000);
   EXPECT_GE(f, 0.0f);
   EXPECT_LT(f, 0.01f);

@@ -15,12 +15,12 @@
 namespace {
 
 ColorRGBA rgba(int r, int g, int b, int a) {
-  return ColorRGBA(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a));
+  return ColorRGBA(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a));
 }
 
 // A fixed pseudo-random sequence in [0, 1).
 struct Noise {
-  std::uint32_t state = 12345;
+  uint32_t state = 12345;
   double next() {
     state = state * 1664525u + 1013904223u;
     return double(state >> 8) / double(1u << 24);

@@ -182,7 +182,7 @@ TEST(Compositing, EveryModeAgreesWithItsDefinition) {
           for (int dl : levels) {
             const int s = sl * sa / 255;  // premultiplied source channel
             const int d = dl * da / 255;
-            std::uint8_t p[4] = {std::uint8_t(d), std::uint8_t(d), std::uint8_t(d), std::uint8_t(da)};
+            uint8_t p[4] = {uint8_t(d), uint8_t(d), uint8_t(d), uint8_t(da)};
             Gui::Blend::kCompOpTable[op](p, unsigned(s), unsigned(s), unsigned(s), unsigned(sa), 255);
             double ra;
             const double rc = reference(op, s / 255.0, sa / 255.0, d / 255.0, da / 255.0, &ra);
@@ -199,11 +199,11 @@ namespace {
 // channels differ from each other so that a swapped lane shows.
 struct PackedPattern {
   PackedPattern(unsigned d, unsigned s)
-      : dst{std::uint8_t(d), std::uint8_t(255 - d), std::uint8_t(d ^ 0x5A), std::uint8_t(255 - (d >> 1))},
+      : dst{uint8_t(d), uint8_t(255 - d), uint8_t(d ^ 0x5A), uint8_t(255 - (d >> 1))},
         r(s),
         g(255 - s),
         b(s ^ 0xA5) {}
-  std::uint8_t dst[4];
+  uint8_t dst[4];
   unsigned r, g, b;
 };
 
@@ -221,7 +221,7 @@ TEST(Compositing, PackedPlainAlphaBlendIsBlendPixBitForBit) {
         for (unsigned cover : values) {
           const PackedPattern c(d, s);
           const unsigned r = c.r, g = c.g, b = c.b;
-          std::uint8_t expected[4], got[4];
+          uint8_t expected[4], got[4];
           std::copy(c.dst, c.dst + 4, expected);
           std::copy(c.dst, c.dst + 4, got);
           if (a != 0) PlainAlphaBlender::blend_pix(expected, r, g, b, a, cover);
@@ -241,7 +241,7 @@ TEST(Compositing, OpaquePackedBlendIsBlendPixBitForBit) {
       for (unsigned cover = 0; cover < 256; ++cover) {
         const PackedPattern c(d, s);
         const unsigned r = c.r, g = c.g, b = c.b;
-        std::uint8_t expected[4], got[4];
+        uint8_t expected[4], got[4];
         std::copy(c.dst, c.dst + 4, expected);
         std::copy(c.dst, c.dst + 4, got);
         PlainAlphaBlender::blend_pix(expected, r, g, b, 255, cover);
@@ -275,7 +275,7 @@ TEST(Compositing, SourceWithInconsistentAlphaNeverFaults) {
       for (int da : {0, 1, 255})
         for (int s : {0, 1, 255})
           for (int sa : {0, 1, 255}) {
-            std::uint8_t p[4] = {std::uint8_t(d), std::uint8_t(d), std::uint8_t(d), std::uint8_t(da)};
+            uint8_t p[4] = {uint8_t(d), uint8_t(d), uint8_t(d), uint8_t(da)};
             for (int cover : {0, 1, 128, 255})
               Gui::Blend::kCompOpTable[op](p, unsigned(s), unsigned(s), unsigned(s), unsigned(sa), unsigned(cover));
           }
@@ -296,7 +296,7 @@ TEST(Compositing, TransparentSourceLeavesTheDestinationAlone) {
   for (int op : modes)
     for (const Px& d : dsts)
       for (const Source& src : sources) {
-        std::uint8_t p[4] = {std::uint8_t(d.b), std::uint8_t(d.g), std::uint8_t(d.r), std::uint8_t(d.a)};
+        uint8_t p[4] = {uint8_t(d.b), uint8_t(d.g), uint8_t(d.r), uint8_t(d.a)};
         Gui::Blend::kCompOpTable[op](p, src.s, src.s, src.s, src.sa, src.cover);
         EXPECT_EQ((Px{p[0], p[1], p[2], p[3]}), d)
             << "op " << op << " source " << src.s << "/" << src.sa << " cover " << src.cover;

@@ -12,7 +12,7 @@
 namespace {
 
 struct Noise {
-  std::uint32_t state = 777;
+  uint32_t state = 777;
   double next() {
     state = state * 1664525u + 1013904223u;
     return double(state >> 8) / double(1u << 24);
@@ -35,8 +35,8 @@ std::vector<float> Line(Noise& n, double x0, double x1, double y, double jump) {
 void Band(Graphics2D& g, const std::vector<float>& a, const std::vector<float>& b) {
   g.resetPath();
   g.moveTo(a[0], a[1]);
-  for (std::size_t k = 2; k < a.size(); k += 2) g.lineTo(a[k], a[k + 1]);
-  for (std::size_t k = b.size(); k >= 2; k -= 2) g.lineTo(b[k - 2], b[k - 1]);
+  for (size_t k = 2; k < a.size(); k += 2) g.lineTo(a[k], a[k + 1]);
+  for (size_t k = b.size(); k >= 2; k -= 2) g.lineTo(b[k - 2], b[k - 1]);
   g.closePolygon();
 }
 
@@ -79,13 +79,13 @@ TEST(FullCoverRows, ClaimsOnlyRowsBothRasterisersCoverWhole) {
       finder.begin(0, s.w, x1, y1, x2, y2);
       ASSERT_TRUE(FullCoverRows::traceable(a.data(), int(a.size() / 2), 0.0, 0.0));
       ASSERT_TRUE(FullCoverRows::traceable(b.data(), int(b.size() / 2), 0.0, 0.0));
-      std::vector<std::int32_t> ra(2 * std::size_t(s.w)), rb(ra.size()), rows(ra.size(), 0);
+      std::vector<int32_t> ra(2 * size_t(s.w)), rb(ra.size()), rows(ra.size(), 0);
       finder.trace(a.data(), int(a.size() / 2), 0.0, 0.0, ra.data());
       finder.trace(b.data(), int(b.size() / 2), 0.0, 0.0, rb.data());
       finder.addBetween(ra.data(), rb.data(), rows.data());
       int claimed = 0, full = 0, wrong = 0;
       for (int x = 0; x < s.w; ++x) {
-        const int top = rows[2 * std::size_t(x)], bottom = rows[2 * std::size_t(x) + 1];
+        const int top = rows[2 * size_t(x)], bottom = rows[2 * size_t(x) + 1];
         for (int y = 0; y < s.h; ++y) {
           const bool white = s.pixel(x, y) == Px{255, 255, 255, 255};
           const bool inside = y >= top && y < bottom;
@@ -105,7 +105,7 @@ TEST(FullCoverRows, ClaimsOnlyRowsBothRasterisersCoverWhole) {
 TEST(FullCoverRows, GradientFillsLeaveHiddenRowsAlone) {
   Noise n;
   const std::vector<float> a = Line(n, 5.3, 194.6, 40, 40), b = Line(n, 7.9, 190.2, 100, 40);
-  auto draw = [&](Surface& s, const std::int32_t* hidden) {
+  auto draw = [&](Surface& s, const int32_t* hidden) {
     s.fillAll({40, 30, 20, 255});
     s.g.setColumnCoverage(true);
     s.g.setEvenOddFill(true);
@@ -116,10 +116,10 @@ TEST(FullCoverRows, GradientFillsLeaveHiddenRowsAlone) {
                             ColorRGBA(10, 10, 250, 255));
     s.g.drawPath(kPathFill);
   };
-  std::vector<std::int32_t> hidden(2 * 150);
+  std::vector<int32_t> hidden(2 * 150);
   for (int i = 0; i < 150; ++i) {
-    hidden[2 * std::size_t(i)] = 20 + i % 37;
-    hidden[2 * std::size_t(i) + 1] = 60 + (i * 7) % 53;
+    hidden[2 * size_t(i)] = 20 + i % 37;
+    hidden[2 * size_t(i) + 1] = 60 + (i * 7) % 53;
   }
   Surface plain(220, 140), culled(220, 140);
   draw(plain, nullptr);
@@ -128,7 +128,7 @@ TEST(FullCoverRows, GradientFillsLeaveHiddenRowsAlone) {
   for (int x = 0; x < 220; ++x)
     for (int y = 0; y < 140; ++y) {
       const int i = x - 10;
-      const bool inside = i >= 0 && i < 150 && y >= hidden[2 * std::size_t(i)] && y < hidden[2 * std::size_t(i) + 1];
+      const bool inside = i >= 0 && i < 150 && y >= hidden[2 * size_t(i)] && y < hidden[2 * size_t(i) + 1];
       if (inside)
         kept += culled.pixel(x, y) == Px{40, 30, 20, 255};
       else
@@ -137,7 +137,7 @@ TEST(FullCoverRows, GradientFillsLeaveHiddenRowsAlone) {
   EXPECT_EQ(differ, 0);
   int hiddenPixels = 0;
   for (int i = 0; i < 150; ++i)
-    hiddenPixels += std::max(0, hidden[2 * std::size_t(i) + 1] - hidden[2 * std::size_t(i)]);
+    hiddenPixels += std::max(0, hidden[2 * size_t(i) + 1] - hidden[2 * size_t(i)]);
   EXPECT_EQ(kept, hiddenPixels);
   EXPECT_GT(culled.g.takeHiddenPixelCount(), 0u);
 }

@@ -85,7 +85,7 @@ TEST(ViewRect, SizeOffsetMoveCentre) {
 
 TEST(ColorRGBA, TravelsAsOneWordRedLowest) {
   const ColorRGBA c(1, 2, 3, 4);
-  std::uint32_t w;
+  uint32_t w;
   std::memcpy(&w, &c, 4);
   EXPECT_EQ(w & 0xFF, 1u);
   EXPECT_EQ(w >> 24, 4u);

@@ -40,7 +40,7 @@ TEST(BlendImage, OpaqueSourceIsCopiedAtItsOffset) {
 
 TEST(BlendImage, CoverFromAlphaAndMasterAlpha) {
   struct Case {
-    std::uint32_t alpha;
+    uint32_t alpha;
     double master;
     Px expected;
   } cases[] = {
@@ -119,7 +119,7 @@ TEST(BlendImage, RowsDrawnWholeMatchTheirPixelsDrawnOneByOne) {
   // equals the row drawn one pixel per call.
   struct Case {
     int width, from, to;  // [from, to) transparent, the rest opaque
-    std::uint32_t alpha;
+    uint32_t alpha;
   } cases[] = {{100, 0, 0, 128},  {100, 32, 96, 255}, {100, 32, 96, 128}, {100, 0, 100, 128},
                {100, 5, 70, 255}, {70, 64, 70, 77},   {31, 0, 31, 255},   {97, 1, 96, 128}};
   for (const auto& c : cases) {
@@ -156,8 +156,8 @@ TEST(BlendImage, ClippedToImageAndClipBoxAndSafeForAnyRectangle) {
   EXPECT_EQ(s.pixel(5, 5), (Px{30, 30, 100, 255}));
   EXPECT_EQ(s.pixel(1, 2).a, 0);
   EXPECT_EQ(s.pixel(6, 5).a, 0);
-  const std::int32_t big = std::numeric_limits<std::int32_t>::max();
-  const std::int32_t small = std::numeric_limits<std::int32_t>::min();
+  const int32_t big = std::numeric_limits<int32_t>::max();
+  const int32_t small = std::numeric_limits<int32_t>::min();
   s.g.blendImage(img.buffer(), small, small, big, big, 0, 0, 255);
   s.g.blendImage(img.buffer(), 0, 0, 3, 3, 1e300, kNaN, 255);
   s.g.blendImage(img.buffer(), big, big, small, small, -1e9, 1e9, 255);

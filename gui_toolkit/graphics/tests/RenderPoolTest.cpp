@@ -47,12 +47,12 @@ TEST(RenderPool, PartsAreDoneOnceAndHelpersLiveOnlyWhileLeased) {
     std::mutex m;
     for (int round = 0; round < 50; ++round) {
       pool.run(int(written.size()), [&](int i) {
-        written[std::size_t(i)] += i + 1;  // plain writes, read by the caller below
+        written[size_t(i)] += i + 1;  // plain writes, read by the caller below
         std::lock_guard<std::mutex> lock(m);
         threads.insert(std::this_thread::get_id());
       });
     }
-    for (int i = 0; i < int(written.size()); ++i) EXPECT_EQ(written[std::size_t(i)], 50 * (i + 1)) << i;
+    for (int i = 0; i < int(written.size()); ++i) EXPECT_EQ(written[size_t(i)], 50 * (i + 1)) << i;
     EXPECT_LE(int(threads.size()), helpers + 1);
   }
   EXPECT_EQ(pool.helpers(), 0);
@@ -62,7 +62,7 @@ TEST(RenderPool, PartsAreDoneOnceAndHelpersLiveOnlyWhileLeased) {
   EXPECT_EQ(RenderThreads(), 0);
   // Without a lease (or helpers) the caller does every part itself.
   std::vector<std::thread::id> ids(5);
-  pool.run(5, [&](int i) { ids[std::size_t(i)] = std::this_thread::get_id(); });
+  pool.run(5, [&](int i) { ids[size_t(i)] = std::this_thread::get_id(); });
   for (const auto& id : ids) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
@@ -100,7 +100,7 @@ TEST(RenderPool, WithoutHelpersTheCallerDrawsEveryPart) {
     EXPECT_EQ(pool.helpers(), 0);
     EXPECT_EQ(pool.concurrency(), 1);
     std::vector<std::thread::id> ids(4);
-    pool.run(4, [&](int i) { ids[std::size_t(i)] = std::this_thread::get_id(); });
+    pool.run(4, [&](int i) { ids[size_t(i)] = std::this_thread::get_id(); });
     for (const auto& id : ids) EXPECT_EQ(id, std::this_thread::get_id());
   }
   pool.limitHelpersForTesting(-1);

@@ -28,21 +28,21 @@ const char* const kReferencePath = ZOV_SCENE_REFERENCE;
 const char kMagic[8] = {'Z', 'O', 'V', 'B', 'G', 'R', 'A', '1'};
 
 ColorRGBA rgba(int r, int g, int b, int a) {
-  return ColorRGBA(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a));
+  return ColorRGBA(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a));
 }
 
 // A premultiplied 32 x 24 test image: colour ramps, a translucent corner.
-std::vector<std::uint8_t> makeImage(int w, int h) {
-  std::vector<std::uint8_t> px(std::size_t(w) * h * 4);
+std::vector<uint8_t> makeImage(int w, int h) {
+  std::vector<uint8_t> px(size_t(w) * h * 4);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      std::uint8_t* p = &px[(std::size_t(y) * w + x) * 4];
+      uint8_t* p = &px[(size_t(y) * w + x) * 4];
       const int a = (x < w / 4 && y < h / 4) ? 128 : 255;
       const int r = (x * 255) / (w - 1), g = (y * 255) / (h - 1), b = ((x / 4 + y / 4) & 1) ? 220 : 40;
-      p[0] = std::uint8_t(b * a / 255);
-      p[1] = std::uint8_t(g * a / 255);
-      p[2] = std::uint8_t(r * a / 255);
-      p[3] = std::uint8_t(a);
+      p[0] = uint8_t(b * a / 255);
+      p[1] = uint8_t(g * a / 255);
+      p[2] = uint8_t(r * a / 255);
+      p[3] = uint8_t(a);
     }
   return px;
 }
@@ -108,7 +108,7 @@ void renderScene(Graphics2D& g) {
   // Images: unscaled blits at full and half opacity, and scaled drawing
   // with several filters and resampling.
   const int iw = 32, ih = 24;
-  std::vector<std::uint8_t> img = makeImage(iw, ih);
+  std::vector<uint8_t> img = makeImage(iw, ih);
   const PixelBuffer ib = PixelBuffer::make(img.data(), iw, ih, iw * 4);
   g.blendImage(ib, 0, 0, iw - 1, ih - 1, 170, 115, 255);
   g.blendImage(ib, 0, 0, iw - 1, ih - 1, 210, 115, 128);
@@ -155,52 +155,52 @@ void renderScene(Graphics2D& g) {
   g.setMasterAlpha(1.0);
 }
 
-std::vector<std::uint8_t> topDownPixels(Gui::CWin32Bitmap& bmp) {
+std::vector<uint8_t> topDownPixels(Gui::CWin32Bitmap& bmp) {
   const PixelBuffer b = bmp.topDownBuffer();
-  std::vector<std::uint8_t> out(std::size_t(b.width) * b.height * 4);
-  for (std::uint32_t y = 0; y < b.height; ++y)
-    std::memcpy(&out[std::size_t(y) * b.width * 4], b.firstRow + std::int64_t(y) * b.stride, b.width * 4);
+  std::vector<uint8_t> out(size_t(b.width) * b.height * 4);
+  for (uint32_t y = 0; y < b.height; ++y)
+    std::memcpy(&out[size_t(y) * b.width * 4], b.firstRow + int64_t(y) * b.stride, b.width * 4);
   return out;
 }
 
-bool readReference(std::vector<std::uint8_t>& pixels) {
+bool readReference(std::vector<uint8_t>& pixels) {
   std::ifstream f(kReferencePath, std::ios::binary);
-  std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   if (file.size() < 16 || std::memcmp(file.data(), kMagic, 8) != 0) return false;
-  const std::uint32_t w = file[8] | (file[9] << 8) | (file[10] << 16) | (std::uint32_t(file[11]) << 24);
-  const std::uint32_t h = file[12] | (file[13] << 8) | (file[14] << 16) | (std::uint32_t(file[15]) << 24);
+  const uint32_t w = file[8] | (file[9] << 8) | (file[10] << 16) | (uint32_t(file[11]) << 24);
+  const uint32_t h = file[12] | (file[13] << 8) | (file[14] << 16) | (uint32_t(file[15]) << 24);
   if (w != kWidth || h != kHeight) return false;
-  pixels.assign(std::size_t(w) * h * 4, 0);
+  pixels.assign(size_t(w) * h * 4, 0);
   uLongf len = uLongf(pixels.size());
   return uncompress(pixels.data(), &len, file.data() + 16, uLong(file.size() - 16)) == Z_OK && len == pixels.size();
 }
 
-void writeReference(const std::vector<std::uint8_t>& pixels) {
-  std::vector<std::uint8_t> z(compressBound(uLong(pixels.size())));
+void writeReference(const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> z(compressBound(uLong(pixels.size())));
   uLongf zlen = uLongf(z.size());
   ASSERT_EQ(compress2(z.data(), &zlen, pixels.data(), uLong(pixels.size()), 9), Z_OK);
   std::ofstream f(kReferencePath, std::ios::binary);
   f.write(kMagic, 8);
-  const std::uint32_t dims[2] = {kWidth, kHeight};
-  for (std::uint32_t d : dims)
+  const uint32_t dims[2] = {kWidth, kHeight};
+  for (uint32_t d : dims)
     for (int i = 0; i < 4; ++i) f.put(char(d >> (8 * i)));
   f.write(reinterpret_cast<const char*>(z.data()), std::streamsize(zlen));
 }
 
-void writePng(const std::vector<std::uint8_t>& pixels, const std::string& path) {
+void writePng(const std::vector<uint8_t>& pixels, const std::string& path) {
   // Shown as opaque RGB: the surface holds plain (not premultiplied)
   // colours and its alpha is not meant for display.
   Gui::PngRawImage image;
   image.width = kWidth;
   image.height = kHeight;
   image.colorType = 2;
-  image.rows.resize(std::size_t(kWidth) * kHeight * 3);
-  for (std::size_t i = 0, n = std::size_t(kWidth) * kHeight; i < n; ++i) {
+  image.rows.resize(size_t(kWidth) * kHeight * 3);
+  for (size_t i = 0, n = size_t(kWidth) * kHeight; i < n; ++i) {
     image.rows[i * 3 + 0] = pixels[i * 4 + 2];
     image.rows[i * 3 + 1] = pixels[i * 4 + 1];
     image.rows[i * 3 + 2] = pixels[i * 4 + 0];
   }
-  std::vector<std::uint8_t> png;
+  std::vector<uint8_t> png;
   ASSERT_TRUE(Gui::EncodePngRaw(image, png));
   ASSERT_TRUE(Gui::WriteFileBytes(path, png));
 }
@@ -211,17 +211,17 @@ TEST(Scene, MatchesTheReferenceImage) {
   Gui::CWin32Bitmap bmp;
   ASSERT_TRUE(bmp.create(kWidth, kHeight));
   Graphics2D g;
-  g.attach(bmp.getPixels(), kWidth, kHeight, -std::int32_t(bmp.getStride()));
+  g.attach(bmp.getPixels(), kWidth, kHeight, -int32_t(bmp.getStride()));
   renderScene(g);
-  const std::vector<std::uint8_t> pixels = topDownPixels(bmp);
+  const std::vector<uint8_t> pixels = topDownPixels(bmp);
 
   writePng(pixels, std::string(ZOV_SCENE_OUTPUT_DIR) + "/scene.png");
   if (std::getenv("ZOV_UPDATE_SCENE_REFERENCE")) writeReference(pixels);
 
-  std::vector<std::uint8_t> reference;
+  std::vector<uint8_t> reference;
   ASSERT_TRUE(readReference(reference)) << "missing or damaged " << kReferencePath;
-  std::size_t differing = 0, first = pixels.size();
-  for (std::size_t i = 0; i < pixels.size(); ++i)
+  size_t differing = 0, first = pixels.size();
+  for (size_t i = 0; i < pixels.size(); ++i)
     if (pixels[i] != reference[i]) {
       ++differing;
       first = std::min(first, i);

@@ -14,7 +14,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 ColorRGBA rgba(int r, int g, int b, int a) {
-  return ColorRGBA(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a));
+  return ColorRGBA(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a));
 }
 }  // namespace
 

@@ -19,29 +19,29 @@ inline std::ostream& operator<<(std::ostream& os, const Px& p) {
 
 struct Surface {
   int w, h;
-  std::vector<std::uint8_t> mem;
+  std::vector<uint8_t> mem;
   Graphics2D g;
 
-  Surface(int width, int height) : w(width), h(height), mem(std::size_t(width) * height * 4, 0) {
-    g.attach(mem.data(), std::uint32_t(w), std::uint32_t(h), w * 4);
+  Surface(int width, int height) : w(width), h(height), mem(size_t(width) * height * 4, 0) {
+    g.attach(mem.data(), uint32_t(w), uint32_t(h), w * 4);
   }
-  std::uint8_t* at(int x, int y) { return mem.data() + (std::size_t(y) * w + x) * 4; }
+  uint8_t* at(int x, int y) { return mem.data() + (size_t(y) * w + x) * 4; }
   Px pixel(int x, int y) {
-    const std::uint8_t* p = at(x, y);
+    const uint8_t* p = at(x, y);
     return {p[0], p[1], p[2], p[3]};
   }
   void set(int x, int y, Px v) {
-    std::uint8_t* p = at(x, y);
-    p[0] = std::uint8_t(v.b);
-    p[1] = std::uint8_t(v.g);
-    p[2] = std::uint8_t(v.r);
-    p[3] = std::uint8_t(v.a);
+    uint8_t* p = at(x, y);
+    p[0] = uint8_t(v.b);
+    p[1] = uint8_t(v.g);
+    p[2] = uint8_t(v.r);
+    p[3] = uint8_t(v.a);
   }
   void fillAll(Px v) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) set(x, y, v);
   }
-  PixelBuffer buffer() { return PixelBuffer::make(mem.data(), std::uint32_t(w), std::uint32_t(h), w * 4); }
+  PixelBuffer buffer() { return PixelBuffer::make(mem.data(), uint32_t(w), uint32_t(h), w * 4); }
   // Fill the whole surface with an opaque colour through the path code.
   void paintRect(double x1, double y1, double x2, double y2, ColorRGBA c) {
     g.noLine();

@@ -59,11 +59,11 @@ TEST(Graphics2DState, AttachResetsDrawingStateButKeepsPathAndFillRule) {
 }
 
 TEST(Graphics2DState, NegativeStrideMakesRowZeroTheLastRowInMemory) {
-  std::vector<std::uint8_t> mem(4 * 3 * 4, 0);
+  std::vector<uint8_t> mem(4 * 3 * 4, 0);
   Graphics2D g;
   g.attach(mem.data(), 4, 3, -16);
   g.blendPixel(1, 0, ColorRGBA(10, 20, 30, 255));
-  const std::uint8_t* p = mem.data() + 2 * 16 + 4;
+  const uint8_t* p = mem.data() + 2 * 16 + 4;
   EXPECT_EQ(p[0], 30);
   EXPECT_EQ(p[1], 20);
   EXPECT_EQ(p[2], 10);
@@ -71,11 +71,11 @@ TEST(Graphics2DState, NegativeStrideMakesRowZeroTheLastRowInMemory) {
 }
 
 TEST(Graphics2DState, UnusableBuffersAreAttachedAsEmpty) {
-  std::vector<std::uint8_t> mem(64, 0xAA);
+  std::vector<uint8_t> mem(64, 0xAA);
   struct Case {
-    std::uint8_t* px;
-    std::uint32_t w, h;
-    std::int32_t stride;
+    uint8_t* px;
+    uint32_t w, h;
+    int32_t stride;
   } cases[] = {
       {nullptr, 4, 4, 16},
       {mem.data(), 4, 4, 8},          // rows overlap
@@ -90,7 +90,7 @@ TEST(Graphics2DState, UnusableBuffersAreAttachedAsEmpty) {
     g.rectangle(0, 0, 4, 4);
     g.blendPixel(0, 0, kColorRed);
   }
-  for (std::uint8_t b : mem) EXPECT_EQ(b, 0xAA);
+  for (uint8_t b : mem) EXPECT_EQ(b, 0xAA);
 }
 
 TEST(Graphics2DState, ClearAllScalesAlphaOnceAndIgnoresClip) {
@@ -117,8 +117,8 @@ TEST(Graphics2DState, MasterAlphaScalesColoursWhenGiven) {
   for (auto c : cases) {
     Graphics2D g;
     g.setMasterAlpha(c.master);
-    g.setFillColorRGBA(255, 0, 0, std::uint32_t(c.a));
-    g.setLineColor(ColorRGBA(0, 0, 255, std::uint8_t(c.a)));
+    g.setFillColorRGBA(255, 0, 0, uint32_t(c.a));
+    g.setLineColor(ColorRGBA(0, 0, 255, uint8_t(c.a)));
     EXPECT_EQ(g.getFillColor().alpha, c.stored) << c.master;
     EXPECT_EQ(g.getLineColor().alpha, c.stored) << c.master;
     g.setMasterAlpha(1.0);

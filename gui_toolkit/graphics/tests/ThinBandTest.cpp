@@ -23,7 +23,7 @@ struct Point {
 double AreaInPixel(std::vector<Point> poly, int px, int py) {
   auto clip = [&](auto inside, auto cross) {
     std::vector<Point> out;
-    for (std::size_t i = 0; i < poly.size(); ++i) {
+    for (size_t i = 0; i < poly.size(); ++i) {
       const Point a = poly[i], b = poly[(i + 1) % poly.size()];
       if (inside(b)) {
         if (!inside(a)) out.push_back(cross(a, b));
@@ -45,7 +45,7 @@ double AreaInPixel(std::vector<Point> poly, int px, int py) {
   clip([&](Point p) { return p.y >= py; }, atY(py));
   clip([&](Point p) { return p.y <= py + 1; }, atY(py + 1));
   double area = 0.0;
-  for (std::size_t i = 0; i < poly.size(); ++i) {
+  for (size_t i = 0; i < poly.size(); ++i) {
     const Point a = poly[i], b = poly[(i + 1) % poly.size()];
     area += a.x * b.y - b.x * a.y;
   }
@@ -66,8 +66,8 @@ std::vector<Point> Band(double ax, double ay, double bx, double by, double half)
 
 struct Canvas {
   static constexpr int kW = 40, kH = 30;
-  std::vector<std::uint8_t> mem = std::vector<std::uint8_t>(kW * kH * 4, 0);
-  std::uint8_t* at(int x, int y) { return mem.data() + (y * kW + x) * 4; }
+  std::vector<uint8_t> mem = std::vector<uint8_t>(kW * kH * 4, 0);
+  uint8_t* at(int x, int y) { return mem.data() + (y * kW + x) * 4; }
   ThinBandPainter painter(const agg::rect_i& box, const agg::rgba8& colour, double half) {
     return ThinBandPainter(mem.data(), kW * 4, box, colour, half);
   }
@@ -165,7 +165,7 @@ TEST(ThinBand, TheBoxHoldsAndFarEndsCostNothingOutsideIt) {
   Canvas c;
   c.painter(box, agg::rgba8(255, 255, 255, 255), 0.5).segment(31.0, 2.0, 39.0, 28.0);
   c.painter(agg::rect_i(1, 1, 0, 0), agg::rgba8(255, 255, 255, 255), 0.5).segment(2.0, 2.0, 30.0, 20.0);
-  EXPECT_TRUE(std::all_of(c.mem.begin(), c.mem.end(), [](std::uint8_t v) { return v == 0; }));
+  EXPECT_TRUE(std::all_of(c.mem.begin(), c.mem.end(), [](uint8_t v) { return v == 0; }));
 }
 
 TEST(ThinBand, HostileInputDrawsNothing) {
@@ -182,7 +182,7 @@ TEST(ThinBand, HostileInputDrawsNothing) {
   for (const Case& k : cases) {
     Canvas c;
     c.painter(kWhole, agg::rgba8(255, 255, 255, k.alpha), k.half).segment(k.ax, k.ay, k.bx, k.by);
-    EXPECT_TRUE(std::all_of(c.mem.begin(), c.mem.end(), [](std::uint8_t v) { return v == 0; }))
+    EXPECT_TRUE(std::all_of(c.mem.begin(), c.mem.end(), [](uint8_t v) { return v == 0; }))
         << k.ax << "," << k.ay << " - " << k.bx << "," << k.by << " half " << k.half << " alpha " << k.alpha;
   }
 }
@@ -191,7 +191,7 @@ TEST(ThinBand, HostileInputDrawsNothing) {
 // time: rows fully covered (cover 255) and rows half covered (cover 128)
 // over different backgrounds, with colours of every alpha.
 TEST(ThinBand, BlendsAsThePlainAlphaBlender) {
-  const std::uint8_t backgrounds[][4] = {{0, 0, 0, 0}, {20, 24, 30, 255}, {250, 3, 128, 77}, {255, 255, 255, 255}};
+  const uint8_t backgrounds[][4] = {{0, 0, 0, 0}, {20, 24, 30, 255}, {250, 3, 128, 77}, {255, 255, 255, 255}};
   std::vector<agg::rgba8> colours = {agg::rgba8(255, 255, 255, 235), agg::rgba8(17, 200, 96, 255)};
   for (int a = 0; a < 256; ++a) colours.push_back(agg::rgba8(190, 40, 7, a));
   for (const auto& bg : backgrounds)
@@ -205,16 +205,16 @@ TEST(ThinBand, BlendsAsThePlainAlphaBlender) {
       p.segment(2.0, 15.0, 20.0, 15.0);
       p.segment(30.5, 18.0, 30.5, 28.0);
       auto expected = [&](unsigned cover) {
-        std::uint8_t px[4] = {bg[0], bg[1], bg[2], bg[3]};
+        uint8_t px[4] = {bg[0], bg[1], bg[2], bg[3]};
         Gui::Blend::PlainAlphaBlender::blend_pix(px, colour.r, colour.g, colour.b, colour.a, cover);
-        return std::vector<std::uint8_t>(px, px + 4);
+        return std::vector<uint8_t>(px, px + 4);
       };
-      auto pixel = [&](int x, int y) { return std::vector<std::uint8_t>(c.at(x, y), c.at(x, y) + 4); };
+      auto pixel = [&](int x, int y) { return std::vector<uint8_t>(c.at(x, y), c.at(x, y) + 4); };
       EXPECT_EQ(pixel(10, 5), expected(255));
       EXPECT_EQ(pixel(10, 14), expected(128));
       EXPECT_EQ(pixel(10, 15), expected(128));
       EXPECT_EQ(pixel(30, 22), expected(255));
-      EXPECT_EQ(pixel(10, 6), std::vector<std::uint8_t>(bg, bg + 4));
+      EXPECT_EQ(pixel(10, 6), std::vector<uint8_t>(bg, bg + 4));
     }
 }
 

@@ -20,8 +20,8 @@ class FakeDrag : public IDragDataSource {
   }
   int32_t getFileCount() override { return int32_t(files.size()); }
   bool getFile(int32_t i, std::string& path) override {
-    if (i < 0 || i >= int32_t(files.size()) || files[std::size_t(i)].empty()) return false;
-    path = files[std::size_t(i)];
+    if (i < 0 || i >= int32_t(files.size()) || files[size_t(i)].empty()) return false;
+    path = files[size_t(i)];
     return true;
   }
   bool hasText = false;

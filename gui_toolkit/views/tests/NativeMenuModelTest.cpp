@@ -31,7 +31,7 @@ class FakeSource : public MenuSource {
  public:
   int32_t entryCount(const void* m) const override { return int32_t(menu(m).entries.size()); }
   MenuEntryInfo entry(const void* m, int32_t i) const override {
-    const FakeMenu::Entry& e = menu(m).entries[std::size_t(i)];
+    const FakeMenu::Entry& e = menu(m).entries[size_t(i)];
     return {e.title, e.flags, e.submenu, false};
   }
   uint32_t style(const void* m) const override { return menu(m).style; }
@@ -54,7 +54,7 @@ struct Landing {
 Landing Land(const NativeMenu& n, int32_t command) {
   int32_t level = -1, index = -1;
   if (!FindNativeCommand(n, command, level, index)) return {nullptr, -1};
-  return {n.levels[std::size_t(level)].source, index};
+  return {n.levels[size_t(level)].source, index};
 }
 
 TEST(NativeMenuNumbering, SeparatorsReserveNumbersNeverIssued) {
@@ -85,7 +85,7 @@ TEST(NativeMenuNumbering, NestedSubmenusAreNumberedDepthFirst) {
     const FakeMenu* menu;
     int32_t first;
   } blocks[] = {{&top, 0}, {&s1, 4}, {&s3, 7}, {&s2, 9}};
-  for (std::size_t i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(n.levels[i].source, blocks[i].menu) << i;
     EXPECT_EQ(n.levels[i].firstCommand, blocks[i].first) << i;
   }

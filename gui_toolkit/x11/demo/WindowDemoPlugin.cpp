@@ -19,8 +19,8 @@ using namespace Gui;
 constexpr int kKnobFrames = 65;
 constexpr int kKnobSize = 64;
 
-Framework::ParameterDefinition Definition(const char* key, const char* name, float max, float value, std::int32_t type,
-                                      std::int32_t id) {
+Framework::ParameterDefinition Definition(const char* key, const char* name, float max, float value, int32_t type,
+                                      int32_t id) {
   Framework::ParameterDefinition d;
   d.key = key;
   d.name = name;
@@ -123,41 +123,41 @@ DemoPlugin::~DemoPlugin() {
 
 void DemoPlugin::process(Framework::IProcessContext* context) {
   if (!context) return;
-  const std::int32_t frames = std::max(context->getFrameCount(), 0);
+  const int32_t frames = std::max(context->getFrameCount(), 0);
   float** in = context->getInputs();
   float** out = context->getOutputs();
-  const std::int32_t outs = context->getOutputPairCount() * 2, ins = context->getInputPairCount() * 2;
+  const int32_t outs = context->getOutputPairCount() * 2, ins = context->getInputPairCount() * 2;
   if (!out) return;
-  for (std::int32_t k = 0; k < outs; ++k) {
+  for (int32_t k = 0; k < outs; ++k) {
     if (!out[k]) continue;
     if (in && k < ins && in[k]) {
-      if (in[k] != out[k]) std::memmove(out[k], in[k], sizeof(float) * std::size_t(frames));
+      if (in[k] != out[k]) std::memmove(out[k], in[k], sizeof(float) * size_t(frames));
     } else {
-      std::memset(out[k], 0, sizeof(float) * std::size_t(frames));
+      std::memset(out[k], 0, sizeof(float) * size_t(frames));
     }
   }
 }
 
-void DemoPlugin::onParameterChanged(Framework::IPluginParameter*, double, std::uint8_t) {}
+void DemoPlugin::onParameterChanged(Framework::IPluginParameter*, double, uint8_t) {}
 
 void DemoPlugin::parameterChanged(Framework::IPluginParameter* parameter) {
   if (editor_ && editor_->isOpen()) editor_->parameterChanged(parameter, nullptr);
 }
 
-std::int32_t DemoPlugin::getParameterCount() { return properties_.getParameterCount(); }
+int32_t DemoPlugin::getParameterCount() { return properties_.getParameterCount(); }
 
-Framework::IPluginParameter* DemoPlugin::getParameter(std::int32_t index) {
+Framework::IPluginParameter* DemoPlugin::getParameter(int32_t index) {
   return index >= 0 && index < properties_.getParameterCount() ? properties_.getParameter(index) : nullptr;
 }
 
-std::int32_t DemoPlugin::getState(void** data) {
+int32_t DemoPlugin::getState(void** data) {
   void* chunk = nullptr;
   const int length = properties_.getChunk(&chunk);
   if (data) *data = length > 0 ? chunk : nullptr;
   return length;
 }
 
-void DemoPlugin::setState(const void* data, std::int32_t size) {
+void DemoPlugin::setState(const void* data, int32_t size) {
   properties_.suspendNotifications();
   properties_.resetToDefaults();
   properties_.readChunk(data, size, -1, std::vector<int>(), nullptr);
@@ -185,6 +185,6 @@ PluginDescriptionList GetPluginDescription() {
   return list;
 }
 
-Framework::IPluginBase* CreatePluginInstance(Framework::HostServices* host, std::uint32_t) {
+Framework::IPluginBase* CreatePluginInstance(Framework::HostServices* host, uint32_t) {
   return new WindowDemo::DemoPlugin(host);
 }

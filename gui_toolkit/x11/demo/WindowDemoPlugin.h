@@ -14,8 +14,8 @@
 
 namespace WindowDemo {
 
-inline constexpr std::int32_t kWidth = 420;
-inline constexpr std::int32_t kHeight = 240;
+inline constexpr int32_t kWidth = 420;
+inline constexpr int32_t kHeight = 240;
 
 class DemoEditor final : public Gui::EditorBase {
  public:
@@ -33,20 +33,20 @@ class DemoPlugin final : public Framework::IPluginBase, public Framework::Parame
   ~DemoPlugin() override;
 
   void process(Framework::IProcessContext* context) override;
-  void onParameterChanged(Framework::IPluginParameter* parameter, double value, std::uint8_t flags) override;
-  std::int32_t getParameterCount() override;
-  Framework::IPluginParameter* getParameter(std::int32_t index) override;
+  void onParameterChanged(Framework::IPluginParameter* parameter, double value, uint8_t flags) override;
+  int32_t getParameterCount() override;
+  Framework::IPluginParameter* getParameter(int32_t index) override;
   void setSampleRate(double) override {}
-  void setBlockSize(std::int32_t) override {}
-  std::int32_t getState(void** data) override;
-  void setState(const void* data, std::int32_t size) override;
+  void setBlockSize(int32_t) override {}
+  int32_t getState(void** data) override;
+  void setState(const void* data, int32_t size) override;
   void setBypass(bool) override {}
   void reset() override {}
   Framework::IPluginEditor* getEditor() override { return editor_; }
-  std::int32_t getLatency() override { return 0; }
+  int32_t getLatency() override { return 0; }
   void processMidiEvents(std::vector<MidiEventRecord>*) override {}
-  bool getInputName(std::int32_t, Core::IString&) override { return false; }
-  bool getOutputName(std::int32_t, Core::IString&) override { return false; }
+  bool getInputName(int32_t, Core::IString&) override { return false; }
+  bool getOutputName(int32_t, Core::IString&) override { return false; }
   // ParameterChangeListener: a change from anywhere reaches the open editor.
   void parameterChanged(Framework::IPluginParameter* parameter) override;
 

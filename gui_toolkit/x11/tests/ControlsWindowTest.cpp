@@ -46,15 +46,15 @@ class DropZone : public CView {
  public:
   using CView::CView;
   bool onDrop(CDragContainer* drag, const ViewPoint&) override {
-    std::int32_t size = 0, type = 0;
+    int32_t size = 0, type = 0;
     for (const void* item = drag->first(size, type); item != nullptr; item = drag->next(size, type))
-      dropped.push_back(std::to_string(type) + ":" + std::string(static_cast<const char*>(item), std::size_t(size)));
+      dropped.push_back(std::to_string(type) + ":" + std::string(static_cast<const char*>(item), size_t(size)));
     return true;
   }
   void onDragEnter(CDragContainer* drag, const ViewPoint&) override { entered.push_back(drag->getDataType(0)); }
   void draw(CDrawContext*) override { setDirty(false); }
   std::vector<std::string> dropped;
-  std::vector<std::int32_t> entered;
+  std::vector<int32_t> entered;
 };
 
 class ControlsEditor : public EditorBase {
@@ -67,7 +67,7 @@ class ControlsEditor : public EditorBase {
     Graphics2D* g = strip_.getGraphics();
     for (int i = 0; i < 65; ++i) {
       g->noLine();
-      g->setFillColor(ColorRGBA(std::uint8_t(60 + i * 3), std::uint8_t(60 + i * 3), 80, 255));
+      g->setFillColor(ColorRGBA(uint8_t(60 + i * 3), uint8_t(60 + i * 3), 80, 255));
       g->rectangle(0, i * 40, 40, i * 40 + 40);
     }
   }
@@ -122,7 +122,7 @@ class ControlsWindowTest : public ::testing::Test {
     InstallX11PlatformFrameFactory();
     editor = std::make_unique<ControlsEditor>(&plugin, &knobParameter, &textParameter);
     editor->open(host->parent());
-    window = Window(reinterpret_cast<std::uintptr_t>(editor->getFrame()->getPlatformFrame()->getSystemWindow()));
+    window = Window(reinterpret_cast<uintptr_t>(editor->getFrame()->getPlatformFrame()->getSystemWindow()));
     ASSERT_NE(window, 0u);
     host->waitMapped(window);
     pump();
@@ -186,7 +186,7 @@ TEST_F(ControlsWindowTest, KnobDraggedWithTheMouseSendsOneBracketAndEndsAtTheDra
   EXPECT_EQ(e.front(), "begin 1");
   EXPECT_EQ(std::count(e.begin(), e.end(), "begin 1"), 1);
   ASSERT_GE(e.size(), 3u);
-  for (std::size_t i = 1; i + 1 < e.size(); ++i) EXPECT_EQ(e[i].rfind("automate 1 ", 0), 0u) << e[i];
+  for (size_t i = 1; i + 1 < e.size(); ++i) EXPECT_EQ(e[i].rfind("automate 1 ", 0), 0u) << e[i];
   EXPECT_NEAR(knobParameter.getNormalized(), 0.5, 0.011);
   host->savePng(window, std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/controls_knob.png");
 }
@@ -264,16 +264,16 @@ TEST_F(ControlsWindowTest, TabAndAnOutsideClickCloseTheFieldWithoutCommit) {
 }
 
 // Screen position of entry `item` of the menu window at `depth`.
-bool EntryCentre(Display* d, COptionMenu* top, std::size_t depth, int level, int item, int& x, int& y) {
+bool EntryCentre(Display* d, COptionMenu* top, size_t depth, int level, int item, int& x, int& y) {
   const std::vector<WindowId> windows = OpenMenuWindows();
   if (windows.size() <= depth) return false;
   const NativeMenu native = BuildNativeMenu(top);
   int w = 0, h = 0;
-  const auto boxes = PopupMenu::layout(native.levels[std::size_t(level)], w, h);
+  const auto boxes = PopupMenu::layout(native.levels[size_t(level)], w, h);
   Window child = 0;
   XTranslateCoordinates(d, windows[depth], DefaultRootWindow(d), 0, 0, &x, &y, &child);
-  x += boxes[std::size_t(item)].x + boxes[std::size_t(item)].w / 2;
-  y += boxes[std::size_t(item)].y + boxes[std::size_t(item)].h / 2;
+  x += boxes[size_t(item)].x + boxes[size_t(item)].w / 2;
+  y += boxes[size_t(item)].y + boxes[size_t(item)].h / 2;
   return true;
 }
 
@@ -307,7 +307,7 @@ TEST_F(ControlsWindowTest, MenuOpensUnderItsControlAndAClickInASubmenuReportsTha
   XTranslateCoordinates(host->display, window, DefaultRootWindow(host->display), 240, 40, &wx, &wy, &child);
   EXPECT_EQ(menuX, wx);  // the control's bottom-left corner
   EXPECT_EQ(menuY, wy);
-  std::int32_t index = -1;
+  int32_t index = -1;
   EXPECT_EQ(editor->menu->getLastResult(index), editor->sub);
   EXPECT_EQ(index, 1);
 }
@@ -324,7 +324,7 @@ TEST_F(ControlsWindowTest, AnOutsideClickDismissesTheMenuWithNoResult) {
   host->moveTo(window, 280, 30);
   host->click(1);
   ASSERT_TRUE(pumpUntil([&] { return step == 1 && OpenMenuWindows().empty(); }, 4000));
-  std::int32_t index = 7;
+  int32_t index = 7;
   EXPECT_EQ(editor->menu->getLastResult(index), nullptr);
   EXPECT_TRUE(editor->listener.changed.empty());
 }
@@ -403,7 +403,7 @@ TEST_F(ControlsWindowTest, FilesAndTextDroppedOnAViewReachItThroughXdnd) {
     const char* type;
     std::string data;
     std::vector<std::string> dropped;
-    std::int32_t enteredType;
+    int32_t enteredType;
   } cases[] = {
       {"text/uri-list", "file:///tmp/a%20b.wav\r\nfile:///tmp/c.txt\r\n", {"0:/tmp/a b.wav", "0:/tmp/c.txt"}, 0},
       {"text/plain;charset=utf-8", "caf\xC3\xA9", {std::string("1:caf\xC3\xA9") + '\0'}, 1},
@@ -430,7 +430,7 @@ TEST_F(ControlsWindowTest, FilesAndTextDroppedOnAViewReachItThroughXdnd) {
     EXPECT_TRUE(source.finishedOk) << c.type;
     EXPECT_EQ(editor->drop->dropped, c.dropped) << c.type;
     // Before the drop the views knew the kind of data, no items yet.
-    EXPECT_EQ(editor->drop->entered, std::vector<std::int32_t>{c.enteredType}) << c.type;
+    EXPECT_EQ(editor->drop->entered, std::vector<int32_t>{c.enteredType}) << c.type;
   }
 }
 

@@ -49,17 +49,17 @@ class DemoFader : public CView {
     context->drawRect(ViewRect(r.left, y, r.right, r.bottom), kShapeFill);
     setDirty(false);
   }
-  std::int32_t onMouseDown(ViewPoint& where, MouseButtons& buttons) override {
+  int32_t onMouseDown(ViewPoint& where, MouseButtons& buttons) override {
     if (!(buttons & kLButton)) return kMouseDownNotHandled;
     getFrame()->beginEdit(parameter_);
     moveTo(where);
     return kMouseDownHandled;
   }
-  std::int32_t onMouseMoved(ViewPoint& where, MouseButtons& buttons) override {
+  int32_t onMouseMoved(ViewPoint& where, MouseButtons& buttons) override {
     if (buttons & kLButton) moveTo(where);
     return 1;
   }
-  std::int32_t onMouseUp(ViewPoint&, MouseButtons&) override {
+  int32_t onMouseUp(ViewPoint&, MouseButtons&) override {
     getFrame()->endEdit(parameter_);
     return 1;
   }
@@ -79,7 +79,7 @@ class DemoFader : public CView {
 class PadView : public CRecordingView {
  public:
   using CRecordingView::CRecordingView;
-  std::int32_t onKeyDown(KeyRecord& key) override {
+  int32_t onKeyDown(KeyRecord& key) override {
     keyDowns.push_back({key.virt, key.modifier});
     return CRecordingView::onKeyDown(key);
   }
@@ -123,7 +123,7 @@ class EditorWindowTest : public ::testing::Test {
     editor->open(host->parent());
     ASSERT_NE(editor->getFrame(), nullptr);
     window = static_cast<Window>(
-        reinterpret_cast<std::uintptr_t>(editor->getFrame()->getPlatformFrame()->getSystemWindow()));
+        reinterpret_cast<uintptr_t>(editor->getFrame()->getPlatformFrame()->getSystemWindow()));
     ASSERT_NE(window, 0u);
     host->waitMapped(window);
     pump();
@@ -159,16 +159,16 @@ class EditorWindowTest : public ::testing::Test {
 
 TEST_F(EditorWindowTest, WindowPixelsEqualTheOffscreenBitmapAfterARenderPass) {
   int w = 0, h = 0;
-  const std::vector<std::uint8_t> shown = host->capture(window, w, h);
+  const std::vector<uint8_t> shown = host->capture(window, w, h);
   ASSERT_EQ(w, kW);
   ASSERT_EQ(h, kH);
   CFrame& frame = *editor->getFrame();
   int differing = 0;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
-      const std::uint32_t want = ZovTest::FramePixel(frame, x, y) & 0xFFFFFFu;
-      const std::uint8_t* p = &shown[(std::size_t(y) * kW + x) * 4];
-      const std::uint32_t got = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+      const uint32_t want = ZovTest::FramePixel(frame, x, y) & 0xFFFFFFu;
+      const uint8_t* p = &shown[(size_t(y) * kW + x) * 4];
+      const uint32_t got = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
       differing += got != want;
     }
   EXPECT_EQ(differing, 0);
@@ -191,7 +191,7 @@ TEST_F(EditorWindowTest, DraggingTheFaderSendsOneEditBracketAndEndsAtThePointerV
   ASSERT_GE(e.size(), 3u);
   EXPECT_EQ(e.front(), "begin 7");
   EXPECT_EQ(std::count(e.begin(), e.end(), "begin 7"), 1);
-  for (std::size_t i = 1; i + 1 < e.size(); ++i) EXPECT_EQ(e[i].rfind("automate 7 ", 0), 0u) << e[i];
+  for (size_t i = 1; i + 1 < e.size(); ++i) EXPECT_EQ(e[i].rfind("automate 7 ", 0), 0u) << e[i];
   EXPECT_NEAR(parameter.getNormalized(), 0.8, 1e-6);
   pump();
   // The fader's picture followed: orange down from y = 52.
@@ -260,9 +260,9 @@ TEST_F(EditorWindowTest, DialogsBelongToTheHostsTopLevelWindow) {
   const Window slot = XCreateSimpleWindow(host->display, host->window, 0, 0, kW, kH, 0, 0, 0);
   XMapWindow(host->display, slot);
   XSync(host->display, 0);
-  void* slotId = reinterpret_cast<void*>(std::uintptr_t(slot));
+  void* slotId = reinterpret_cast<void*>(uintptr_t(slot));
   editor->open(slotId);
-  EXPECT_EQ(Platform::ResolveDialogOwner(std::uint64_t(slot)), std::uint64_t(host->window));
+  EXPECT_EQ(Platform::ResolveDialogOwner(uint64_t(slot)), uint64_t(host->window));
   editor->close();
   XDestroyWindow(host->display, slot);
   XSync(host->display, 0);

@@ -28,8 +28,8 @@ struct Event {
 
 class RecordingClient : public IFrameWindowClient {
  public:
-  RecordingClient(int w, int h) { bitmap.create(std::uint32_t(w), std::uint32_t(h)); }
-  std::int32_t windowMouseDown(ViewPoint p, MouseButtons b) override {
+  RecordingClient(int w, int h) { bitmap.create(uint32_t(w), uint32_t(h)); }
+  int32_t windowMouseDown(ViewPoint p, MouseButtons b) override {
     events.push_back({"down", p.x, p.y, b});
     return 1;
   }
@@ -68,13 +68,13 @@ class RecordingClient : public IFrameWindowClient {
   template <class F>
   void fill(F colour) {
     PixelBuffer b = bitmap.topDownBuffer();
-    for (std::uint32_t y = 0; y < b.height; ++y)
-      for (std::uint32_t x = 0; x < b.width; ++x) {
-        const std::uint32_t c = colour(int(x), int(y));
-        std::uint8_t* p = b.firstRow + std::int64_t(y) * b.stride + 4 * x;
-        p[0] = std::uint8_t(c);
-        p[1] = std::uint8_t(c >> 8);
-        p[2] = std::uint8_t(c >> 16);
+    for (uint32_t y = 0; y < b.height; ++y)
+      for (uint32_t x = 0; x < b.width; ++x) {
+        const uint32_t c = colour(int(x), int(y));
+        uint8_t* p = b.firstRow + int64_t(y) * b.stride + 4 * x;
+        p[0] = uint8_t(c);
+        p[1] = uint8_t(c >> 8);
+        p[2] = uint8_t(c >> 16);
         p[3] = 255;
       }
   }
@@ -114,11 +114,11 @@ class FrameWindowTest : public ::testing::Test {
 };
 
 TEST_F(FrameWindowTest, WindowShowsTheBitmapAndAnInvalidationRepaintsOnlyItsRectangle) {
-  client.fill([](int x, int y) { return std::uint32_t((x * 255 / kW) << 16 | (y * 255 / kH) << 8 | 0x40); });
+  client.fill([](int x, int y) { return uint32_t((x * 255 / kW) << 16 | (y * 255 / kH) << 8 | 0x40); });
   window->invalidRect(ViewRect(0, 0, kW, kH));
   pump();
   int w = 0, h = 0;
-  const std::vector<std::uint8_t> shown = host->capture(window->window(), w, h);
+  const std::vector<uint8_t> shown = host->capture(window->window(), w, h);
   ASSERT_EQ(w, kW);
   ASSERT_EQ(h, kH);
   PixelBuffer b = client.bitmap.topDownBuffer();
@@ -126,7 +126,7 @@ TEST_F(FrameWindowTest, WindowShowsTheBitmapAndAnInvalidationRepaintsOnlyItsRect
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x)
       differing +=
-          std::memcmp(&shown[(std::size_t(y) * kW + x) * 4], b.firstRow + std::int64_t(y) * b.stride + 4 * x, 3) != 0;
+          std::memcmp(&shown[(size_t(y) * kW + x) * 4], b.firstRow + int64_t(y) * b.stride + 4 * x, 3) != 0;
   EXPECT_EQ(differing, 0);
   host->savePng(window->window(), std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/frame_window_gradient.png");
 
@@ -142,7 +142,7 @@ TEST_F(FrameWindowTest, WindowShowsTheBitmapAndAnInvalidationRepaintsOnlyItsRect
   } probes[] = {{10, 20, true},  {30, 40, true},  {20, 30, true},  {9, 20, false},
                 {31, 30, false}, {20, 19, false}, {20, 41, false}, {200, 100, false}};
   for (const Probe& p : probes) {
-    const std::uint32_t old = std::uint32_t((p.x * 255 / kW) << 16 | (p.y * 255 / kH) << 8 | 0x40);
+    const uint32_t old = uint32_t((p.x * 255 / kW) << 16 | (p.y * 255 / kH) << 8 | 0x40);
     EXPECT_EQ(host->pixel(window->window(), p.x, p.y), p.inside ? 0xFF00FFu : old) << p.x << "," << p.y;
   }
 }
@@ -363,7 +363,7 @@ TEST(FrameWindowCreate, RefusesAParentThatIsNoWindow) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
   RecordingClient client(10, 10);
   EXPECT_EQ(FrameWindow::create(nullptr, 10, 10, &client), nullptr);
-  EXPECT_EQ(FrameWindow::create(reinterpret_cast<void*>(std::uintptr_t(0x7FFFFFF0)), 10, 10, &client), nullptr);
+  EXPECT_EQ(FrameWindow::create(reinterpret_cast<void*>(uintptr_t(0x7FFFFFF0)), 10, 10, &client), nullptr);
   EXPECT_EQ(OpenConnectionCount(), 0);
 }
 

@@ -90,7 +90,7 @@ TEST(ClickTracker, SameButtonWithin500MsAnd2PixelsIsADoubleClick) {
   struct Press {
     unsigned button;
     int x, y;
-    std::uint32_t t;
+    uint32_t t;
     MouseButtons want;
   };
   struct Case {
@@ -108,7 +108,7 @@ TEST(ClickTracker, SameButtonWithin500MsAnd2PixelsIsADoubleClick) {
   };
   for (const Case& c : cases) {
     ClickTracker t;
-    for (std::size_t i = 0; i < c.presses.size(); ++i) {
+    for (size_t i = 0; i < c.presses.size(); ++i) {
       const Press& p = c.presses[i];
       EXPECT_EQ(t.press(p.button, p.x, p.y, p.t), p.want) << c.name << " press " << i;
     }
@@ -116,21 +116,21 @@ TEST(ClickTracker, SameButtonWithin500MsAnd2PixelsIsADoubleClick) {
 }
 
 TEST(TextInput, KeySymbolsToCodePointsAndUtf8) {
-  EXPECT_EQ(CodePointForKeysym(XK_a), std::uint32_t('a'));
+  EXPECT_EQ(CodePointForKeysym(XK_a), uint32_t('a'));
   EXPECT_EQ(CodePointForKeysym(XK_eacute), 0xE9u);
   EXPECT_EQ(CodePointForKeysym(0x010020ACUL), 0x20ACu);
-  EXPECT_EQ(CodePointForKeysym(XK_KP_5), std::uint32_t('5'));
+  EXPECT_EQ(CodePointForKeysym(XK_KP_5), uint32_t('5'));
   EXPECT_EQ(CodePointForKeysym(XK_Return), 0u);
   EXPECT_EQ(CodePointForKeysym(0x0100D800UL), 0u);  // a surrogate is no character
   struct {
-    std::uint32_t cp;
+    uint32_t cp;
     std::string utf8;
   } cases[] = {{'A', "A"},   {0xE9, "\xC3\xA9"}, {0x20AC, "\xE2\x82\xAC"}, {0x1F600, "\xF0\x9F\x98\x80"},
                {0xD800, ""}, {0x110000, ""}};
   for (const auto& c : cases) {
     char out[5] = {};
     const int n = EncodeUtf8(c.cp, out);
-    EXPECT_EQ(std::string(out, std::size_t(n)), c.utf8) << std::hex << c.cp;
+    EXPECT_EQ(std::string(out, size_t(n)), c.utf8) << std::hex << c.cp;
   }
 }
 

@@ -24,36 +24,36 @@ using Testing::TestHost;
 struct TestMenu {
   struct Entry {
     std::string title;
-    std::uint32_t flags = 0;
+    uint32_t flags = 0;
     const TestMenu* submenu = nullptr;
   };
   std::vector<Entry> entries;
-  std::uint32_t style = kCheckStyle;
-  std::int32_t perColumn = 0;
+  uint32_t style = kCheckStyle;
+  int32_t perColumn = 0;
 };
 
 class TreeSource : public MenuSource {
  public:
-  std::int32_t entryCount(const void* m) const override {
-    return std::int32_t(static_cast<const TestMenu*>(m)->entries.size());
+  int32_t entryCount(const void* m) const override {
+    return int32_t(static_cast<const TestMenu*>(m)->entries.size());
   }
-  MenuEntryInfo entry(const void* m, std::int32_t i) const override {
-    const auto& e = static_cast<const TestMenu*>(m)->entries[std::size_t(i)];
+  MenuEntryInfo entry(const void* m, int32_t i) const override {
+    const auto& e = static_cast<const TestMenu*>(m)->entries[size_t(i)];
     MenuEntryInfo info;
     info.title = e.title.c_str();
     info.flags = e.flags;
     info.submenu = e.submenu;
     return info;
   }
-  std::uint32_t style(const void* m) const override { return static_cast<const TestMenu*>(m)->style; }
-  std::int32_t prefixNumbers(const void*) const override { return 0; }
-  std::int32_t itemsPerColumn(const void* m) const override { return static_cast<const TestMenu*>(m)->perColumn; }
+  uint32_t style(const void* m) const override { return static_cast<const TestMenu*>(m)->style; }
+  int32_t prefixNumbers(const void*) const override { return 0; }
+  int32_t itemsPerColumn(const void* m) const override { return static_cast<const TestMenu*>(m)->perColumn; }
 };
 
 class Flat : public IFrameWindowClient {
  public:
   Flat() { bitmap.create(200, 100); }
-  std::int32_t windowMouseDown(ViewPoint, MouseButtons) override {
+  int32_t windowMouseDown(ViewPoint, MouseButtons) override {
     ++inputs;
     return 1;
   }
@@ -91,15 +91,15 @@ class PopupMenuTest : public ::testing::Test {
 
   // Screen centre of item i of the open level at depth d (false while that
   // level is not open).
-  bool itemCentre(std::size_t depth, int level, int item, int& x, int& y) {
+  bool itemCentre(size_t depth, int level, int item, int& x, int& y) {
     const std::vector<WindowId> windows = OpenMenuWindows();
     if (windows.size() <= depth) return false;
     int w = 0, h = 0;
-    const auto boxes = PopupMenu::layout(menu.levels[std::size_t(level)], w, h);
+    const auto boxes = PopupMenu::layout(menu.levels[size_t(level)], w, h);
     Window child = 0;
     XTranslateCoordinates(host->display, windows[depth], DefaultRootWindow(host->display), 0, 0, &x, &y, &child);
-    x += boxes[std::size_t(item)].x + boxes[std::size_t(item)].w / 2;
-    y += boxes[std::size_t(item)].y + boxes[std::size_t(item)].h / 2;
+    x += boxes[size_t(item)].x + boxes[size_t(item)].w / 2;
+    y += boxes[size_t(item)].y + boxes[size_t(item)].h / 2;
     return true;
   }
   void moveToScreen(int x, int y) {
@@ -109,7 +109,7 @@ class PopupMenuTest : public ::testing::Test {
 
   // Runs the menu at (x, y); script is called after every event with the
   // step count and advances it when its step is done.
-  std::int32_t runWith(std::function<void(int&)> script, int x = 30, int y = 40, PopupOptions options = {}) {
+  int32_t runWith(std::function<void(int&)> script, int x = 30, int y = 40, PopupOptions options = {}) {
     int step = 0;
     const auto start = std::chrono::steady_clock::now();
     options.onShown = [&] {
@@ -133,7 +133,7 @@ class PopupMenuTest : public ::testing::Test {
 };
 
 TEST_F(PopupMenuTest, AClickOnAnItemInASubmenuReportsThatItem) {
-  const std::int32_t command = runWith([&](int& step) {
+  const int32_t command = runWith([&](int& step) {
     int x = 0, y = 0;
     if (step == 0 && itemCentre(0, 0, 2, x, y)) {  // hover "Sub": its submenu opens
       moveToScreen(x, y);
@@ -152,9 +152,9 @@ TEST_F(PopupMenuTest, AClickOnAnItemInASubmenuReportsThatItem) {
       step = 3;
     }
   });
-  std::int32_t level = -1, index = -1;
+  int32_t level = -1, index = -1;
   ASSERT_TRUE(FindNativeCommand(menu, command, level, index)) << command;
-  EXPECT_EQ(menu.levels[std::size_t(level)].source, &sub);
+  EXPECT_EQ(menu.levels[size_t(level)].source, &sub);
   EXPECT_EQ(index, 1);
   EXPECT_TRUE(OpenMenuWindows().empty());
 }
@@ -181,17 +181,17 @@ TEST_F(PopupMenuTest, AClickOutsideOrEscapeReportsNone) {
 
 TEST_F(PopupMenuTest, KeyboardMovesOverWhatCannotBeChosenAndIntoSubmenus) {
   // Down: A; Down: Sub; Right: X in the submenu; Down: Y; Return.
-  const std::int32_t inSub = runWith([&](int& step) {
+  const int32_t inSub = runWith([&](int& step) {
     static const KeySym keys[] = {XK_Down, XK_Down, XK_Right, XK_Down, XK_Return};
     if (step < 5) host->tap(keys[step++]);
   });
-  std::int32_t level = -1, index = -1;
+  int32_t level = -1, index = -1;
   ASSERT_TRUE(FindNativeCommand(menu, inSub, level, index));
-  EXPECT_EQ(menu.levels[std::size_t(level)].source, &sub);
+  EXPECT_EQ(menu.levels[size_t(level)].source, &sub);
   EXPECT_EQ(index, 1);
   // Up from nothing wraps to the last choosable entry ("Other" is a
   // submenu; Up again: B, over Disabled and Title); Return chooses B.
-  const std::int32_t b = runWith([&](int& step) {
+  const int32_t b = runWith([&](int& step) {
     static const KeySym keys[] = {XK_Up, XK_Up, XK_Return};
     if (step < 3) host->tap(keys[step++]);
   });
@@ -201,7 +201,7 @@ TEST_F(PopupMenuTest, KeyboardMovesOverWhatCannotBeChosenAndIntoSubmenus) {
 }
 
 TEST_F(PopupMenuTest, ClicksOnTitleDisabledAndSeparatorEntriesChooseNothing) {
-  const std::int32_t command = runWith([&](int& step) {
+  const int32_t command = runWith([&](int& step) {
     int x = 0, y = 0;
     const int items[] = {4, 5, 1};
     if (step < 3 && itemCentre(0, 0, items[step], x, y)) {

@@ -25,14 +25,14 @@ class FlatClient : public IFrameWindowClient {
   FlatClient() {
     bitmap.create(kW, kH);
     PixelBuffer b = bitmap.topDownBuffer();
-    for (std::uint32_t y = 0; y < b.height; ++y)
-      for (std::uint32_t x = 0; x < b.width; ++x) {
-        std::uint8_t* p = b.firstRow + std::int64_t(y) * b.stride + 4 * x;
+    for (uint32_t y = 0; y < b.height; ++y)
+      for (uint32_t x = 0; x < b.width; ++x) {
+        uint8_t* p = b.firstRow + int64_t(y) * b.stride + 4 * x;
         p[0] = p[1] = p[2] = 0x50;
         p[3] = 255;
       }
   }
-  std::int32_t windowMouseDown(ViewPoint, MouseButtons) override {
+  int32_t windowMouseDown(ViewPoint, MouseButtons) override {
     ++downs;
     return 1;
   }
@@ -55,7 +55,7 @@ class Control : public ITextEditCallback {
   ColorRGBA getBackColor() override { return {255, 255, 230, 255}; }
   ColorRGBA getFontColor() override { return {20, 20, 20, 255}; }
   double getFontHeight() override { return fontHeight; }
-  std::int32_t getTextAlignment() override { return alignment; }
+  int32_t getTextAlignment() override { return alignment; }
   const char* getText() override { return text.c_str(); }
   ViewRect getEditRect() override { return rect; }
   ViewRect getVisibleEditRect() override { return rect; }

@@ -19,7 +19,7 @@ TEST(TextFieldModel, EditingSequences) {
     const char* start;
     std::vector<Step> steps;
     const char* text;
-    std::size_t selStart, selEnd;
+    size_t selStart, selEnd;
   } cases[] = {
       {"opens all selected", "100", {}, "100", 0, 3},
       {"typing replaces the selection", "100", {[](auto& m) { m.type("250"); }}, "250", 3, 3},

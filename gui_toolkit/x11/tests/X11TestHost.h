@@ -67,7 +67,7 @@ class TestHost {
       return std::string("no X display (DISPLAY=") + (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") + ")";
     return hasXTest ? "" : "the X server has no XTEST";
   }
-  void* parent() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
+  void* parent() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(window)); }
 
   void waitMapped(Window w) {
     for (int i = 0; i < 200; ++i) {
@@ -148,36 +148,36 @@ class TestHost {
   }
 
   // 0xRRGGBB of pixel (x, y) of window w.
-  std::uint32_t pixel(Window w, int x, int y) {
+  uint32_t pixel(Window w, int x, int y) {
     XImage* image = XGetImage(display, w, x, y, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr) return 0xFFFFFFFFu;
-    const std::uint32_t v = std::uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+    const uint32_t v = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
     XDestroyImage(image);
     return v;
   }
   // What the screen shows at (x, y) of window w (with whatever covers it).
-  std::uint32_t screenPixel(Window w, int x, int y) {
+  uint32_t screenPixel(Window w, int x, int y) {
     int rx = 0, ry = 0;
     Window child = 0;
     XTranslateCoordinates(display, w, DefaultRootWindow(display), x, y, &rx, &ry, &child);
     return pixel(DefaultRootWindow(display), rx, ry);
   }
   // The window's pixels as top-down BGRA (alpha 255).
-  std::vector<std::uint8_t> capture(Window w, int& width, int& height) {
+  std::vector<uint8_t> capture(Window w, int& width, int& height) {
     XWindowAttributes a{};
     XGetWindowAttributes(display, w, &a);
     width = a.width;
     height = a.height;
-    std::vector<std::uint8_t> out(std::size_t(width) * height * 4);
+    std::vector<uint8_t> out(size_t(width) * height * 4);
     XImage* image = XGetImage(display, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (image == nullptr) return {};
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
         const unsigned long v = XGetPixel(image, x, y);
-        std::uint8_t* o = &out[(std::size_t(y) * width + x) * 4];
-        o[0] = std::uint8_t(v);
-        o[1] = std::uint8_t(v >> 8);
-        o[2] = std::uint8_t(v >> 16);
+        uint8_t* o = &out[(size_t(y) * width + x) * 4];
+        o[0] = uint8_t(v);
+        o[1] = uint8_t(v >> 8);
+        o[2] = uint8_t(v >> 16);
         o[3] = 255;
       }
     XDestroyImage(image);
@@ -185,10 +185,10 @@ class TestHost {
   }
   bool savePng(Window w, const std::string& path) {
     int width = 0, height = 0;
-    const std::vector<std::uint8_t> pixels = capture(w, width, height);
-    std::vector<std::uint8_t> png;
+    const std::vector<uint8_t> pixels = capture(w, width, height);
+    std::vector<uint8_t> png;
     if (pixels.empty() ||
-        !EncodePngPremultiplied(pixels.data(), std::uint32_t(width), std::uint32_t(height), width * 4, png))
+        !EncodePngPremultiplied(pixels.data(), uint32_t(width), uint32_t(height), width * 4, png))
       return false;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;

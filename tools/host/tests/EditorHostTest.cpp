@@ -52,7 +52,7 @@ TEST(EditorInOurHost, OpensTwentyTimesWithAudioFlowingAndShowsTheEditor) {
     ASSERT_EQ(image.width, 420u);
     ASSERT_EQ(image.height, 240u);
     auto rgb = [&](int x, int y) {
-      const uint8_t* p = image.pixels.get() + std::size_t(y) * image.stride() + std::size_t(x) * 4;
+      const uint8_t* p = image.pixels.get() + size_t(y) * image.stride() + size_t(x) * 4;
       return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
     };
     // The knob's pointer at 50 % stands straight up from its centre (72, 112),
@@ -99,7 +99,7 @@ TEST(EditorInOurHost, AnalyserEditorShowsTheMetersMovingInBothFormats) {
     ASSERT_EQ(image.width, 1100u);
     ASSERT_EQ(image.height, 730u);
     auto light = [&](int x, int y) {
-      const uint8_t* p = image.pixels.get() + std::size_t(y) * image.stride() + std::size_t(x) * 4;
+      const uint8_t* p = image.pixels.get() + size_t(y) * image.stride() + size_t(x) * 4;
       return int(p[0]) + int(p[1]) + int(p[2]);
     };
     // The meters' columns (x 37 left, 110 right): lit at -24 dB (y 257),

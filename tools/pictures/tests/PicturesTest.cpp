@@ -134,37 +134,37 @@ TEST(Pictures, RurizMarkersShowAtTheTransientsAndTheEss) {
       // Transients in the upper quarter (above the trace), 'Ess' marks in
       // the middle half (between the two traces).
       const int yMarker = top + int(0.15 * h), yEss = top + int(0.5 * h);
-      std::vector<bool> green(static_cast<std::size_t>(columns)), orange(static_cast<std::size_t>(columns));
+      std::vector<bool> green(static_cast<size_t>(columns)), orange(static_cast<size_t>(columns));
       for (int i = 0; i < columns; ++i) {
-        green[std::size_t(i)] = Greenish(PixelAt(frame, left + i, yMarker));
-        orange[std::size_t(i)] = Orangeish(PixelAt(frame, left + i, yEss));
-        s.greenPixels += green[std::size_t(i)];
-        s.orangePixels += orange[std::size_t(i)];
+        green[size_t(i)] = Greenish(PixelAt(frame, left + i, yMarker));
+        orange[size_t(i)] = Orangeish(PixelAt(frame, left + i, yEss));
+        s.greenPixels += green[size_t(i)];
+        s.orangePixels += orange[size_t(i)];
       }
       auto near = [&](const std::vector<bool>& v, int i, int reach) {
         for (int k = std::max(0, i - reach); k <= std::min(columns - 1, i + reach); ++k)
-          if (v[std::size_t(k)]) return true;
+          if (v[size_t(k)]) return true;
         return false;
       };
-      std::vector<bool> click(static_cast<std::size_t>(columns));
+      std::vector<bool> click(static_cast<size_t>(columns));
       // A click: the trace above 0.75 outside the bursts (which reach 0.91).
       for (int i = 0; i < columns; ++i)
-        click[std::size_t(i)] = trace[std::size_t(2 * i + 1)] > 0.75f && gate[std::size_t(2 * i + 1)] < 0.05f;
+        click[size_t(i)] = trace[size_t(2 * i + 1)] > 0.75f && gate[size_t(2 * i + 1)] < 0.05f;
       for (int i = 1; i < columns - 12; ++i) {
-        if (click[std::size_t(i)] && !click[std::size_t(i - 1)]) {
+        if (click[size_t(i)] && !click[size_t(i - 1)]) {
           ++s.clicks;
           s.clicksWithBand += near(green, i + 1, 2);
         }
-        if (green[std::size_t(i)] && !green[std::size_t(i - 1)]) {
+        if (green[size_t(i)] && !green[size_t(i - 1)]) {
           ++s.bandStarts;
           s.bandStartsAtClicks += near(click, i, 2);
         }
-        const float g = gate[std::size_t(2 * i + 1)];
+        const float g = gate[size_t(2 * i + 1)];
         if (g > 0.2f) {
           ++s.essColumns;
-          s.essColumnsOrange += orange[std::size_t(i)];
+          s.essColumnsOrange += orange[size_t(i)];
         } else if (g == 0.0f) {
-          s.quietColumnsOrange += orange[std::size_t(i)];
+          s.quietColumnsOrange += orange[size_t(i)];
         }
       }
       // Grid lines: every beat (1.5 px) in the upper marker band and every
