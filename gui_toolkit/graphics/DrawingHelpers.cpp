@@ -39,57 +39,57 @@ ColorRGBA* PremultiplyToOpaque(ColorRGBA* out, const ColorRGBA* in) {
 }
 
 PathPainter::PathPainter(Gui::CDrawContext& context)
-    : m_offsetX(context.offset.x), m_offsetY(context.offset.y), m_graphics(context.getGraphics()) {
-  if (m_graphics) m_graphics->resetPath();
+    : offsetX_(context.offset.x), offsetY_(context.offset.y), graphics_(context.getGraphics()) {
+  if (graphics_) graphics_->resetPath();
 }
 
 PathPainter::PathPainter(Graphics2D& graphics, double offsetX, double offsetY)
-    : m_offsetX(offsetX), m_offsetY(offsetY), m_graphics(&graphics) {
-  m_graphics->resetPath();
+    : offsetX_(offsetX), offsetY_(offsetY), graphics_(&graphics) {
+  graphics_->resetPath();
 }
 
 void PathPainter::setLineWidth(float w) {
-  if (m_graphics) m_graphics->setLineWidth(w);
+  if (graphics_) graphics_->setLineWidth(w);
 }
 
 void PathPainter::setLineColor(const ColorRGBA& c) {
-  if (m_graphics) m_graphics->setLineColorRGBA(c.red, c.green, c.blue, c.alpha);
+  if (graphics_) graphics_->setLineColorRGBA(c.red, c.green, c.blue, c.alpha);
 }
 
 void PathPainter::setFillColor(const ColorRGBA& c) {
-  if (m_graphics) m_graphics->setFillColorRGBA(c.red, c.green, c.blue, c.alpha);
+  if (graphics_) graphics_->setFillColorRGBA(c.red, c.green, c.blue, c.alpha);
 }
 
 void PathPainter::setLinearGradient(const ViewPoint& p1, const ViewPoint& p2, const ColorRGBA& c1, const ColorRGBA& c2,
                                     float profile) {
-  if (m_graphics)
-    m_graphics->fillLinearGradient(p1.x + m_offsetX, p1.y + m_offsetY, p2.x + m_offsetX, p2.y + m_offsetY, c1, c2,
+  if (graphics_)
+    graphics_->fillLinearGradient(p1.x + offsetX_, p1.y + offsetY_, p2.x + offsetX_, p2.y + offsetY_, c1, c2,
                                    profile);
 }
 
 void PathPainter::moveTo(float x, float y) {
-  if (m_graphics) m_graphics->moveTo(double(x) + m_offsetX, double(y) + m_offsetY);
+  if (graphics_) graphics_->moveTo(double(x) + offsetX_, double(y) + offsetY_);
 }
 
 void PathPainter::lineTo(float x, float y) {
-  if (m_graphics) m_graphics->lineTo(double(x) + m_offsetX, double(y) + m_offsetY);
+  if (graphics_) graphics_->lineTo(double(x) + offsetX_, double(y) + offsetY_);
 }
 
 void PathPainter::lineToPoint(const ViewPoint& p) { lineTo(float(p.x), float(p.y)); }
 
 void PathPainter::closePath() {
-  if (m_graphics) m_graphics->closePolygon();
+  if (graphics_) graphics_->closePolygon();
 }
 
 void PathPainter::draw(ShapeStyle style, int32_t) {
-  if (!m_graphics) return;
-  const bool wasEvenOdd = m_graphics->isEvenOddFill();
-  m_graphics->setEvenOddFill(true);
+  if (!graphics_) return;
+  const bool wasEvenOdd = graphics_->isEvenOddFill();
+  graphics_->setEvenOddFill(true);
   if (style == kShapeFill)
-    m_graphics->drawPath(kPathFill);
+    graphics_->drawPath(kPathFill);
   else if (style == kShapeStroke)
-    m_graphics->drawPath(kPathStroke);
+    graphics_->drawPath(kPathStroke);
   else
-    m_graphics->drawPath(kPathFillAndStroke);
-  m_graphics->setEvenOddFill(wasEvenOdd);
+    graphics_->drawPath(kPathFillAndStroke);
+  graphics_->setEvenOddFill(wasEvenOdd);
 }

@@ -38,20 +38,20 @@ ColorRGBA* PremultiplyToOpaque(ColorRGBA* out, const ColorRGBA* in);
 // scope's lifetime and put back as it was; a null Graphics2D is ignored.
 class ScopedColumnCoverage {
  public:
-  explicit ScopedColumnCoverage(Graphics2D* graphics) : m_graphics(graphics) {
-    if (!m_graphics) return;
-    m_was = m_graphics->columnCoverage();
-    m_graphics->setColumnCoverage(true);
+  explicit ScopedColumnCoverage(Graphics2D* graphics) : graphics_(graphics) {
+    if (!graphics_) return;
+    was_ = graphics_->columnCoverage();
+    graphics_->setColumnCoverage(true);
   }
   ~ScopedColumnCoverage() {
-    if (m_graphics) m_graphics->setColumnCoverage(m_was);
+    if (graphics_) graphics_->setColumnCoverage(was_);
   }
   ScopedColumnCoverage(const ScopedColumnCoverage&) = delete;
   ScopedColumnCoverage& operator=(const ScopedColumnCoverage&) = delete;
 
  private:
-  Graphics2D* m_graphics;
-  bool m_was = false;
+  Graphics2D* graphics_;
+  bool was_ = false;
 };
 
 // Draws outlines into the path of a Graphics2D, adding a coordinate offset.
@@ -81,7 +81,7 @@ class PathPainter {
   void draw(ShapeStyle style, int32_t unused = 1);
 
  private:
-  double m_offsetX;
-  double m_offsetY;
-  Graphics2D* m_graphics;
+  double offsetX_;
+  double offsetY_;
+  Graphics2D* graphics_;
 };

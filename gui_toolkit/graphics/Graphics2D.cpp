@@ -38,31 +38,31 @@ double clipToRaster(double v) {
 }  // namespace
 
 Graphics2D::Graphics2D()
-    : m_pixPlain(m_rbuf),
-      m_pixComp(m_rbuf, kCompOpSrcOver),
-      m_pixPre(m_rbuf),
-      m_pixPreComp(m_rbuf, kCompOpSrcOver),
-      m_basePlain(m_pixPlain),
-      m_baseComp(m_pixComp),
-      m_basePre(m_pixPre),
-      m_basePreComp(m_pixPreComp),
-      m_subpixelClip(1, 1, 0, 0),
-      m_solidPlain(m_basePlain),
-      m_solidComp(m_baseComp),
-      m_gradInterp(m_gradMatrix),
-      m_clampedPath(m_path, kCoordinateLimit),
-      m_curves(m_clampedPath),
-      m_stroke(m_curves),
-      m_fillTrans(m_curves, m_world),
-      m_strokeTrans(m_stroke, m_world),
-      m_fillPipe(m_fillTrans, kDeviceLimit),
-      m_strokePipe(m_strokeTrans, kDeviceLimit) {
-  m_stroke.line_cap(agg::round_cap);
-  m_stroke.line_join(agg::round_join);
-  m_stroke.width(m_lineWidth);
-  m_ras.filling_rule(agg::fill_non_zero);
-  m_ras.gamma(agg::gamma_none());
-  m_filterLut.calculate(agg::image_filter_bilinear(), true);
+    : pixPlain_(rbuf_),
+      pixComp_(rbuf_, kCompOpSrcOver),
+      pixPre_(rbuf_),
+      pixPreComp_(rbuf_, kCompOpSrcOver),
+      basePlain_(pixPlain_),
+      baseComp_(pixComp_),
+      basePre_(pixPre_),
+      basePreComp_(pixPreComp_),
+      subpixelClip_(1, 1, 0, 0),
+      solidPlain_(basePlain_),
+      solidComp_(baseComp_),
+      gradInterp_(gradMatrix_),
+      clampedPath_(path_, kCoordinateLimit),
+      curves_(clampedPath_),
+      stroke_(curves_),
+      fillTrans_(curves_, world_),
+      strokeTrans_(stroke_, world_),
+      fillPipe_(fillTrans_, kDeviceLimit),
+      strokePipe_(strokeTrans_, kDeviceLimit) {
+  stroke_.line_cap(agg::round_cap);
+  stroke_.line_join(agg::round_join);
+  stroke_.width(lineWidth_);
+  ras_.filling_rule(agg::fill_non_zero);
+  ras_.gamma(agg::gamma_none());
+  filterLut_.calculate(agg::image_filter_bilinear(), true);
 }
 
 Graphics2D::~Graphics2D() = default;
@@ -70,37 +70,37 @@ Graphics2D::~Graphics2D() = default;
 void Graphics2D::attach(uint8_t* pixels, uint32_t width, uint32_t height, int32_t stride) {
   const PixelBuffer b = PixelBuffer::make(pixels, width, height, stride);
   if (b.isUsable())
-    m_rbuf.attach(pixels, width, height, stride);
+    rbuf_.attach(pixels, width, height, stride);
   else
-    m_rbuf.attach(nullptr, 0, 0, 0);  // an unusable buffer is drawn as an empty one
+    rbuf_.attach(nullptr, 0, 0, 0);  // an unusable buffer is drawn as an empty one
 
-  m_basePlain.attach(m_pixPlain);
-  m_baseComp.attach(m_pixComp);
-  m_basePre.attach(m_pixPre);
-  m_basePreComp.attach(m_pixPreComp);
-  const int w = int(m_rbuf.width());
-  const int h = int(m_rbuf.height());
-  m_subpixelClip = (w > 0 && h > 0) ? agg::rect_i(0, 0, 3 * (w - 1), h - 1) : agg::rect_i(1, 1, 0, 0);
+  basePlain_.attach(pixPlain_);
+  baseComp_.attach(pixComp_);
+  basePre_.attach(pixPre_);
+  basePreComp_.attach(pixPreComp_);
+  const int w = int(rbuf_.width());
+  const int h = int(rbuf_.height());
+  subpixelClip_ = (w > 0 && h > 0) ? agg::rect_i(0, 0, 3 * (w - 1), h - 1) : agg::rect_i(1, 1, 0, 0);
 
-  m_world.reset();
+  world_.reset();
   setLineWidth(1.0);
-  m_lineColor = ColorRGBA(0, 0, 0, scaledAlpha(255));
-  m_fillColor = ColorRGBA(255, 255, 255, scaledAlpha(255));
-  m_fillKind = 0;
-  m_text.alignH = 0;
-  m_text.alignV = 1;
-  m_windowed = false;
-  m_hiddenRows = nullptr;
-  m_hiddenPixels = 0;
+  lineColor_ = ColorRGBA(0, 0, 0, scaledAlpha(255));
+  fillColor_ = ColorRGBA(255, 255, 255, scaledAlpha(255));
+  fillKind_ = 0;
+  text_.alignH = 0;
+  text_.alignV = 1;
+  windowed_ = false;
+  hiddenRows_ = nullptr;
+  hiddenPixels_ = 0;
   setClipBox(0.0, 0.0, double(w), double(h));
-  m_flipGlyphs = true;
+  flipGlyphs_ = true;
   setImageFilter(kImageFilterBilinear);
-  m_imageResample = kResampleNever;
-  m_masterAlpha = 1.0;
-  m_ras.gamma(agg::gamma_none());
-  m_blendMode = kBlendAlpha;
-  m_hairlines = false;
-  m_columnCoverage = false;
+  imageResample_ = kResampleNever;
+  masterAlpha_ = 1.0;
+  ras_.gamma(agg::gamma_none());
+  blendMode_ = kBlendAlpha;
+  hairlines_ = false;
+  columnCoverage_ = false;
 }
 
 void Graphics2D::attachImage(const PixelBuffer& buffer) {
@@ -108,61 +108,61 @@ void Graphics2D::attachImage(const PixelBuffer& buffer) {
 }
 
 void Graphics2D::setClipBox(double x1, double y1, double x2, double y2) {
-  m_clip[0] = x1;
-  m_clip[1] = y1;
-  m_clip[2] = x2;
-  m_clip[3] = y2;
+  clip_[0] = x1;
+  clip_[1] = y1;
+  clip_[2] = x2;
+  clip_[3] = y2;
 
   const int ix1 = clipToInt(x1);
   const int iy1 = clipToInt(y1);
   const int ix2 = clipToInt(x2);
   const int iy2 = clipToInt(y2);
-  m_basePlain.clip_box(ix1, iy1, ix2, iy2);
-  m_clipBox = m_basePlain.clip_box();
+  basePlain_.clip_box(ix1, iy1, ix2, iy2);
+  clipBox_ = basePlain_.clip_box();
 
   agg::rect_i sub(ix1 * 3, iy1, ix2 * 3, iy2);
   sub.normalize();
-  const int w = int(m_rbuf.width());
-  const int h = int(m_rbuf.height());
+  const int w = int(rbuf_.width());
+  const int h = int(rbuf_.height());
   if (!(w > 0 && h > 0 && sub.clip(agg::rect_i(0, 0, 3 * (w - 1), h - 1)))) sub = agg::rect_i(1, 1, 0, 0);
   // A column window narrows what the renderers let through, nothing else.
-  agg::rect_i box = m_clipBox;
-  if (m_windowed) {
-    box.x1 = std::max(box.x1, m_windowX1);
-    box.x2 = std::min(box.x2, m_windowX2 - 1);
-    sub.x1 = std::max(sub.x1, 3 * m_windowX1);
-    sub.x2 = std::min(sub.x2, 3 * m_windowX2 - 1);
+  agg::rect_i box = clipBox_;
+  if (windowed_) {
+    box.x1 = std::max(box.x1, windowX1_);
+    box.x2 = std::min(box.x2, windowX2_ - 1);
+    sub.x1 = std::max(sub.x1, 3 * windowX1_);
+    sub.x2 = std::min(sub.x2, 3 * windowX2_ - 1);
     if (sub.x1 > sub.x2) sub = agg::rect_i(1, 1, 0, 0);
   }
   // An empty box (a window beside the clip) is one outside the buffer.
   if (box.x1 > box.x2 || box.y1 > box.y2) box = agg::rect_i(-1, -1, -1, -1);
-  m_basePlain.clip_box(box.x1, box.y1, box.x2, box.y2);
-  m_baseComp.clip_box(box.x1, box.y1, box.x2, box.y2);
-  m_basePre.clip_box(box.x1, box.y1, box.x2, box.y2);
-  m_basePreComp.clip_box(box.x1, box.y1, box.x2, box.y2);
-  m_subpixelClip = sub;
+  basePlain_.clip_box(box.x1, box.y1, box.x2, box.y2);
+  baseComp_.clip_box(box.x1, box.y1, box.x2, box.y2);
+  basePre_.clip_box(box.x1, box.y1, box.x2, box.y2);
+  basePreComp_.clip_box(box.x1, box.y1, box.x2, box.y2);
+  subpixelClip_ = sub;
 
-  m_ras.reset();
-  m_ras.clip_box(clipToRaster(x1), clipToRaster(y1), clipToRaster(x2), clipToRaster(y2));
+  ras_.reset();
+  ras_.clip_box(clipToRaster(x1), clipToRaster(y1), clipToRaster(x2), clipToRaster(y2));
 }
 
 void Graphics2D::setColumnWindow(int x1, int x2) {
-  m_windowed = true;
-  m_windowX1 = std::min(x1, x2);
-  m_windowX2 = std::max(x1, x2);
-  setClipBox(m_clip[0], m_clip[1], m_clip[2], m_clip[3]);
+  windowed_ = true;
+  windowX1_ = std::min(x1, x2);
+  windowX2_ = std::max(x1, x2);
+  setClipBox(clip_[0], clip_[1], clip_[2], clip_[3]);
 }
 
 void Graphics2D::clearColumnWindow() {
-  if (!m_windowed) return;
-  m_windowed = false;
-  setClipBox(m_clip[0], m_clip[1], m_clip[2], m_clip[3]);
+  if (!windowed_) return;
+  windowed_ = false;
+  setClipBox(clip_[0], clip_[1], clip_[2], clip_[3]);
 }
 
 PixelBuffer Graphics2D::surface() const {
   PixelBuffer b;
-  if (m_rbuf.buf() == nullptr) return b;
-  return PixelBuffer::make(const_cast<uint8_t*>(m_rbuf.buf()), m_rbuf.width(), m_rbuf.height(), m_rbuf.stride());
+  if (rbuf_.buf() == nullptr) return b;
+  return PixelBuffer::make(const_cast<uint8_t*>(rbuf_.buf()), rbuf_.width(), rbuf_.height(), rbuf_.stride());
 }
 
 void Graphics2D::shareSurfaceOf(const Graphics2D& other) {
@@ -171,42 +171,42 @@ void Graphics2D::shareSurfaceOf(const Graphics2D& other) {
   if (mine.pixels != theirs.pixels || mine.width != theirs.width || mine.height != theirs.height ||
       mine.stride != theirs.stride || theirs.pixels == nullptr)
     attach(theirs.pixels, theirs.width, theirs.height, theirs.stride);
-  m_windowed = false;
-  m_hiddenRows = nullptr;
-  setClipBox(other.m_clip[0], other.m_clip[1], other.m_clip[2], other.m_clip[3]);
-  m_world = other.m_world;
-  setBlendMode(other.m_blendMode);
-  m_masterAlpha = other.m_masterAlpha;
-  m_fillColor = other.m_fillColor;
-  m_lineColor = other.m_lineColor;
-  m_fillKind = other.m_fillKind;
-  if (other.m_fillKind == 1) {
-    m_ramp = other.m_ramp;
-    m_rampChanged = true;
-    m_ramp3Valid = false;
-    m_gradMatrix = other.m_gradMatrix;
-    m_gradD1 = other.m_gradD1;
-    m_gradD2 = other.m_gradD2;
+  windowed_ = false;
+  hiddenRows_ = nullptr;
+  setClipBox(other.clip_[0], other.clip_[1], other.clip_[2], other.clip_[3]);
+  world_ = other.world_;
+  setBlendMode(other.blendMode_);
+  masterAlpha_ = other.masterAlpha_;
+  fillColor_ = other.fillColor_;
+  lineColor_ = other.lineColor_;
+  fillKind_ = other.fillKind_;
+  if (other.fillKind_ == 1) {
+    ramp_ = other.ramp_;
+    rampChanged_ = true;
+    ramp3Valid_ = false;
+    gradMatrix_ = other.gradMatrix_;
+    gradD1_ = other.gradD1_;
+    gradD2_ = other.gradD2_;
   }
-  setLineWidth(other.m_lineWidth);
-  setEvenOddFill(other.m_evenOdd);
-  m_hairlines = other.m_hairlines;
-  m_columnCoverage = other.m_columnCoverage;
+  setLineWidth(other.lineWidth_);
+  setEvenOddFill(other.evenOdd_);
+  hairlines_ = other.hairlines_;
+  columnCoverage_ = other.columnCoverage_;
 }
 
 void Graphics2D::getClipBox(double& x1, double& y1, double& x2, double& y2) const {
-  x1 = m_clip[0];
-  y1 = m_clip[1];
-  x2 = m_clip[2];
-  y2 = m_clip[3];
+  x1 = clip_[0];
+  y1 = clip_[1];
+  x2 = clip_[2];
+  y2 = clip_[3];
 }
 
 void Graphics2D::clearAll(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
   const uint8_t pa = scaledAlpha(double(a & 0xFF));
-  const unsigned w = m_rbuf.width();
-  const unsigned h = m_rbuf.height();
+  const unsigned w = rbuf_.width();
+  const unsigned h = rbuf_.height();
   for (unsigned y = 0; y < h; ++y) {
-    uint8_t* p = m_rbuf.row_ptr(int(y));
+    uint8_t* p = rbuf_.row_ptr(int(y));
     for (unsigned x = 0; x < w; ++x, p += 4) {
       p[0] = uint8_t(b);
       p[1] = uint8_t(g);
@@ -217,32 +217,32 @@ void Graphics2D::clearAll(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 }
 
 void Graphics2D::alignPoint(double& x, double& y) const {
-  m_world.transform(&x, &y);
+  world_.transform(&x, &y);
   x = std::floor(x) + 0.5;
   y = std::floor(y) + 0.5;
-  m_world.inverse_transform(&x, &y);
+  world_.inverse_transform(&x, &y);
 }
 
 void Graphics2D::setBlendMode(int32_t mode) {
   // A mode outside the table would index past the operations: it is taken
   // as the default, plain alpha blending.
   if (mode < 0 || mode > kBlendAlpha) mode = kBlendAlpha;
-  m_blendMode = mode;
+  blendMode_ = mode;
   if (mode < Gui::Blend::kCompOpCount) {
-    m_pixComp.comp_op(unsigned(mode));
-    m_pixPreComp.comp_op(unsigned(mode));
+    pixComp_.comp_op(unsigned(mode));
+    pixPreComp_.comp_op(unsigned(mode));
   }
 }
 
 uint8_t Graphics2D::scaledAlpha(double a) const {
-  const double v = a * m_masterAlpha;
+  const double v = a * masterAlpha_;
   if (!(std::fabs(v) < 9.0e18)) return 0;
   return uint8_t(int64_t(v) & 0xFF);
 }
 
 void Graphics2D::setFillColor(ColorRGBA c) {
-  m_fillColor = ColorRGBA(c.red, c.green, c.blue, scaledAlpha(c.alpha));
-  m_fillKind = 0;
+  fillColor_ = ColorRGBA(c.red, c.green, c.blue, scaledAlpha(c.alpha));
+  fillKind_ = 0;
 }
 
 void Graphics2D::setFillColorRGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
@@ -250,27 +250,27 @@ void Graphics2D::setFillColorRGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a
 }
 
 void Graphics2D::noFill() {
-  m_fillColor = ColorRGBA(0, 0, 0, 0);
-  m_fillKind = 0;
+  fillColor_ = ColorRGBA(0, 0, 0, 0);
+  fillKind_ = 0;
 }
 
-void Graphics2D::setLineColor(ColorRGBA c) { m_lineColor = ColorRGBA(c.red, c.green, c.blue, scaledAlpha(c.alpha)); }
+void Graphics2D::setLineColor(ColorRGBA c) { lineColor_ = ColorRGBA(c.red, c.green, c.blue, scaledAlpha(c.alpha)); }
 
 void Graphics2D::setLineColorRGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
   setLineColor(ColorRGBA(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)));
 }
 
-void Graphics2D::noLine() { m_lineColor = ColorRGBA(0, 0, 0, 0); }
+void Graphics2D::noLine() { lineColor_ = ColorRGBA(0, 0, 0, 0); }
 
 void Graphics2D::setLineWidth(double w) {
-  m_lineWidth = w;
+  lineWidth_ = w;
   // The stroker gets a usable width only; strokePath refuses the others.
-  if (std::isfinite(w) && w > 0.0) m_stroke.width(std::min(w, kMaxLineWidth));
+  if (std::isfinite(w) && w > 0.0) stroke_.width(std::min(w, kMaxLineWidth));
 }
 
 void Graphics2D::setEvenOddFill(bool evenOdd) {
-  m_evenOdd = evenOdd;
-  m_ras.filling_rule(evenOdd ? agg::fill_even_odd : agg::fill_non_zero);
+  evenOdd_ = evenOdd;
+  ras_.filling_rule(evenOdd ? agg::fill_even_odd : agg::fill_non_zero);
 }
 
 bool Graphics2D::setWorldTransform(const agg::trans_affine& t) {
@@ -283,30 +283,30 @@ bool Graphics2D::setWorldTransform(const agg::trans_affine& t) {
   if (ax < 1.0 / 16 || ax > 16.0 || ay < 1.0 / 16 || ay > 16.0 || std::fabs(det) < 1.0 / 256 ||
       std::fabs(t.tx) > 65536.0 || std::fabs(t.ty) > 65536.0)
     return false;
-  m_world = t;
+  world_ = t;
   return true;
 }
 
-void Graphics2D::resetPath() { m_path.remove_all(); }
+void Graphics2D::resetPath() { path_.remove_all(); }
 
-void Graphics2D::moveTo(double x, double y) { m_path.move_to(x, y); }
+void Graphics2D::moveTo(double x, double y) { path_.move_to(x, y); }
 
-void Graphics2D::lineTo(double x, double y) { m_path.line_to(x, y); }
+void Graphics2D::lineTo(double x, double y) { path_.line_to(x, y); }
 
 void Graphics2D::arcTo(double rx, double ry, double angle, bool largeArc, bool sweep, double x, double y) {
-  m_path.arc_to(rx, ry, angle, largeArc, sweep, x, y);
+  path_.arc_to(rx, ry, angle, largeArc, sweep, x, y);
 }
 
 void Graphics2D::closePolygon() {
-  if (m_path.total_vertices() != 0 && agg::is_vertex(m_path.vertices().last_command()))
-    m_path.end_poly(agg::path_flags_close);
+  if (path_.total_vertices() != 0 && agg::is_vertex(path_.vertices().last_command()))
+    path_.end_poly(agg::path_flags_close);
 }
 
 bool Graphics2D::pathIsDrawable() const {
-  const unsigned n = m_path.total_vertices();
+  const unsigned n = path_.total_vertices();
   for (unsigned i = 0; i < n; ++i) {
     double x, y;
-    const unsigned cmd = m_path.vertex(i, &x, &y);
+    const unsigned cmd = path_.vertex(i, &x, &y);
     if (agg::is_vertex(cmd) && !(std::isfinite(x) && std::isfinite(y))) return false;
   }
   return true;
@@ -324,48 +324,48 @@ class GradientSpan {
                                        Graphics2D::GradientRamp>;
 
   GradientSpan(Graphics2D::GradientInterpolator& interp, Graphics2D::GradientRamp& ramp, double d1, double d2)
-      : m_gen(interp, m_func, ramp, d1, d2),
-        m_interp(interp),
-        m_ramp(ramp),
-        m_d1(agg::iround(d1 * double(agg::gradient_subpixel_scale))),
-        m_d2(agg::iround(d2 * double(agg::gradient_subpixel_scale))) {}
+      : gen_(interp, func_, ramp, d1, d2),
+        interp_(interp),
+        ramp_(ramp),
+        d1_(agg::iround(d1 * double(agg::gradient_subpixel_scale))),
+        d2_(agg::iround(d2 * double(agg::gradient_subpixel_scale))) {}
   void prepare() {}
   void generate(agg::rgba8* span, int x, int y, unsigned len) {
     constexpr double kScale = double(Graphics2D::GradientInterpolator::subpixel_scale);
     double x1 = x + 0.5, y1 = y + 0.5;
-    m_interp.transformer().transform(&x1, &y1);
+    interp_.transformer().transform(&x1, &y1);
     double x2 = x + 0.5 + len, y2 = y + 0.5;
-    m_interp.transformer().transform(&x2, &y2);
+    interp_.transformer().transform(&x2, &y2);
     const int ix = agg::iround(x1 * kScale);
     if (ix != agg::iround(x2 * kScale)) {
-      m_gen.generate(span, x, y, len);
+      gen_.generate(span, x, y, len);
       return;
     }
-    int dd = m_d2 - m_d1;
+    int dd = d2_ - d1_;
     if (dd < 1) dd = 1;
-    int d = Graphics2D::ClampedGradientX::calculate(ix >> Generator::downscale_shift, 0, m_d2);
-    d = ((d - m_d1) * int(Graphics2D::GradientRamp::size())) / dd;
+    int d = Graphics2D::ClampedGradientX::calculate(ix >> Generator::downscale_shift, 0, d2_);
+    d = ((d - d1_) * int(Graphics2D::GradientRamp::size())) / dd;
     d = std::clamp(d, 0, int(Graphics2D::GradientRamp::size()) - 1);
-    std::fill(span, span + len, m_ramp[unsigned(d)]);
+    std::fill(span, span + len, ramp_[unsigned(d)]);
   }
 
  private:
-  Graphics2D::ClampedGradientX m_func;
-  Generator m_gen;
-  Graphics2D::GradientInterpolator& m_interp;
-  const Graphics2D::GradientRamp& m_ramp;
-  int m_d1;
-  int m_d2;
+  Graphics2D::ClampedGradientX func_;
+  Generator gen_;
+  Graphics2D::GradientInterpolator& interp_;
+  const Graphics2D::GradientRamp& ramp_;
+  int d1_;
+  int d2_;
 };
 
 bool Graphics2D::addLinesToColumns() {
-  const agg::trans_affine& t = m_world;
+  const agg::trans_affine& t = world_;
   const bool identity = IsExactIdentity(t);
   constexpr auto clamp = ClampedPath::clamp;
-  const unsigned n = m_path.total_vertices();
+  const unsigned n = path_.total_vertices();
   for (unsigned i = 0; i < n; ++i) {
     double x, y;
-    const unsigned cmd = m_path.vertex(i, &x, &y);
+    const unsigned cmd = path_.vertex(i, &x, &y);
     if (!agg::is_vertex(cmd)) continue;
     if (agg::is_curve(cmd)) return false;
     x = clamp(x, kCoordinateLimit);
@@ -379,9 +379,9 @@ bool Graphics2D::addLinesToColumns() {
       y = clamp(y, kDeviceLimit);
     }
     if (agg::is_move_to(cmd))
-      m_columns.moveTo(x, y);
+      columns_.moveTo(x, y);
     else
-      m_columns.lineTo(x, y);
+      columns_.lineTo(x, y);
   }
   return true;
 }
@@ -390,11 +390,11 @@ bool Graphics2D::columnClip(double& x1, double& y1, double& x2, double& y2) cons
   // The clip box as the scanline rasteriser gets it, cut to the pixels the
   // renderer lets through without a column window (a window limits the
   // columns gathered, not the outline's geometry).
-  const agg::rect_i& full = m_clipBox;
-  x1 = clipToRaster(m_clip[0]);
-  y1 = clipToRaster(m_clip[1]);
-  x2 = clipToRaster(m_clip[2]);
-  y2 = clipToRaster(m_clip[3]);
+  const agg::rect_i& full = clipBox_;
+  x1 = clipToRaster(clip_[0]);
+  y1 = clipToRaster(clip_[1]);
+  x2 = clipToRaster(clip_[2]);
+  y2 = clipToRaster(clip_[3]);
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   x1 = std::max(x1, double(full.x1));
@@ -406,29 +406,29 @@ bool Graphics2D::columnClip(double& x1, double& y1, double& x2, double& y2) cons
 
 template <class VertexSource>
 bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
-  const agg::rect_i& box = m_basePlain.clip_box();
+  const agg::rect_i& box = basePlain_.clip_box();
   if (box.x1 > box.x2 || box.y1 > box.y2) return true;
   double x1, y1, x2, y2;
   if (!columnClip(x1, y1, x2, y2)) return true;
-  m_columns.reset(x1, y1, x2, y2);
-  m_columns.limitColumns(box.x1, box.x2 + 1);
+  columns_.reset(x1, y1, x2, y2);
+  columns_.limitColumns(box.x1, box.x2 + 1);
   if constexpr (std::is_same_v<VertexSource, FillPipe>) {
     if (!addLinesToColumns()) {
-      m_columns.reset(x1, y1, x2, y2);
-      m_columns.addPath(vs);
+      columns_.reset(x1, y1, x2, y2);
+      columns_.addPath(vs);
     }
   } else {
-    m_columns.addPath(vs);
+    columns_.addPath(vs);
   }
-  if (!m_columns.rasterize()) return false;
-  const bool evenOdd = m_evenOdd;
-  const bool plain = m_blendMode == kBlendAlpha;
+  if (!columns_.rasterize()) return false;
+  const bool evenOdd = evenOdd_;
+  const bool plain = blendMode_ == kBlendAlpha;
   if (paint == Paint::Gradient) {
     // The ramp index of each pixel as the gradient span computes it: the
     // pixel centre in gradient space, in 1/16 pixel.
-    const agg::trans_affine& m = m_gradMatrix;
-    const int d1 = agg::iround(m_gradD1 * double(agg::gradient_subpixel_scale));
-    const int d2 = agg::iround(m_gradD2 * double(agg::gradient_subpixel_scale));
+    const agg::trans_affine& m = gradMatrix_;
+    const int d1 = agg::iround(gradD1_ * double(agg::gradient_subpixel_scale));
+    const int d2 = agg::iround(gradD2_ * double(agg::gradient_subpixel_scale));
     const int dd = std::max(1, d2 - d1);
     constexpr double kScale = double(GradientInterpolator::subpixel_scale);
     constexpr int kShift = int(GradientInterpolator::subpixel_shift) - int(agg::gradient_subpixel_shift);
@@ -440,17 +440,17 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
       // step or two at a time, without a division). Same indices, covers
       // and arithmetic as the spans below; opaque colours over full covers
       // are plain stores.
-      if (m_rampChanged) {
+      if (rampChanged_) {
         for (unsigned i = 0; i < GradientRamp::size(); ++i) {
-          const agg::rgba8& c = m_ramp.entries[i];
-          m_rampPixels[i] = Gui::Blend::PlainAlphaBlender::packColor(c.r, c.g, c.b, c.a);
+          const agg::rgba8& c = ramp_.entries[i];
+          rampPixels_[i] = Gui::Blend::PlainAlphaBlender::packColor(c.r, c.g, c.b, c.a);
         }
-        m_rampChanged = false;
+        rampChanged_ = false;
       }
-      const uint32_t* ramp = m_rampPixels;
+      const uint32_t* ramp = rampPixels_;
       const int64_t ddl = dd;
       const int64_t nMax = std::min<int64_t>(ddl * int64_t(GradientRamp::size()) - 1, INT32_MAX);
-      const int stride = m_rbuf.stride();
+      const int stride = rbuf_.stride();
       // The span's n = (d - d1) 256 of a row, limited to 0 .. 256 dd - 1;
       // raw is the gradient coordinate d before its clamp.
       constexpr int kLimit = (1 << 22) - 1;
@@ -479,7 +479,7 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
         while (i1 > i0 && covers[i1 - 1] == 0) --i1;
         if (i0 >= i1) return;
         const double gx = m.sx * (x + 0.5) + m.tx;
-        agg::int8u* p = m_rbuf.row_ptr(y + i0) + 4 * x;
+        agg::int8u* p = rbuf_.row_ptr(y + i0) + 4 * x;
         int dTop, dBottom;
         const int64_t nTop = nAt(gx, y + i0, dTop);
         unsigned q = bucketOf(nTop);
@@ -567,8 +567,8 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
           put(p, cover);
         }
       };
-      const int32_t* hidden = m_hiddenRows;
-      const int hiddenX0 = m_hiddenX0, hiddenCount = m_hiddenCount;
+      const int32_t* hidden = hiddenRows_;
+      const int hiddenX0 = hiddenX0_, hiddenCount = hiddenCount_;
       auto column = [&](int x, int y, int len, const agg::int8u* covers) __attribute__((always_inline)) {
         if (x < box.x1 || x > box.x2) return;
         const int i0 = std::max(0, box.y1 - y), i1 = std::min(len, box.y2 + 1 - y);
@@ -577,7 +577,7 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
           // depends on its row alone).
           const int h0 = hidden[2 * (x - hiddenX0)] - y, h1 = hidden[2 * (x - hiddenX0) + 1] - y;
           if (h0 < h1 && h0 < i1 && h1 > i0) {
-            m_hiddenPixels += uint64_t(std::min(i1, h1) - std::max(i0, h0));
+            hiddenPixels_ += uint64_t(std::min(i1, h1) - std::max(i0, h0));
             run(x, y, i0, std::min(i1, h0), covers);
             run(x, y, std::max(i0, h1), i1, covers);
             return;
@@ -585,13 +585,13 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
         }
         run(x, y, i0, i1, covers);
       };
-      m_columns.sweepColumns(evenOdd, column);
+      columns_.sweepColumns(evenOdd, column);
       return true;
     }
     const double inverse = 1.0 / double(dd);
-    m_columns.sweep(evenOdd, [&](int x, int y, int len, const agg::int8u* covers) {
-      if (m_columnColours.size() < size_t(len)) m_columnColours.resize(size_t(len));
-      agg::rgba8* colours = m_columnColours.data();
+    columns_.sweep(evenOdd, [&](int x, int y, int len, const agg::int8u* covers) {
+      if (columnColours_.size() < size_t(len)) columnColours_.resize(size_t(len));
+      agg::rgba8* colours = columnColours_.data();
       const double gx = m.sx * (x + 0.5) + m.tx;
       for (int i = 0; i < len; ++i) {
         const double t = gx + m.shx * (y + i + 0.5);
@@ -606,89 +606,89 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
           if ((q + 1) * dd <= n) ++q;
           q = std::min(q, int(GradientRamp::size()) - 1);
         }
-        colours[i] = m_ramp[unsigned(q)];
+        colours[i] = ramp_[unsigned(q)];
       }
       if (plain)
-        m_basePlain.blend_color_vspan(x, y, len, colours, covers, agg::cover_full);
+        basePlain_.blend_color_vspan(x, y, len, colours, covers, agg::cover_full);
       else
-        m_baseComp.blend_color_vspan(x, y, len, colours, covers, agg::cover_full);
+        baseComp_.blend_color_vspan(x, y, len, colours, covers, agg::cover_full);
     });
     return true;
   }
-  const ColorRGBA c = paint == Paint::Fill ? m_fillColor : m_lineColor;
+  const ColorRGBA c = paint == Paint::Fill ? fillColor_ : lineColor_;
   const agg::rgba8 colour(c.red, c.green, c.blue, c.alpha);
-  m_columns.sweep(evenOdd, [&](int x, int y, int len, const agg::int8u* covers) {
+  columns_.sweep(evenOdd, [&](int x, int y, int len, const agg::int8u* covers) {
     if (plain)
-      m_basePlain.blend_solid_vspan(x, y, len, colour, covers);
+      basePlain_.blend_solid_vspan(x, y, len, colour, covers);
     else
-      m_baseComp.blend_solid_vspan(x, y, len, colour, covers);
+      baseComp_.blend_solid_vspan(x, y, len, colour, covers);
   });
   return true;
 }
 
 template <class VertexSource>
 void Graphics2D::renderPipeline(VertexSource& vs, Paint paint) {
-  m_ras.reset();
-  if (m_columnCoverage && renderColumns(vs, paint)) return;
-  m_ras.add_path(vs);
-  const bool plain = m_blendMode == kBlendAlpha;
+  ras_.reset();
+  if (columnCoverage_ && renderColumns(vs, paint)) return;
+  ras_.add_path(vs);
+  const bool plain = blendMode_ == kBlendAlpha;
   if (paint == Paint::Gradient) {
-    GradientSpan span(m_gradInterp, m_ramp, m_gradD1, m_gradD2);
+    GradientSpan span(gradInterp_, ramp_, gradD1_, gradD2_);
     if (plain)
-      agg::render_scanlines_aa(m_ras, m_sl, m_basePlain, m_alloc, span);
+      agg::render_scanlines_aa(ras_, sl_, basePlain_, alloc_, span);
     else
-      agg::render_scanlines_aa(m_ras, m_sl, m_baseComp, m_alloc, span);
+      agg::render_scanlines_aa(ras_, sl_, baseComp_, alloc_, span);
     return;
   }
-  const ColorRGBA c = paint == Paint::Fill ? m_fillColor : m_lineColor;
+  const ColorRGBA c = paint == Paint::Fill ? fillColor_ : lineColor_;
   const agg::rgba8 colour(c.red, c.green, c.blue, c.alpha);
   if (plain) {
-    m_solidPlain.color(colour);
-    agg::render_scanlines(m_ras, m_sl, m_solidPlain);
+    solidPlain_.color(colour);
+    agg::render_scanlines(ras_, sl_, solidPlain_);
   } else {
-    m_solidComp.color(colour);
-    agg::render_scanlines(m_ras, m_sl, m_solidComp);
+    solidComp_.color(colour);
+    agg::render_scanlines(ras_, sl_, solidComp_);
   }
 }
 
-void Graphics2D::fillPath(Paint paint) { renderPipeline(m_fillPipe, paint); }
+void Graphics2D::fillPath(Paint paint) { renderPipeline(fillPipe_, paint); }
 
 void Graphics2D::strokePath() {
-  if (m_lineColor.alpha == 0 || !(m_lineWidth > 0.0) || !std::isfinite(m_lineWidth)) return;
-  if (m_hairlines && m_blendMode == kBlendAlpha) {
-    const double w = toDeviceLength(std::min(m_lineWidth, kMaxLineWidth));
+  if (lineColor_.alpha == 0 || !(lineWidth_ > 0.0) || !std::isfinite(lineWidth_)) return;
+  if (hairlines_ && blendMode_ == kBlendAlpha) {
+    const double w = toDeviceLength(std::min(lineWidth_, kMaxLineWidth));
     if (w <= 1.0) {
       strokeHairlines(w);
       return;
     }
   }
-  renderPipeline(m_strokePipe, Paint::Line);
+  renderPipeline(strokePipe_, Paint::Line);
 }
 
 void Graphics2D::strokeHairlines(double deviceWidth) {
-  if (m_columnCoverage) {
-    const agg::rgba8 colour(m_lineColor.red, m_lineColor.green, m_lineColor.blue, m_lineColor.alpha);
-    ThinBandPainter band(m_rbuf.row_ptr(0), m_rbuf.stride(), m_clipBox, colour, 0.5 * deviceWidth);
-    if (m_windowed) band.limitColumns(m_basePlain.clip_box().x1, m_basePlain.clip_box().x2);
+  if (columnCoverage_) {
+    const agg::rgba8 colour(lineColor_.red, lineColor_.green, lineColor_.blue, lineColor_.alpha);
+    ThinBandPainter band(rbuf_.row_ptr(0), rbuf_.stride(), clipBox_, colour, 0.5 * deviceWidth);
+    if (windowed_) band.limitColumns(basePlain_.clip_box().x1, basePlain_.clip_box().x2);
     double startX = 0.0, startY = 0.0, lastX = 0.0, lastY = 0.0, x, y;
     bool open = false;
     // Without a transform and curves the path's own vertices are the device
     // ones, clamped as the pipe would clamp them.
-    const unsigned count = m_path.total_vertices();
-    bool direct = IsExactIdentity(m_world);
-    for (unsigned i = 0; direct && i < count; ++i) direct = !agg::is_curve(m_path.command(i));
+    const unsigned count = path_.total_vertices();
+    bool direct = IsExactIdentity(world_);
+    for (unsigned i = 0; direct && i < count; ++i) direct = !agg::is_curve(path_.command(i));
     unsigned next = 0;
     auto vertex = [&](double* vx, double* vy) {
-      if (!direct) return m_fillPipe.vertex(vx, vy);
+      if (!direct) return fillPipe_.vertex(vx, vy);
       if (next >= count) return unsigned(agg::path_cmd_stop);
-      const unsigned c = m_path.vertex(next++, vx, vy);
+      const unsigned c = path_.vertex(next++, vx, vy);
       if (agg::is_vertex(c)) {
         *vx = ClampedPath::clamp(*vx, kCoordinateLimit);
         *vy = ClampedPath::clamp(*vy, kCoordinateLimit);
       }
       return c;
     };
-    m_fillPipe.rewind(0);
+    fillPipe_.rewind(0);
     unsigned cmd;
     while (!agg::is_stop(cmd = vertex(&x, &y))) {
       if (agg::is_move_to(cmd)) {
@@ -713,38 +713,38 @@ void Graphics2D::strokeHairlines(double deviceWidth) {
     }
     return;
   }
-  if (deviceWidth != m_hairWidth) {
-    m_hairProfile.width(deviceWidth);
-    m_hairWidth = deviceWidth;
+  if (deviceWidth != hairWidth_) {
+    hairProfile_.width(deviceWidth);
+    hairWidth_ = deviceWidth;
   }
   using Renderer = agg::renderer_outline_aa<BasePlain>;
-  Renderer renderer(m_basePlain, m_hairProfile);
-  renderer.color(agg::rgba8(m_lineColor.red, m_lineColor.green, m_lineColor.blue, m_lineColor.alpha));
+  Renderer renderer(basePlain_, hairProfile_);
+  renderer.color(agg::rgba8(lineColor_.red, lineColor_.green, lineColor_.blue, lineColor_.alpha));
   // Segments are cut to the clip box (with a margin for the profile) before
   // they are walked, so a far-away vertex costs nothing.
-  const agg::rect_i& box = m_clipBox;
-  if (m_basePlain.clip_box().x1 > m_basePlain.clip_box().x2 || box.x1 > box.x2 || box.y1 > box.y2) return;
+  const agg::rect_i& box = clipBox_;
+  if (basePlain_.clip_box().x1 > basePlain_.clip_box().x2 || box.x1 > box.x2 || box.y1 > box.y2) return;
   renderer.clip_box(double(box.x1) - 2.0, double(box.y1) - 2.0, double(box.x2) + 3.0, double(box.y2) + 3.0);
   agg::rasterizer_outline_aa<Renderer> lines(renderer);
   lines.line_join(agg::outline_no_join);
   lines.round_cap(false);
-  lines.add_path(m_fillPipe);
+  lines.add_path(fillPipe_);
 }
 
 void Graphics2D::drawPath(PathDrawMode mode) {
-  m_ras.reset();
+  ras_.reset();
   if (!pathIsDrawable()) return;
   switch (mode) {
     case kPathFill:
-      if (m_fillColor.alpha != 0) fillPath(m_fillKind == 1 ? Paint::Gradient : Paint::Fill);
+      if (fillColor_.alpha != 0) fillPath(fillKind_ == 1 ? Paint::Gradient : Paint::Fill);
       break;
     case kPathStroke: strokePath(); break;
     case kPathFillAndStroke:
-      if (m_fillColor.alpha != 0) fillPath(m_fillKind == 1 ? Paint::Gradient : Paint::Fill);
+      if (fillColor_.alpha != 0) fillPath(fillKind_ == 1 ? Paint::Gradient : Paint::Fill);
       strokePath();
       break;
     case kPathFillWithLineColor:
-      if (m_lineColor.alpha != 0) fillPath(Paint::Line);
+      if (lineColor_.alpha != 0) fillPath(Paint::Line);
       break;
     default: break;
   }
@@ -757,7 +757,7 @@ void Graphics2D::blendPixel(double x, double y, ColorRGBA c) {
   if (!(x > -kIntRange && x < kIntRange && y > -kIntRange && y < kIntRange)) return;
   const int ix = int(x);
   const int iy = int(y);
-  if (!m_basePlain.inbox(ix, iy) || c.alpha == 0) return;
-  uint8_t* p = m_rbuf.row_ptr(iy) + 4 * ix;
+  if (!basePlain_.inbox(ix, iy) || c.alpha == 0) return;
+  uint8_t* p = rbuf_.row_ptr(iy) + 4 * ix;
   Gui::Blend::PlainAlphaBlender::blend_pix(p, c.red, c.green, c.blue, c.alpha, cover);
 }

@@ -171,13 +171,13 @@ enum : int32_t {
 template <class VertexSource>
 class ClampedVertices {
  public:
-  ClampedVertices(VertexSource& vs, double limit) : m_vs(&vs), m_limit(limit) {}
-  void rewind(unsigned pathId) { m_vs->rewind(pathId); }
+  ClampedVertices(VertexSource& vs, double limit) : vs_(&vs), limit_(limit) {}
+  void rewind(unsigned pathId) { vs_->rewind(pathId); }
   unsigned vertex(double* x, double* y) {
-    const unsigned cmd = m_vs->vertex(x, y);
+    const unsigned cmd = vs_->vertex(x, y);
     if (agg::is_vertex(cmd)) {
-      *x = clamp(*x, m_limit);
-      *y = clamp(*y, m_limit);
+      *x = clamp(*x, limit_);
+      *y = clamp(*y, limit_);
     }
     return cmd;
   }
@@ -189,8 +189,8 @@ class ClampedVertices {
   }
 
  private:
-  VertexSource* m_vs;
-  double m_limit;
+  VertexSource* vs_;
+  double limit_;
 };
 
 class Graphics2D {
@@ -260,46 +260,46 @@ class Graphics2D {
   // Buffer and state ----------------------------------------------------
   void attach(uint8_t* pixels, uint32_t width, uint32_t height, int32_t stride);
   void attachImage(const PixelBuffer& buffer);
-  uint32_t width() const { return m_rbuf.width(); }
-  uint32_t height() const { return m_rbuf.height(); }
+  uint32_t width() const { return rbuf_.width(); }
+  uint32_t height() const { return rbuf_.height(); }
 
   void setClipBox(double x1, double y1, double x2, double y2);
   void getClipBox(double& x1, double& y1, double& x2, double& y2) const;
   // The integer box the plain renderer lets through (inclusive).
-  agg::rect_i rendererClipBox() const { return m_basePlain.clip_box(); }
+  agg::rect_i rendererClipBox() const { return basePlain_.clip_box(); }
   // The sub-pixel text renderer's box: x counted in thirds of a pixel.
-  const agg::rect_i& subpixelClipBox() const { return m_subpixelClip; }
+  const agg::rect_i& subpixelClipBox() const { return subpixelClip_; }
 
   void clearAll(uint32_t r, uint32_t g, uint32_t b, uint32_t a);
   void alignPoint(double& x, double& y) const;
 
   void setBlendMode(int32_t mode);
-  int32_t getBlendMode() const { return m_blendMode; }
-  void setImageBlendColor(ColorRGBA c) { m_imageBlendColor = c; }
-  ColorRGBA getImageBlendColor() const { return m_imageBlendColor; }
-  void setMasterAlpha(double a) { m_masterAlpha = a; }
-  double getMasterAlpha() const { return m_masterAlpha; }
+  int32_t getBlendMode() const { return blendMode_; }
+  void setImageBlendColor(ColorRGBA c) { imageBlendColor_ = c; }
+  ColorRGBA getImageBlendColor() const { return imageBlendColor_; }
+  void setMasterAlpha(double a) { masterAlpha_ = a; }
+  double getMasterAlpha() const { return masterAlpha_; }
 
   void setFillColor(ColorRGBA c);
   void setFillColorRGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a);
   void noFill();
-  ColorRGBA getFillColor() const { return m_fillColor; }
+  ColorRGBA getFillColor() const { return fillColor_; }
   void setLineColor(ColorRGBA c);
   void setLineColorRGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a);
   void noLine();
-  ColorRGBA getLineColor() const { return m_lineColor; }
+  ColorRGBA getLineColor() const { return lineColor_; }
   void setLineWidth(double w);
-  double getLineWidth() const { return m_lineWidth; }
+  double getLineWidth() const { return lineWidth_; }
   void setEvenOddFill(bool evenOdd);
-  bool isEvenOddFill() const { return m_evenOdd; }
+  bool isEvenOddFill() const { return evenOdd_; }
   // With hairline strokes on, a stroke at most one device pixel wide in the
   // plain alpha blend mode is drawn as an anti-aliased hairline (a line
   // profile swept along each segment, no join shapes) instead of filling
   // the stroke's outline. It is far cheaper for long polylines and within a
   // shade of the filled outline; caps are flat, and the few pixels where
   // two segments meet are blended twice. Off after attach.
-  void setHairlineStrokes(bool on) { m_hairlines = on; }
-  bool hairlineStrokes() const { return m_hairlines; }
+  void setHairlineStrokes(bool on) { hairlines_ = on; }
+  bool hairlineStrokes() const { return hairlines_; }
   // With column coverage on, filled paths and stroke outlines are
   // rasterised by ColumnRasterizer (exact area coverage gathered per pixel
   // column, drawn as vertical spans) instead of the scanline rasteriser,
@@ -316,8 +316,8 @@ class Graphics2D {
   // Gradient fills in plain alpha blending are then coloured and blended a
   // column at a time in one pass, with the same pixels as colouring a span
   // of covers first and blending it afterwards.
-  void setColumnCoverage(bool on) { m_columnCoverage = on; }
-  bool columnCoverage() const { return m_columnCoverage; }
+  void setColumnCoverage(bool on) { columnCoverage_ = on; }
+  bool columnCoverage() const { return columnCoverage_; }
 
   // A column window limits every pixel written to the device columns
   // x1 .. x2 - 1 without changing what is drawn there: the clip box keeps
@@ -329,7 +329,7 @@ class Graphics2D {
   // pixels at the window's edges may differ. None after attach.
   void setColumnWindow(int x1, int x2);
   void clearColumnWindow();
-  bool hasColumnWindow() const { return m_windowed; }
+  bool hasColumnWindow() const { return windowed_; }
 
   // Rows that something drawn later covers opaquely, so that their pixels
   // end the same whatever is drawn into them first: for the device columns
@@ -339,16 +339,16 @@ class Graphics2D {
   // memory stays the caller's and must outlive the setting. None after
   // attach.
   void setHiddenRows(const int32_t* rows, int x0, int count) {
-    m_hiddenRows = count > 0 ? rows : nullptr;
-    m_hiddenX0 = x0;
-    m_hiddenCount = count;
+    hiddenRows_ = count > 0 ? rows : nullptr;
+    hiddenX0_ = x0;
+    hiddenCount_ = count;
   }
-  void clearHiddenRows() { m_hiddenRows = nullptr; }
+  void clearHiddenRows() { hiddenRows_ = nullptr; }
   // How many pixels fills have left alone for hidden rows since attach or
   // the last call (which starts the count again).
   uint64_t takeHiddenPixelCount() {
-    const uint64_t n = m_hiddenPixels;
-    m_hiddenPixels = 0;
+    const uint64_t n = hiddenPixels_;
+    hiddenPixels_ = 0;
     return n;
   }
   // The clip box as the column rasteriser takes it (pixels; without a
@@ -369,7 +369,7 @@ class Graphics2D {
   // with a non-finite or (nearly) singular matrix, or one with a scale
   // above 1e4, is refused (returns false, transform unchanged).
   bool setWorldTransform(const agg::trans_affine& t);
-  const agg::trans_affine& worldTransform() const { return m_world; }
+  const agg::trans_affine& worldTransform() const { return world_; }
 
   // Path -------------------------------------------------------------------
   void resetPath();
@@ -378,7 +378,7 @@ class Graphics2D {
   void arcTo(double rx, double ry, double angle, bool largeArc, bool sweep, double x, double y);
   void closePolygon();
   void drawPath(PathDrawMode mode);
-  const agg::path_storage& path() const { return m_path; }
+  const agg::path_storage& path() const { return path_; }
 
   void blendPixel(double x, double y, ColorRGBA c);
 
@@ -390,25 +390,25 @@ class Graphics2D {
   void fillLinearGradient(double x1, double y1, double x2, double y2, ColorRGBA c1, ColorRGBA c2, double profile);
   void fillLinearGradient3(double x1, double y1, double x2, double y2, ColorRGBA c1, ColorRGBA c2, ColorRGBA c3);
   ColorRGBA getFillRampEntry(unsigned i) const;
-  bool isGradientFill() const { return m_fillKind == 1; }
-  double gradientD1() const { return m_gradD1; }
-  double gradientD2() const { return m_gradD2; }
+  bool isGradientFill() const { return fillKind_ == 1; }
+  double gradientD1() const { return gradD1_; }
+  double gradientD2() const { return gradD2_; }
 
   // Images -----------------------------------------------------------------
   void setImageFilter(int32_t filter);
-  int32_t getImageFilter() const { return m_imageFilter; }
-  void setImageResample(int32_t mode) { m_imageResample = mode; }
-  int32_t getImageResample() const { return m_imageResample; }
-  const agg::image_filter_lut& imageFilterTable() const { return m_filterLut; }
+  int32_t getImageFilter() const { return imageFilter_; }
+  void setImageResample(int32_t mode) { imageResample_ = mode; }
+  int32_t getImageResample() const { return imageResample_; }
+  const agg::image_filter_lut& imageFilterTable() const { return filterLut_; }
   void transformImage(const PixelBuffer& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                       double dx1, double dy1, double dx2, double dy2);
   void blendImage(const PixelBuffer& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                   double dstX, double dstY, uint32_t alpha);
 
   // Text state (drawn by the text code) ------------------------------------
-  TextState& textState() { return m_text; }
-  const TextState& textState() const { return m_text; }
-  bool flipsGlyphOutlines() const { return m_flipGlyphs; }
+  TextState& textState() { return text_; }
+  const TextState& textState() const { return text_; }
+  bool flipsGlyphOutlines() const { return flipGlyphs_; }
 
   // Text (Graphics2DText.cpp) ----------------------------------------------
   // Selects and sizes a face: name (the glyph engine's key), TrueType bytes
@@ -416,7 +416,7 @@ class Graphics2D {
   // file of that name), height in world units, glyph rendering 0..3.
   void setFont(const char* name, const uint8_t* data, int32_t length, double height, int32_t rendering,
                double angle);
-  double fontHeight() const { return m_text.fontHeight; }
+  double fontHeight() const { return text_.fontHeight; }
   // alignX 0 left, 1 right, 2 centre; alignY 0 baseline, 1 top, 2 centre.
   void setTextAlignment(int32_t alignX, int32_t alignY);
   // UTF-8 text up to its zero byte; nothing past it is read.
@@ -458,69 +458,69 @@ class Graphics2D {
   template <class SpanGen>
   void renderImageSpans(SpanGen& gen);
 
-  agg::rendering_buffer m_rbuf;
-  PixfmtPlain m_pixPlain;
-  PixfmtComp m_pixComp;
-  PixfmtPre m_pixPre;
-  PixfmtPreComp m_pixPreComp;
-  BasePlain m_basePlain;
-  BaseComp m_baseComp;
-  BasePre m_basePre;
-  BasePreComp m_basePreComp;
-  agg::rect_i m_subpixelClip;
+  agg::rendering_buffer rbuf_;
+  PixfmtPlain pixPlain_;
+  PixfmtComp pixComp_;
+  PixfmtPre pixPre_;
+  PixfmtPreComp pixPreComp_;
+  BasePlain basePlain_;
+  BaseComp baseComp_;
+  BasePre basePre_;
+  BasePreComp basePreComp_;
+  agg::rect_i subpixelClip_;
   // The renderers' box before a column window narrows it.
-  agg::rect_i m_clipBox{1, 1, 0, 0};
-  bool m_windowed = false;
-  int m_windowX1 = 0, m_windowX2 = 0;
-  const int32_t* m_hiddenRows = nullptr;
-  int m_hiddenX0 = 0, m_hiddenCount = 0;
-  uint64_t m_hiddenPixels = 0;
-  SolidPlain m_solidPlain;
-  SolidComp m_solidComp;
-  agg::span_allocator<agg::rgba8> m_alloc;
-  double m_clip[4] = {0.0, 0.0, 0.0, 0.0};
-  int32_t m_blendMode = kBlendAlpha;
-  ColorRGBA m_imageBlendColor{0, 0, 0, 0};
-  agg::scanline_u8 m_sl;
-  agg::scanline_bin m_slBin;
-  Rasterizer m_ras;
-  double m_masterAlpha = 1.0;
-  ColorRGBA m_fillColor{255, 255, 255, 255};
-  ColorRGBA m_lineColor{0, 0, 0, 255};
-  GradientRamp m_ramp;
+  agg::rect_i clipBox_{1, 1, 0, 0};
+  bool windowed_ = false;
+  int windowX1_ = 0, windowX2_ = 0;
+  const int32_t* hiddenRows_ = nullptr;
+  int hiddenX0_ = 0, hiddenCount_ = 0;
+  uint64_t hiddenPixels_ = 0;
+  SolidPlain solidPlain_;
+  SolidComp solidComp_;
+  agg::span_allocator<agg::rgba8> alloc_;
+  double clip_[4] = {0.0, 0.0, 0.0, 0.0};
+  int32_t blendMode_ = kBlendAlpha;
+  ColorRGBA imageBlendColor_{0, 0, 0, 0};
+  agg::scanline_u8 sl_;
+  agg::scanline_bin slBin_;
+  Rasterizer ras_;
+  double masterAlpha_ = 1.0;
+  ColorRGBA fillColor_{255, 255, 255, 255};
+  ColorRGBA lineColor_{0, 0, 0, 255};
+  GradientRamp ramp_;
   // The ramp as pixel words for plain alpha column fills, rebuilt when the
   // ramp has changed; the colours of the last three-colour ramp built.
-  uint32_t m_rampPixels[256] = {};
-  bool m_rampChanged = true;
-  ColorRGBA m_ramp3Key[3];
-  bool m_ramp3Valid = false;
-  int32_t m_fillKind = 0;
-  agg::trans_affine m_gradMatrix;
-  double m_gradD1 = 0.0;
-  double m_gradD2 = 100.0;
-  TextState m_text;
-  bool m_flipGlyphs = false;
-  int32_t m_imageFilter = kImageFilterNone;
-  int32_t m_imageResample = kResampleNever;
-  agg::image_filter_lut m_filterLut;
-  GradientInterpolator m_gradInterp;
-  agg::gradient_x m_gradFunc;
-  double m_lineWidth = 1.0;
-  bool m_evenOdd = false;
-  bool m_hairlines = false;
-  bool m_columnCoverage = false;
-  ColumnRasterizer m_columns;
-  std::vector<agg::rgba8> m_columnColours;
-  agg::line_profile_aa m_hairProfile;
-  double m_hairWidth = -1.0;
-  agg::path_storage m_path;
-  agg::trans_affine m_world;
-  ClampedPath m_clampedPath;
-  CurvePipe m_curves;
-  StrokePipe m_stroke;
-  FillTransform m_fillTrans;
-  StrokeTransform m_strokeTrans;
-  FillPipe m_fillPipe;
-  StrokeOutPipe m_strokePipe;
-  std::unique_ptr<GlyphText, GlyphTextDeleter> m_glyphText;
+  uint32_t rampPixels_[256] = {};
+  bool rampChanged_ = true;
+  ColorRGBA ramp3Key_[3];
+  bool ramp3Valid_ = false;
+  int32_t fillKind_ = 0;
+  agg::trans_affine gradMatrix_;
+  double gradD1_ = 0.0;
+  double gradD2_ = 100.0;
+  TextState text_;
+  bool flipGlyphs_ = false;
+  int32_t imageFilter_ = kImageFilterNone;
+  int32_t imageResample_ = kResampleNever;
+  agg::image_filter_lut filterLut_;
+  GradientInterpolator gradInterp_;
+  agg::gradient_x gradFunc_;
+  double lineWidth_ = 1.0;
+  bool evenOdd_ = false;
+  bool hairlines_ = false;
+  bool columnCoverage_ = false;
+  ColumnRasterizer columns_;
+  std::vector<agg::rgba8> columnColours_;
+  agg::line_profile_aa hairProfile_;
+  double hairWidth_ = -1.0;
+  agg::path_storage path_;
+  agg::trans_affine world_;
+  ClampedPath clampedPath_;
+  CurvePipe curves_;
+  StrokePipe stroke_;
+  FillTransform fillTrans_;
+  StrokeTransform strokeTrans_;
+  FillPipe fillPipe_;
+  StrokeOutPipe strokePipe_;
+  std::unique_ptr<GlyphText, GlyphTextDeleter> glyphText_;
 };

@@ -69,29 +69,29 @@ constexpr double kSourceLimit = 2097152.0;
 }  // namespace
 
 void Graphics2D::setImageFilter(int32_t filter) {
-  m_imageFilter = filter;
+  imageFilter_ = filter;
   switch (filter) {
-    case kImageFilterBilinear: m_filterLut.calculate(agg::image_filter_bilinear(), true); break;
-    case kImageFilterHanning: m_filterLut.calculate(agg::image_filter_hanning(), true); break;
-    case kImageFilterHermite: m_filterLut.calculate(agg::image_filter_hermite(), true); break;
-    case kImageFilterQuadric: m_filterLut.calculate(agg::image_filter_quadric(), true); break;
-    case kImageFilterBicubic: m_filterLut.calculate(agg::image_filter_bicubic(), true); break;
-    case kImageFilterCatrom: m_filterLut.calculate(agg::image_filter_catrom(), true); break;
-    case kImageFilterSpline16: m_filterLut.calculate(agg::image_filter_spline16(), true); break;
-    case kImageFilterSpline36: m_filterLut.calculate(agg::image_filter_spline36(), true); break;
-    case kImageFilterBlackman144: m_filterLut.calculate(agg::image_filter_blackman144(), true); break;
+    case kImageFilterBilinear: filterLut_.calculate(agg::image_filter_bilinear(), true); break;
+    case kImageFilterHanning: filterLut_.calculate(agg::image_filter_hanning(), true); break;
+    case kImageFilterHermite: filterLut_.calculate(agg::image_filter_hermite(), true); break;
+    case kImageFilterQuadric: filterLut_.calculate(agg::image_filter_quadric(), true); break;
+    case kImageFilterBicubic: filterLut_.calculate(agg::image_filter_bicubic(), true); break;
+    case kImageFilterCatrom: filterLut_.calculate(agg::image_filter_catrom(), true); break;
+    case kImageFilterSpline16: filterLut_.calculate(agg::image_filter_spline16(), true); break;
+    case kImageFilterSpline36: filterLut_.calculate(agg::image_filter_spline36(), true); break;
+    case kImageFilterBlackman144: filterLut_.calculate(agg::image_filter_blackman144(), true); break;
     default: break;  // 0 and unknown values keep the table
   }
 }
 
 template <class SpanGen>
 void Graphics2D::renderImageSpans(SpanGen& gen) {
-  ImageAlphaStep step{m_imageBlendColor.alpha};
+  ImageAlphaStep step{imageBlendColor_.alpha};
   agg::span_converter<SpanGen, ImageAlphaStep> spans(gen, step);
-  if (m_blendMode == kBlendAlpha)
-    agg::render_scanlines_aa(m_ras, m_sl, m_basePre, m_alloc, spans);
+  if (blendMode_ == kBlendAlpha)
+    agg::render_scanlines_aa(ras_, sl_, basePre_, alloc_, spans);
   else
-    agg::render_scanlines_aa(m_ras, m_sl, m_basePreComp, m_alloc, spans);
+    agg::render_scanlines_aa(ras_, sl_, basePreComp_, alloc_, spans);
 }
 
 void Graphics2D::transformImage(const PixelBuffer& image, int32_t x1, int32_t y1, int32_t x2,
@@ -102,14 +102,14 @@ void Graphics2D::transformImage(const PixelBuffer& image, int32_t x1, int32_t y1
   lineTo(dx2, dy2);
   lineTo(dx1, dy2);
   closePolygon();
-  m_ras.reset();
+  ras_.reset();
 
   // A singular mapping (empty source, degenerate destination, non-finite
   // corners) draws nothing.
   if (!image.isUsable() || x1 == x2 || y1 == y2 || !pathIsDrawable()) return;
   const double parl[6] = {dx1, dy1, dx2, dy1, dx2, dy2};
   agg::trans_affine mtx(double(x1), double(y1), double(x2), double(y2), parl);
-  mtx *= m_world;
+  mtx *= world_;
   const double det = mtx.sx * mtx.sy - mtx.shy * mtx.shx;
   if (!std::isfinite(det) || std::fabs(det) < 1e-12) return;
   mtx.invert();
@@ -118,7 +118,7 @@ void Graphics2D::transformImage(const PixelBuffer& image, int32_t x1, int32_t y1
     if (!std::isfinite(c)) return;
   // Every device pixel the renderers let through must map to a source
   // coordinate that AGG's fixed-point interpolator can hold.
-  const agg::rect_i cb = m_basePre.clip_box();
+  const agg::rect_i cb = basePre_.clip_box();
   if (cb.x1 > cb.x2 || cb.y1 > cb.y2) return;
   const double corners[4][2] = {{double(cb.x1), double(cb.y1)},
                                 {double(cb.x2) + 1.0, double(cb.y1)},
@@ -130,32 +130,32 @@ void Graphics2D::transformImage(const PixelBuffer& image, int32_t x1, int32_t y1
     if (!(std::fabs(x) < kSourceLimit && std::fabs(y) < kSourceLimit)) return;
   }
 
-  m_ras.add_path(m_fillPipe);
+  ras_.add_path(fillPipe_);
 
   agg::rendering_buffer srcBuf(image.pixels, image.width, image.height, image.stride);
   ImagePixfmt srcPix(srcBuf);
   ImageAccessor source(srcPix, agg::rgba8(0, 0, 0, 255));
   ImageInterpolator interp(mtx);
 
-  bool resample = m_imageResample == kResampleAlways;
-  if (m_imageResample == kResampleOnZoomOut)
+  bool resample = imageResample_ == kResampleAlways;
+  if (imageResample_ == kResampleOnZoomOut)
     resample = std::sqrt(mtx.sx * mtx.sx + mtx.shx * mtx.shx) > 1.125 ||
                std::sqrt(mtx.shy * mtx.shy + mtx.sy * mtx.sy) > 1.125;
 
-  if (m_imageFilter == kImageFilterNone) {
+  if (imageFilter_ == kImageFilterNone) {
     agg::span_image_filter_rgba_nn<ImageAccessor, ImageInterpolator> gen(source, interp);
     renderImageSpans(gen);
   } else if (resample) {
-    Gui::Images::ResampleSpanAffine<ImageAccessor> gen(source, interp, m_filterLut);
+    Gui::Images::ResampleSpanAffine<ImageAccessor> gen(source, interp, filterLut_);
     renderImageSpans(gen);
-  } else if (m_imageFilter == kImageFilterBilinear) {
+  } else if (imageFilter_ == kImageFilterBilinear) {
     agg::span_image_filter_rgba_bilinear<ImageAccessor, ImageInterpolator> gen(source, interp);
     renderImageSpans(gen);
-  } else if (m_filterLut.diameter() == 2) {
-    Gui::Images::FilterSpan2x2<ImageAccessor, ImageInterpolator> gen(source, interp, m_filterLut);
+  } else if (filterLut_.diameter() == 2) {
+    Gui::Images::FilterSpan2x2<ImageAccessor, ImageInterpolator> gen(source, interp, filterLut_);
     renderImageSpans(gen);
   } else {
-    Gui::Images::FilterSpan<ImageAccessor, ImageInterpolator> gen(source, interp, m_filterLut);
+    Gui::Images::FilterSpan<ImageAccessor, ImageInterpolator> gen(source, interp, filterLut_);
     renderImageSpans(gen);
   }
 }
@@ -163,8 +163,8 @@ void Graphics2D::transformImage(const PixelBuffer& image, int32_t x1, int32_t y1
 void Graphics2D::blendImage(const PixelBuffer& image, int32_t x1, int32_t y1, int32_t x2,
                             int32_t y2, double dstX, double dstY, uint32_t alpha) {
   if (!image.isUsable()) return;
-  const double fx = m_world.sx * dstX + m_world.shx * dstY + m_world.tx;
-  const double fy = m_world.shy * dstX + m_world.sy * dstY + m_world.ty;
+  const double fx = world_.sx * dstX + world_.shx * dstY + world_.tx;
+  const double fy = world_.shy * dstX + world_.sy * dstY + world_.ty;
   // Far beyond every surface (or not a number): nothing to copy.
   constexpr double kPositionLimit = 16777216.0;
   if (!(std::fabs(fx) < kPositionLimit && std::fabs(fy) < kPositionLimit)) return;
@@ -172,7 +172,7 @@ void Graphics2D::blendImage(const PixelBuffer& image, int32_t x1, int32_t y1, in
   const int64_t Y = int64_t(fy);
   const agg::cover_type cover = scaledAlpha(double(alpha));
   // Plain alpha at no cover leaves every pixel as it is.
-  if (cover == 0 && m_blendMode == kBlendAlpha) return;
+  if (cover == 0 && blendMode_ == kBlendAlpha) return;
 
   // Clip the source rectangle to the image here, in 64-bit arithmetic, so
   // that AGG's own int arithmetic (x2 + 1, x + offset) cannot overflow.
@@ -190,21 +190,21 @@ void Graphics2D::blendImage(const PixelBuffer& image, int32_t x1, int32_t y1, in
   agg::rendering_buffer srcBuf(image.pixels, image.width, image.height, image.stride);
   ImagePixfmt srcPix(srcBuf);
   const agg::rect_i src{int(sx1), int(sy1), int(sx2), int(sy2)};
-  if (m_blendMode == kBlendAlpha && m_rbuf.buf() != nullptr && m_rbuf.buf() != image.pixels) {
+  if (blendMode_ == kBlendAlpha && rbuf_.buf() != nullptr && rbuf_.buf() != image.pixels) {
     // Plain alpha: a transparent source pixel leaves the destination alone
     // and, at full cover, an opaque one replaces it. Rows are taken in runs
     // of kPixelRun pixels: a transparent run is skipped, an opaque run at
     // full cover copied, any other run blended pixel by pixel.
     const bool full = cover == agg::cover_full;
-    const int64_t cx1 = std::max<int64_t>(left, m_basePre.xmin());
-    const int64_t cy1 = std::max<int64_t>(top, m_basePre.ymin());
-    const int64_t cx2 = std::min<int64_t>(sx2 + dx, m_basePre.xmax());
-    const int64_t cy2 = std::min<int64_t>(sy2 + dy, m_basePre.ymax());
+    const int64_t cx1 = std::max<int64_t>(left, basePre_.xmin());
+    const int64_t cy1 = std::max<int64_t>(top, basePre_.ymin());
+    const int64_t cx2 = std::min<int64_t>(sx2 + dx, basePre_.xmax());
+    const int64_t cy2 = std::min<int64_t>(sy2 + dy, basePre_.ymax());
     if (cx1 > cx2 || cy1 > cy2) return;
     const unsigned len = unsigned(cx2 - cx1 + 1);
     for (int64_t y = cy1; y <= cy2; ++y) {
       const agg::int8u* from = srcBuf.row_ptr(int(y - dy)) + (cx1 - dx) * 4;
-      agg::int8u* to = m_rbuf.row_ptr(int(y)) + cx1 * 4;
+      agg::int8u* to = rbuf_.row_ptr(int(y)) + cx1 * 4;
       // Neighbouring opaque runs are copied together.
       unsigned copyFrom = 0, copyCount = 0;
       for (unsigned i = 0; i < len;) {
@@ -217,7 +217,7 @@ void Graphics2D::blendImage(const PixelBuffer& image, int32_t x1, int32_t y1, in
           if (copyCount != 0) std::memcpy(to + copyFrom * 4, from + copyFrom * 4, size_t(copyCount) * 4);
           copyCount = 0;
           if (run != RunAlpha::kTransparent)
-            m_pixPre.blend_from(srcPix, int(cx1 + i), int(y), int(cx1 - dx + i), int(y - dy), n, cover);
+            pixPre_.blend_from(srcPix, int(cx1 + i), int(y), int(cx1 - dx + i), int(y - dy), n, cover);
         }
         i += n;
       }
@@ -225,8 +225,8 @@ void Graphics2D::blendImage(const PixelBuffer& image, int32_t x1, int32_t y1, in
     }
     return;
   }
-  if (m_blendMode == kBlendAlpha)
-    m_basePre.blend_from(srcPix, &src, int(dx), int(dy), cover);
+  if (blendMode_ == kBlendAlpha)
+    basePre_.blend_from(srcPix, &src, int(dx), int(dy), cover);
   else
-    m_basePreComp.blend_from(srcPix, &src, int(dx), int(dy), cover);
+    basePreComp_.blend_from(srcPix, &src, int(dx), int(dy), cover);
 }

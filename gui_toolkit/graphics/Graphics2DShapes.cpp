@@ -28,7 +28,7 @@ void Graphics2D::line(double x1, double y1, double x2, double y2) {
   resetPath();
   moveTo(x1, y1);
   lineTo(x2, y2);
-  m_ras.reset();
+  ras_.reset();
   if (pathIsDrawable()) strokePath();
 }
 
@@ -48,24 +48,24 @@ void Graphics2D::roundedRect(double x1, double y1, double x2, double y2, double 
   // huge radius would make that step 0 or NaN and never finish. Such a
   // shape draws nothing; finite values are clamped to the path limit.
   if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2) && std::isfinite(r))) {
-    m_ras.reset();
+    ras_.reset();
     return;
   }
   agg::rounded_rect rr(clampFinite(x1, kCoordinateLimit), clampFinite(y1, kCoordinateLimit),
                        clampFinite(x2, kCoordinateLimit), clampFinite(y2, kCoordinateLimit),
                        clampFinite(r, kCoordinateLimit));
   rr.normalize_radius();
-  const double vx = m_world.sx + m_world.shx;
-  const double vy = m_world.shy + m_world.sy;
+  const double vx = world_.sx + world_.shx;
+  const double vy = world_.shy + world_.sy;
   rr.approximation_scale(1.4142136 * std::sqrt(vx * vx + vy * vy));
-  m_path.concat_path(rr);
+  path_.concat_path(rr);
   drawPath(kPathFillAndStroke);
 }
 
 void Graphics2D::ellipse(double cx, double cy, double rx, double ry) {
   resetPath();
   agg::bezier_arc arc(cx, cy, rx, ry, 0.0, 2.0 * agg::pi);
-  m_path.concat_path(arc);
+  path_.concat_path(arc);
   closePolygon();
   drawPath(kPathFillAndStroke);
 }
@@ -75,8 +75,8 @@ void Graphics2D::buildTwoColourRamp(ColorRGBA c1, ColorRGBA c2, double profile) 
   // NaN counts as the usual 1.0.
   if (!(profile == profile)) profile = 1.0;
   profile = std::clamp(profile, -1.0, 1.0);
-  m_rampChanged = true;
-  m_ramp3Valid = false;
+  rampChanged_ = true;
+  ramp3Valid_ = false;
   const int h = int(127.0 * profile);
   const int start = 128 - h;
   int end = 128 + h;
@@ -84,11 +84,11 @@ void Graphics2D::buildTwoColourRamp(ColorRGBA c1, ColorRGBA c2, double profile) 
   const double step = 256.0 / double(end - start);
   for (int i = 0; i < 256; ++i) {
     if (i < start)
-      m_ramp.entries[i] = toAgg(c1);
+      ramp_.entries[i] = toAgg(c1);
     else if (i < end)
-      m_ramp.entries[i] = blendColours(c1, c2, int(double(i - start) * step + 0.5));
+      ramp_.entries[i] = blendColours(c1, c2, int(double(i - start) * step + 0.5));
     else
-      m_ramp.entries[i] = toAgg(c2);
+      ramp_.entries[i] = toAgg(c2);
   }
 }
 
@@ -99,15 +99,15 @@ void Graphics2D::setGradientGeometry(double x1, double y1, double x2, double y2)
   y2 = clampOrZero(y2, kGradientLimit);
   const double dx = x2 - x1;
   const double dy = y2 - y1;
-  m_gradMatrix.reset();
-  m_gradMatrix *= agg::trans_affine_rotation(std::atan2(dy, dx));
-  m_gradMatrix *= agg::trans_affine_translation(x1, y1);
-  m_gradMatrix *= m_world;
-  m_gradMatrix.invert();
-  m_gradD1 = 0.0;
-  m_gradD2 = std::sqrt(dx * dx + dy * dy);
-  m_fillKind = 1;
-  m_fillColor = ColorRGBA(0, 0, 0, 255);
+  gradMatrix_.reset();
+  gradMatrix_ *= agg::trans_affine_rotation(std::atan2(dy, dx));
+  gradMatrix_ *= agg::trans_affine_translation(x1, y1);
+  gradMatrix_ *= world_;
+  gradMatrix_.invert();
+  gradD1_ = 0.0;
+  gradD2_ = std::sqrt(dx * dx + dy * dy);
+  fillKind_ = 1;
+  fillColor_ = ColorRGBA(0, 0, 0, 255);
 }
 
 void Graphics2D::fillLinearGradient(double x1, double y1, double x2, double y2, ColorRGBA c1, ColorRGBA c2,
@@ -125,19 +125,19 @@ void Graphics2D::fillLinearGradient3(double x1, double y1, double x2, double y2,
   c3.alpha = scaledAlpha(c3.alpha);
   // The same three colours as last time leave the ramp as it is.
   const ColorRGBA key[3] = {c1, c2, c3};
-  if (m_ramp3Valid && std::equal(key, key + 3, m_ramp3Key)) {
+  if (ramp3Valid_ && std::equal(key, key + 3, ramp3Key_)) {
     setGradientGeometry(x1, y1, x2, y2);
     return;
   }
-  std::copy(key, key + 3, m_ramp3Key);
-  m_ramp3Valid = true;
-  m_rampChanged = true;
-  for (int i = 0; i < 128; ++i) m_ramp.entries[i] = blendColours(c1, c2, int(double(i) / 127.0 * 256.0 + 0.5));
-  for (int i = 128; i < 256; ++i) m_ramp.entries[i] = blendColours(c2, c3, int(double(i - 128) / 127.0 * 256.0 + 0.5));
+  std::copy(key, key + 3, ramp3Key_);
+  ramp3Valid_ = true;
+  rampChanged_ = true;
+  for (int i = 0; i < 128; ++i) ramp_.entries[i] = blendColours(c1, c2, int(double(i) / 127.0 * 256.0 + 0.5));
+  for (int i = 128; i < 256; ++i) ramp_.entries[i] = blendColours(c2, c3, int(double(i - 128) / 127.0 * 256.0 + 0.5));
   setGradientGeometry(x1, y1, x2, y2);
 }
 
 ColorRGBA Graphics2D::getFillRampEntry(unsigned i) const {
-  const agg::rgba8& c = m_ramp.entries[std::min(i, 255u)];
+  const agg::rgba8& c = ramp_.entries[std::min(i, 255u)];
   return ColorRGBA(c.r, c.g, c.b, c.a);
 }

@@ -97,26 +97,26 @@ class SubpixelTextRenderer {
 }  // namespace
 
 void Graphics2D::ensureGlyphText() {
-  if (!m_glyphText) m_glyphText.reset(new GlyphText());
-  GlyphEngine& e = m_glyphText->engine;
-  if (e.flipY() != m_flipGlyphs) e.setFlipY(m_flipGlyphs);
+  if (!glyphText_) glyphText_.reset(new GlyphText());
+  GlyphEngine& e = glyphText_->engine;
+  if (e.flipY() != flipGlyphs_) e.setFlipY(flipGlyphs_);
 }
 
 GlyphEngine* Graphics2D::glyphEngine() {
   ensureGlyphText();
-  return &m_glyphText->engine;
+  return &glyphText_->engine;
 }
 
 double Graphics2D::toDeviceLength(double length) const {
   double x1 = length, y1 = length, x0 = 0.0, y0 = 0.0;
-  m_world.transform(&x1, &y1);
-  m_world.transform(&x0, &y0);
+  world_.transform(&x1, &y1);
+  world_.transform(&x0, &y0);
   const double s = length < 0 ? -1.0 : 1.0;
   return s * std::hypot(x1 - x0, y1 - y0) * kHalfSqrt2;
 }
 
 double Graphics2D::toWorldLength(double length) const {
-  agg::trans_affine inverse = m_world;
+  agg::trans_affine inverse = world_;
   inverse.invert();
   double x1 = length, y1 = length, x0 = 0.0, y0 = 0.0;
   inverse.transform(&x1, &y1);
@@ -127,22 +127,22 @@ double Graphics2D::toWorldLength(double length) const {
 
 void Graphics2D::setFont(const char* name, const uint8_t* data, int32_t length, double height,
                          int32_t rendering, double angle) {
-  m_text.angle = angle;
-  m_text.fontHeight = height;
-  m_text.renderMode = rendering;
+  text_.angle = angle;
+  text_.fontHeight = height;
+  text_.renderMode = rendering;
   ensureGlyphText();
-  GlyphText& gt = *m_glyphText;
+  GlyphText& gt = *glyphText_;
   GlyphEngine& e = gt.engine;
   const int32_t engineMode = (rendering >= 1 && rendering <= 3) ? rendering : 0;
   const double deviceHeight = rendering == 3 ? height : toDeviceLength(height);
   const double deviceWidth = rendering == 2 ? toDeviceLength(height) * 3.0 * GlyphEngine::lcdOversampling : 0.0;
   if (name != nullptr && e.hasFace() && e.changeStamp() == gt.lastStamp && data == gt.lastData &&
-      length == gt.lastLength && engineMode == gt.lastMode && m_text.hinting == gt.lastHinting &&
+      length == gt.lastLength && engineMode == gt.lastMode && text_.hinting == gt.lastHinting &&
       deviceHeight == gt.lastHeight && deviceWidth == gt.lastWidth && gt.lastName == name)
     return;
   gt.lastStamp = -1;
   const bool loaded = e.loadFont(name, 0, engineMode, data, length);
-  e.setHinting(m_text.hinting);
+  e.setHinting(text_.hinting);
   e.setHeight(deviceHeight);
   e.setWidth(deviceWidth);
   if (!loaded) return;
@@ -150,50 +150,50 @@ void Graphics2D::setFont(const char* name, const uint8_t* data, int32_t length, 
   gt.lastData = data;
   gt.lastLength = length;
   gt.lastMode = engineMode;
-  gt.lastHinting = m_text.hinting;
+  gt.lastHinting = text_.hinting;
   gt.lastHeight = deviceHeight;
   gt.lastWidth = deviceWidth;
   gt.lastStamp = e.changeStamp();
 }
 
 void Graphics2D::setTextAlignment(int32_t alignX, int32_t alignY) {
-  m_text.alignH = alignX;
-  m_text.alignV = alignY;
+  text_.alignH = alignX;
+  text_.alignV = alignY;
 }
 
 double Graphics2D::textWidth(const char* text) {
-  if (text == nullptr || !m_glyphText || !m_glyphText->engine.hasFace()) return 0.0;
+  if (text == nullptr || !glyphText_ || !glyphText_->engine.hasFace()) return 0.0;
   ensureGlyphText();
   double w = 0.0;
   uint32_t code = 0;
-  const bool lcd = m_text.renderMode == 2;
+  const bool lcd = text_.renderMode == 2;
   while (Gui::NextUtf8CodePoint(text, code)) {
-    const agg::glyph_cache* glyph = m_glyphText->cache.glyph(code);
+    const agg::glyph_cache* glyph = glyphText_->cache.glyph(code);
     if (glyph == nullptr) continue;
     w += lcd ? glyph->advance_x / (3.0 * GlyphEngine::lcdOversampling) : glyph->advance_x;
   }
-  return m_text.renderMode == 3 ? w : toWorldLength(w);
+  return text_.renderMode == 3 ? w : toWorldLength(w);
 }
 
 void Graphics2D::drawText(double x, double y, const char* text, bool roundOff, double ddx, double ddy) {
-  if (text == nullptr || !m_glyphText || !m_glyphText->engine.hasFace()) return;
+  if (text == nullptr || !glyphText_ || !glyphText_->engine.hasFace()) return;
   ensureGlyphText();
-  GlyphText& gt = *m_glyphText;
-  const int32_t mode = m_text.renderMode;
+  GlyphText& gt = *glyphText_;
+  const int32_t mode = text_.renderMode;
 
   double dx = 0.0;
-  if (m_text.alignH == 2)
+  if (text_.alignH == 2)
     dx = -textWidth(text) * 0.5;
-  else if (m_text.alignH == 1)
+  else if (text_.alignH == 1)
     dx = -textWidth(text);
 
   double ascent = gt.engine.ascender();
   if (const agg::glyph_cache* h = gt.cache.glyph(0x48)) ascent = h->bounds.y2 - h->bounds.y1;
   if (mode != 3) ascent = toWorldLength(ascent);
   double dy = 0.0;
-  if (m_text.alignV == 2)
+  if (text_.alignV == 2)
     dy = -ascent * 0.5;
-  else if (m_text.alignV == 1)
+  else if (text_.alignV == 1)
     dy = -ascent;
   if (gt.engine.flipY()) dy = -dy;
 
@@ -205,20 +205,20 @@ void Graphics2D::drawText(double x, double y, const char* text, bool roundOff, d
   double penX = sx + ddx, penY = sy + ddy;
 
   agg::trans_affine textMatrix;
-  if (m_text.angle > 0.01) {
+  if (text_.angle > 0.01) {
     textMatrix *= agg::trans_affine_translation(-x, -y);
-    textMatrix *= agg::trans_affine_rotation(m_text.angle);
+    textMatrix *= agg::trans_affine_rotation(text_.angle);
     textMatrix *= agg::trans_affine_translation(x, y);
   }
   if (mode != 3) {
-    m_world.transform(&penX, &penY);
+    world_.transform(&penX, &penY);
     if (mode == 2) penX *= 3.0;
   }
   // A pen far outside any surface places nothing (and keeps AGG's integer
   // glyph offsets inside int).
   const auto penUsable = [&] { return std::fabs(penX) < kDeviceLimit * 3.0 && std::fabs(penY) < kDeviceLimit; };
 
-  const agg::rgba8 fill(m_fillColor.red, m_fillColor.green, m_fillColor.blue, m_fillColor.alpha);
+  const agg::rgba8 fill(fillColor_.red, fillColor_.green, fillColor_.blue, fillColor_.alpha);
   uint32_t code = 0;
   while (Gui::NextUtf8CodePoint(text, code)) {
     const agg::glyph_cache* glyph = gt.cache.glyph(code);
@@ -230,29 +230,29 @@ void Graphics2D::drawText(double x, double y, const char* text, bool roundOff, d
       gt.cache.init_embedded_adaptors(glyph, penX, penY);
       switch (glyph->data_type) {
         case agg::glyph_data_mono: {
-          agg::renderer_scanline_bin_solid<BasePlain> ren(m_basePlain);
+          agg::renderer_scanline_bin_solid<BasePlain> ren(basePlain_);
           ren.color(fill);
           agg::render_scanlines(gt.cache.mono_adaptor(), gt.cache.mono_scanline(), ren);
           break;
         }
         case agg::glyph_data_gray8:
           if (mode == 2) {
-            SubpixelTextRenderer ren(m_rbuf, m_subpixelClip, m_fillColor);
+            SubpixelTextRenderer ren(rbuf_, subpixelClip_, fillColor_);
             agg::render_scanlines(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), ren);
-          } else if (m_fillKind == 1) {
+          } else if (fillKind_ == 1) {
             ClampedGradientX func;
             agg::span_gradient<agg::rgba8, GradientInterpolator, ClampedGradientX, GradientRamp> span(
-                m_gradInterp, func, m_ramp, m_gradD1, m_gradD2);
-            if (m_blendMode == kBlendAlpha)
-              agg::render_scanlines_aa(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), m_basePlain, m_alloc, span);
+                gradInterp_, func, ramp_, gradD1_, gradD2_);
+            if (blendMode_ == kBlendAlpha)
+              agg::render_scanlines_aa(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), basePlain_, alloc_, span);
             else
-              agg::render_scanlines_aa(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), m_baseComp, m_alloc, span);
-          } else if (m_blendMode == kBlendAlpha) {
-            m_solidPlain.color(fill);
-            agg::render_scanlines(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), m_solidPlain);
+              agg::render_scanlines_aa(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), baseComp_, alloc_, span);
+          } else if (blendMode_ == kBlendAlpha) {
+            solidPlain_.color(fill);
+            agg::render_scanlines(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), solidPlain_);
           } else {
-            m_solidComp.color(fill);
-            agg::render_scanlines(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), m_solidComp);
+            solidComp_.color(fill);
+            agg::render_scanlines(gt.cache.gray8_adaptor(), gt.cache.gray8_scanline(), solidComp_);
           }
           break;
         case agg::glyph_data_outline: {

@@ -46,22 +46,22 @@ bool CWin32Bitmap::create(uint32_t width, uint32_t height) {
   if (width == 0) width = 1;
   if (height == 0) height = 1;
   if (width > kMaxSurfaceDimension || height > kMaxSurfaceDimension) {
-    m_width = m_height = m_stride = m_byteSize = 0;
+    width_ = height_ = stride_ = byteSize_ = 0;
     return false;
   }
   const uint64_t stride = uint64_t(width) * 4;
   const uint64_t bytes = stride * height;
-  m_block.reset(new (std::nothrow) uint8_t[kHeaderSize + bytes]);
-  if (!m_block) {
-    m_width = m_height = m_stride = m_byteSize = 0;
+  block_.reset(new (std::nothrow) uint8_t[kHeaderSize + bytes]);
+  if (!block_) {
+    width_ = height_ = stride_ = byteSize_ = 0;
     return false;
   }
-  m_width = width;
-  m_height = height;
-  m_stride = uint32_t(stride);
-  m_byteSize = uint32_t(bytes);
+  width_ = width;
+  height_ = height;
+  stride_ = uint32_t(stride);
+  byteSize_ = uint32_t(bytes);
 
-  uint8_t* h = m_block.get();
+  uint8_t* h = block_.get();
   std::memset(h, 0, kHeaderSize);
   putU32(h + 0, kHeaderSize);
   putU32(h + 4, width);
@@ -69,29 +69,29 @@ bool CWin32Bitmap::create(uint32_t width, uint32_t height) {
   putU16(h + 12, 1);
   putU16(h + 14, uint16_t(getBitsPerPixel()));
   putU32(h + 16, 0);
-  putU32(h + 20, m_byteSize);
-  m_pixels = h + kHeaderSize;
-  std::memset(m_pixels, 0, bytes);
+  putU32(h + 20, byteSize_);
+  pixels_ = h + kHeaderSize;
+  std::memset(pixels_, 0, bytes);
   return true;
 }
 
 void CWin32Bitmap::free() {
-  m_block.reset();
-  m_pixels = nullptr;
+  block_.reset();
+  pixels_ = nullptr;
 }
 
 PixelBuffer CWin32Bitmap::topDownBuffer() {
-  if (!m_pixels) return {};
-  return PixelBuffer::make(m_pixels, m_width, m_height, -int32_t(m_stride));
+  if (!pixels_) return {};
+  return PixelBuffer::make(pixels_, width_, height_, -int32_t(stride_));
 }
 
 void CWin32Bitmap::draw(void* deviceContext, const ViewRect* destination, const ViewRect* source) {
-  if (!m_pixels || !deviceContext) return;
+  if (!pixels_ || !deviceContext) return;
   const PixelBuffer& out = *static_cast<const PixelBuffer*>(deviceContext);
   if (!out.isUsable()) return;
   const PixelBuffer in = topDownBuffer();
 
-  const CopyRect src = source ? toCopyRect(*source) : CopyRect{0, 0, m_width, m_height};
+  const CopyRect src = source ? toCopyRect(*source) : CopyRect{0, 0, width_, height_};
   const CopyRect dst = destination ? toCopyRect(*destination) : src;
   if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) return;
 

@@ -36,16 +36,16 @@ class IOSBitmap {
   virtual void draw(void* deviceContext, const ViewRect* destination, const ViewRect* source) = 0;
   virtual int getBitsPerPixel() { return 32; }
 
-  uint32_t getByteSize() const { return m_byteSize; }
-  uint32_t getWidth() const { return m_width; }
-  uint32_t getHeight() const { return m_height; }
-  uint32_t getStride() const { return m_stride; }
+  uint32_t getByteSize() const { return byteSize_; }
+  uint32_t getWidth() const { return width_; }
+  uint32_t getHeight() const { return height_; }
+  uint32_t getStride() const { return stride_; }
 
  protected:
-  uint32_t m_byteSize = 0;  // stride x height
-  uint32_t m_width = 0;
-  uint32_t m_height = 0;
-  uint32_t m_stride = 0;  // width x 4
+  uint32_t byteSize_ = 0;  // stride x height
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  uint32_t stride_ = 0;  // width x 4
 };
 
 class CWin32Bitmap : public IOSBitmap {
@@ -57,20 +57,20 @@ class CWin32Bitmap : public IOSBitmap {
   CWin32Bitmap(const CWin32Bitmap&) = delete;
   CWin32Bitmap& operator=(const CWin32Bitmap&) = delete;
 
-  uint8_t* getPixels() override { return m_pixels; }
+  uint8_t* getPixels() override { return pixels_; }
   bool create(uint32_t width, uint32_t height) override;
   void free() override;
   // deviceContext: a PixelBuffer* (see above); null does nothing.
   void draw(void* deviceContext, const ViewRect* destination, const ViewRect* source) override;
 
   // The block: header, then pixels (null before create and after free).
-  const uint8_t* getBlock() const { return m_block.get(); }
+  const uint8_t* getBlock() const { return block_.get(); }
   // The pixels as Graphics2D attaches to them: row 0 is the top row.
   PixelBuffer topDownBuffer();
 
  private:
-  std::unique_ptr<uint8_t[]> m_block;
-  uint8_t* m_pixels = nullptr;
+  std::unique_ptr<uint8_t[]> block_;
+  uint8_t* pixels_ = nullptr;
 };
 
 }  // namespace Gui
