@@ -30,8 +30,8 @@ class CTestControl : public CControl {
 class ControlBase : public ZovTest::ControlTest {
  protected:
   CTestControl* add(CFakeParameter* p = nullptr) {
-    auto* c = new CTestControl(ViewRect(10, 10, 50, 50), frame, &listener);
-    frame->addView(c);
+    auto* c = new CTestControl(ViewRect(10, 10, 50, 50), frame_, &listener_);
+    frame_->addView(c);
     if (p) c->setParameter(p);
     return c;
   }
@@ -89,11 +89,11 @@ TEST_F(ControlBase, ResetGestureIsOneBracketWithTheDefault) {
       EXPECT_FLOAT_EQ(c->getValue(), 0.25f);
       EXPECT_NEAR(p.getNormalized(), 0.25, 1e-6);
       EXPECT_EQ(p.lastSource.load(), Framework::kSourceControl);
-      EXPECT_EQ(listener.entries, (Log{"begin", "value", "end"}));
+      EXPECT_EQ(listener_.entries, (Log{"begin", "value", "end"}));
       EXPECT_EQ(host(), (Log{"begin 5", "automate 5 0.25", "end 5"}));
     } else {
       EXPECT_FLOAT_EQ(c->getValue(), 0.9f);
-      EXPECT_TRUE(listener.entries.empty());
+      EXPECT_TRUE(listener_.entries.empty());
       EXPECT_TRUE(host().empty());
     }
   }
@@ -128,34 +128,34 @@ TEST_F(ControlBase, RegistrationFollowsBinding) {
   a.setNormalized(0.6, Framework::kSourceHost);
   auto* early = new CTestControl(ViewRect(0, 0, 10, 10), nullptr, nullptr);
   early->setParameter(&a);
-  EXPECT_EQ(editor.registeredControlCount(&a), 0);
-  frame->addView(early);
+  EXPECT_EQ(editor_.registeredControlCount(&a), 0);
+  frame_->addView(early);
   EXPECT_FLOAT_EQ(early->getValue(), 0.6f);
-  EXPECT_EQ(editor.registeredControlCount(&a), 1);
+  EXPECT_EQ(editor_.registeredControlCount(&a), 1);
   early->parameterCalls = 0;
-  editor.parameterChanged(&a, nullptr);
+  editor_.parameterChanged(&a, nullptr);
   EXPECT_EQ(early->parameterCalls, 1);
-  frame->removeView(early, true);
-  EXPECT_EQ(editor.registeredControlCount(&a), 0);
+  frame_->removeView(early, true);
+  EXPECT_EQ(editor_.registeredControlCount(&a), 0);
 
   CTestControl* c = add(&a);
-  EXPECT_EQ(editor.registeredControlCount(&a), 1);
+  EXPECT_EQ(editor_.registeredControlCount(&a), 1);
   c->setParameter(&b);
-  EXPECT_EQ(editor.registeredControlCount(&a), 0);
-  EXPECT_EQ(editor.registeredControlCount(&b), 1);
+  EXPECT_EQ(editor_.registeredControlCount(&a), 0);
+  EXPECT_EQ(editor_.registeredControlCount(&b), 1);
   c->parameterCalls = 0;
-  editor.parameterChanged(&a, nullptr);
+  editor_.parameterChanged(&a, nullptr);
   EXPECT_EQ(c->parameterCalls, 0);
-  editor.parameterChanged(&b, nullptr);
+  editor_.parameterChanged(&b, nullptr);
   EXPECT_EQ(c->parameterCalls, 1);
   // The sender is skipped.
-  editor.parameterChanged(&b, c);
+  editor_.parameterChanged(&b, c);
   EXPECT_EQ(c->parameterCalls, 1);
 
   // A copy starts unbound and unregistered.
   CView* copy = c->clone();
   EXPECT_EQ(static_cast<CControl*>(copy)->getParameter(), nullptr);
-  EXPECT_EQ(editor.registeredControlCount(&b), 1);
+  EXPECT_EQ(editor_.registeredControlCount(&b), 1);
   copy->release();
 }
 
@@ -165,46 +165,46 @@ TEST_F(ControlBase, RegistrationFollowsBinding) {
 TEST_F(ControlBase, RemovedControlLeavesNoEntryInTheEditor) {
   CFakeParameter p(3);
   auto* box = new CViewContainer(ViewRect(0, 0, 100, 100));
-  frame->addView(box);
-  auto* c = new CTestControl(ViewRect(0, 0, 10, 10), frame, nullptr);
+  frame_->addView(box);
+  auto* c = new CTestControl(ViewRect(0, 0, 10, 10), frame_, nullptr);
   box->addView(c);
   c->setParameter(&p);
-  ASSERT_EQ(editor.registeredControlCount(&p), 1);
+  ASSERT_EQ(editor_.registeredControlCount(&p), 1);
 
   box->removeView(c, true);  // removed and released: gone
-  EXPECT_EQ(editor.registeredControlCount(&p), 0);
-  editor.parameterChanged(&p, nullptr);
+  EXPECT_EQ(editor_.registeredControlCount(&p), 0);
+  editor_.parameterChanged(&p, nullptr);
 
   // Removed without release and added again elsewhere: listed once more.
-  auto* kept = new CTestControl(ViewRect(0, 0, 10, 10), frame, nullptr);
+  auto* kept = new CTestControl(ViewRect(0, 0, 10, 10), frame_, nullptr);
   box->addView(kept);
   kept->setParameter(&p);
   box->removeView(kept, false);
-  EXPECT_EQ(editor.registeredControlCount(&p), 0);
-  frame->addView(kept);
-  EXPECT_EQ(editor.registeredControlCount(&p), 1);
-  EXPECT_EQ(kept->getRegisteredEditor(), &editor);
+  EXPECT_EQ(editor_.registeredControlCount(&p), 0);
+  frame_->addView(kept);
+  EXPECT_EQ(editor_.registeredControlCount(&p), 1);
+  EXPECT_EQ(kept->getRegisteredEditor(), &editor_);
 
   // Closing the editor's tree unregisters everything.
-  frame->removeAll(true);
-  EXPECT_EQ(editor.registeredControlCount(&p), 0);
-  editor.parameterChanged(&p, nullptr);
+  frame_->removeAll(true);
+  EXPECT_EQ(editor_.registeredControlCount(&p), 0);
+  editor_.parameterChanged(&p, nullptr);
 }
 
 TEST_F(ControlBase, HostHearsOnlyMatchedBrackets) {
   CFakeParameter p(7), q(8), hidden(-1);
   // An end with no begin is dropped; nested begins need as many ends.
-  editor.endEdit(&p);
-  editor.beginEdit(&p);
-  editor.beginEdit(&p);
-  editor.beginEdit(&q);
-  editor.endEdit(&p);
-  editor.endEdit(&q);
-  editor.endEdit(&q);
-  editor.endEdit(&p);
-  editor.endEdit(&p);
-  editor.beginEdit(&hidden);
-  editor.endEdit(&hidden);
+  editor_.endEdit(&p);
+  editor_.beginEdit(&p);
+  editor_.beginEdit(&p);
+  editor_.beginEdit(&q);
+  editor_.endEdit(&p);
+  editor_.endEdit(&q);
+  editor_.endEdit(&q);
+  editor_.endEdit(&p);
+  editor_.endEdit(&p);
+  editor_.beginEdit(&hidden);
+  editor_.endEdit(&hidden);
   EXPECT_EQ(host(), (Log{"begin 7", "begin 7", "begin 8", "end 7", "end 8", "end 7"}));
 
   // Through a control: the listener hears every call, the host the brackets.
@@ -214,9 +214,9 @@ TEST_F(ControlBase, HostHearsOnlyMatchedBrackets) {
   c->beginEdit();
   c->automate();
   c->endEdit();
-  EXPECT_EQ(listener.entries, (Log{"end", "begin", "end"}));
+  EXPECT_EQ(listener_.entries, (Log{"end", "begin", "end"}));
   EXPECT_EQ(host(), (Log{"begin 7", "automate 7 0", "end 7"}));
-  EXPECT_EQ(frame->getFocusView(), c);  // beginEdit takes the focus
+  EXPECT_EQ(frame_->getFocusView(), c);  // beginEdit takes the focus
 }
 
 TEST_F(ControlBase, HintsAndModifierClicks) {
@@ -228,10 +228,10 @@ TEST_F(ControlBase, HintsAndModifierClicks) {
   c->onMouseEntered(in, left);  // a button held: no hint
   c->onMouseExited(in, none);
   c->showHint("tip");
-  EXPECT_EQ(editor.hints, (Log{"", "", "tip"}));
+  EXPECT_EQ(editor_.hints, (Log{"", "", "tip"}));
   c->setEnabled(false);
   c->showHint("tip");
-  EXPECT_EQ(editor.hints.size(), 3u);
+  EXPECT_EQ(editor_.hints.size(), 3u);
 
   struct Taker : CControlListener {
     void valueChanged(CControl*) override {}

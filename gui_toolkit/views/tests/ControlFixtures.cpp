@@ -38,13 +38,13 @@ void CTextParameter::setValueFromString(Core::IString& text) {
 
 void ControlTest::SetUp() {
   NativeFakes::instance() = NativeFakes();
-  Gui::SetPlatformFrameFactory(&factory);
-  frame = new Gui::CFrame(ViewRect(0, 0, 200, 200), nullptr, &editor);
+  Gui::SetPlatformFrameFactory(&factory_);
+  frame_ = new Gui::CFrame(ViewRect(0, 0, 200, 200), nullptr, &editor_);
 }
 
 void ControlTest::TearDown() {
-  frame->removeAll(true);
-  frame->release();
+  frame_->removeAll(true);
+  frame_->release();
   Gui::SetPlatformFrameFactory(nullptr);
   EXPECT_EQ(NativeFakes::instance().fieldsAlive, 0) << "a native field outlived its text edit";
 }

@@ -120,18 +120,18 @@ class ControlTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   // Host log entries ("begin 5", "automate 5 0.25", "end 5").
-  std::vector<std::string> host() const { return hostCallback.entries(); }
+  std::vector<std::string> host() const { return hostCallback_.entries(); }
   void clearLogs() {
-    hostCallback.log.clear();
-    listener.entries.clear();
+    hostCallback_.log.clear();
+    listener_.entries.clear();
   }
 
-  CFakeHostCallback hostCallback;
-  CFakePlugin plugin{&hostCallback};
-  CHintEditor editor{&plugin};
-  Gui::CFrame* frame = nullptr;
-  CRecordingListener listener;
-  CFakeNativeFactory factory;
+  CFakeHostCallback hostCallback_;
+  CFakePlugin plugin_{&hostCallback_};
+  CHintEditor editor_{&plugin_};
+  Gui::CFrame* frame_ = nullptr;
+  CRecordingListener listener_;
+  CFakeNativeFactory factory_;
 };
 
 // A strip of `frames` solid frames of w x h, frame i in colours(i).

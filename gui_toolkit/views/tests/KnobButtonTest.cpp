@@ -26,16 +26,16 @@ class Knobs : public ZovTest::ControlTest {
  protected:
   void SetUp() override {
     ControlTest::SetUp();
-    strip = ZovTest::MakeStrip(40, 40, 65, StripColour);
+    strip_ = ZovTest::MakeStrip(40, 40, 65, StripColour);
   }
   void TearDown() override {
-    strip->release();
+    strip_->release();
     ControlTest::TearDown();
   }
   // A 40 x 40 knob at (20, 20), 65 frames.
   CAnimKnob* make(CFakeParameter* p = nullptr) {
-    auto* k = new CAnimKnob(ViewRect(20, 20, 60, 60), frame, &listener, 0, 65, 40.0, strip, ViewPoint(), p);
-    frame->addView(k);
+    auto* k = new CAnimKnob(ViewRect(20, 20, 60, 60), frame_, &listener_, 0, 65, 40.0, strip_, ViewPoint(), p);
+    frame_->addView(k);
     return k;
   }
   float drag(CAnimKnob* k, std::initializer_list<std::pair<double, MouseButtons>> steps) {
@@ -52,7 +52,7 @@ class Knobs : public ZovTest::ControlTest {
     k->onMouseUp(last, b);
     return k->getValue();
   }
-  CBitmap* strip = nullptr;
+  CBitmap* strip_ = nullptr;
 };
 
 TEST_F(Knobs, DragsFineModeAndDetent) {
@@ -123,11 +123,11 @@ TEST_F(Knobs, ResetWheelAndHitArea) {
   CFakeParameter p(2, 0.0f, 1.0f, 0.25f);
   CAnimKnob* k = make(&p);
   p.setNormalized(0.8, Framework::kSourceHost);
-  editor.parameterChanged(&p, nullptr);
+  editor_.parameterChanged(&p, nullptr);
   clearLogs();
   ViewPoint centre(40, 40);
   MouseButtons middle = kMButton;
-  EXPECT_EQ(frame->onMouseDown(centre, middle), kMouseDownHandledNoTracking);
+  EXPECT_EQ(frame_->onMouseDown(centre, middle), kMouseDownHandledNoTracking);
   EXPECT_FLOAT_EQ(k->getValue(), 0.25f);
   EXPECT_FLOAT_EQ(k->getDisplayValue(), 0.25f);
   EXPECT_EQ(host(), (Log{"begin 2", "automate 2 0.25", "end 2"}));
@@ -182,9 +182,9 @@ TEST_F(Knobs, PictureIsTheFrameOrTheCrossFadeOfTwo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     k->setValue(c.value);
-    frame->idle();
+    frame_->idle();
     EXPECT_EQ(k->getDrawnKey(), c.key);
-    const ColorRGBA px = Centre(*frame);
+    const ColorRGBA px = Centre(*frame_);
     EXPECT_NEAR(px.red, c.red, 2);
     EXPECT_NEAR(px.blue, c.blue, 2);
     EXPECT_EQ(px.alpha, 255);
@@ -193,17 +193,17 @@ TEST_F(Knobs, PictureIsTheFrameOrTheCrossFadeOfTwo) {
   // Disabled: the picture at alpha 60 over the frame's black.
   k->setValue(0.0f);
   k->setEnabled(false);
-  frame->idle();
-  EXPECT_NEAR(Centre(*frame).blue, 255 * 60 / 255, 2);
+  frame_->idle();
+  EXPECT_NEAR(Centre(*frame_).blue, 255 * 60 / 255, 2);
 }
 
 TEST_F(Knobs, EasingTakesOneStepPerRenderPass) {
   CAnimKnob* k = make();
-  frame->idle();
+  frame_->idle();
   k->setValue(1.0f);
   std::vector<float> seen;
   for (int pass = 0; pass < 40 && k->isDirty(); ++pass) {
-    frame->idle();
+    frame_->idle();
     seen.push_back(k->getDisplayValue());
   }
   ASSERT_GE(seen.size(), 3u);
@@ -225,7 +225,7 @@ TEST_F(Knobs, DragBracketAndListener) {
   clearLogs();
   drag(k, {{10, kLButton}, {20, kLButton}});
   EXPECT_EQ(host(), (Log{"begin 3", "automate 3 0.05", "automate 3 0.1", "end 3"}));
-  EXPECT_EQ(listener.entries, (Log{"begin", "value", "value", "end"}));
+  EXPECT_EQ(listener_.entries, (Log{"begin", "value", "value", "end"}));
   EXPECT_NEAR(p.getNormalized(), 0.1, 1e-6);
   EXPECT_EQ(k->getDisplayValue(), k->getValue());  // no easing while dragging
 }
@@ -240,14 +240,14 @@ class Buttons : public ZovTest::ControlTest {
   void SetUp() override {
     ControlTest::SetUp();
     // Four images of 45 rows: red, green, blue, white.
-    images = ZovTest::MakeStrip(138, 45, 4, [](int32_t i) {
+    images_ = ZovTest::MakeStrip(138, 45, 4, [](int32_t i) {
       const ColorRGBA c[] = {{200, 0, 0, 255}, {0, 200, 0, 255}, {0, 0, 200, 255}, {200, 200, 200, 255}};
       return c[i];
     });
     gNow = 5000;
   }
   void TearDown() override {
-    images->release();
+    images_->release();
     ControlTest::TearDown();
   }
   CBitmap* twoImages() {
@@ -257,10 +257,10 @@ class Buttons : public ZovTest::ControlTest {
   }
   CActionButton* make(CFakeParameter* p, bool fade, CBitmap* bitmap = nullptr, int32_t height = 0) {
     CBitmap* b = bitmap ? bitmap : twoImages();
-    auto* button = new CActionButton(ViewRect(10, 10, 190, 100), frame, p, b, height, fade, 1.0f, &TestClock);
+    auto* button = new CActionButton(ViewRect(10, 10, 190, 100), frame_, p, b, height, fade, 1.0f, &TestClock);
     if (!bitmap) b->release();
-    button->setListener(&listener);
-    frame->addView(button);
+    button->setListener(&listener_);
+    frame_->addView(button);
     return button;
   }
   int32_t press(CActionButton* b, double x, double y, MouseButtons buttons) {
@@ -269,8 +269,8 @@ class Buttons : public ZovTest::ControlTest {
     b->onMouseUp(at, buttons);
     return r;
   }
-  uint32_t pixel() { return FramePixel(*frame, 50, 30); }
-  CBitmap* images = nullptr;
+  uint32_t pixel() { return FramePixel(*frame_, 50, 30); }
+  CBitmap* images_ = nullptr;
 };
 
 TEST_F(Buttons, ImageRectangleFromTheBitmap) {
@@ -308,11 +308,11 @@ TEST_F(Buttons, ToggleAndMomentaryPresses) {
   clearLogs();
   press(b, 170, 30, kLButton);
   EXPECT_TRUE(host().empty());
-  EXPECT_TRUE(listener.entries.empty());
+  EXPECT_TRUE(listener_.entries.empty());
   // An accepted one: one bracket with the value.
   press(b, 50, 30, kLButton);
   EXPECT_EQ(host(), (Log{"begin 6", "automate 6 0", "end 6"}));
-  EXPECT_EQ(listener.entries, (Log{"begin", "value", "end"}));
+  EXPECT_EQ(listener_.entries, (Log{"begin", "value", "end"}));
 
   b->setMode(CActionButton::kMomentary);
   clearLogs();
@@ -336,31 +336,31 @@ TEST_F(Buttons, ToggleAndMomentaryPresses) {
 
 TEST_F(Buttons, ImagesWithoutFadingAndImageOffset) {
   CActionButton* b = make(nullptr, false);
-  frame->idle();
+  frame_->idle();
   EXPECT_EQ(pixel(), ZovTest::OpaqueBgra(200, 0, 0));
   b->setValue(1.0f);
-  frame->idle();
+  frame_->idle();
   EXPECT_EQ(pixel(), ZovTest::OpaqueBgra(0, 200, 0));
   b->setSwapImages(true);
   b->setDirty(true);
-  frame->idle();
+  frame_->idle();
   EXPECT_EQ(pixel(), ZovTest::OpaqueBgra(200, 0, 0));
-  frame->removeView(b, true);
+  frame_->removeView(b, true);
 
   // Offset (0, 90) on four images: off is the third, on the fourth.
-  CActionButton* four = make(nullptr, false, images, 45);
+  CActionButton* four = make(nullptr, false, images_, 45);
   four->setImageOffset(ViewPoint(0, 90));
   four->setDirty(true);
-  frame->idle();
+  frame_->idle();
   EXPECT_EQ(pixel(), ZovTest::OpaqueBgra(0, 0, 200));
   four->setValue(1.0f);
-  frame->idle();
+  frame_->idle();
   EXPECT_EQ(pixel(), ZovTest::OpaqueBgra(200, 200, 200));
 }
 
 TEST_F(Buttons, FadeFollowsElapsedTime) {
   CActionButton* b = make(nullptr, true);
-  frame->idle();
+  frame_->idle();
   press(b, 50, 30, kLButton);  // on, at time 5000
   struct Step {
     uint32_t after;
@@ -368,7 +368,7 @@ TEST_F(Buttons, FadeFollowsElapsedTime) {
   } steps[] = {{90, 63.75f}, {90, 127.5f}, {180, 255.0f}, {100, 255.0f}};
   for (const Step& s : steps) {
     gNow += s.after;
-    frame->idle();
+    frame_->idle();
     EXPECT_NEAR(b->getLevel(), s.level, 0.01) << gNow;
   }
   EXPECT_FALSE(b->isDirty());
@@ -378,14 +378,14 @@ TEST_F(Buttons, FadeFollowsElapsedTime) {
   press(b, 50, 30, kLButton);
   EXPECT_TRUE(b->isDirty());
   gNow += 720;
-  frame->idle();
+  frame_->idle();
   EXPECT_EQ(b->getLevel(), 0.0f);
   EXPECT_EQ(pixel(), ZovTest::OpaqueBgra(200, 0, 0));
 
   // Half way, both images show.
   press(b, 50, 30, kLButton);
   gNow += 180;
-  frame->idle();
+  frame_->idle();
   const uint32_t half = pixel();
   EXPECT_NEAR(int((half >> 16) & 0xFF), 100, 3);
   EXPECT_NEAR(int((half >> 8) & 0xFF), 100, 3);

@@ -18,9 +18,9 @@ using ZovTest::NativeFakes;
 class OptionMenus : public ZovTest::ControlTest {
  protected:
   COptionMenu* make(std::initializer_list<const char*> titles, uint32_t style = 0, int32_t tag = 0) {
-    auto* m = new COptionMenu(ViewRect(20, 20, 100, 40), frame, &listener, tag, nullptr, nullptr, style);
+    auto* m = new COptionMenu(ViewRect(20, 20, 100, 40), frame_, &listener_, tag, nullptr, nullptr, style);
     for (const char* t : titles) m->addEntry(t);
-    frame->addView(m);
+    frame_->addView(m);
     return m;
   }
   static std::string title(const CMenuItem* e) { return e && e->getTitle() ? e->getTitle() : "(none)"; }
@@ -110,21 +110,21 @@ TEST_F(OptionMenus, ChoiceInASubmenuReachesThatSubmenu) {
 
   ViewPoint at(30, 30);
   MouseButtons right = kRButton;
-  EXPECT_EQ(frame->onMouseDown(at, right), kMouseDownHandledNoTracking);
+  EXPECT_EQ(frame_->onMouseDown(at, right), kMouseDownHandledNoTracking);
   EXPECT_EQ(sub->getCurrentIndex(true), 2);
   EXPECT_EQ(subListener.entries, (Log{"value 7"}));
-  EXPECT_EQ(listener.entries, (Log{"begin 3", "end 3"}));
+  EXPECT_EQ(listener_.entries, (Log{"begin 3", "end 3"}));
   int32_t index = -1;
   EXPECT_EQ(top->getLastResult(index), sub);
   EXPECT_EQ(index, 2);
 
   // Dismissed: nothing changes, and the last result is cleared.
   NativeFakes::instance().popupScript = nullptr;
-  listener.entries.clear();
+  listener_.entries.clear();
   EXPECT_FALSE(top->popup());
   EXPECT_EQ(top->getLastResult(index), nullptr);
   EXPECT_EQ(index, -1);
-  EXPECT_TRUE(listener.entries.empty());
+  EXPECT_TRUE(listener_.entries.empty());
 
   // A menu that is not part of this tree is no answer.
   auto* stranger = new COptionMenu(ViewRect(0, 0, 10, 10), nullptr, nullptr, 0);
@@ -163,7 +163,7 @@ TEST_F(OptionMenus, BoundMenuWithSeparatorsMapsChoicesBothWays) {
   } cases[] = {{0.5, "Mid"}, {0.0, "Low"}, {1.0, "High"}, {0.49, "Mid"}};
   for (const Case& c : cases) {
     p.setNormalized(c.normalised, Framework::kSourceHost);
-    editor.parameterChanged(&p, nullptr);
+    editor_.parameterChanged(&p, nullptr);
     EXPECT_EQ(title(m->getCurrent()), c.shown) << c.normalised;
   }
 }

@@ -86,14 +86,14 @@ class ParamDisplayDrawing : public ZovTest::ControlTest {
  protected:
   // Draws a display at (20, 20)-(80, 60) over a grey frame.
   CParamDisplay* show(uint32_t style) {
-    auto* d = new CParamDisplay(ViewRect(20, 20, 80, 60), frame, nullptr, style);
+    auto* d = new CParamDisplay(ViewRect(20, 20, 80, 60), frame_, nullptr, style);
     d->setBackColor(ColorRGBA(200, 0, 0, 255));
     d->setFrameColor(ColorRGBA(0, 200, 0, 255));
     d->setStyle(style | kNoTextStyle);
-    frame->setBackgroundColor(ColorRGBA(50, 50, 50, 255));
-    frame->addView(d);
-    frame->setDirty(true);
-    frame->idle();
+    frame_->setBackgroundColor(ColorRGBA(50, 50, 50, 255));
+    frame_->addView(d);
+    frame_->setDirty(true);
+    frame_->idle();
     return d;
   }
 };
@@ -119,46 +119,46 @@ TEST_F(ParamDisplayDrawing, BoxFrameAndEdgesByStyle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
     CParamDisplay* d = show(c.style);
-    EXPECT_TRUE(PureRed(FramePixel(*frame, 50, 40)));
-    const uint32_t top = FramePixel(*frame, 50, 20), left = FramePixel(*frame, 20, 40);
-    const uint32_t bottom = FramePixel(*frame, 50, 59), right = FramePixel(*frame, 79, 40);
+    EXPECT_TRUE(PureRed(FramePixel(*frame_, 50, 40)));
+    const uint32_t top = FramePixel(*frame_, 50, 20), left = FramePixel(*frame_, 20, 40);
+    const uint32_t bottom = FramePixel(*frame_, 50, 59), right = FramePixel(*frame_, 79, 40);
     EXPECT_EQ(Greenish(top), c.topGreen);
     EXPECT_EQ(Greenish(left), c.leftGreen);
     EXPECT_EQ(Greenish(bottom), c.bottomGreen);
     EXPECT_EQ(Greenish(right), c.rightGreen);
     EXPECT_TRUE(c.topGreen || PureRed(top));
     EXPECT_TRUE(c.bottomGreen || PureRed(bottom));
-    EXPECT_EQ(FramePixel(*frame, 10, 10), grey);
-    frame->removeView(d, true);
+    EXPECT_EQ(FramePixel(*frame_, 10, 10), grey);
+    frame_->removeView(d, true);
   }
   // Transparent: neither fill nor frame.
-  auto* t = new CParamDisplay(ViewRect(20, 20, 80, 60), frame, nullptr, kNoTextStyle);
+  auto* t = new CParamDisplay(ViewRect(20, 20, 80, 60), frame_, nullptr, kNoTextStyle);
   t->setTransparency(true);
-  frame->addView(t);
-  frame->setDirty(true);
-  frame->idle();
-  EXPECT_EQ(FramePixel(*frame, 50, 40), grey);
-  EXPECT_EQ(FramePixel(*frame, 50, 20), grey);
+  frame_->addView(t);
+  frame_->setDirty(true);
+  frame_->idle();
+  EXPECT_EQ(FramePixel(*frame_, 50, 40), grey);
+  EXPECT_EQ(FramePixel(*frame_, 50, 20), grey);
 }
 
 TEST_F(ParamDisplayDrawing, BackgroundBitmapReplacesFillAndFrame) {
   CBitmap* blue = ZovTest::MakeStrip(60, 40, 1, [](int32_t) { return ColorRGBA(0, 0, 200, 255); });
-  auto* d = new CParamDisplay(ViewRect(20, 20, 80, 60), frame, blue, kNoTextStyle);
+  auto* d = new CParamDisplay(ViewRect(20, 20, 80, 60), frame_, blue, kNoTextStyle);
   blue->release();
-  frame->addView(d);
-  frame->idle();
-  EXPECT_EQ(FramePixel(*frame, 50, 40), OpaqueBgra(0, 0, 200));
-  EXPECT_EQ(FramePixel(*frame, 20, 20), OpaqueBgra(0, 0, 200));
+  frame_->addView(d);
+  frame_->idle();
+  EXPECT_EQ(FramePixel(*frame_, 50, 40), OpaqueBgra(0, 0, 200));
+  EXPECT_EQ(FramePixel(*frame_, 20, 20), OpaqueBgra(0, 0, 200));
 }
 
 TEST_F(ParamDisplayDrawing, NoDrawStyleDrawsNothing) {
-  frame->setBackgroundColor(ColorRGBA(50, 50, 50, 255));
-  auto* d = new CParamDisplay(ViewRect(20, 20, 80, 60), frame, nullptr, kNoDrawStyle);
+  frame_->setBackgroundColor(ColorRGBA(50, 50, 50, 255));
+  auto* d = new CParamDisplay(ViewRect(20, 20, 80, 60), frame_, nullptr, kNoDrawStyle);
   d->setBackColor(ColorRGBA(200, 0, 0, 255));
-  frame->addView(d);
-  frame->setDirty(true);
-  frame->idle();
-  EXPECT_EQ(FramePixel(*frame, 50, 40), OpaqueBgra(50, 50, 50));
+  frame_->addView(d);
+  frame_->setDirty(true);
+  frame_->idle();
+  EXPECT_EQ(FramePixel(*frame_, 50, 40), OpaqueBgra(50, 50, 50));
 }
 
 // Counts pixels of the colour's hue in the display's box.
@@ -176,23 +176,23 @@ int CountReddish(Gui::CFrame& f) {
 TEST_F(ParamDisplayDrawing, ShadowInItsColourOnlyWhenTheModeSaysSo) {
   for (bool mode : {false, true}) {
     SCOPED_TRACE(mode);
-    auto* d = new CParamDisplay(ViewRect(20, 20, 100, 60), frame, nullptr, kShadowText | kNoFrame);
+    auto* d = new CParamDisplay(ViewRect(20, 20, 100, 60), frame_, nullptr, kShadowText | kNoFrame);
     d->setBackColor(ColorRGBA(0, 0, 0, 255));
     d->setFontColor(ColorRGBA(0, 0, 255, 255));
     d->setShadowColor(ColorRGBA(255, 0, 0, 255));
     d->setFont(d->getFont(), 24);
     d->setShadowColorMode(mode);
     d->setValue(88.0f);
-    frame->addView(d);
-    frame->setDirty(true);
-    frame->idle();
+    frame_->addView(d);
+    frame_->setDirty(true);
+    frame_->idle();
     // Mode false: a red shadow; mode true: drawn in the context's colour
     // (the black of the box), so no red at all.
     if (mode)
-      EXPECT_EQ(CountReddish(*frame), 0);
+      EXPECT_EQ(CountReddish(*frame_), 0);
     else
-      EXPECT_GT(CountReddish(*frame), 20);
-    frame->removeView(d, true);
+      EXPECT_GT(CountReddish(*frame_), 20);
+    frame_->removeView(d, true);
   }
 }
 

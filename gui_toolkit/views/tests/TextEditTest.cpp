@@ -21,15 +21,15 @@ class TextEdits : public ZovTest::ControlTest {
   // A CValueEdit at (20, 20)-(80, 40), bound to p when given.
   CValueEdit* make(CTextParameter* p, bool drag = false) {
     auto* t = new CValueEdit(ViewRect(20, 20, 80, 40), 0, "start", nullptr, 0, p);
-    t->setListener(&listener);
+    t->setListener(&listener_);
     t->setDragValue(drag);
-    frame->addView(t);
+    frame_->addView(t);
     if (p) t->setParameter(p);  // now with a frame: registered
     return t;
   }
   int32_t click(double x, double y, MouseButtons b) {
     ViewPoint w(x, y);
-    return frame->onMouseDown(w, b);
+    return frame_->onMouseDown(w, b);
   }
   ZovTest::CFakeTextField* field() { return NativeFakes::instance().field; }
 };
@@ -41,7 +41,7 @@ TEST_F(TextEdits, DoubleClickOpensTheFieldSingleClickDoesNot) {
   EXPECT_EQ(click(30, 30, kLButton | kDoubleClick), kMouseDownHandledNoTracking);
   ASSERT_TRUE(t->isEditOpen());
   EXPECT_EQ(field()->text, "start");
-  EXPECT_EQ(frame->getFocusView(), t);
+  EXPECT_EQ(frame_->getFocusView(), t);
   // A second double click keeps the one field.
   ZovTest::CFakeTextField* first = field();
   click(30, 30, kLButton | kDoubleClick);
@@ -69,10 +69,10 @@ TEST_F(TextEdits, ReturnCommitsOnceToTheParameter) {
   EXPECT_FALSE(t->isEditOpen());
   EXPECT_EQ(p.typed, (Log{"250"}));
   EXPECT_EQ(host(), (Log{"begin 5", "automate 5 0.25", "end 5"}));
-  EXPECT_EQ(listener.entries, (Log{"begin", "value", "end"}));
-  EXPECT_EQ(frame->getFocusView(), nullptr);
+  EXPECT_EQ(listener_.entries, (Log{"begin", "value", "end"}));
+  EXPECT_EQ(frame_->getFocusView(), nullptr);
   // The text follows the parameter's change, which the editor hands back.
-  editor.parameterChanged(&p, nullptr);
+  editor_.parameterChanged(&p, nullptr);
   EXPECT_STREQ(t->getTextPointer(), "v=250");
 }
 
@@ -122,7 +122,7 @@ TEST_F(TextEdits, UnboundReturnStoresTheTypedText) {
   field()->text = "hello \xC3\xA9";
   field()->callback->platformLooseFocus(true);
   EXPECT_STREQ(t->getTextPointer(), "hello \xC3\xA9");
-  EXPECT_EQ(listener.entries, (Log{"begin", "value", "end"}));
+  EXPECT_EQ(listener_.entries, (Log{"begin", "value", "end"}));
   EXPECT_TRUE(host().empty());  // no parameter, no host
 }
 
@@ -132,9 +132,9 @@ TEST_F(TextEdits, DestroyedWhileOpenClosesTheFieldByTheSameRule) {
   click(30, 30, kLButton | kDoubleClick);
   field()->text = "300";
   clearLogs();
-  frame->removeView(t, true);
+  frame_->removeView(t, true);
   EXPECT_EQ(NativeFakes::instance().fieldsAlive, 0);
-  EXPECT_EQ(frame->getFocusView(), nullptr);
+  EXPECT_EQ(frame_->getFocusView(), nullptr);
   EXPECT_TRUE(p.typed.empty());
 }
 
@@ -146,21 +146,21 @@ TEST_F(TextEdits, TextShowsThePlainValueInEveryPath) {
   auto* t = new CValueEdit(ViewRect(20, 20, 80, 40), 0, nullptr, nullptr, 0, &p);
   EXPECT_STREQ(t->getTextPointer(), "v=200");
   t->setDragValue(true);
-  frame->addView(t);
+  frame_->addView(t);
   t->setParameter(&p);
   p.setNormalized(0.5, Framework::kSourceHost);
-  editor.parameterChanged(&p, nullptr);
+  editor_.parameterChanged(&p, nullptr);
   EXPECT_STREQ(t->getTextPointer(), "v=500");
   // Drag 20 pixels up: 0.6.
   ViewPoint at(30, 30), up(30, 10);
   MouseButtons left = kLButton;
-  ASSERT_EQ(frame->onMouseDown(at, left), 1);
-  frame->onMouseMoved(up, left);
-  frame->onMouseUp(up, left);
+  ASSERT_EQ(frame_->onMouseDown(at, left), 1);
+  frame_->onMouseMoved(up, left);
+  frame_->onMouseUp(up, left);
   EXPECT_STREQ(t->getTextPointer(), "v=600");
   // Reset to the default.
   MouseButtons middle = kMButton;
-  frame->onMouseDown(at, middle);
+  frame_->onMouseDown(at, middle);
   EXPECT_STREQ(t->getTextPointer(), "v=200");
   // The dials' own path: setValue with the plain value.
   t->setValue(750.0f);
@@ -184,16 +184,16 @@ TEST_F(TextEdits, DragsWithFineModeAndLimits) {
     clearLogs();
     ViewPoint at(30, 30), to(30, 30 - c.up);
     MouseButtons b = c.buttons;
-    ASSERT_EQ(frame->onMouseDown(at, b), 1);
-    frame->onMouseMoved(to, b);
-    frame->onMouseUp(to, b);
+    ASSERT_EQ(frame_->onMouseDown(at, b), 1);
+    frame_->onMouseMoved(to, b);
+    frame_->onMouseUp(to, b);
     EXPECT_NEAR(t->getValue(), c.expected, 1e-5);
     EXPECT_NEAR(p.getNormalized(), c.expected, 1e-5);
     const Log h = host();
     ASSERT_GE(h.size(), 2u);
     EXPECT_EQ(h.front(), "begin 6");
     EXPECT_EQ(h.back(), "end 6");
-    frame->removeView(t, true);
+    frame_->removeView(t, true);
   }
   // The control's own range narrows what 0..1 allows.
   CTextParameter p(6, 0.0f, 1.0f, 0.5f);
@@ -201,10 +201,10 @@ TEST_F(TextEdits, DragsWithFineModeAndLimits) {
   t->setMax(0.6f);
   ViewPoint at(30, 30), to(30, -170);
   MouseButtons left = kLButton;
-  frame->onMouseDown(at, left);
-  frame->onMouseMoved(to, left);
+  frame_->onMouseDown(at, left);
+  frame_->onMouseMoved(to, left);
   EXPECT_FLOAT_EQ(t->getValue(), 0.6f);
-  frame->onMouseUp(to, left);
+  frame_->onMouseUp(to, left);
 }
 
 TEST_F(TextEdits, ShiftHalfwayDoesNotJump) {
@@ -212,16 +212,16 @@ TEST_F(TextEdits, ShiftHalfwayDoesNotJump) {
   CValueEdit* t = make(&p, true);
   ViewPoint at(30, 30), mid(30, -20), next(30, -21), further(30, -31);
   MouseButtons left = kLButton, shift = kLButton | kShift;
-  frame->onMouseDown(at, left);
-  frame->onMouseMoved(mid, left);
+  frame_->onMouseDown(at, left);
+  frame_->onMouseMoved(mid, left);
   EXPECT_NEAR(t->getValue(), 0.25f, 1e-6);
   // Shift pressed: the step where it happened is still coarse (51 pixels
   // give 0.255, not the fine 0.0255); from there on ten times finer.
-  frame->onMouseMoved(next, shift);
+  frame_->onMouseMoved(next, shift);
   EXPECT_NEAR(t->getValue(), 0.255f, 1e-5);
-  frame->onMouseMoved(further, shift);
+  frame_->onMouseMoved(further, shift);
   EXPECT_NEAR(t->getValue(), 0.26f, 1e-5);
-  frame->onMouseUp(further, shift);
+  frame_->onMouseUp(further, shift);
 }
 
 TEST_F(TextEdits, MiddleClickResetsOnlyADraggableEdit) {
@@ -232,11 +232,11 @@ TEST_F(TextEdits, MiddleClickResetsOnlyADraggableEdit) {
   ViewPoint at(30, 30);
   EXPECT_EQ(still->onMouseDown(at, middle), kMouseDownNotHandled);
   EXPECT_NEAR(p.getNormalized(), 0.9, 1e-6);
-  frame->removeView(still, true);
+  frame_->removeView(still, true);
 
   CValueEdit* t = make(&p, true);
   clearLogs();
-  EXPECT_EQ(frame->onMouseDown(at, middle), kMouseDownHandledNoTracking);
+  EXPECT_EQ(frame_->onMouseDown(at, middle), kMouseDownHandledNoTracking);
   EXPECT_NEAR(p.getNormalized(), 0.3, 1e-6);
   EXPECT_EQ(host(), (Log{"begin 6", "automate 6 0.3", "end 6"}));
   EXPECT_FALSE(t->isEditOpen());
@@ -250,7 +250,7 @@ TEST_F(TextEdits, UntrackedPressClosesItsBracket) {
   clearLogs();
   ViewPoint at(30, 30);
   MouseButtons extra = kButton4;
-  EXPECT_EQ(frame->onMouseDown(at, extra), kMouseDownNotHandled);
+  EXPECT_EQ(frame_->onMouseDown(at, extra), kMouseDownNotHandled);
   EXPECT_EQ(host(), (Log{"begin 6", "end 6"}));
 }
 
@@ -258,24 +258,24 @@ TEST_F(TextEdits, UntrackedPressClosesItsBracket) {
 // closed at once.
 TEST_F(TextEdits, PlainTextEditClickIsAClosedBracket) {
   CTextParameter p(9, 0.0f, 1.0f, 0.3f);
-  auto* t = new CTextEdit(ViewRect(20, 20, 80, 40), frame);
-  frame->addView(t);
+  auto* t = new CTextEdit(ViewRect(20, 20, 80, 40), frame_);
+  frame_->addView(t);
   t->setParameter(&p);
-  t->setListener(&listener);
+  t->setListener(&listener_);
   ViewPoint at(30, 30);
   MouseButtons left = kLButton;
   EXPECT_EQ(t->onMouseDown(at, left), kMouseDownHandledNoTracking);
   EXPECT_EQ(host(), (Log{"begin 9", "end 9"}));
-  EXPECT_EQ(listener.entries, (Log{"begin", "end"}));
+  EXPECT_EQ(listener_.entries, (Log{"begin", "end"}));
   // With the double-click style a single click does nothing.
   t->setStyle(kDoubleClickStyle);
-  frame->setFocusView(nullptr);
+  frame_->setFocusView(nullptr);
   EXPECT_EQ(t->onMouseDown(at, left), kMouseDownNotHandled);
 }
 
 TEST_F(TextEdits, FieldGeometryInFrameCoordinates) {
   auto* box = new CViewContainer(ViewRect(40, 50, 190, 190));
-  frame->addView(box);
+  frame_->addView(box);
   auto* t = new CValueEdit(ViewRect(10, 10, 90, 40), 0, "x", nullptr, 0, nullptr);
   box->addView(t);
   // 30 high, edit font height 9: a field of 12, centred.
