@@ -117,30 +117,30 @@ class ControlsEditor : public EditorBase {
 class ControlsWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host = std::make_unique<TestHost>(kW, kH);
-    if (!host->ok()) GTEST_SKIP() << host->whyNot();
+    host_ = std::make_unique<TestHost>(kW, kH);
+    if (!host_->ok()) GTEST_SKIP() << host_->whyNot();
     InstallX11PlatformFrameFactory();
-    editor = std::make_unique<ControlsEditor>(&plugin, &knobParameter, &textParameter);
-    editor->open(host->parent());
-    window = Window(reinterpret_cast<uintptr_t>(editor->getFrame()->getPlatformFrame()->getSystemWindow()));
-    ASSERT_NE(window, 0u);
-    host->waitMapped(window);
+    editor_ = std::make_unique<ControlsEditor>(&plugin_, &knobParameter_, &textParameter_);
+    editor_->open(host_->parent());
+    window_ = Window(reinterpret_cast<uintptr_t>(editor_->getFrame()->getPlatformFrame()->getSystemWindow()));
+    ASSERT_NE(window_, 0u);
+    host_->waitMapped(window_);
     pump();
-    host->moveTo(host->window, kW - 5, kH - 5);
+    host_->moveTo(host_->window, kW - 5, kH - 5);
     pump();
-    callback.log.clear();
+    callback_.log.clear();
   }
   void TearDown() override {
-    if (editor) {
-      editor->script = nullptr;
-      editor->close();
+    if (editor_) {
+      editor_->script = nullptr;
+      editor_->close();
     }
-    editor.reset();
+    editor_.reset();
     SetPlatformFrameFactory(nullptr);
   }
   void tick() {
-    Framework::DispatchWindowEvents(host->parent());
-    editor->idle();
+    Framework::DispatchWindowEvents(host_->parent());
+    editor_->idle();
   }
   void pump(int ms = 40) {
     TestHost::pumpFor([this] { tick(); }, ms);
@@ -149,35 +149,35 @@ class ControlsWindowTest : public ::testing::Test {
     return TestHost::pumpUntil([this] { tick(); }, done, ms);
   }
   void doubleClick(int x, int y) {
-    host->moveTo(window, x, y);
-    host->click(1);
-    host->click(1);
+    host_->moveTo(window_, x, y);
+    host_->click(1);
+    host_->click(1);
   }
   // The field's window: the frame window's one child.
   Window fieldWindow() {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    XQueryTree(host->display, window, &root, &parent, &children, &count);
+    XQueryTree(host_->display, window_, &root, &parent, &children, &count);
     const Window w = count == 1 ? children[0] : 0;
     if (children != nullptr) XFree(children);
     return w;
   }
-  std::vector<std::string> edits() { return callback.entries(); }
+  std::vector<std::string> edits() { return callback_.entries(); }
 
-  std::unique_ptr<TestHost> host;
-  CFakeHostCallback callback;
-  CFakePlugin plugin{&callback};
-  CFakeParameter knobParameter{1, 0.0f, 1.0f, 0.0f};
-  CFakeParameter textParameter{2, 0.0f, 1000.0f, 100.0f};
-  std::unique_ptr<ControlsEditor> editor;
-  Window window = 0;
+  std::unique_ptr<TestHost> host_;
+  CFakeHostCallback callback_;
+  CFakePlugin plugin_{&callback_};
+  CFakeParameter knobParameter_{1, 0.0f, 1.0f, 0.0f};
+  CFakeParameter textParameter_{2, 0.0f, 1000.0f, 100.0f};
+  std::unique_ptr<ControlsEditor> editor_;
+  Window window_ = 0;
 };
 
 TEST_F(ControlsWindowTest, KnobDraggedWithTheMouseSendsOneBracketAndEndsAtTheDraggedValue) {
-  host->moveTo(window, 40, 160);
-  host->button(1, true);
-  for (int y = 150; y >= 60; y -= 10) host->moveTo(window, 40, y);  // 100 pixels up of 200 for the range
-  host->button(1, false);
+  host_->moveTo(window_, 40, 160);
+  host_->button(1, true);
+  for (int y = 150; y >= 60; y -= 10) host_->moveTo(window_, 40, y);  // 100 pixels up of 200 for the range
+  host_->button(1, false);
   ASSERT_TRUE(pumpUntil([&] {
     const auto e = edits();
     return !e.empty() && e.back() == "end 1";
@@ -187,23 +187,23 @@ TEST_F(ControlsWindowTest, KnobDraggedWithTheMouseSendsOneBracketAndEndsAtTheDra
   EXPECT_EQ(std::count(e.begin(), e.end(), "begin 1"), 1);
   ASSERT_GE(e.size(), 3u);
   for (size_t i = 1; i + 1 < e.size(); ++i) EXPECT_EQ(e[i].rfind("automate 1 ", 0), 0u) << e[i];
-  EXPECT_NEAR(knobParameter.getNormalized(), 0.5, 0.011);
-  host->savePng(window, std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/controls_knob.png");
+  EXPECT_NEAR(knobParameter_.getNormalized(), 0.5, 0.011);
+  host_->savePng(window_, std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/controls_knob.png");
 }
 
 TEST_F(ControlsWindowTest, DoubleClickOpensTheFieldSelectedAndReturnCommitsOnceInOneBracket) {
   doubleClick(140, 75);
   ASSERT_TRUE(pumpUntil([&] { return fieldWindow() != 0; }));
   const Window field = fieldWindow();
-  host->waitMapped(field);
+  host_->waitMapped(field);
   pump();
   // The whole (centred) text is selected: above it the selection colour.
   XWindowAttributes a{};
-  XGetWindowAttributes(host->display, field, &a);
-  EXPECT_EQ(host->pixel(field, a.width / 2, 0), 0x3399FFu);
-  host->savePng(window, std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/controls_field_open.png");
-  host->typeText("250");
-  host->tap(XK_Return);
+  XGetWindowAttributes(host_->display, field, &a);
+  EXPECT_EQ(host_->pixel(field, a.width / 2, 0), 0x3399FFu);
+  host_->savePng(window_, std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/controls_field_open.png");
+  host_->typeText("250");
+  host_->tap(XK_Return);
   ASSERT_TRUE(pumpUntil([&] { return fieldWindow() == 0; }));
   pump();
   // The parameter parses the text its own way; what it took is what the
@@ -213,26 +213,26 @@ TEST_F(ControlsWindowTest, DoubleClickOpensTheFieldSelectedAndReturnCommitsOnceI
   text.set("250");
   parsed.setValueFromString(text);
   ASSERT_NE(parsed.getNormalized(), 0.1);
-  EXPECT_EQ(textParameter.getNormalized(), parsed.getNormalized());
+  EXPECT_EQ(textParameter_.getNormalized(), parsed.getNormalized());
   const auto e = edits();
   ASSERT_EQ(e.size(), 3u);
   EXPECT_EQ(e[0], "begin 2");
   EXPECT_EQ(e[1].rfind("automate 2 ", 0), 0u);
   EXPECT_NEAR(std::stod(e[1].substr(11)), parsed.getNormalized(), 1e-6);
   EXPECT_EQ(e[2], "end 2");
-  host->savePng(window, std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/controls_field_committed.png");
+  host_->savePng(window_, std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/controls_field_committed.png");
 }
 
 TEST_F(ControlsWindowTest, AnAccentedLetterTypedInTheFieldArrivesAsUtf8) {
   doubleClick(160, 130);
   ASSERT_TRUE(pumpUntil([&] { return fieldWindow() != 0; }));
-  host->waitMapped(fieldWindow());
+  host_->waitMapped(fieldWindow());
   pump();
-  host->typeSymbol(XK_eacute);
+  host_->typeSymbol(XK_eacute);
   pump();
-  host->tap(XK_Return);
+  host_->tap(XK_Return);
   ASSERT_TRUE(pumpUntil([&] { return fieldWindow() == 0; }));
-  EXPECT_EQ(std::string(editor->nameEdit->getTextPointer()), "\xC3\xA9");
+  EXPECT_EQ(std::string(editor_->nameEdit->getTextPointer()), "\xC3\xA9");
 }
 
 TEST_F(ControlsWindowTest, TabAndAnOutsideClickCloseTheFieldWithoutCommit) {
@@ -240,26 +240,26 @@ TEST_F(ControlsWindowTest, TabAndAnOutsideClickCloseTheFieldWithoutCommit) {
     const char* name;
     std::function<void()> close;
   } cases[] = {
-      {"tab", [&] { host->tap(XK_Tab); }},
+      {"tab", [&] { host_->tap(XK_Tab); }},
       {"outside click",
        [&] {
-         host->moveTo(window, 10, 10);
-         host->click(1);
+         host_->moveTo(window_, 10, 10);
+         host_->click(1);
        }},
   };
   for (const Case& c : cases) {
-    callback.log.clear();
+    callback_.log.clear();
     doubleClick(140, 75);
     ASSERT_TRUE(pumpUntil([&] { return fieldWindow() != 0; })) << c.name;
-    host->waitMapped(fieldWindow());
+    host_->waitMapped(fieldWindow());
     pump();
-    host->typeText("9");
+    host_->typeText("9");
     pump();
     c.close();
     ASSERT_TRUE(pumpUntil([&] { return fieldWindow() == 0; })) << c.name;
     pump();
     for (const std::string& e : edits()) EXPECT_EQ(e.rfind("automate", 0), std::string::npos) << c.name << ": " << e;
-    EXPECT_NEAR(textParameter.getNormalized(), 0.1, 1e-6) << c.name;
+    EXPECT_NEAR(textParameter_.getNormalized(), 0.1, 1e-6) << c.name;
   }
 }
 
@@ -280,53 +280,53 @@ bool EntryCentre(Display* d, COptionMenu* top, size_t depth, int level, int item
 TEST_F(ControlsWindowTest, MenuOpensUnderItsControlAndAClickInASubmenuReportsThatItem) {
   int step = 0;
   int menuX = -1, menuY = -1;
-  editor->script = [&] {
+  editor_->script = [&] {
     int x = 0, y = 0;
     if (step == 0 && !OpenMenuWindows().empty()) {
       XWindowAttributes a{};
-      XGetWindowAttributes(host->display, OpenMenuWindows()[0], &a);
+      XGetWindowAttributes(host_->display, OpenMenuWindows()[0], &a);
       menuX = a.x;
       menuY = a.y;
-      if (EntryCentre(host->display, editor->menu, 0, 0, 2, x, y)) {  // "More"
-        XTestFakeMotionEvent(host->display, -1, x, y, 0);
-        XSync(host->display, 0);
+      if (EntryCentre(host_->display, editor_->menu, 0, 0, 2, x, y)) {  // "More"
+        XTestFakeMotionEvent(host_->display, -1, x, y, 0);
+        XSync(host_->display, 0);
         step = 1;
       }
-    } else if (step == 1 && EntryCentre(host->display, editor->menu, 1, 1, 1, x, y)) {  // "Beta"
-      host->savePng(DefaultRootWindow(host->display), std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/controls_menu.png");
-      XTestFakeMotionEvent(host->display, -1, x, y, 0);
-      host->click(1);
+    } else if (step == 1 && EntryCentre(host_->display, editor_->menu, 1, 1, 1, x, y)) {  // "Beta"
+      host_->savePng(DefaultRootWindow(host_->display), std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/controls_menu.png");
+      XTestFakeMotionEvent(host_->display, -1, x, y, 0);
+      host_->click(1);
       step = 2;
     }
   };
-  host->moveTo(window, 280, 30);
-  host->click(1);
+  host_->moveTo(window_, 280, 30);
+  host_->click(1);
   ASSERT_TRUE(pumpUntil([&] { return step == 2 && OpenMenuWindows().empty(); }, 4000));
   int wx = 0, wy = 0;
   Window child = 0;
-  XTranslateCoordinates(host->display, window, DefaultRootWindow(host->display), 240, 40, &wx, &wy, &child);
+  XTranslateCoordinates(host_->display, window_, DefaultRootWindow(host_->display), 240, 40, &wx, &wy, &child);
   EXPECT_EQ(menuX, wx);  // the control's bottom-left corner
   EXPECT_EQ(menuY, wy);
   int32_t index = -1;
-  EXPECT_EQ(editor->menu->getLastResult(index), editor->sub);
+  EXPECT_EQ(editor_->menu->getLastResult(index), editor_->sub);
   EXPECT_EQ(index, 1);
 }
 
 TEST_F(ControlsWindowTest, AnOutsideClickDismissesTheMenuWithNoResult) {
   int step = 0;
-  editor->script = [&] {
+  editor_->script = [&] {
     if (step == 0 && !OpenMenuWindows().empty()) {
-      XTestFakeMotionEvent(host->display, -1, 700, 700, 0);
-      host->click(1);
+      XTestFakeMotionEvent(host_->display, -1, 700, 700, 0);
+      host_->click(1);
       step = 1;
     }
   };
-  host->moveTo(window, 280, 30);
-  host->click(1);
+  host_->moveTo(window_, 280, 30);
+  host_->click(1);
   ASSERT_TRUE(pumpUntil([&] { return step == 1 && OpenMenuWindows().empty(); }, 4000));
   int32_t index = 7;
-  EXPECT_EQ(editor->menu->getLastResult(index), nullptr);
-  EXPECT_TRUE(editor->listener.changed.empty());
+  EXPECT_EQ(editor_->menu->getLastResult(index), nullptr);
+  EXPECT_TRUE(editor_->listener.changed.empty());
 }
 
 // A minimal XDND source on the host's connection: offers one type, answers
@@ -409,51 +409,51 @@ TEST_F(ControlsWindowTest, FilesAndTextDroppedOnAViewReachItThroughXdnd) {
       {"text/plain;charset=utf-8", "caf\xC3\xA9", {std::string("1:caf\xC3\xA9") + '\0'}, 1},
   };
   for (const Case& c : cases) {
-    editor->drop->dropped.clear();
-    editor->drop->entered.clear();
-    DndSource source(host->display, c.type, c.data);
+    editor_->drop->dropped.clear();
+    editor_->drop->entered.clear();
+    DndSource source(host_->display, c.type, c.data);
     int rx = 0, ry = 0;
     Window child = 0;
-    XTranslateCoordinates(host->display, window, DefaultRootWindow(host->display), 290, 160, &rx, &ry, &child);
-    source.enter(window);
-    source.position(window, rx, ry);
+    XTranslateCoordinates(host_->display, window_, DefaultRootWindow(host_->display), 290, 160, &rx, &ry, &child);
+    source.enter(window_);
+    source.position(window_, rx, ry);
     ASSERT_TRUE(pumpUntil([&] {
       source.service();
       return source.statuses > 0;
     })) << c.type;
     EXPECT_TRUE(source.accepted) << c.type;
-    source.drop(window);
+    source.drop(window_);
     ASSERT_TRUE(pumpUntil([&] {
       source.service();
       return source.finished;
     })) << c.type;
     EXPECT_TRUE(source.finishedOk) << c.type;
-    EXPECT_EQ(editor->drop->dropped, c.dropped) << c.type;
+    EXPECT_EQ(editor_->drop->dropped, c.dropped) << c.type;
     // Before the drop the views knew the kind of data, no items yet.
-    EXPECT_EQ(editor->drop->entered, std::vector<int32_t>{c.enteredType}) << c.type;
+    EXPECT_EQ(editor_->drop->entered, std::vector<int32_t>{c.enteredType}) << c.type;
   }
 }
 
 TEST_F(ControlsWindowTest, ADragOfATypeWeDoNotReadIsRefused) {
-  DndSource source(host->display, "image/png", "not read");
+  DndSource source(host_->display, "image/png", "not read");
   int rx = 0, ry = 0;
   Window child = 0;
-  XTranslateCoordinates(host->display, window, DefaultRootWindow(host->display), 290, 160, &rx, &ry, &child);
-  source.enter(window);
-  source.position(window, rx, ry);
+  XTranslateCoordinates(host_->display, window_, DefaultRootWindow(host_->display), 290, 160, &rx, &ry, &child);
+  source.enter(window_);
+  source.position(window_, rx, ry);
   ASSERT_TRUE(pumpUntil([&] {
     source.service();
     return source.statuses > 0;
   }));
   EXPECT_FALSE(source.accepted);
-  source.drop(window);
+  source.drop(window_);
   ASSERT_TRUE(pumpUntil([&] {
     source.service();
     return source.finished;
   }));
   EXPECT_FALSE(source.finishedOk);
-  EXPECT_TRUE(editor->drop->dropped.empty());
-  EXPECT_TRUE(editor->drop->entered.empty());
+  EXPECT_TRUE(editor_->drop->dropped.empty());
+  EXPECT_TRUE(editor_->drop->entered.empty());
 }
 
 }  // namespace

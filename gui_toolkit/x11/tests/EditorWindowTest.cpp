@@ -116,30 +116,30 @@ class DemoEditor : public EditorBase {
 class EditorWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host = std::make_unique<TestHost>(kW, kH);
-    if (!host->ok()) GTEST_SKIP() << host->whyNot();
+    host_ = std::make_unique<TestHost>(kW, kH);
+    if (!host_->ok()) GTEST_SKIP() << host_->whyNot();
     InstallX11PlatformFrameFactory();
-    editor = std::make_unique<DemoEditor>(&plugin, &parameter, &log);
-    editor->open(host->parent());
-    ASSERT_NE(editor->getFrame(), nullptr);
-    window = static_cast<Window>(
-        reinterpret_cast<uintptr_t>(editor->getFrame()->getPlatformFrame()->getSystemWindow()));
-    ASSERT_NE(window, 0u);
-    host->waitMapped(window);
+    editor_ = std::make_unique<DemoEditor>(&plugin_, &parameter_, &log_);
+    editor_->open(host_->parent());
+    ASSERT_NE(editor_->getFrame(), nullptr);
+    window_ = static_cast<Window>(
+        reinterpret_cast<uintptr_t>(editor_->getFrame()->getPlatformFrame()->getSystemWindow()));
+    ASSERT_NE(window_, 0u);
+    host_->waitMapped(window_);
     pump();
-    host->moveTo(host->window, kW - 5, kH - 5);
+    host_->moveTo(host_->window, kW - 5, kH - 5);
     pump();
-    log.clear();
+    log_.clear();
   }
   void TearDown() override {
-    if (editor) editor->close();
-    editor.reset();
+    if (editor_) editor_->close();
+    editor_.reset();
     SetPlatformFrameFactory(nullptr);
   }
   // As the adapters do on each host tick.
   void tick() {
-    Framework::DispatchWindowEvents(host->parent());
-    editor->idle();
+    Framework::DispatchWindowEvents(host_->parent());
+    editor_->idle();
   }
   void pump(int ms = 40) {
     TestHost::pumpFor([this] { tick(); }, ms);
@@ -148,21 +148,21 @@ class EditorWindowTest : public ::testing::Test {
     return TestHost::pumpUntil([this] { tick(); }, done);
   }
 
-  std::unique_ptr<TestHost> host;
-  CFakeHostCallback callback;
-  CFakePlugin plugin{&callback};
-  CFakeParameter parameter{7, 0.0f, 1.0f, 0.0f};
-  EventLog log;
-  std::unique_ptr<DemoEditor> editor;
-  Window window = 0;
+  std::unique_ptr<TestHost> host_;
+  CFakeHostCallback callback_;
+  CFakePlugin plugin_{&callback_};
+  CFakeParameter parameter_{7, 0.0f, 1.0f, 0.0f};
+  EventLog log_;
+  std::unique_ptr<DemoEditor> editor_;
+  Window window_ = 0;
 };
 
 TEST_F(EditorWindowTest, WindowPixelsEqualTheOffscreenBitmapAfterARenderPass) {
   int w = 0, h = 0;
-  const std::vector<uint8_t> shown = host->capture(window, w, h);
+  const std::vector<uint8_t> shown = host_->capture(window_, w, h);
   ASSERT_EQ(w, kW);
   ASSERT_EQ(h, kH);
-  CFrame& frame = *editor->getFrame();
+  CFrame& frame = *editor_->getFrame();
   int differing = 0;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
@@ -172,110 +172,110 @@ TEST_F(EditorWindowTest, WindowPixelsEqualTheOffscreenBitmapAfterARenderPass) {
       differing += got != want;
     }
   EXPECT_EQ(differing, 0);
-  EXPECT_EQ(host->pixel(window, 50, 50), 0xC83C3Cu);  // the pad
-  EXPECT_EQ(host->pixel(window, 10, 10), 0x465A6Eu);  // the background
-  host->savePng(window, std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/editor_window.png");
+  EXPECT_EQ(host_->pixel(window_, 50, 50), 0xC83C3Cu);  // the pad
+  EXPECT_EQ(host_->pixel(window_, 10, 10), 0x465A6Eu);  // the background
+  host_->savePng(window_, std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/editor_window.png");
 }
 
 TEST_F(EditorWindowTest, DraggingTheFaderSendsOneEditBracketAndEndsAtThePointerValue) {
-  host->moveTo(window, 215, 170);
-  host->button(1, true);
-  for (int y = 150; y >= 60; y -= 30) host->moveTo(window, 215, y);
-  host->moveTo(window, 215, 52);  // (180 - 52) / 160 = 0.8
-  host->button(1, false);
+  host_->moveTo(window_, 215, 170);
+  host_->button(1, true);
+  for (int y = 150; y >= 60; y -= 30) host_->moveTo(window_, 215, y);
+  host_->moveTo(window_, 215, 52);  // (180 - 52) / 160 = 0.8
+  host_->button(1, false);
   ASSERT_TRUE(pumpUntil([&] {
-    const auto e = callback.entries();
+    const auto e = callback_.entries();
     return !e.empty() && e.back() == "end 7";
   }));
-  const std::vector<std::string> e = callback.entries();
+  const std::vector<std::string> e = callback_.entries();
   ASSERT_GE(e.size(), 3u);
   EXPECT_EQ(e.front(), "begin 7");
   EXPECT_EQ(std::count(e.begin(), e.end(), "begin 7"), 1);
   for (size_t i = 1; i + 1 < e.size(); ++i) EXPECT_EQ(e[i].rfind("automate 7 ", 0), 0u) << e[i];
-  EXPECT_NEAR(parameter.getNormalized(), 0.8, 1e-6);
+  EXPECT_NEAR(parameter_.getNormalized(), 0.8, 1e-6);
   pump();
   // The fader's picture followed: orange down from y = 52.
-  EXPECT_EQ(host->pixel(window, 215, 60), 0xE6A028u);
-  EXPECT_EQ(host->pixel(window, 215, 45), 0x28283Cu);
+  EXPECT_EQ(host_->pixel(window_, 215, 60), 0xE6A028u);
+  EXPECT_EQ(host_->pixel(window_, 215, 45), 0x28283Cu);
 }
 
 TEST_F(EditorWindowTest, DoubleClickWheelAndShiftTabReachTheViews) {
-  host->moveTo(window, 60, 70);
-  host->click(1);
-  host->click(1);
-  host->button(4, true);
-  host->button(4, false);
-  host->button(5, true);
-  host->button(5, false);
-  host->key(XK_Shift_L, true);
-  host->tap(XK_Tab);
-  host->key(XK_Shift_L, false);
-  ASSERT_TRUE(pumpUntil([&] { return editor->pad->keyDowns.size() == 2; }));
+  host_->moveTo(window_, 60, 70);
+  host_->click(1);
+  host_->click(1);
+  host_->button(4, true);
+  host_->button(4, false);
+  host_->button(5, true);
+  host_->button(5, false);
+  host_->key(XK_Shift_L, true);
+  host_->tap(XK_Tab);
+  host_->key(XK_Shift_L, false);
+  ASSERT_TRUE(pumpUntil([&] { return editor_->pad->keyDowns.size() == 2; }));
   // Shift, then Tab with the shift modifier.
-  EXPECT_EQ(editor->pad->keyDowns, (std::vector<std::pair<int, int>>{{VKEY_SHIFT, 0}, {VKEY_TAB, 1}}));
-  const auto downs = log.matching("down pad");
+  EXPECT_EQ(editor_->pad->keyDowns, (std::vector<std::pair<int, int>>{{VKEY_SHIFT, 0}, {VKEY_TAB, 1}}));
+  const auto downs = log_.matching("down pad");
   ASSERT_EQ(downs.size(), 2u);
   EXPECT_EQ(downs[0], "down pad 60,70 b2");  // the frame's coordinates: the pad is its child
   EXPECT_EQ(downs[1], "down pad 60,70 b" + std::to_string(kLButton | kDoubleClick));
-  EXPECT_EQ(log.matching("wheel pad").size(), 2u);
-  EXPECT_EQ(editor->pad->lastWheelDistance, -1.0f);
+  EXPECT_EQ(log_.matching("wheel pad").size(), 2u);
+  EXPECT_EQ(editor_->pad->lastWheelDistance, -1.0f);
 }
 
 TEST_F(EditorWindowTest, ClosingAndReopeningLeavesNoWindowOrConnectionBehind) {
   for (int i = 0; i < 20; ++i) {
-    editor->close();
+    editor_->close();
     EXPECT_EQ(OpenConnectionCount(), 0);
-    EXPECT_EQ(Framework::WindowEventSources::instance().find(host->parent()), nullptr);
-    editor->open(host->parent());
+    EXPECT_EQ(Framework::WindowEventSources::instance().find(host_->parent()), nullptr);
+    editor_->open(host_->parent());
     ASSERT_EQ(OpenConnectionCount(), 1);
     tick();
   }
   Window root = 0, parent = 0, *children = nullptr;
   unsigned count = 0;
-  XQueryTree(host->display, host->window, &root, &parent, &children, &count);
+  XQueryTree(host_->display, host_->window, &root, &parent, &children, &count);
   if (children != nullptr) XFree(children);
   EXPECT_EQ(count, 1u);
 }
 
 TEST_F(EditorWindowTest, WhileABoxBlocksTheWindowRepaintsAndTicksButTakesNoInput) {
   ASSERT_TRUE(Platform::HasModalWaitService());
-  host->moveTo(window, 60, 70);
-  host->click(1);
-  editor->pad->fill = ColorRGBA(20, 200, 20, 255);
-  editor->pad->setDirty(true);
+  host_->moveTo(window_, 60, 70);
+  host_->click(1);
+  editor_->pad->fill = ColorRGBA(20, 200, 20, 255);
+  editor_->pad->setDirty(true);
   // What a message box's wait does, every 15 ms, for a while.
   for (int i = 0; i < 10; ++i) {
     Platform::ServiceModalWait();
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
   }
-  EXPECT_TRUE(log.matching("down pad").empty()) << "no input during the wait";
-  EXPECT_EQ(host->pixel(window, 60, 70), 0x14C814u) << "the idle tick rendered, the window shows it";
-  editor->close();
+  EXPECT_TRUE(log_.matching("down pad").empty()) << "no input during the wait";
+  EXPECT_EQ(host_->pixel(window_, 60, 70), 0x14C814u) << "the idle tick rendered, the window shows it";
+  editor_->close();
   EXPECT_FALSE(Platform::HasModalWaitService());
 }
 
 TEST_F(EditorWindowTest, DialogsBelongToTheHostsTopLevelWindow) {
   // The host gives a slot window inside its top-level window.
-  editor->close();
-  const Window slot = XCreateSimpleWindow(host->display, host->window, 0, 0, kW, kH, 0, 0, 0);
-  XMapWindow(host->display, slot);
-  XSync(host->display, 0);
+  editor_->close();
+  const Window slot = XCreateSimpleWindow(host_->display, host_->window, 0, 0, kW, kH, 0, 0, 0);
+  XMapWindow(host_->display, slot);
+  XSync(host_->display, 0);
   void* slotId = reinterpret_cast<void*>(uintptr_t(slot));
-  editor->open(slotId);
-  EXPECT_EQ(Platform::ResolveDialogOwner(uint64_t(slot)), uint64_t(host->window));
-  editor->close();
-  XDestroyWindow(host->display, slot);
-  XSync(host->display, 0);
+  editor_->open(slotId);
+  EXPECT_EQ(Platform::ResolveDialogOwner(uint64_t(slot)), uint64_t(host_->window));
+  editor_->close();
+  XDestroyWindow(host_->display, slot);
+  XSync(host_->display, 0);
 }
 
 TEST_F(EditorWindowTest, HostDestroyingItsWindowBeforeCloseIsSurvived) {
-  XDestroyWindow(host->display, host->window);
-  host->window = 0;
-  XSync(host->display, 0);
+  XDestroyWindow(host_->display, host_->window);
+  host_->window = 0;
+  XSync(host_->display, 0);
   pump(80);
-  editor->getFrame()->setDirty(true);
+  editor_->getFrame()->setDirty(true);
   tick();
-  editor->close();
+  editor_->close();
   EXPECT_EQ(OpenConnectionCount(), 0);
   EXPECT_FALSE(ErrorHandlerInstalled());
 }

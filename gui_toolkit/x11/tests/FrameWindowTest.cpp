@@ -90,51 +90,51 @@ constexpr int kW = 240, kH = 160;
 class FrameWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host = std::make_unique<TestHost>(kW + 40, kH + 40);
-    if (!host->ok()) GTEST_SKIP() << host->whyNot();
-    window = FrameWindow::create(host->parent(), kW, kH, &client);
-    ASSERT_NE(window, nullptr);
-    host->waitMapped(window->window());
+    host_ = std::make_unique<TestHost>(kW + 40, kH + 40);
+    if (!host_->ok()) GTEST_SKIP() << host_->whyNot();
+    window_ = FrameWindow::create(host_->parent(), kW, kH, &client_);
+    ASSERT_NE(window_, nullptr);
+    host_->waitMapped(window_->window());
     pump();
     // Start every test with the pointer away from the window.
-    host->moveTo(host->window, kW + 20, kH + 20);
+    host_->moveTo(host_->window, kW + 20, kH + 20);
     pump();
-    client.events.clear();
+    client_.events.clear();
   }
   void pump() {
-    TestHost::pumpFor([this] { window->dispatchEvents(); }, 30);
+    TestHost::pumpFor([this] { window_->dispatchEvents(); }, 30);
   }
   bool pumpUntil(const std::function<bool()>& done) {
-    return TestHost::pumpUntil([this] { window->dispatchEvents(); }, done);
+    return TestHost::pumpUntil([this] { window_->dispatchEvents(); }, done);
   }
 
-  std::unique_ptr<TestHost> host;
-  RecordingClient client{kW, kH};
-  std::unique_ptr<FrameWindow> window;
+  std::unique_ptr<TestHost> host_;
+  RecordingClient client_{kW, kH};
+  std::unique_ptr<FrameWindow> window_;
 };
 
 TEST_F(FrameWindowTest, WindowShowsTheBitmapAndAnInvalidationRepaintsOnlyItsRectangle) {
-  client.fill([](int x, int y) { return uint32_t((x * 255 / kW) << 16 | (y * 255 / kH) << 8 | 0x40); });
-  window->invalidRect(ViewRect(0, 0, kW, kH));
+  client_.fill([](int x, int y) { return uint32_t((x * 255 / kW) << 16 | (y * 255 / kH) << 8 | 0x40); });
+  window_->invalidRect(ViewRect(0, 0, kW, kH));
   pump();
   int w = 0, h = 0;
-  const std::vector<uint8_t> shown = host->capture(window->window(), w, h);
+  const std::vector<uint8_t> shown = host_->capture(window_->window(), w, h);
   ASSERT_EQ(w, kW);
   ASSERT_EQ(h, kH);
-  PixelBuffer b = client.bitmap.topDownBuffer();
+  PixelBuffer b = client_.bitmap.topDownBuffer();
   int differing = 0;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x)
       differing +=
           std::memcmp(&shown[(size_t(y) * kW + x) * 4], b.firstRow + int64_t(y) * b.stride + 4 * x, 3) != 0;
   EXPECT_EQ(differing, 0);
-  host->savePng(window->window(), std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/frame_window_gradient.png");
+  host_->savePng(window_->window(), std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/frame_window_gradient.png");
 
   // A new picture, but only (10.5, 20.2)-(30.2, 40.7) invalidated: the
   // window shows the new colour in the rounded-out rectangle (10, 20)-(31, 41)
   // and the old picture everywhere else.
-  client.fill([](int, int) { return 0xFF00FFu; });
-  window->invalidRect(ViewRect(10.5, 20.2, 30.2, 40.7));
+  client_.fill([](int, int) { return 0xFF00FFu; });
+  window_->invalidRect(ViewRect(10.5, 20.2, 30.2, 40.7));
   pump();
   struct Probe {
     int x, y;
@@ -143,44 +143,44 @@ TEST_F(FrameWindowTest, WindowShowsTheBitmapAndAnInvalidationRepaintsOnlyItsRect
                 {31, 30, false}, {20, 19, false}, {20, 41, false}, {200, 100, false}};
   for (const Probe& p : probes) {
     const uint32_t old = uint32_t((p.x * 255 / kW) << 16 | (p.y * 255 / kH) << 8 | 0x40);
-    EXPECT_EQ(host->pixel(window->window(), p.x, p.y), p.inside ? 0xFF00FFu : old) << p.x << "," << p.y;
+    EXPECT_EQ(host_->pixel(window_->window(), p.x, p.y), p.inside ? 0xFF00FFu : old) << p.x << "," << p.y;
   }
 }
 
 TEST_F(FrameWindowTest, ExposeRepaintsWhatAnotherWindowUncovered) {
-  client.fill([](int, int) { return 0x3366CCu; });
-  window->invalidRect(ViewRect(0, 0, kW, kH));
+  client_.fill([](int, int) { return 0x3366CCu; });
+  window_->invalidRect(ViewRect(0, 0, kW, kH));
   pump();
   // A window of the host over ours, then gone again: X asks us to repaint.
   XSetWindowAttributes a{};
   a.background_pixel = 0xFFFFFF;
   a.override_redirect = 1;
-  Window cover = XCreateWindow(host->display, host->window, 5, 5, 60, 60, 0, CopyFromParent, InputOutput,
+  Window cover = XCreateWindow(host_->display, host_->window, 5, 5, 60, 60, 0, CopyFromParent, InputOutput,
                                CopyFromParent, CWBackPixel | CWOverrideRedirect, &a);
-  XMapRaised(host->display, cover);
-  XSync(host->display, 0);
-  host->waitMapped(cover);
-  pumpUntil([&] { return host->screenPixel(window->window(), 20, 20) == 0xFFFFFFu; });
-  ASSERT_EQ(host->screenPixel(window->window(), 20, 20), 0xFFFFFFu);
-  const int before = window->paintCount();
-  XDestroyWindow(host->display, cover);
-  XSync(host->display, 0);
-  EXPECT_TRUE(pumpUntil([&] { return host->screenPixel(window->window(), 20, 20) == 0x3366CCu; }));
-  EXPECT_GT(window->paintCount(), before);
+  XMapRaised(host_->display, cover);
+  XSync(host_->display, 0);
+  host_->waitMapped(cover);
+  pumpUntil([&] { return host_->screenPixel(window_->window(), 20, 20) == 0xFFFFFFu; });
+  ASSERT_EQ(host_->screenPixel(window_->window(), 20, 20), 0xFFFFFFu);
+  const int before = window_->paintCount();
+  XDestroyWindow(host_->display, cover);
+  XSync(host_->display, 0);
+  EXPECT_TRUE(pumpUntil([&] { return host_->screenPixel(window_->window(), 20, 20) == 0x3366CCu; }));
+  EXPECT_GT(window_->paintCount(), before);
 }
 
 TEST_F(FrameWindowTest, ButtonsDoubleClickAndWheel) {
-  host->moveTo(window->window(), 50, 60);
-  host->click(1);
-  host->click(1);  // within 500 ms and 2 px: a double click
-  host->click(1);  // a third click is a single one again
-  host->click(3);
-  host->button(4, true);
-  host->button(4, false);
-  host->button(5, true);
-  host->button(5, false);
-  ASSERT_TRUE(pumpUntil([&] { return client.count("wheel") == 2; }));
-  const auto downs = client.only("down");
+  host_->moveTo(window_->window(), 50, 60);
+  host_->click(1);
+  host_->click(1);  // within 500 ms and 2 px: a double click
+  host_->click(1);  // a third click is a single one again
+  host_->click(3);
+  host_->button(4, true);
+  host_->button(4, false);
+  host_->button(5, true);
+  host_->button(5, false);
+  ASSERT_TRUE(pumpUntil([&] { return client_.count("wheel") == 2; }));
+  const auto downs = client_.only("down");
   ASSERT_EQ(downs.size(), 4u);
   EXPECT_EQ(downs[0].buttons, kLButton);
   EXPECT_EQ(downs[1].buttons, kLButton | kDoubleClick);
@@ -188,75 +188,75 @@ TEST_F(FrameWindowTest, ButtonsDoubleClickAndWheel) {
   EXPECT_EQ(downs[3].buttons, kRButton);
   EXPECT_EQ(downs[0].x, 50);
   EXPECT_EQ(downs[0].y, 60);
-  const auto ups = client.only("up");
+  const auto ups = client_.only("up");
   ASSERT_EQ(ups.size(), 4u);
   EXPECT_EQ(ups[0].buttons, 0);  // the released button is no longer held
-  const auto wheels = client.only("wheel");
+  const auto wheels = client_.only("wheel");
   EXPECT_EQ(wheels[0].distance, 1.0f);
   EXPECT_EQ(wheels[1].distance, -1.0f);
   EXPECT_EQ(wheels[0].buttons, 0);
-  EXPECT_EQ(client.count("down"), 4) << "wheel steps are not clicks";
+  EXPECT_EQ(client_.count("down"), 4) << "wheel steps are not clicks";
 }
 
 TEST_F(FrameWindowTest, SecondPressFarAwayOrWithAnotherButtonIsNoDoubleClick) {
-  host->moveTo(window->window(), 50, 60);
-  host->click(1);
-  host->moveTo(window->window(), 53, 60);  // 3 px away
-  host->click(1);
-  host->click(3);  // another button
-  ASSERT_TRUE(pumpUntil([&] { return client.count("down") == 3; }));
-  for (const Event& e : client.only("down")) EXPECT_EQ(e.buttons & kDoubleClick, 0);
+  host_->moveTo(window_->window(), 50, 60);
+  host_->click(1);
+  host_->moveTo(window_->window(), 53, 60);  // 3 px away
+  host_->click(1);
+  host_->click(3);  // another button
+  ASSERT_TRUE(pumpUntil([&] { return client_.count("down") == 3; }));
+  for (const Event& e : client_.only("down")) EXPECT_EQ(e.buttons & kDoubleClick, 0);
 }
 
 TEST_F(FrameWindowTest, DragKeepsReportingOutsideAndLeaveComesAfterRelease) {
-  host->moveTo(window->window(), 20, 20);
-  host->key(XK_Shift_L, true);
-  host->button(1, true);
-  host->moveTo(window->window(), 60, 30);
-  host->moveTo(window->window(), kW + 10, 30);  // outside, button held: still ours
+  host_->moveTo(window_->window(), 20, 20);
+  host_->key(XK_Shift_L, true);
+  host_->button(1, true);
+  host_->moveTo(window_->window(), 60, 30);
+  host_->moveTo(window_->window(), kW + 10, 30);  // outside, button held: still ours
   ASSERT_TRUE(pumpUntil([&] {
-    for (const Event& e : client.events)
+    for (const Event& e : client_.events)
       if (e.kind == "move" && e.x == kW + 10) return true;
     return false;
   }));
-  EXPECT_EQ(client.count("exit"), 0);
-  const auto moves = client.only("move");
+  EXPECT_EQ(client_.count("exit"), 0);
+  const auto moves = client_.only("move");
   EXPECT_EQ(moves.back().buttons, kLButton | kShift);
-  host->button(1, false);
-  host->key(XK_Shift_L, false);
-  ASSERT_TRUE(pumpUntil([&] { return client.count("exit") == 1; }));
-  EXPECT_EQ(client.only("up").size(), 1u);
+  host_->button(1, false);
+  host_->key(XK_Shift_L, false);
+  ASSERT_TRUE(pumpUntil([&] { return client_.count("exit") == 1; }));
+  EXPECT_EQ(client_.only("up").size(), 1u);
 }
 
 TEST_F(FrameWindowTest, PointerLeavingTheWindowIsReportedOnce) {
-  host->moveTo(window->window(), 20, 20);
-  host->moveTo(window->window(), 30, 20);
-  host->moveTo(host->window, kW + 20, 10);
-  ASSERT_TRUE(pumpUntil([&] { return client.count("exit") == 1; }));
-  host->moveTo(host->window, kW + 30, 10);
+  host_->moveTo(window_->window(), 20, 20);
+  host_->moveTo(window_->window(), 30, 20);
+  host_->moveTo(host_->window, kW + 20, 10);
+  ASSERT_TRUE(pumpUntil([&] { return client_.count("exit") == 1; }));
+  host_->moveTo(host_->window, kW + 30, 10);
   pump();
-  EXPECT_EQ(client.count("exit"), 1);
+  EXPECT_EQ(client_.count("exit"), 1);
 }
 
 TEST_F(FrameWindowTest, KeysReachTheFrameWithLibraryCodesAndModifiers) {
-  host->moveTo(window->window(), 20, 20);
-  host->click(1);  // takes the keyboard focus
-  host->key(XK_Shift_L, true);
-  host->tap(XK_Tab);  // Shift+Tab: ISO_Left_Tab on most keymaps
-  host->key(XK_Shift_L, false);
-  host->key(XK_Control_L, true);
-  host->tap(XK_Left);
-  host->key(XK_Control_L, false);
-  host->tap(XK_F12);
+  host_->moveTo(window_->window(), 20, 20);
+  host_->click(1);  // takes the keyboard focus
+  host_->key(XK_Shift_L, true);
+  host_->tap(XK_Tab);  // Shift+Tab: ISO_Left_Tab on most keymaps
+  host_->key(XK_Shift_L, false);
+  host_->key(XK_Control_L, true);
+  host_->tap(XK_Left);
+  host_->key(XK_Control_L, false);
+  host_->tap(XK_F12);
   ASSERT_TRUE(pumpUntil([&] {
-    for (const Event& e : client.events)
+    for (const Event& e : client_.events)
       if (e.kind == "keyup" && e.virt == VKEY_F1 + 11) return true;
     return false;
   }));
   struct Want {
     int virt, modifier;
   } wanted[] = {{VKEY_SHIFT, 0}, {VKEY_TAB, 1}, {VKEY_CONTROL, 0}, {VKEY_LEFT, 8}, {VKEY_F1 + 11, 0}};
-  const auto downs = client.only("keydown");
+  const auto downs = client_.only("keydown");
   std::vector<std::pair<int, int>> got;
   for (const Event& e : downs) got.push_back({e.virt, e.modifier});
   std::vector<std::pair<int, int>> want;
@@ -265,65 +265,65 @@ TEST_F(FrameWindowTest, KeysReachTheFrameWithLibraryCodesAndModifiers) {
 }
 
 TEST_F(FrameWindowTest, HeldKeyRepeatsAsKeyDownsWithoutKeyUpsBetween) {
-  host->moveTo(window->window(), 20, 20);
-  host->click(1);
+  host_->moveTo(window_->window(), 20, 20);
+  host_->click(1);
   pump();
-  client.events.clear();
+  client_.events.clear();
   // Held for a second: the server's auto-repeat (660 ms delay) repeats it.
-  host->key(XK_Right, true);
-  TestHost::pumpFor([this] { window->dispatchEvents(); }, 1200);
-  host->key(XK_Right, false);
-  ASSERT_TRUE(pumpUntil([&] { return client.count("keyup") == 1; }));
+  host_->key(XK_Right, true);
+  TestHost::pumpFor([this] { window_->dispatchEvents(); }, 1200);
+  host_->key(XK_Right, false);
+  ASSERT_TRUE(pumpUntil([&] { return client_.count("keyup") == 1; }));
   std::string order;
-  for (const Event& e : client.events) order += e.kind == "keydown" ? "d" : e.kind == "keyup" ? "u" : "";
+  for (const Event& e : client_.events) order += e.kind == "keydown" ? "d" : e.kind == "keyup" ? "u" : "";
   ASSERT_GE(order.size(), 3u) << "no auto-repeat on this server";
   EXPECT_EQ(order, std::string(order.size() - 1, 'd') + "u");
-  EXPECT_TRUE(window->connection().detectableAutoRepeat());
+  EXPECT_TRUE(window_->connection().detectableAutoRepeat());
 }
 
 TEST_F(FrameWindowTest, KeyNoViewTakesGoesOnToTheHostWindow) {
-  host->moveTo(window->window(), 20, 20);
-  host->click(1);
+  host_->moveTo(window_->window(), 20, 20);
+  host_->click(1);
   pump();
-  client.takeKeys = false;
-  host->tap(XK_Escape);  // a library key nobody takes
-  host->tap(XK_a);       // a key without a library code
-  ASSERT_TRUE(pumpUntil([&] { return client.count("keyup") == 1; }));
+  client_.takeKeys = false;
+  host_->tap(XK_Escape);  // a library key nobody takes
+  host_->tap(XK_a);       // a key without a library code
+  ASSERT_TRUE(pumpUntil([&] { return client_.count("keyup") == 1; }));
   pump();
   std::vector<KeySym> atHost;
-  while (XPending(host->display)) {
+  while (XPending(host_->display)) {
     XEvent e;
-    XNextEvent(host->display, &e);
-    if (e.type == KeyPress && e.xkey.window == host->window && e.xkey.send_event)
+    XNextEvent(host_->display, &e);
+    if (e.type == KeyPress && e.xkey.window == host_->window && e.xkey.send_event)
       atHost.push_back(XLookupKeysym(&e.xkey, 0));
   }
   EXPECT_EQ(atHost, (std::vector<KeySym>{XK_Escape, XK_a}));
 }
 
 TEST_F(FrameWindowTest, HostDestroyingItsWindowFirstLeavesAWindowThatDoesNothing) {
-  XDestroyWindow(host->display, host->window);
-  host->window = 0;
-  XSync(host->display, 0);
-  ASSERT_TRUE(pumpUntil([&] { return !window->alive(); }));
+  XDestroyWindow(host_->display, host_->window);
+  host_->window = 0;
+  XSync(host_->display, 0);
+  ASSERT_TRUE(pumpUntil([&] { return !window_->alive(); }));
   // Every operation after that is harmless; so is closing.
   ViewPoint p;
-  EXPECT_FALSE(window->getCurrentMousePosition(p));
-  window->invalidRect(ViewRect(0, 0, 10, 10));
-  window->setCursor(3);
-  EXPECT_FALSE(window->setSize(10, 10));
-  window.reset();
+  EXPECT_FALSE(window_->getCurrentMousePosition(p));
+  window_->invalidRect(ViewRect(0, 0, 10, 10));
+  window_->setCursor(3);
+  EXPECT_FALSE(window_->setSize(10, 10));
+  window_.reset();
 }
 
 TEST_F(FrameWindowTest, CallsOnAWindowTheHostDestroyedBehindOurBackDoNotEndTheProcess) {
   // No DestroyNotify read yet: our requests hit a window that is gone.
-  XDestroyWindow(host->display, host->window);
-  host->window = 0;
-  XSync(host->display, 0);
-  const int before = window->connection().errorCount();
-  window->setCursor(2);
-  window->focusWindow(window->window());
-  EXPECT_TRUE(window->connection().syncAndCheck(before));
-  window.reset();  // XDestroyWindow on a gone window: absorbed as well
+  XDestroyWindow(host_->display, host_->window);
+  host_->window = 0;
+  XSync(host_->display, 0);
+  const int before = window_->connection().errorCount();
+  window_->setCursor(2);
+  window_->focusWindow(window_->window());
+  EXPECT_TRUE(window_->connection().syncAndCheck(before));
+  window_.reset();  // XDestroyWindow on a gone window: absorbed as well
 }
 
 int gForeignErrors = 0;

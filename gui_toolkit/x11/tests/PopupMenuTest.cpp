@@ -72,21 +72,21 @@ class Flat : public IFrameWindowClient {
 class PopupMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host = std::make_unique<TestHost>(200, 100);
-    if (!host->ok()) GTEST_SKIP() << host->whyNot();
-    frame = FrameWindow::create(host->parent(), 200, 100, &client);
-    ASSERT_NE(frame, nullptr);
-    host->waitMapped(frame->window());
-    sub.entries = {{"X"}, {"Y"}};
-    other.entries = {{"Z"}};
-    top.entries = {{"A"},
+    host_ = std::make_unique<TestHost>(200, 100);
+    if (!host_->ok()) GTEST_SKIP() << host_->whyNot();
+    frame_ = FrameWindow::create(host_->parent(), 200, 100, &client_);
+    ASSERT_NE(frame_, nullptr);
+    host_->waitMapped(frame_->window());
+    sub_.entries = {{"X"}, {"Y"}};
+    other_.entries = {{"Z"}};
+    top_.entries = {{"A"},
                    {"", kMenuItemSeparator},
-                   {"Sub", 0, &sub},
+                   {"Sub", 0, &sub_},
                    {"B", kMenuItemChecked},
                    {"Title", kMenuItemTitle},
                    {"Disabled", kMenuItemDisabled},
-                   {"Other", 0, &other}};
-    menu = BuildNativeMenu(source, &top);
+                   {"Other", 0, &other_}};
+    menu_ = BuildNativeMenu(source_, &top_);
   }
 
   // Screen centre of item i of the open level at depth d (false while that
@@ -95,16 +95,16 @@ class PopupMenuTest : public ::testing::Test {
     const std::vector<WindowId> windows = OpenMenuWindows();
     if (windows.size() <= depth) return false;
     int w = 0, h = 0;
-    const auto boxes = PopupMenu::layout(menu.levels[size_t(level)], w, h);
+    const auto boxes = PopupMenu::layout(menu_.levels[size_t(level)], w, h);
     Window child = 0;
-    XTranslateCoordinates(host->display, windows[depth], DefaultRootWindow(host->display), 0, 0, &x, &y, &child);
+    XTranslateCoordinates(host_->display, windows[depth], DefaultRootWindow(host_->display), 0, 0, &x, &y, &child);
     x += boxes[size_t(item)].x + boxes[size_t(item)].w / 2;
     y += boxes[size_t(item)].y + boxes[size_t(item)].h / 2;
     return true;
   }
   void moveToScreen(int x, int y) {
-    XTestFakeMotionEvent(host->display, -1, x, y, 0);
-    XSync(host->display, 0);
+    XTestFakeMotionEvent(host_->display, -1, x, y, 0);
+    XSync(host_->display, 0);
   }
 
   // Runs the menu at (x, y); script is called after every event with the
@@ -117,19 +117,19 @@ class PopupMenuTest : public ::testing::Test {
       // Never hang a test: dismiss after 5 s.
       if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5) && step < 100) {
         step = 100;
-        host->tap(XK_Escape);
-        host->tap(XK_Escape);
+        host_->tap(XK_Escape);
+        host_->tap(XK_Escape);
       }
     };
-    return PopupMenu::run(*frame, menu, x, y, options);
+    return PopupMenu::run(*frame_, menu_, x, y, options);
   }
 
-  std::unique_ptr<TestHost> host;
-  Flat client;
-  std::unique_ptr<FrameWindow> frame;
-  TreeSource source;
-  TestMenu top, sub, other;
-  NativeMenu menu;
+  std::unique_ptr<TestHost> host_;
+  Flat client_;
+  std::unique_ptr<FrameWindow> frame_;
+  TreeSource source_;
+  TestMenu top_, sub_, other_;
+  NativeMenu menu_;
 };
 
 TEST_F(PopupMenuTest, AClickOnAnItemInASubmenuReportsThatItem) {
@@ -139,22 +139,22 @@ TEST_F(PopupMenuTest, AClickOnAnItemInASubmenuReportsThatItem) {
       moveToScreen(x, y);
       step = 1;
     } else if (step == 1 && itemCentre(1, 1, 1, x, y)) {  // then "Y" in it
-      host->savePng(DefaultRootWindow(host->display), std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/popup_open_root.png");
+      host_->savePng(DefaultRootWindow(host_->display), std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/popup_open_root.png");
       moveToScreen(x, y);
       step = 2;
     } else if (step == 2) {
-      host->savePng(OpenMenuWindows()[1], std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/popup_submenu.png");
+      host_->savePng(OpenMenuWindows()[1], std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/popup_submenu.png");
       // The entry under the pointer is highlighted.
       int wx = 0, wy = 0;
       itemCentre(1, 1, 1, wx, wy);
-      EXPECT_EQ(host->pixel(DefaultRootWindow(host->display), wx - 20, wy), 0x3399FFu);
-      host->click(1);
+      EXPECT_EQ(host_->pixel(DefaultRootWindow(host_->display), wx - 20, wy), 0x3399FFu);
+      host_->click(1);
       step = 3;
     }
   });
   int32_t level = -1, index = -1;
-  ASSERT_TRUE(FindNativeCommand(menu, command, level, index)) << command;
-  EXPECT_EQ(menu.levels[size_t(level)].source, &sub);
+  ASSERT_TRUE(FindNativeCommand(menu_, command, level, index)) << command;
+  EXPECT_EQ(menu_.levels[size_t(level)].source, &sub_);
   EXPECT_EQ(index, 1);
   EXPECT_TRUE(OpenMenuWindows().empty());
 }
@@ -163,39 +163,39 @@ TEST_F(PopupMenuTest, AClickOutsideOrEscapeReportsNone) {
   EXPECT_EQ(runWith([&](int& step) {
               if (step == 0) {
                 moveToScreen(600, 600);
-                host->click(1);
+                host_->click(1);
                 step = 1;
               }
             }),
             -1);
   EXPECT_EQ(runWith([&](int& step) {
               if (step == 0) {
-                host->tap(XK_Escape);
+                host_->tap(XK_Escape);
                 step = 1;
               }
             }),
             -1);
   EXPECT_TRUE(OpenMenuWindows().empty());
-  EXPECT_EQ(client.inputs, 0) << "the frame heard nothing of the menu's clicks";
+  EXPECT_EQ(client_.inputs, 0) << "the frame heard nothing of the menu's clicks";
 }
 
 TEST_F(PopupMenuTest, KeyboardMovesOverWhatCannotBeChosenAndIntoSubmenus) {
   // Down: A; Down: Sub; Right: X in the submenu; Down: Y; Return.
   const int32_t inSub = runWith([&](int& step) {
     static const KeySym keys[] = {XK_Down, XK_Down, XK_Right, XK_Down, XK_Return};
-    if (step < 5) host->tap(keys[step++]);
+    if (step < 5) host_->tap(keys[step++]);
   });
   int32_t level = -1, index = -1;
-  ASSERT_TRUE(FindNativeCommand(menu, inSub, level, index));
-  EXPECT_EQ(menu.levels[size_t(level)].source, &sub);
+  ASSERT_TRUE(FindNativeCommand(menu_, inSub, level, index));
+  EXPECT_EQ(menu_.levels[size_t(level)].source, &sub_);
   EXPECT_EQ(index, 1);
   // Up from nothing wraps to the last choosable entry ("Other" is a
   // submenu; Up again: B, over Disabled and Title); Return chooses B.
   const int32_t b = runWith([&](int& step) {
     static const KeySym keys[] = {XK_Up, XK_Up, XK_Return};
-    if (step < 3) host->tap(keys[step++]);
+    if (step < 3) host_->tap(keys[step++]);
   });
-  ASSERT_TRUE(FindNativeCommand(menu, b, level, index));
+  ASSERT_TRUE(FindNativeCommand(menu_, b, level, index));
   EXPECT_EQ(level, 0);
   EXPECT_EQ(index, 3);
 }
@@ -206,11 +206,11 @@ TEST_F(PopupMenuTest, ClicksOnTitleDisabledAndSeparatorEntriesChooseNothing) {
     const int items[] = {4, 5, 1};
     if (step < 3 && itemCentre(0, 0, items[step], x, y)) {
       moveToScreen(x, y);
-      host->click(1);
+      host_->click(1);
       ++step;
     } else if (step == 3) {
       EXPECT_EQ(OpenMenuWindows().size(), 1u) << "still open";
-      host->tap(XK_Escape);
+      host_->tap(XK_Escape);
       step = 4;
     }
   });
@@ -228,7 +228,7 @@ TEST_F(PopupMenuTest, IdleTicksGoOnWhileTheMenuIsOpen) {
         // Close once the ticks have come (or after a deadline a loaded machine
         // still meets): what counts is that they go on while the menu is open.
         if (step == 0 && (ticks >= 10 || std::chrono::steady_clock::now() - start > std::chrono::seconds(3))) {
-          host->tap(XK_Escape);
+          host_->tap(XK_Escape);
           step = 1;
         } else if (step == 0) {
           moveToScreen(700 + int(ticks % 5), 500);  // keep events coming
@@ -239,19 +239,19 @@ TEST_F(PopupMenuTest, IdleTicksGoOnWhileTheMenuIsOpen) {
 }
 
 TEST_F(PopupMenuTest, MenuNearTheScreenEdgeIsKeptOnScreen) {
-  const int screenW = DisplayWidth(host->display, DefaultScreen(host->display));
-  const int screenH = DisplayHeight(host->display, DefaultScreen(host->display));
+  const int screenW = DisplayWidth(host_->display, DefaultScreen(host_->display));
+  const int screenH = DisplayHeight(host_->display, DefaultScreen(host_->display));
   runWith(
       [&](int& step) {
         if (step != 0) return;
         const std::vector<WindowId> windows = OpenMenuWindows();
         ASSERT_EQ(windows.size(), 1u);
         XWindowAttributes a{};
-        XGetWindowAttributes(host->display, windows[0], &a);
+        XGetWindowAttributes(host_->display, windows[0], &a);
         EXPECT_LE(a.x + a.width, screenW);
         EXPECT_LE(a.y + a.height, screenH);
         EXPECT_GT(a.x, screenW - 300);
-        host->tap(XK_Escape);
+        host_->tap(XK_Escape);
         step = 1;
       },
       screenW - 5, screenH - 5);

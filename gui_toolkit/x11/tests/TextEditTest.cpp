@@ -84,36 +84,36 @@ class Control : public ITextEditCallback {
 class TextEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host = std::make_unique<TestHost>(kW, kH);
-    if (!host->ok()) GTEST_SKIP() << host->whyNot();
-    frame = FrameWindow::create(host->parent(), kW, kH, &client);
-    ASSERT_NE(frame, nullptr);
-    host->waitMapped(frame->window());
-    frame->invalidRect(ViewRect(0, 0, kW, kH));
+    host_ = std::make_unique<TestHost>(kW, kH);
+    if (!host_->ok()) GTEST_SKIP() << host_->whyNot();
+    frame_ = FrameWindow::create(host_->parent(), kW, kH, &client_);
+    ASSERT_NE(frame_, nullptr);
+    host_->waitMapped(frame_->window());
+    frame_->invalidRect(ViewRect(0, 0, kW, kH));
     pump();
   }
-  void TearDown() override { control.field.reset(); }
+  void TearDown() override { control_.field.reset(); }
   void open() {
-    control.field = std::make_unique<TextEdit>(*frame, &control);
-    host->waitMapped(control.field->window());
+    control_.field = std::make_unique<TextEdit>(*frame_, &control_);
+    host_->waitMapped(control_.field->window());
     pump();
   }
   void pump() {
-    TestHost::pumpFor([this] { frame->dispatchEvents(); }, 40);
+    TestHost::pumpFor([this] { frame_->dispatchEvents(); }, 40);
   }
   bool pumpUntil(const std::function<bool()>& done) {
-    return TestHost::pumpUntil([this] { frame->dispatchEvents(); }, done);
+    return TestHost::pumpUntil([this] { frame_->dispatchEvents(); }, done);
   }
 
-  std::unique_ptr<TestHost> host;
-  FlatClient client;
-  Control control;
-  std::unique_ptr<FrameWindow> frame;
+  std::unique_ptr<TestHost> host_;
+  FlatClient client_;
+  Control control_;
+  std::unique_ptr<FrameWindow> frame_;
 };
 
 TEST_F(TextEditTest, OpensCentredOverTheControlWithItsTextSelected) {
   open();
-  TextEdit& f = *control.field;
+  TextEdit& f = *control_.field;
   // 30 pixels high with an 11-pixel font: 14 high, 8 above and below.
   EXPECT_EQ(f.x(), 42);
   EXPECT_EQ(f.y(), 38);
@@ -124,103 +124,103 @@ TEST_F(TextEditTest, OpensCentredOverTheControlWithItsTextSelected) {
   EXPECT_EQ(f.model().selectionEnd(), 3u);
   Window focus = 0;
   int revert = 0;
-  XGetInputFocus(host->display, &focus, &revert);
+  XGetInputFocus(host_->display, &focus, &revert);
   EXPECT_EQ(focus, f.window());
   // Background in the control's colour, the selected text on the
   // selection colour; around the field the frame's picture.
-  EXPECT_EQ(host->pixel(f.window(), f.width() - 2, 1), 0xFFFFE6u);
-  EXPECT_EQ(host->pixel(f.window(), 1, 0), 0x3399FFu);
-  EXPECT_EQ(host->pixel(frame->window(), 41, 45), 0x505050u);
-  host->savePng(frame->window(), std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/text_edit_open.png");
+  EXPECT_EQ(host_->pixel(f.window(), f.width() - 2, 1), 0xFFFFE6u);
+  EXPECT_EQ(host_->pixel(f.window(), 1, 0), 0x3399FFu);
+  EXPECT_EQ(host_->pixel(frame_->window(), 41, 45), 0x505050u);
+  host_->savePng(frame_->window(), std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/text_edit_open.png");
 }
 
 TEST_F(TextEditTest, TypingReplacesTheSelectionAndReturnCommitsOnce) {
   open();
-  host->typeText("250");
-  ASSERT_TRUE(pumpUntil([&] { return control.field && control.field->model().text() == "250"; }));
-  host->savePng(frame->window(), std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/text_edit_typed.png");
-  host->tap(XK_Return);
-  host->tap(XK_Return);  // the field is gone: nothing more
-  ASSERT_TRUE(pumpUntil([&] { return !control.field; }));
+  host_->typeText("250");
+  ASSERT_TRUE(pumpUntil([&] { return control_.field && control_.field->model().text() == "250"; }));
+  host_->savePng(frame_->window(), std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/text_edit_typed.png");
+  host_->tap(XK_Return);
+  host_->tap(XK_Return);  // the field is gone: nothing more
+  ASSERT_TRUE(pumpUntil([&] { return !control_.field; }));
   pump();
-  EXPECT_EQ(control.log, (std::vector<std::string>{"commit"}));
-  EXPECT_EQ(control.committed, "250");
+  EXPECT_EQ(control_.log, (std::vector<std::string>{"commit"}));
+  EXPECT_EQ(control_.committed, "250");
 }
 
 TEST_F(TextEditTest, AnAccentedLetterArrivesAsUtf8) {
   open();
-  host->typeSymbol(XK_eacute);
-  pumpUntil([&] { return control.field && control.field->model().text() != "100"; });
-  EXPECT_EQ(std::string(control.field->getText()), "\xC3\xA9");
+  host_->typeSymbol(XK_eacute);
+  pumpUntil([&] { return control_.field && control_.field->model().text() != "100"; });
+  EXPECT_EQ(std::string(control_.field->getText()), "\xC3\xA9");
 }
 
 TEST_F(TextEditTest, EditingKeysAndClickToCaret) {
-  control.text = "abcdef";
+  control_.text = "abcdef";
   open();
-  host->tap(XK_End);
-  host->tap(XK_BackSpace);  // abcde
-  host->tap(XK_Home);
-  host->tap(XK_Delete);  // bcde
-  host->key(XK_Shift_L, true);
-  host->tap(XK_Right);
-  host->tap(XK_Right);
-  host->key(XK_Shift_L, false);
-  host->typeText("x");  // xde
-  pumpUntil([&] { return control.field->model().text() == "xde"; });
-  ASSERT_EQ(control.field->model().text(), "xde");
+  host_->tap(XK_End);
+  host_->tap(XK_BackSpace);  // abcde
+  host_->tap(XK_Home);
+  host_->tap(XK_Delete);  // bcde
+  host_->key(XK_Shift_L, true);
+  host_->tap(XK_Right);
+  host_->tap(XK_Right);
+  host_->key(XK_Shift_L, false);
+  host_->typeText("x");  // xde
+  pumpUntil([&] { return control_.field->model().text() == "xde"; });
+  ASSERT_EQ(control_.field->model().text(), "xde");
   // A click left of the text puts the caret at its start.
-  host->moveTo(control.field->window(), 1, 5);
-  host->click(1);
-  ASSERT_TRUE(pumpUntil([&] { return control.field->model().caret() == 0; }));
-  EXPECT_FALSE(control.field->model().hasSelection());
-  EXPECT_TRUE(control.log.empty());
+  host_->moveTo(control_.field->window(), 1, 5);
+  host_->click(1);
+  ASSERT_TRUE(pumpUntil([&] { return control_.field->model().caret() == 0; }));
+  EXPECT_FALSE(control_.field->model().hasSelection());
+  EXPECT_TRUE(control_.log.empty());
 }
 
 TEST_F(TextEditTest, TabAndShiftTabGoToTheFrameWithoutCommit) {
   for (bool shift : {false, true}) {
-    control.log.clear();
+    control_.log.clear();
     open();
-    if (shift) host->key(XK_Shift_L, true);
-    host->tap(XK_Tab);
-    if (shift) host->key(XK_Shift_L, false);
-    ASSERT_TRUE(pumpUntil([&] { return !control.field; }));
+    if (shift) host_->key(XK_Shift_L, true);
+    host_->tap(XK_Tab);
+    if (shift) host_->key(XK_Shift_L, false);
+    ASSERT_TRUE(pumpUntil([&] { return !control_.field; }));
     pump();
-    EXPECT_EQ(control.log, (std::vector<std::string>{shift ? "key 2 1" : "key 2 0"}));
+    EXPECT_EQ(control_.log, (std::vector<std::string>{shift ? "key 2 1" : "key 2 0"}));
   }
 }
 
 TEST_F(TextEditTest, AClickInTheFrameClosesWithoutCommitBeforeTheFrameHearsOfIt) {
   open();
-  host->moveTo(frame->window(), 200, 90);
-  host->click(1);
-  ASSERT_TRUE(pumpUntil([&] { return !control.field && client.downs == 1; }));
+  host_->moveTo(frame_->window(), 200, 90);
+  host_->click(1);
+  ASSERT_TRUE(pumpUntil([&] { return !control_.field && client_.downs == 1; }));
   pump();
-  EXPECT_EQ(control.log, (std::vector<std::string>{"close"}));
+  EXPECT_EQ(control_.log, (std::vector<std::string>{"close"}));
 }
 
 TEST_F(TextEditTest, AnotherWindowTakingTheFocusClosesTheField) {
   open();
-  XSetInputFocus(host->display, host->window, RevertToParent, CurrentTime);
-  XSync(host->display, 0);
-  ASSERT_TRUE(pumpUntil([&] { return !control.field; }));
-  EXPECT_EQ(control.log, (std::vector<std::string>{"close"}));
+  XSetInputFocus(host_->display, host_->window, RevertToParent, CurrentTime);
+  XSync(host_->display, 0);
+  ASSERT_TRUE(pumpUntil([&] { return !control_.field; }));
+  EXPECT_EQ(control_.log, (std::vector<std::string>{"close"}));
 }
 
 TEST_F(TextEditTest, DeletingTheFieldCallsNoCallbackAndKeysFromTheHostEdit) {
   open();
   KeyRecord digit;
   digit.character = '7';
-  EXPECT_EQ(control.field->onKeyDown(digit), 1);
+  EXPECT_EQ(control_.field->onKeyDown(digit), 1);
   KeyRecord tab;
   tab.virt = VKEY_TAB;
-  EXPECT_EQ(control.field->onKeyDown(tab), -1);
+  EXPECT_EQ(control_.field->onKeyDown(tab), -1);
   KeyRecord escape;
   escape.virt = VKEY_ESCAPE;
-  EXPECT_EQ(control.field->onKeyDown(escape), 1);
-  EXPECT_EQ(std::string(control.field->getText()), "7");
-  control.field.reset();
+  EXPECT_EQ(control_.field->onKeyDown(escape), 1);
+  EXPECT_EQ(std::string(control_.field->getText()), "7");
+  control_.field.reset();
   pump();
-  EXPECT_TRUE(control.log.empty());
+  EXPECT_TRUE(control_.log.empty());
 }
 
 }  // namespace
