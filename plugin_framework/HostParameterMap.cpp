@@ -19,24 +19,24 @@ void CopyBounded(char* text, int32_t size, const char* source, bool zeroFill) {
 }  // namespace
 
 void HostParameterMap::build(IPluginBase* owner) {
-  plugin = owner;
-  entries.clear();
-  if (!plugin) return;
-  const int32_t count = plugin->getParameterCount();
+  plugin_ = owner;
+  entries_.clear();
+  if (!plugin_) return;
+  const int32_t count = plugin_->getParameterCount();
   for (int32_t i = 0; i < count; ++i) {
-    IPluginParameter* parameter = plugin->getParameter(i);
+    IPluginParameter* parameter = plugin_->getParameter(i);
     if (!parameter || !(parameter->getFlags() & kParameterFlagHostVisible)) continue;
     if (auto* property = dynamic_cast<ParameterProperty*>(parameter))
-      property->hostIndex.store(static_cast<int32_t>(entries.size()));
-    entries.emplace_back(parameter);
+      property->hostIndex.store(static_cast<int32_t>(entries_.size()));
+    entries_.emplace_back(parameter);
   }
 }
 
-int32_t HostParameterMap::getCount() const { return static_cast<int32_t>(entries.size()); }
+int32_t HostParameterMap::getCount() const { return static_cast<int32_t>(entries_.size()); }
 
 IPluginParameter* HostParameterMap::at(int32_t index) const {
-  if (index < 0 || static_cast<size_t>(index) >= entries.size()) return nullptr;
-  return entries[static_cast<size_t>(index)].parameter;
+  if (index < 0 || static_cast<size_t>(index) >= entries_.size()) return nullptr;
+  return entries_[static_cast<size_t>(index)].parameter;
 }
 
 IPluginParameter* HostParameterMap::getParameter(int32_t index) const { return at(index); }
@@ -51,15 +51,15 @@ double HostParameterMap::getNormalized(int32_t index) const {
 }
 
 void HostParameterMap::beginEditing(int32_t index) {
-  if (at(index)) entries[static_cast<size_t>(index)].editing.store(true);
+  if (at(index)) entries_[static_cast<size_t>(index)].editing.store(true);
 }
 
 void HostParameterMap::endEditing(int32_t index) {
-  if (at(index)) entries[static_cast<size_t>(index)].editing.store(false);
+  if (at(index)) entries_[static_cast<size_t>(index)].editing.store(false);
 }
 
 bool HostParameterMap::isEditing(int32_t index) const {
-  return at(index) && entries[static_cast<size_t>(index)].editing.load();
+  return at(index) && entries_[static_cast<size_t>(index)].editing.load();
 }
 
 void HostParameterMap::copyName(int32_t index, char* text, int32_t size) const {

@@ -57,8 +57,8 @@ class HostParameterMap {
  private:
   IPluginParameter* at(int32_t index) const;
 
-  IPluginBase* plugin = nullptr;
-  std::vector<HostParameterEntry> entries;
+  IPluginBase* plugin_ = nullptr;
+  std::vector<HostParameterEntry> entries_;
 };
 
 }  // namespace Framework

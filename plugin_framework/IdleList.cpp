@@ -7,92 +7,92 @@ IdleList& IdleList::instance() {
   return list;
 }
 
-IdleList::IdleList() { lock.init(); }
+IdleList::IdleList() { lock_.init(); }
 
 IdleList::~IdleList() {
   stopTimer();
-  entries.clear();
-  lock.destroy();
+  entries_.clear();
+  lock_.destroy();
 }
 
 void IdleList::startTimer() {
-  Core::ScopedLock guard(lock);
-  if (timerId == 0 && tickSource && tickSource->startTicks(interval)) timerId = 1;
+  Core::ScopedLock guard(lock_);
+  if (timerId_ == 0 && tickSource_ && tickSource_->startTicks(interval_)) timerId_ = 1;
 }
 
 void IdleList::stopTimer() {
-  Core::ScopedLock guard(lock);
-  if (timerId != 0 && tickSource) tickSource->stopTicks();
-  timerId = 0;
+  Core::ScopedLock guard(lock_);
+  if (timerId_ != 0 && tickSource_) tickSource_->stopTicks();
+  timerId_ = 0;
 }
 
 void IdleList::add(IIdleEditor* editor) {
-  Core::ScopedLock guard(lock);
-  entries.push_back({editor, false});
-  if (timerId == 0) startTimer();
+  Core::ScopedLock guard(lock_);
+  entries_.push_back({editor, false});
+  if (timerId_ == 0) startTimer();
 }
 
 void IdleList::remove(IIdleEditor* editor) {
-  Core::ScopedLock guard(lock);
-  for (IdleEntry& entry : entries)
+  Core::ScopedLock guard(lock_);
+  for (IdleEntry& entry : entries_)
     if (entry.editor == editor) entry.removed = true;
 }
 
 void IdleList::setInterval(int32_t milliseconds) {
-  Core::ScopedLock guard(lock);
-  if (milliseconds == interval) return;
-  interval = milliseconds;
-  if (timerId != 0) {
+  Core::ScopedLock guard(lock_);
+  if (milliseconds == interval_) return;
+  interval_ = milliseconds;
+  if (timerId_ != 0) {
     stopTimer();
     startTimer();
   }
 }
 
 void IdleList::onTimer(void*, uint32_t, uintptr_t, uint32_t) {
-  if (!lock.tryEnter()) return;
-  if (entries.empty()) {
-    lock.leave();
+  if (!lock_.tryEnter()) return;
+  if (entries_.empty()) {
+    lock_.leave();
     stopTimer();
     return;
   }
-  entries.remove_if([](const IdleEntry& entry) { return entry.removed; });
+  entries_.remove_if([](const IdleEntry& entry) { return entry.removed; });
   // Entries added during an idle call are appended and keep the iterator
   // valid; removals during the walk only mark.
-  for (auto it = entries.begin(); it != entries.end(); ++it) {
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     IIdleEditor* editor = it->editor;
     if (editor && !it->removed && editor->isOpen()) editor->idle();
   }
-  lock.leave();
+  lock_.leave();
 }
 
 void IdleList::setTickSource(IIdleTickSource* source) {
-  Core::ScopedLock guard(lock);
-  if (source == tickSource) return;
-  if (timerId != 0) stopTimer();
-  tickSource = source;
-  if (!entries.empty()) startTimer();
+  Core::ScopedLock guard(lock_);
+  if (source == tickSource_) return;
+  if (timerId_ != 0) stopTimer();
+  tickSource_ = source;
+  if (!entries_.empty()) startTimer();
 }
 
 void IdleList::clearTickSource(IIdleTickSource* source) {
-  Core::ScopedLock guard(lock);
-  if (source != tickSource) return;
+  Core::ScopedLock guard(lock_);
+  if (source != tickSource_) return;
   stopTimer();
-  tickSource = nullptr;
+  tickSource_ = nullptr;
 }
 
 bool IdleList::timerRunning() {
-  Core::ScopedLock guard(lock);
-  return timerId != 0;
+  Core::ScopedLock guard(lock_);
+  return timerId_ != 0;
 }
 
 int32_t IdleList::getInterval() {
-  Core::ScopedLock guard(lock);
-  return interval;
+  Core::ScopedLock guard(lock_);
+  return interval_;
 }
 
 int32_t IdleList::entryCount() {
-  Core::ScopedLock guard(lock);
-  return static_cast<int32_t>(entries.size());
+  Core::ScopedLock guard(lock_);
+  return static_cast<int32_t>(entries_.size());
 }
 
 }  // namespace Framework

@@ -77,12 +77,12 @@ class IdleList {
   void startTimer();
   void stopTimer();
 
-  std::list<IdleEntry> entries;
-  Core::CriticalSectionLock lock;
-  int32_t interval = kDefaultInterval;
+  std::list<IdleEntry> entries_;
+  Core::CriticalSectionLock lock_;
+  int32_t interval_ = kDefaultInterval;
   // 0 while no timer runs, 1 while the tick source ticks.
-  uint32_t timerId = 0;
-  IIdleTickSource* tickSource = nullptr;
+  uint32_t timerId_ = 0;
+  IIdleTickSource* tickSource_ = nullptr;
 };
 
 }  // namespace Framework

@@ -97,17 +97,17 @@ float SkewCurve(float n, float k) {
 
 bool ParameterListenerList::add(ParameterChangeListener* listener) {
   if (!listener) return false;
-  std::lock_guard<std::mutex> lock(mutex);
-  for (const Entry& e : entries)
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const Entry& e : entries_)
     if (e.listener == listener && !e.removed) return false;
-  entries.push_back({listener, false, 0});
+  entries_.push_back({listener, false, 0});
   return true;
 }
 
 void ParameterListenerList::remove(ParameterChangeListener* listener) {
-  std::unique_lock<std::mutex> lock(mutex);
+  std::unique_lock<std::mutex> lock(mutex_);
   bool found = false;
-  for (Entry& e : entries) {
+  for (Entry& e : entries_) {
     if (e.listener == listener && !e.removed) {
       e.removed = true;
       found = true;
@@ -117,53 +117,53 @@ void ParameterListenerList::remove(ParameterChangeListener* listener) {
   // Wait for calls of this listener on other threads; this thread's own
   // running calls (a listener removing itself) are not waited for.
   const int own = RunningOnThisThread(this, listener);
-  idle.wait(lock, [&] {
+  idle_.wait(lock, [&] {
     int busy = 0;
-    for (const Entry& e : entries)
+    for (const Entry& e : entries_)
       if (e.listener == listener && e.removed) busy += e.busy;
     return busy <= own;
   });
-  if (activePasses == 0) compactLocked();
+  if (activePasses_ == 0) compactLocked();
 }
 
 bool ParameterListenerList::contains(ParameterChangeListener* listener) {
-  std::lock_guard<std::mutex> lock(mutex);
-  for (const Entry& e : entries)
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const Entry& e : entries_)
     if (e.listener == listener && !e.removed) return true;
   return false;
 }
 
 int32_t ParameterListenerList::size() {
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(mutex_);
   int32_t n = 0;
-  for (const Entry& e : entries)
+  for (const Entry& e : entries_)
     if (!e.removed) ++n;
   return n;
 }
 
 void ParameterListenerList::compactLocked() {
   size_t kept = 0;
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (!entries[i].removed || entries[i].busy > 0) entries[kept++] = entries[i];
-  entries.resize(kept);
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (!entries_[i].removed || entries_[i].busy > 0) entries_[kept++] = entries_[i];
+  entries_.resize(kept);
 }
 
 void ParameterListenerList::notify(IPluginParameter* parameter, ParameterChangeListener* sender) {
-  std::unique_lock<std::mutex> lock(mutex);
+  std::unique_lock<std::mutex> lock(mutex_);
   // Entries are never moved while a pass runs (only appended), so the
   // indexes of the listeners registered at the start stay valid.
-  ++activePasses;
+  ++activePasses_;
   struct PassEnd {
     ParameterListenerList& list;
     std::unique_lock<std::mutex>& lock;
     ~PassEnd() {
       if (!lock.owns_lock()) lock.lock();
-      if (--list.activePasses == 0) list.compactLocked();
+      if (--list.activePasses_ == 0) list.compactLocked();
     }
   } passEnd{*this, lock};
 
-  for (size_t i = entries.size(); i-- > 0;) {
-    Entry& entry = entries[i];
+  for (size_t i = entries_.size(); i-- > 0;) {
+    Entry& entry = entries_[i];
     ParameterChangeListener* listener = entry.listener;
     if (entry.removed || !listener || listener == sender) continue;
     ++entry.busy;
@@ -176,8 +176,8 @@ void ParameterListenerList::notify(IPluginParameter* parameter, ParameterChangeL
       ~CallEnd() {
         --tRunningDepth;
         lock.lock();
-        Entry& e = list.entries[index];
-        if (--e.busy == 0 && e.removed) list.idle.notify_all();
+        Entry& e = list.entries_[index];
+        if (--e.busy == 0 && e.removed) list.idle_.notify_all();
       }
     };
     lock.unlock();

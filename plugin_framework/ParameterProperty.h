@@ -72,10 +72,10 @@ class ParameterListenerList {
   };
   void compactLocked();
 
-  std::mutex mutex;
-  std::condition_variable idle;
-  std::vector<Entry> entries;
-  int32_t activePasses = 0;
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  std::vector<Entry> entries_;
+  int32_t activePasses_ = 0;
 };
 
 class ParameterProperty : public IPluginParameter {

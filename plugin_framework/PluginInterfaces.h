@@ -112,15 +112,15 @@ inline bool IsUsableTempo(double bpm) { return bpm >= 1.40129846432481707e-45 &&
 // host tempo is 0, negative, infinite or NaN gets the last good one.
 class LastGoodTempo {
  public:
-  explicit LastGoodTempo(float initial = 100.0f) : tempo(initial) {}
+  explicit LastGoodTempo(float initial = 100.0f) : tempo_(initial) {}
   float update(double hostBpm) {
-    if (IsUsableTempo(hostBpm)) tempo = static_cast<float>(hostBpm);
-    return tempo;
+    if (IsUsableTempo(hostBpm)) tempo_ = static_cast<float>(hostBpm);
+    return tempo_;
   }
-  float get() const { return tempo; }
+  float get() const { return tempo_; }
 
  private:
-  float tempo;
+  float tempo_;
 };
 
 // Built on the adapter's stack for one block; lives only for the

@@ -80,63 +80,63 @@ CPropertyManager::CPropertyManager() {
 }
 
 CPropertyManager::~CPropertyManager() {
-  for (IPluginParameter* parameter : ownedParameters) delete parameter;
+  for (IPluginParameter* parameter : ownedParameters_) delete parameter;
 }
 
 void CPropertyManager::addParameter(IPluginParameter* parameter) {
   if (!parameter) return;
-  parameters.push_back(parameter);
+  parameters_.push_back(parameter);
   auto* property = dynamic_cast<ParameterProperty*>(parameter);
   if (property) property->visibleIndex = -1;
   if (parameter->isHostVisible()) {
-    if (property) property->visibleIndex = static_cast<int32_t>(hostParameters.size());
-    hostParameters.push_back(parameter);
+    if (property) property->visibleIndex = static_cast<int32_t>(hostParameters_.size());
+    hostParameters_.push_back(parameter);
   }
 }
 
 IPluginParameter* CPropertyManager::createParameter(const ParameterDefinition& definition) {
-  for (IPluginParameter* parameter : parameters)
+  for (IPluginParameter* parameter : parameters_)
     if (KeyEquals(parameter, definition.key.c_str())) return parameter;
   auto* parameter = new ParameterProperty();
   parameter->setup(definition);
-  ownedParameters.push_back(parameter);
+  ownedParameters_.push_back(parameter);
   addParameter(parameter);
   return parameter;
 }
 
 IPluginParameter* CPropertyManager::getParameter(int index) const {
-  if (index < 0 || static_cast<size_t>(index) >= parameters.size()) return nullptr;
-  return parameters[static_cast<size_t>(index)];
+  if (index < 0 || static_cast<size_t>(index) >= parameters_.size()) return nullptr;
+  return parameters_[static_cast<size_t>(index)];
 }
 
 IPluginParameter* CPropertyManager::findParameterById(int id) const {
-  for (IPluginParameter* parameter : parameters)
+  for (IPluginParameter* parameter : parameters_)
     if (IdOf(parameter) == id) return parameter;
   return nullptr;
 }
 
-int CPropertyManager::getParameterCount() const { return static_cast<int>(parameters.size()); }
+int CPropertyManager::getParameterCount() const { return static_cast<int>(parameters_.size()); }
 
-int CPropertyManager::getHostParameterCount() const { return static_cast<int>(hostParameters.size()); }
+int CPropertyManager::getHostParameterCount() const { return static_cast<int>(hostParameters_.size()); }
 
 IPluginParameter* CPropertyManager::getHostParameter(int index) const {
-  if (index < 0 || static_cast<size_t>(index) >= hostParameters.size()) return nullptr;
-  return hostParameters[static_cast<size_t>(index)];
+  if (index < 0 || static_cast<size_t>(index) >= hostParameters_.size()) return nullptr;
+  return hostParameters_[static_cast<size_t>(index)];
 }
 
 int CPropertyManager::getChunk(void** data) {
-  const size_t count = parameters.size();
+  const size_t count = parameters_.size();
   // Nothing to write: the reader refuses a chunk without entries anyway.
   if (count == 0 || count * kPropertyChunkEntrySize > kPropertyChunkMaxRawSize) return 0;
   const uint32_t rawSize = static_cast<uint32_t>(count * kPropertyChunkEntrySize);
 
-  chunkBuffer.reset();
+  chunkBuffer_.reset();
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[rawSize + 60]());
   std::unique_ptr<uint8_t[]> entries(new (std::nothrow) uint8_t[rawSize]());
   if (!buffer || !entries) return 0;
 
   for (size_t i = 0; i < count; ++i) {
-    IPluginParameter* parameter = parameters[i];
+    IPluginParameter* parameter = parameters_[i];
     uint8_t* entry = entries.get() + i * kPropertyChunkEntrySize;
     const char* key = parameter->getKey();
     if (key) std::memcpy(entry, key, strnlen(key, kPropertyChunkKeySize - 1));
@@ -170,8 +170,8 @@ int CPropertyManager::getChunk(void** data) {
   WriteU32(header + 40, kPropertyChunkEntrySize);
   WriteU32(header + 44, static_cast<uint32_t>(count));
 
-  chunkBuffer = std::move(buffer);
-  if (data) *data = chunkBuffer.get();
+  chunkBuffer_ = std::move(buffer);
+  if (data) *data = chunkBuffer_.get();
   return static_cast<int>(kPropertyChunkHeaderSize + storedSize);
 }
 
@@ -254,7 +254,7 @@ bool CPropertyManager::readChunk(const void* data, int size, int keyIndex, const
       lookup = replaced;
     }
     IPluginParameter* target = nullptr;
-    for (IPluginParameter* parameter : parameters) {
+    for (IPluginParameter* parameter : parameters_) {
       if (KeyEquals(parameter, lookup)) {
         target = parameter;
         break;
@@ -269,12 +269,12 @@ bool CPropertyManager::readChunk(const void* data, int size, int keyIndex, const
 }
 
 void CPropertyManager::suspendNotifications() {
-  for (IPluginParameter* parameter : parameters)
+  for (IPluginParameter* parameter : parameters_)
     if (auto* property = dynamic_cast<ParameterProperty*>(parameter)) property->notifyEnabled.store(false);
 }
 
 void CPropertyManager::resumeNotifications() {
-  for (IPluginParameter* parameter : parameters) {
+  for (IPluginParameter* parameter : parameters_) {
     if (auto* property = dynamic_cast<ParameterProperty*>(parameter)) {
       property->notifyEnabled.store(true);
       property->notifyListeners(nullptr);
@@ -283,7 +283,7 @@ void CPropertyManager::resumeNotifications() {
 }
 
 void CPropertyManager::resetToDefaults() {
-  for (IPluginParameter* parameter : parameters) parameter->resetToDefault();
+  for (IPluginParameter* parameter : parameters_) parameter->resetToDefault();
 }
 
 }  // namespace Framework

@@ -113,10 +113,10 @@ class CPropertyManager {
   int32_t maxVersion = 0xFFFFFF;
 
  private:
-  std::vector<IPluginParameter*> parameters;
-  std::vector<IPluginParameter*> hostParameters;
-  std::vector<IPluginParameter*> ownedParameters;
-  std::unique_ptr<uint8_t[]> chunkBuffer;
+  std::vector<IPluginParameter*> parameters_;
+  std::vector<IPluginParameter*> hostParameters_;
+  std::vector<IPluginParameter*> ownedParameters_;
+  std::unique_ptr<uint8_t[]> chunkBuffer_;
 };
 
 // The key with its first non-zero number replaced by keyIndex ("Band2Gain"

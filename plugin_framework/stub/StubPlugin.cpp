@@ -174,10 +174,10 @@ void ResetConfiguration() {
 // ---------------------------------------------------------------- Recorder
 
 void Recorder::log(const std::string& line) {
-  std::lock_guard<std::mutex> lock(mutex);
-  entries.push_back(line);
-  if (!logPath.empty()) {
-    if (FILE* file = std::fopen(logPath.c_str(), "a")) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  entries_.push_back(line);
+  if (!logPath_.empty()) {
+    if (FILE* file = std::fopen(logPath_.c_str(), "a")) {
       std::fprintf(file, "%s\n", line.c_str());
       std::fclose(file);
     }
@@ -185,46 +185,46 @@ void Recorder::log(const std::string& line) {
 }
 
 std::vector<std::string> Recorder::lines() const {
-  std::lock_guard<std::mutex> lock(mutex);
-  return entries;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_;
 }
 
 bool Recorder::contains(const std::string& line) const {
-  std::lock_guard<std::mutex> lock(mutex);
-  return std::find(entries.begin(), entries.end(), line) != entries.end();
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::find(entries_.begin(), entries_.end(), line) != entries_.end();
 }
 
 void Recorder::clear() {
-  std::lock_guard<std::mutex> lock(mutex);
-  entries.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  entries_.clear();
 }
 
 void Recorder::setLogPath(const std::string& path) {
-  std::lock_guard<std::mutex> lock(mutex);
-  logPath = path;
+  std::lock_guard<std::mutex> lock(mutex_);
+  logPath_ = path;
 }
 
 // -------------------------------------------------------------- StubEditor
 
-StubEditor::StubEditor(Recorder& recorder) : recorder(recorder) {}
+StubEditor::StubEditor(Recorder& recorder) : recorder_(recorder) {}
 
 // Like the toolkit's editor base: listed for idling while open.
 StubEditor::~StubEditor() { Framework::IdleList::instance().remove(this); }
 
 void StubEditor::open(void* parent) {
-  parentWindow.store(parent);
-  recorder.log("editor.open " + Hex(parent));
+  parentWindow_.store(parent);
+  recorder_.log("editor.open " + Hex(parent));
   Framework::IdleList::instance().add(this);
 }
 
 void StubEditor::close() {
   Framework::IdleList::instance().remove(this);
-  parentWindow.store(nullptr);
-  recorder.log("editor.close");
+  parentWindow_.store(nullptr);
+  recorder_.log("editor.close");
 }
 
 bool StubEditor::setParentWindowType(int32_t type) {
-  recorder.log("editor.setParentWindowType " + std::to_string(type));
+  recorder_.log("editor.setParentWindowType " + std::to_string(type));
   return true;
 }
 
@@ -235,40 +235,40 @@ bool StubEditor::getSize(int32_t& width, int32_t& height) {
 }
 
 void StubEditor::setHostSize(int32_t width, int32_t height) {
-  recorder.log("editor.setHostSize " + std::to_string(width) + " " + std::to_string(height));
+  recorder_.log("editor.setHostSize " + std::to_string(width) + " " + std::to_string(height));
 }
 
-bool StubEditor::isOpen() { return parentWindow.load() != nullptr; }
+bool StubEditor::isOpen() { return parentWindow_.load() != nullptr; }
 
 bool StubEditor::notifyViews(const char* message) {
-  recorder.log(std::string("editor.notifyViews ") + (message ? message : "(null)"));
+  recorder_.log(std::string("editor.notifyViews ") + (message ? message : "(null)"));
   return isOpen();
 }
 
 void StubEditor::parameterChanged(Framework::IPluginParameter* parameter, void*) {
-  recorder.log("editor.parameterChanged " + Hex(parameter));
+  recorder_.log("editor.parameterChanged " + Hex(parameter));
 }
 
 bool StubEditor::onWheel(float distance) {
   char text[64];
   std::snprintf(text, sizeof text, "editor.wheel %g", static_cast<double>(distance));
-  recorder.log(text);
+  recorder_.log(text);
   return isOpen();
 }
 
 bool StubEditor::onKeyDown(const HostKeyRecord& key) {
-  recorder.log("editor.keyDown " + std::to_string(key.character) + " " + std::to_string(key.virtualKey) + " " +
+  recorder_.log("editor.keyDown " + std::to_string(key.character) + " " + std::to_string(key.virtualKey) + " " +
                std::to_string(key.modifiers));
   return isOpen();
 }
 
 bool StubEditor::onKeyUp(const HostKeyRecord& key) {
-  recorder.log("editor.keyUp " + std::to_string(key.character) + " " + std::to_string(key.virtualKey) + " " +
+  recorder_.log("editor.keyUp " + std::to_string(key.character) + " " + std::to_string(key.virtualKey) + " " +
                std::to_string(key.modifiers));
   return isOpen();
 }
 
-void StubEditor::idle() { idles.fetch_add(1); }
+void StubEditor::idle() { idles_.fetch_add(1); }
 
 // -------------------------------------------------------------- StubPlugin
 
@@ -293,35 +293,35 @@ Framework::ParameterDefinition Definition(const char* key, const char* name, flo
 }  // namespace
 
 StubPlugin::StubPlugin(Framework::HostServices* host, uint32_t code, const Config& config)
-    : pluginCode(code), chunkState(config.withParameters) {
+    : pluginCode_(code), chunkState_(config.withParameters) {
   hostCallback = host;
   if (config.withParameters) {
-    propertyManager.createParameter(Definition("StubGain", "Gain", 2.0f, 1.0f, true, Framework::kDisplayDecibel, 0));
-    propertyManager.createParameter(Definition("StubMode", "Mode", 3.0f, 0.0f, true, Framework::kDisplayInteger, 1));
-    propertyManager.createParameter(Definition("StubFreeze", "Freeze", 1.0f, 0.0f, true, Framework::kDisplaySwitch, 2));
-    propertyManager.createParameter(Definition("StubHidden", "Hidden", 1.0f, 0.5f, false, Framework::kDisplayPercent, 3));
+    propertyManager_.createParameter(Definition("StubGain", "Gain", 2.0f, 1.0f, true, Framework::kDisplayDecibel, 0));
+    propertyManager_.createParameter(Definition("StubMode", "Mode", 3.0f, 0.0f, true, Framework::kDisplayInteger, 1));
+    propertyManager_.createParameter(Definition("StubFreeze", "Freeze", 1.0f, 0.0f, true, Framework::kDisplaySwitch, 2));
+    propertyManager_.createParameter(Definition("StubHidden", "Hidden", 1.0f, 0.5f, false, Framework::kDisplayPercent, 3));
   }
   if (config.bypassParameter)
-    propertyManager.createParameter(Definition("Bypass", "Bypass", 1.0f, 0.0f, true, Framework::kDisplaySwitch, 4));
-  for (int i = 0; i < propertyManager.getParameterCount(); ++i)
-    propertyManager.getParameter(i)->addListener(this, false);
-  events.setLogPath(config.logPath);
-  if (config.withEditor) editorObject = new StubEditor(events);
+    propertyManager_.createParameter(Definition("Bypass", "Bypass", 1.0f, 0.0f, true, Framework::kDisplaySwitch, 4));
+  for (int i = 0; i < propertyManager_.getParameterCount(); ++i)
+    propertyManager_.getParameter(i)->addListener(this, false);
+  events_.setLogPath(config.logPath);
+  if (config.withEditor) editorObject_ = new StubEditor(events_);
   char text[32];
   std::snprintf(text, sizeof text, "create %08X", static_cast<unsigned>(code));
-  events.log(text);
+  events_.log(text);
   std::lock_guard<std::mutex> lock(gInstancesMutex);
   gInstances.push_back(this);
 }
 
 StubPlugin::~StubPlugin() {
-  for (int i = 0; i < propertyManager.getParameterCount(); ++i) propertyManager.getParameter(i)->removeListener(this);
+  for (int i = 0; i < propertyManager_.getParameterCount(); ++i) propertyManager_.getParameter(i)->removeListener(this);
   {
     std::lock_guard<std::mutex> lock(gInstancesMutex);
     gInstances.erase(std::remove(gInstances.begin(), gInstances.end(), this), gInstances.end());
   }
-  events.log("destroy");
-  delete editorObject;
+  events_.log("destroy");
+  delete editorObject_;
 }
 
 void StubPlugin::process(Framework::IProcessContext* context) {
@@ -355,111 +355,111 @@ void StubPlugin::process(Framework::IProcessContext* context) {
     }
   }
   // The snapshot is for tests reading after the call; never wait for them.
-  if (snapshotMutex.try_lock()) {
-    snapshot.frameCount = frames;
-    snapshot.inputPairs = context->getInputPairCount();
-    snapshot.outputPairs = context->getOutputPairCount();
-    snapshot.hasSideChain = context->hasSideChain();
-    snapshot.sideChainPeak = sidePeak;
-    snapshot.tempo = context->getTempo();
-    snapshot.playing = context->isPlaying();
-    snapshot.samplePosition = context->getSamplePosition();
-    snapshot.ppqPosition = context->getPpqPosition();
-    snapshot.offline = context->isOffline();
-    snapshot.midiCount = pendingMidiCount;
-    std::copy(pendingMidi, pendingMidi + pendingMidiCount, snapshot.midi);
-    haveSnapshot = true;
-    snapshotMutex.unlock();
+  if (snapshotMutex_.try_lock()) {
+    snapshot_.frameCount = frames;
+    snapshot_.inputPairs = context->getInputPairCount();
+    snapshot_.outputPairs = context->getOutputPairCount();
+    snapshot_.hasSideChain = context->hasSideChain();
+    snapshot_.sideChainPeak = sidePeak;
+    snapshot_.tempo = context->getTempo();
+    snapshot_.playing = context->isPlaying();
+    snapshot_.samplePosition = context->getSamplePosition();
+    snapshot_.ppqPosition = context->getPpqPosition();
+    snapshot_.offline = context->isOffline();
+    snapshot_.midiCount = pendingMidiCount_;
+    std::copy(pendingMidi_, pendingMidi_ + pendingMidiCount_, snapshot_.midi);
+    haveSnapshot_ = true;
+    snapshotMutex_.unlock();
   }
-  pendingMidiCount = 0;
-  processes.fetch_add(1);
+  pendingMidiCount_ = 0;
+  processes_.fetch_add(1);
 }
 
 void StubPlugin::processMidiEvents(std::vector<MidiEventRecord>* midi) {
   if (!midi) return;
   for (const MidiEventRecord& record : *midi) {
-    if (pendingMidiCount >= kMidiRecordCapacity) break;
-    pendingMidi[pendingMidiCount++] = record;
+    if (pendingMidiCount_ >= kMidiRecordCapacity) break;
+    pendingMidi_[pendingMidiCount_++] = record;
   }
 }
 
 bool StubPlugin::lastProcess(ProcessSnapshot& out) const {
-  std::lock_guard<std::mutex> lock(snapshotMutex);
-  if (!haveSnapshot) return false;
-  out = snapshot;
+  std::lock_guard<std::mutex> lock(snapshotMutex_);
+  if (!haveSnapshot_) return false;
+  out = snapshot_;
   return true;
 }
 
 void StubPlugin::onParameterChanged(Framework::IPluginParameter* parameter, double value, uint8_t flags) {
-  changes.fetch_add(1);
+  changes_.fetch_add(1);
   char text[128];
   std::snprintf(text, sizeof text, "onParameterChanged %s %g %u", parameter ? parameter->getKey() : "(null)", value,
                 static_cast<unsigned>(flags));
-  events.log(text);
-  if (editorObject && editorObject->isOpen() && !(flags & Framework::kParameterChangeNoEditor))
-    editorObject->parameterChanged(parameter, nullptr);
+  events_.log(text);
+  if (editorObject_ && editorObject_->isOpen() && !(flags & Framework::kParameterChangeNoEditor))
+    editorObject_->parameterChanged(parameter, nullptr);
 }
 
 void StubPlugin::parameterChanged(Framework::IPluginParameter* parameter) {
   onParameterChanged(parameter, parameter->getValue(), 0);
 }
 
-int32_t StubPlugin::getParameterCount() { return propertyManager.getParameterCount(); }
+int32_t StubPlugin::getParameterCount() { return propertyManager_.getParameterCount(); }
 
-Framework::IPluginParameter* StubPlugin::getParameter(int32_t index) { return propertyManager.getParameter(index); }
+Framework::IPluginParameter* StubPlugin::getParameter(int32_t index) { return propertyManager_.getParameter(index); }
 
 void StubPlugin::setSampleRate(double hz) {
-  rate.store(hz);
+  rate_.store(hz);
   char text[64];
   std::snprintf(text, sizeof text, "setSampleRate %g", hz);
-  events.log(text);
+  events_.log(text);
 }
 
 void StubPlugin::setBlockSize(int32_t frames) {
-  block.store(frames);
-  events.log("setBlockSize " + std::to_string(frames));
+  block_.store(frames);
+  events_.log("setBlockSize " + std::to_string(frames));
 }
 
 int32_t StubPlugin::getState(void** data) {
-  events.log("getState");
-  if (!chunkState) {
+  events_.log("getState");
+  if (!chunkState_) {
     static const uint8_t kEmpty[4] = {'Z', 'S', 't', 0};
-    if (data) *data = state.empty() ? const_cast<uint8_t*>(kEmpty) : state.data();
-    return state.empty() ? 4 : static_cast<int32_t>(state.size());
+    if (data) *data = state_.empty() ? const_cast<uint8_t*>(kEmpty) : state_.data();
+    return state_.empty() ? 4 : static_cast<int32_t>(state_.size());
   }
   void* chunk = nullptr;
-  const int length = propertyManager.getChunk(&chunk);
+  const int length = propertyManager_.getChunk(&chunk);
   if (length <= 0) return 0;
   const uint8_t* bytes = static_cast<const uint8_t*>(chunk);
-  state.assign(bytes, bytes + length);
-  if (data) *data = state.data();
-  return static_cast<int32_t>(state.size());
+  state_.assign(bytes, bytes + length);
+  if (data) *data = state_.data();
+  return static_cast<int32_t>(state_.size());
 }
 
 void StubPlugin::setState(const void* data, int32_t size) {
-  if (!chunkState) {
-    events.log("setState " + std::to_string(size));
+  if (!chunkState_) {
+    events_.log("setState " + std::to_string(size));
     if (!data || size <= 0) return;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    state.assign(bytes, bytes + size);
+    state_.assign(bytes, bytes + size);
     return;
   }
   // As the analyser does: defaults first, so a refused state leaves them.
-  propertyManager.suspendNotifications();
-  propertyManager.resetToDefaults();
-  const bool accepted = propertyManager.readChunk(data, size, -1, std::vector<int>(), nullptr);
-  propertyManager.resumeNotifications();
-  events.log("setState " + std::to_string(size) + (accepted ? " accepted" : " refused"));
+  propertyManager_.suspendNotifications();
+  propertyManager_.resetToDefaults();
+  const bool accepted = propertyManager_.readChunk(data, size, -1, std::vector<int>(), nullptr);
+  propertyManager_.resumeNotifications();
+  events_.log("setState " + std::to_string(size) + (accepted ? " accepted" : " refused"));
 }
 
 void StubPlugin::setBypass(bool value) {
-  bypass.store(value);
-  events.log(std::string("setBypass ") + (value ? "1" : "0"));
+  bypass_.store(value);
+  events_.log(std::string("setBypass ") + (value ? "1" : "0"));
 }
 
-void StubPlugin::reset() { events.log("reset"); }
+void StubPlugin::reset() { events_.log("reset"); }
 
-Framework::IPluginEditor* StubPlugin::getEditor() { return editorObject; }
+Framework::IPluginEditor* StubPlugin::getEditor() { return editorObject_; }
 
 int32_t StubPlugin::getLatency() { return 0; }
 

@@ -93,9 +93,9 @@ class Recorder {
   void setLogPath(const std::string& path);
 
  private:
-  mutable std::mutex mutex;
-  std::vector<std::string> entries;
-  std::string logPath;
+  mutable std::mutex mutex_;
+  std::vector<std::string> entries_;
+  std::string logPath_;
 };
 
 // The recording editor. Its window is only pretended: open stores the parent.
@@ -120,13 +120,13 @@ class StubEditor final : public Framework::IIdleEditor {
   bool onKeyUp(const HostKeyRecord& key) override;
   void idle() override;
 
-  void* parent() const { return parentWindow.load(); }
-  int64_t idleCount() const { return idles.load(); }
+  void* parent() const { return parentWindow_.load(); }
+  int64_t idleCount() const { return idles_.load(); }
 
  private:
-  Recorder& recorder;
-  std::atomic<void*> parentWindow{nullptr};
-  std::atomic<int64_t> idles{0};
+  Recorder& recorder_;
+  std::atomic<void*> parentWindow_{nullptr};
+  std::atomic<int64_t> idles_{0};
 };
 
 class StubPlugin final : public Framework::IPluginBase, public Framework::ParameterChangeListener {
@@ -152,38 +152,38 @@ class StubPlugin final : public Framework::IPluginBase, public Framework::Parame
 
   void parameterChanged(Framework::IPluginParameter* parameter) override;
 
-  uint32_t code() const { return pluginCode; }
-  Framework::CPropertyManager& parameters() { return propertyManager; }
+  uint32_t code() const { return pluginCode_; }
+  Framework::CPropertyManager& parameters() { return propertyManager_; }
   // Parameter changes the plug-in heard, in total.
-  int64_t parameterChanges() const { return changes.load(); }
-  Recorder& recorder() { return events; }
-  StubEditor* editor() { return editorObject; }
-  int64_t processCount() const { return processes.load(); }
-  double sampleRate() const { return rate.load(); }
-  int32_t blockSize() const { return block.load(); }
-  bool bypassed() const { return bypass.load(); }
+  int64_t parameterChanges() const { return changes_.load(); }
+  Recorder& recorder() { return events_; }
+  StubEditor* editor() { return editorObject_; }
+  int64_t processCount() const { return processes_.load(); }
+  double sampleRate() const { return rate_.load(); }
+  int32_t blockSize() const { return block_.load(); }
+  bool bypassed() const { return bypass_.load(); }
   // Copy of the last block's snapshot; false when none was taken yet.
   bool lastProcess(ProcessSnapshot& out) const;
 
  private:
-  uint32_t pluginCode;
-  Recorder events;
-  StubEditor* editorObject = nullptr;
-  std::atomic<int64_t> processes{0};
-  std::atomic<double> rate{0.0};
-  std::atomic<int32_t> block{0};
-  std::atomic<bool> bypass{false};
-  Framework::CPropertyManager propertyManager;
-  std::atomic<int64_t> changes{0};
-  bool chunkState;
-  std::vector<uint8_t> state;
+  uint32_t pluginCode_;
+  Recorder events_;
+  StubEditor* editorObject_ = nullptr;
+  std::atomic<int64_t> processes_{0};
+  std::atomic<double> rate_{0.0};
+  std::atomic<int32_t> block_{0};
+  std::atomic<bool> bypass_{false};
+  Framework::CPropertyManager propertyManager_;
+  std::atomic<int64_t> changes_{0};
+  bool chunkState_;
+  std::vector<uint8_t> state_;
 
   // Audio-thread hand-over: MIDI of the coming block, then the snapshot.
-  int32_t pendingMidiCount = 0;
-  MidiEventRecord pendingMidi[kMidiRecordCapacity] = {};
-  mutable std::mutex snapshotMutex;
-  ProcessSnapshot snapshot;
-  bool haveSnapshot = false;
+  int32_t pendingMidiCount_ = 0;
+  MidiEventRecord pendingMidi_[kMidiRecordCapacity] = {};
+  mutable std::mutex snapshotMutex_;
+  ProcessSnapshot snapshot_;
+  bool haveSnapshot_ = false;
 };
 
 // Live stub instances in order of creation (for tests that let an adapter

@@ -21,19 +21,19 @@ class FileFormat : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/zov_file_format_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    folder_ = pattern;
   }
   void TearDown() override {
-    std::remove((folder + "/a.bin").c_str());
-    std::remove((folder + "/empty.bin").c_str());
-    rmdir(folder.c_str());
+    std::remove((folder_ + "/a.bin").c_str());
+    std::remove((folder_ + "/empty.bin").c_str());
+    rmdir(folder_.c_str());
   }
-  std::string folder;
+  std::string folder_;
 };
 
 TEST_F(FileFormat, SaveReplacesAndLoadReadsBack) {
   CFileFormat& format = CFileFormat::instance;
-  const std::string path = folder + "/a.bin";
+  const std::string path = folder_ + "/a.bin";
   EXPECT_EQ(format.save(path.c_str(), "12345", 5), Framework::kFileOk);
   EXPECT_EQ(format.save(path.c_str(), "abc", 3), Framework::kFileOk);
   void* data = nullptr;
@@ -47,7 +47,7 @@ TEST_F(FileFormat, SaveReplacesAndLoadReadsBack) {
 }
 
 TEST_F(FileFormat, EmptyFileGivesABufferOfSizeZero) {
-  const std::string path = folder + "/empty.bin";
+  const std::string path = folder_ + "/empty.bin";
   ASSERT_EQ(CFileFormat::instance.save(path.c_str(), nullptr, 0), Framework::kFileOk);
   void* data = nullptr;
   int32_t size = -1;
@@ -60,11 +60,11 @@ TEST_F(FileFormat, EmptyFileGivesABufferOfSizeZero) {
 TEST_F(FileFormat, FailuresAreDistinctAndLeaveTheOutputs) {
   void* data = &data;
   int32_t size = 77;
-  const std::string missing = folder + "/missing/x.bin";
+  const std::string missing = folder_ + "/missing/x.bin";
   EXPECT_EQ(CFileFormat::instance.load(missing.c_str(), &data, &size), Framework::kFileCouldNotOpen);
   EXPECT_EQ(CFileFormat::instance.save(missing.c_str(), "x", 1), Framework::kFileCouldNotOpen);
   // A folder opens for reading but is no file.
-  EXPECT_EQ(CFileFormat::instance.load(folder.c_str(), &data, &size), Framework::kFileIoError);
+  EXPECT_EQ(CFileFormat::instance.load(folder_.c_str(), &data, &size), Framework::kFileIoError);
   EXPECT_EQ(data, &data);
   EXPECT_EQ(size, 77);
   // A device that takes no bytes: the write comes up short.
@@ -72,12 +72,12 @@ TEST_F(FileFormat, FailuresAreDistinctAndLeaveTheOutputs) {
     EXPECT_EQ(CFileFormat::instance.save("/dev/full", "x", 1), Framework::kFileIoError);
   }
   EXPECT_EQ(CFileFormat::instance.save(nullptr, "x", 1), Framework::kFileCouldNotOpen);
-  EXPECT_EQ(CFileFormat::instance.save((folder + "/a.bin").c_str(), nullptr, 4), Framework::kFileCouldNotOpen);
+  EXPECT_EQ(CFileFormat::instance.save((folder_ + "/a.bin").c_str(), nullptr, 4), Framework::kFileCouldNotOpen);
 }
 
 TEST_F(FileFormat, CppHeaderKindDoesNothing) {
   Framework::CFileFormat& kind = Framework::CFileFormatCppHeader::instance;
-  const std::string path = folder + "/a.bin";
+  const std::string path = folder_ + "/a.bin";
   EXPECT_EQ(kind.save(path.c_str(), "x", 1), Framework::kFileCouldNotOpen);
   EXPECT_NE(access(path.c_str(), F_OK), 0);
   EXPECT_STREQ(kind.getDefaultExtension(), ".h");
