@@ -62,8 +62,8 @@ class Vst2Adapter final : public HostServices {
   Vst2Adapter(const Vst2Adapter&) = delete;
   Vst2Adapter& operator=(const Vst2Adapter&) = delete;
 
-  Vst2::AEffect* getAeffect() { return &effect; }
-  IPluginBase* getPlugin() { return plugin; }
+  Vst2::AEffect* getAeffect() { return &effect_; }
+  IPluginBase* getPlugin() { return plugin_; }
   // True when this instance can serve the host: a plug-in exists, or it is a
   // shell that only enumerates its plug-ins.
   bool isUsable() const;
@@ -122,38 +122,38 @@ class Vst2Adapter final : public HostServices {
   static void setParameterProc(Vst2::AEffect* e, int32_t index, float value);
   static float getParameterProc(Vst2::AEffect* e, int32_t index);
 
-  Vst2::AEffect effect{};
-  Vst2::HostCallback host;
+  Vst2::AEffect effect_{};
+  Vst2::HostCallback host_;
 
-  IPluginBase* plugin = nullptr;
-  std::unique_ptr<Vst2Editor> editorShell;
-  HostParameterMap parameterMap;
-  Vst2::VstTimeInfo defaultTime{};
-  int32_t inputPairs = 1;
-  int32_t outputPairs = 1;
-  int32_t shellIndex = 0;
-  int32_t plugCategory = Vst2::kPlugCategShell;
-  PluginDescription description{};
-  PluginDescriptionList descriptions;
-  std::vector<MidiEventRecord> midiQueue;
-  std::vector<MidiEventRecord> midiSlice;  // events of one slice of a long block
-  bool offlineBlock = false;               // audio thread: the host renders this block offline
-  int32_t inputChannels = 2;
-  int32_t outputChannels = 2;
-  CNChannelBuffer inputBuffer;
-  CNChannelBuffer outputBuffer;
+  IPluginBase* plugin_ = nullptr;
+  std::unique_ptr<Vst2Editor> editorShell_;
+  HostParameterMap parameterMap_;
+  Vst2::VstTimeInfo defaultTime_{};
+  int32_t inputPairs_ = 1;
+  int32_t outputPairs_ = 1;
+  int32_t shellIndex_ = 0;
+  int32_t plugCategory_ = Vst2::kPlugCategShell;
+  PluginDescription description_{};
+  PluginDescriptionList descriptions_;
+  std::vector<MidiEventRecord> midiQueue_;
+  std::vector<MidiEventRecord> midiSlice_;  // events of one slice of a long block
+  bool offlineBlock_ = false;               // audio thread: the host renders this block offline
+  int32_t inputChannels_ = 2;
+  int32_t outputChannels_ = 2;
+  CNChannelBuffer inputBuffer_;
+  CNChannelBuffer outputBuffer_;
 
-  float sampleRate = kInitialSampleRate;
-  int32_t blockSize = kInitialBlockSize;
-  int32_t currentProgram = 0;
-  LastGoodTempo lastTempo{120.0f};
+  float sampleRate_ = kInitialSampleRate;
+  int32_t blockSize_ = kInitialBlockSize;
+  int32_t currentProgram_ = 0;
+  LastGoodTempo lastTempo_{120.0f};
 
   // The chunk handed to the host: our own copy of the plug-in's state, kept
   // until the host's next effGetChunk on this instance, so neither the
   // editor (preset saving) nor another thread's state call can invalidate
   // the pointer the host holds.
-  std::mutex chunkLock;
-  std::vector<uint8_t> chunk;
+  std::mutex chunkLock_;
+  std::vector<uint8_t> chunk_;
 };
 
 }  // namespace Framework

@@ -19,7 +19,7 @@ int16_t toRectCoordinate(int32_t value) { return static_cast<int16_t>(std::clamp
 
 }  // namespace
 
-Vst2Editor::Vst2Editor(IPluginEditor* editor) : editor(editor) {}
+Vst2Editor::Vst2Editor(IPluginEditor* editor) : editor_(editor) {}
 
 Vst2Editor::~Vst2Editor() { close(); }
 
@@ -27,44 +27,44 @@ bool Vst2Editor::getRect(Vst2::ERect** rect) {
   if (!rect) return false;
   int32_t width = 0;
   int32_t height = 0;
-  if (editor) editor->getSize(width, height);
-  rectangle.top = 0;
-  rectangle.left = 0;
-  rectangle.bottom = toRectCoordinate(height);
-  rectangle.right = toRectCoordinate(width);
-  *rect = &rectangle;
+  if (editor_) editor_->getSize(width, height);
+  rectangle_.top = 0;
+  rectangle_.left = 0;
+  rectangle_.bottom = toRectCoordinate(height);
+  rectangle_.right = toRectCoordinate(width);
+  *rect = &rectangle_;
   return true;
 }
 
 bool Vst2Editor::open(void* parent) {
   if (parent == nullptr) return false;
-  if (parentWindow) close();  // a host that opens twice gets one window
-  parentWindow = parent;
+  if (parentWindow_) close();  // a host that opens twice gets one window
+  parentWindow_ = parent;
   IdleList::instance().setTickSource(this);
-  if (editor) editor->open(parent);
+  if (editor_) editor_->open(parent);
   return true;
 }
 
 void Vst2Editor::close() {
-  if (!parentWindow) return;
-  if (editor) editor->close();
+  if (!parentWindow_) return;
+  if (editor_) editor_->close();
   IdleList::instance().clearTickSource(this);
-  parentWindow = nullptr;
+  parentWindow_ = nullptr;
 }
 
 void Vst2Editor::idle() {
   // Linux hosts have no window-less timer to give us; their editor-idle call
   // (Ardour every 40 ms from its editor thread) drives the editor's window
   // events and is the idle list's tick.
-  if (!parentWindow) return;
-  DispatchWindowEvents(parentWindow);
+  if (!parentWindow_) return;
+  DispatchWindowEvents(parentWindow_);
   IdleList::instance().onTimer();
 }
 
-bool Vst2Editor::onKeyDown(const Vst2::VstKeyCode& key) { return editor && editor->onKeyDown(toHostKey(key)); }
+bool Vst2Editor::onKeyDown(const Vst2::VstKeyCode& key) { return editor_ && editor_->onKeyDown(toHostKey(key)); }
 
-bool Vst2Editor::onKeyUp(const Vst2::VstKeyCode& key) { return editor && editor->onKeyUp(toHostKey(key)); }
+bool Vst2Editor::onKeyUp(const Vst2::VstKeyCode& key) { return editor_ && editor_->onKeyUp(toHostKey(key)); }
 
-bool Vst2Editor::onWheel(float distance) { return editor && editor->onWheel(distance); }
+bool Vst2Editor::onWheel(float distance) { return editor_ && editor_->onWheel(distance); }
 
 }  // namespace Framework

@@ -48,14 +48,14 @@ class Vst2Editor final : public IIdleTickSource {
   bool startTicks(int32_t) override { return true; }
   void stopTicks() override {}
 
-  bool isOpen() const { return parentWindow != nullptr; }
+  bool isOpen() const { return parentWindow_ != nullptr; }
   // The host's window the editor is open in, else null.
-  void* parent() const { return parentWindow; }
+  void* parent() const { return parentWindow_; }
 
  private:
-  IPluginEditor* editor;
-  Vst2::ERect rectangle{};
-  void* parentWindow = nullptr;
+  IPluginEditor* editor_;
+  Vst2::ERect rectangle_{};
+  void* parentWindow_ = nullptr;
 };
 
 }  // namespace Framework
