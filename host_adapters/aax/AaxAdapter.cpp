@@ -39,27 +39,27 @@ std::string identifierFor(const char* key) {
 
 }  // namespace
 
-AaxAdapter::AaxAdapter(const PluginDescription& description) : pluginDescription(description) {
-  AAX_CEffectParameters::GetNumberOfChunks(&sdkChunkCount);
+AaxAdapter::AaxAdapter(const PluginDescription& description) : pluginDescription_(description) {
+  AAX_CEffectParameters::GetNumberOfChunks(&sdkChunkCount_);
 }
 
 AaxAdapter::~AaxAdapter() { releasePlugin(); }
 
 void AaxAdapter::releasePlugin() {
   // The GUI object may outlive us; its editor belongs to the plug-in.
-  if (editorWrapper) editorWrapper->pluginGone();
-  editorWrapper = nullptr;
-  delete pluginObject;
-  pluginObject = nullptr;
-  ownBypass = nullptr;
-  parameterMap.build(nullptr);
-  identifiers.clear();
-  std::lock_guard<std::mutex> guard(stateCopyLock);
-  stateCopy.clear();
+  if (editorWrapper_) editorWrapper_->pluginGone();
+  editorWrapper_ = nullptr;
+  delete pluginObject_;
+  pluginObject_ = nullptr;
+  ownBypass_ = nullptr;
+  parameterMap_.build(nullptr);
+  identifiers_.clear();
+  std::lock_guard<std::mutex> guard(stateCopyLock_);
+  stateCopy_.clear();
 }
 
 void AaxAdapter::detachEditorWrapper(AaxEditor* gui) {
-  if (editorWrapper == gui) editorWrapper = nullptr;
+  if (editorWrapper_ == gui) editorWrapper_ = nullptr;
 }
 
 AAX_Result AaxAdapter::EffectInit() {
@@ -75,31 +75,31 @@ AAX_Result AaxAdapter::EffectInit() {
 }
 
 AAX_Result AaxAdapter::initialise() {
-  pluginObject = CreatePluginInstance(this, pluginDescription.code);
-  if (!pluginObject) return AAX_ERROR_PLUGIN_CREATION_FAILED;
+  pluginObject_ = CreatePluginInstance(this, pluginDescription_.code);
+  if (!pluginObject_) return AAX_ERROR_PLUGIN_CREATION_FAILED;
 
-  parameterMap.build(pluginObject);
-  const int32_t count = parameterMap.getCount();
-  identifiers.assign(size_t(count > 0 ? count : 0), std::string());
-  bypassIdentifier = cDefaultMasterBypassID;
+  parameterMap_.build(pluginObject_);
+  const int32_t count = parameterMap_.getCount();
+  identifiers_.assign(size_t(count > 0 ? count : 0), std::string());
+  bypassIdentifier_ = cDefaultMasterBypassID;
 
-  for (size_t i = 0; i < identifiers.size(); ++i) {
-    Framework::IPluginParameter* p = parameterMap.getParameter(int32_t(i));
+  for (size_t i = 0; i < identifiers_.size(); ++i) {
+    Framework::IPluginParameter* p = parameterMap_.getParameter(int32_t(i));
     if (!p) continue;
     const char* key = p->getKey();
-    identifiers[i] = identifierFor(key);
+    identifiers_[i] = identifierFor(key);
     if (Framework::IsBypassKey(key)) {
-      ownBypass = p;
-      bypassIdentifier = identifiers[i];
+      ownBypass_ = p;
+      bypassIdentifier_ = identifiers_[i];
     }
     // The plug-in's values travel only in the wrapper's own chunk.
-    FilterParameterIDOnSave(identifiers[i].c_str());
+    FilterParameterIDOnSave(identifiers_[i].c_str());
     mParameterManager.AddParameter(new AAX_CParameter<float>(
-        identifiers[i].c_str(), identifiers[i].c_str(), float(p->getNormalized()),
+        identifiers_[i].c_str(), identifiers_[i].c_str(), float(p->getNormalized()),
         AAX_CLinearTaperDelegate<float, 0>(0.0f, 1.0f), AAX_CNumberDisplayDelegate<float, 2, 0>(), true));
   }
 
-  if (!ownBypass) {
+  if (!ownBypass_) {
     auto* bypass =
         new AAX_CParameter<bool>(cDefaultMasterBypassID, "Master Bypass", false, AAX_CBinaryTaperDelegate<bool>(),
                                  AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true);
@@ -108,15 +108,15 @@ AAX_Result AaxAdapter::initialise() {
     mParameterManager.AddParameter(bypass);
   }
 
-  mPacketDispatcher.RegisterPacket(bypassIdentifier.c_str(), kFieldBypassPort, AAX_CPacketDispatcher::kSingleValue);
+  mPacketDispatcher.RegisterPacket(bypassIdentifier_.c_str(), kFieldBypassPort, AAX_CPacketDispatcher::kSingleValue);
 
   float rate = 0.0f;
   const bool haveRate = Controller()->GetSampleRate(&rate) == AAX_SUCCESS && std::isfinite(rate) && rate > 0.0f;
-  pluginObject->setSampleRate(haveRate ? double(rate) : kFallbackSampleRate);
-  pluginObject->setBlockSize(kInitialBlockSize);
+  pluginObject_->setSampleRate(haveRate ? double(rate) : kFallbackSampleRate);
+  pluginObject_->setBlockSize(kInitialBlockSize);
 
-  midiType = pluginDescription.type == kPluginTypeMidiEffect || pluginDescription.type == kPluginTypeInstrument;
-  if (midiType) midiEvents.reserve(kMidiEventCapacity);
+  midiType_ = pluginDescription_.type == kPluginTypeMidiEffect || pluginDescription_.type == kPluginTypeInstrument;
+  if (midiType_) midiEvents_.reserve(kMidiEventCapacity);
   return AAX_SUCCESS;
 }
 
@@ -124,28 +124,28 @@ AAX_Result AaxAdapter::initialise() {
 
 AAX_Result AaxAdapter::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) {
   return guarded([&] {
-    if (source == AAX_eUpdateSource_Chunk || automating.load()) return AAX_SUCCESS;
+    if (source == AAX_eUpdateSource_Chunk || automating_.load()) return AAX_SUCCESS;
     if (!id) return AAX_ERROR_INVALID_PARAMETER_ID;
     if (std::isnan(value)) return AAX_ERROR_INVALID_ARGUMENT;
     bool found = false;
-    for (size_t i = 0; i < identifiers.size(); ++i) {
-      if (identifiers[i] != id) continue;
+    for (size_t i = 0; i < identifiers_.size(); ++i) {
+      if (identifiers_[i] != id) continue;
       found = true;
-      if (Framework::IPluginParameter* p = parameterMap.getParameter(int32_t(i)))
+      if (Framework::IPluginParameter* p = parameterMap_.getParameter(int32_t(i)))
         p->setNormalized(value, source == AAX_eUpdateSource_Parameter ? Framework::kSourceControl : Framework::kSourceHost);
       break;
     }
-    if (!found && !ownBypass && pluginObject && std::strcmp(id, cDefaultMasterBypassID) == 0)
-      pluginObject->setBypass(value != 0.0);
+    if (!found && !ownBypass_ && pluginObject_ && std::strcmp(id, cDefaultMasterBypassID) == 0)
+      pluginObject_->setBypass(value != 0.0);
     return AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
   });
 }
 
 AAX_Result AaxAdapter::GetMasterBypassParameter(AAX_IString* id) const {
   return guarded([&] {
-    if (!ownBypass) return AAX_CEffectParameters::GetMasterBypassParameter(id);
+    if (!ownBypass_) return AAX_CEffectParameters::GetMasterBypassParameter(id);
     if (!id) return AAX_ERROR_NULL_OBJECT;
-    id->Set(bypassIdentifier.c_str());
+    id->Set(bypassIdentifier_.c_str());
     return AAX_SUCCESS;
   });
 }
@@ -167,13 +167,13 @@ AAX_Result AaxAdapter::ResetFieldData(AAX_CFieldIndex field, void* data, uint32_
 
 AAX_Result AaxAdapter::GetNumberOfChunks(int32_t* count) const {
   if (!count) return AAX_ERROR_NULL_OBJECT;
-  *count = sdkChunkCount + 1;
+  *count = sdkChunkCount_ + 1;
   return AAX_SUCCESS;
 }
 
 AAX_Result AaxAdapter::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* id) const {
   return guarded([&] {
-    if (index != sdkChunkCount) return AAX_CEffectParameters::GetChunkIDFromIndex(index, id);
+    if (index != sdkChunkCount_) return AAX_CEffectParameters::GetChunkIDFromIndex(index, id);
     if (!id) return AAX_ERROR_NULL_OBJECT;
     *id = kStateChunkID;
     return AAX_SUCCESS;
@@ -183,10 +183,10 @@ AAX_Result AaxAdapter::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* id) const
 AAX_Result AaxAdapter::GetChunkSize(AAX_CTypeID id, uint32_t* size) {
   return guarded([&] {
     if (id != kStateChunkID) return AAX_CEffectParameters::GetChunkSize(id, size);
-    if (!pluginObject || !size) return AAX_ERROR_NULL_OBJECT;
-    std::lock_guard<std::mutex> guard(stateCopyLock);
-    if (pluginObject->copyState(stateCopy) <= 0) stateCopy.clear();
-    *size = uint32_t(stateCopy.size());
+    if (!pluginObject_ || !size) return AAX_ERROR_NULL_OBJECT;
+    std::lock_guard<std::mutex> guard(stateCopyLock_);
+    if (pluginObject_->copyState(stateCopy_) <= 0) stateCopy_.clear();
+    *size = uint32_t(stateCopy_.size());
     return AAX_SUCCESS;
   });
 }
@@ -195,8 +195,8 @@ AAX_Result AaxAdapter::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) {
   return guarded([&] {
     if (id != kStateChunkID) return AAX_CEffectParameters::GetChunk(id, chunk);
     if (!chunk) return AAX_ERROR_NULL_OBJECT;
-    std::lock_guard<std::mutex> guard(stateCopyLock);
-    const auto stateSize = int32_t(stateCopy.size());
+    std::lock_guard<std::mutex> guard(stateCopyLock_);
+    const auto stateSize = int32_t(stateCopy_.size());
     if (stateSize == 0) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
     // fSize holds the record's data capacity on entry.
     if (chunk->fSize < stateSize) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
@@ -204,7 +204,7 @@ AAX_Result AaxAdapter::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) {
     std::memset(chunk->fName, 0, sizeof chunk->fName);
     std::memcpy(chunk->fName, kStateChunkName, std::strlen(kStateChunkName));
     chunk->fSize = stateSize;
-    std::memcpy(chunk->fData, stateCopy.data(), stateCopy.size());
+    std::memcpy(chunk->fData, stateCopy_.data(), stateCopy_.size());
     return AAX_SUCCESS;
   });
 }
@@ -214,29 +214,29 @@ AAX_Result AaxAdapter::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) {
     if (id != kStateChunkID) return AAX_CEffectParameters::SetChunk(id, chunk);
     if (!chunk) return AAX_ERROR_NULL_OBJECT;
     if (chunk->fSize < 0) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
-    if (!pluginObject) return AAX_SUCCESS;
+    if (!pluginObject_) return AAX_SUCCESS;
     // A GetChunk after this call needs a GetChunkSize first.
     {
-      std::lock_guard<std::mutex> guard(stateCopyLock);
-      stateCopy.clear();
+      std::lock_guard<std::mutex> guard(stateCopyLock_);
+      stateCopy_.clear();
     }
-    pluginObject->setState(chunk->fData, chunk->fSize);
+    pluginObject_->setState(chunk->fData, chunk->fSize);
     syncHostParameters();
     return AAX_SUCCESS;
   });
 }
 
 void AaxAdapter::syncHostParameters() {
-  for (size_t i = 0; i < identifiers.size(); ++i) {
-    Framework::IPluginParameter* p = parameterMap.getParameter(int32_t(i));
-    AAX_IParameter* hostParameter = mParameterManager.GetParameterByID(identifiers[i].c_str());
+  for (size_t i = 0; i < identifiers_.size(); ++i) {
+    Framework::IPluginParameter* p = parameterMap_.getParameter(int32_t(i));
+    AAX_IParameter* hostParameter = mParameterManager.GetParameterByID(identifiers_[i].c_str());
     if (p && hostParameter) hostParameter->UpdateNormalizedValue(p->getNormalized());
   }
 }
 
 AAX_Result AaxAdapter::GetNumberOfChanges(int32_t* count) {
   if (!count) return AAX_ERROR_NULL_OBJECT;
-  *count = ++changeCounter;
+  *count = ++changeCounter_;
   return AAX_SUCCESS;
 }
 
@@ -264,12 +264,12 @@ bool AaxAdapter::setLatency(int32_t samples) {
 }
 
 bool AaxAdapter::beginEdit(int32_t hostIndex) {
-  if (hostIndex >= 0 && hostIndex < parameterCount()) TouchParameter(identifiers[size_t(hostIndex)].c_str());
+  if (hostIndex >= 0 && hostIndex < parameterCount()) TouchParameter(identifiers_[size_t(hostIndex)].c_str());
   return false;
 }
 
 bool AaxAdapter::endEdit(int32_t hostIndex) {
-  if (hostIndex >= 0 && hostIndex < parameterCount()) ReleaseParameter(identifiers[size_t(hostIndex)].c_str());
+  if (hostIndex >= 0 && hostIndex < parameterCount()) ReleaseParameter(identifiers_[size_t(hostIndex)].c_str());
   return false;
 }
 
@@ -277,9 +277,9 @@ void AaxAdapter::automate(int32_t hostIndex, float normalized) {
   if (hostIndex < 0 || hostIndex >= parameterCount()) return;
   // The host may answer the request at once with an update of the value the
   // plug-in already holds; that answer is dropped.
-  automating.store(true);
-  SetParameterNormalizedValue(identifiers[size_t(hostIndex)].c_str(), double(normalized));
-  automating.store(false);
+  automating_.store(true);
+  SetParameterNormalizedValue(identifiers_[size_t(hostIndex)].c_str(), double(normalized));
+  automating_.store(false);
 }
 
 float AaxAdapter::getTempo() { return float(tempoOf(Transport())); }
@@ -291,21 +291,21 @@ int32_t AaxAdapter::getHostKind() { return Framework::kHostKindAax; }
 void AaxAdapter::processAlgorithm(const AlgorithmContext& context, int32_t inputFormat, int32_t outputFormat) {
   AAX_ITransport* transport = context.transport ? context.transport->GetTransport() : nullptr;
 
-  midiEvents.clear();
-  if (midiType && context.midiInput) {
+  midiEvents_.clear();
+  if (midiType_ && context.midiInput) {
     if (const AAX_CMidiStream* stream = context.midiInput->GetNodeBuffer(); stream && stream->mBuffer) {
-      const size_t n = std::min(size_t(stream->mBufferSize), midiEvents.capacity());
+      const size_t n = std::min(size_t(stream->mBufferSize), midiEvents_.capacity());
       for (size_t i = 0; i < n; ++i) {
         const AAX_CMidiPacket& packet = stream->mBuffer[i];
         MidiEventRecord record;
         record.frameOffset = int32_t(packet.mTimestamp);
         std::memcpy(record.bytes, packet.mData, sizeof record.bytes);
-        midiEvents.push_back(record);
+        midiEvents_.push_back(record);
       }
     }
   }
-  if (!pluginObject) return;
-  if (!midiEvents.empty()) pluginObject->processMidiEvents(&midiEvents);
+  if (!pluginObject_) return;
+  if (!midiEvents_.empty()) pluginObject_->processMidiEvents(&midiEvents_);
 
   // Channel counts come from the stem formats, never from the description:
   // the host's arrays hold exactly the stem's channels (and, after them,
@@ -323,12 +323,12 @@ void AaxAdapter::processAlgorithm(const AlgorithmContext& context, int32_t input
   float* inputs[2] = {context.inputs[0], context.inputs[hostIn - 1]};
   float* outputs[2] = {context.outputs[0], context.outputs[hostOut - 1]};
   if (!inputs[0] || !inputs[1] || !outputs[0] || !outputs[1]) return;
-  const int32_t inChannels = pluginDescription.inputPairs > 0 ? 2 : 0;
-  const int32_t outChannels = pluginDescription.outputPairs > 0 ? 2 : 0;
+  const int32_t inChannels = pluginDescription_.inputPairs > 0 ? 2 : 0;
+  const int32_t outChannels = pluginDescription_.outputPairs > 0 ? 2 : 0;
 
   float* sideChain[2] = {nullptr, nullptr};
   float** sideChainPair = nullptr;
-  if (pluginDescription.sideChain && context.sideChainIndex) {
+  if (pluginDescription_.sideChain && context.sideChainIndex) {
     // The side-chain channel follows the stem's channels in the input array.
     const int32_t index = *context.sideChainIndex;
     if (index >= 1 && index <= hostIn && context.inputs[index]) {
@@ -356,7 +356,7 @@ void AaxAdapter::processAlgorithm(const AlgorithmContext& context, int32_t input
       samplesPerBeat > 0.0 && std::isfinite(samplesPerBeat) ? double(location) / samplesPerBeat : 0.0;
   processContext.setTempo(tempo);
   processContext.playing = playing ? 1 : 0;
-  pluginObject->process(&processContext);
+  pluginObject_->process(&processContext);
 }
 
 // ------------------------------------------------------- create functions

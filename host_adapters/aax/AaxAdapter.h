@@ -116,11 +116,11 @@ class AaxAdapter : public AAX_CEffectParameters, public Framework::HostServices 
   // One block of one context, on the audio thread.
   void processAlgorithm(const Aax::AlgorithmContext& context, int32_t inputFormat, int32_t outputFormat);
 
-  Framework::IPluginBase* plugin() const { return pluginObject; }
-  const PluginDescription& description() const { return pluginDescription; }
-  int32_t parameterCount() const { return int32_t(identifiers.size()); }
+  Framework::IPluginBase* plugin() const { return pluginObject_; }
+  const PluginDescription& description() const { return pluginDescription_; }
+  int32_t parameterCount() const { return int32_t(identifiers_.size()); }
   // The GUI object of this instance; told when the plug-in goes away.
-  void attachEditorWrapper(AaxEditor* gui) { editorWrapper = gui; }
+  void attachEditorWrapper(AaxEditor* gui) { editorWrapper_ = gui; }
   void detachEditorWrapper(AaxEditor* gui);
 
  protected:
@@ -133,21 +133,21 @@ class AaxAdapter : public AAX_CEffectParameters, public Framework::HostServices 
   // values without a host request (after a state restore).
   void syncHostParameters();
 
-  Framework::HostParameterMap parameterMap;  // host-visible parameters, in host index order
-  Framework::IPluginBase* pluginObject = nullptr;
-  PluginDescription pluginDescription;
-  Framework::IPluginParameter* ownBypass = nullptr;
-  std::vector<std::string> identifiers;  // AAX identifier of each host index
-  std::string bypassIdentifier;
+  Framework::HostParameterMap parameterMap_;  // host-visible parameters, in host index order
+  Framework::IPluginBase* pluginObject_ = nullptr;
+  PluginDescription pluginDescription_;
+  Framework::IPluginParameter* ownBypass_ = nullptr;
+  std::vector<std::string> identifiers_;  // AAX identifier of each host index
+  std::string bypassIdentifier_;
   // The state as of the last GetChunkSize, handed out by GetChunk.
-  std::mutex stateCopyLock;
-  std::vector<uint8_t> stateCopy;
-  int32_t changeCounter = 0;
-  bool midiType = false;
-  std::atomic<bool> automating{false};
-  int32_t sdkChunkCount = 0;
-  std::vector<MidiEventRecord> midiEvents;  // reserved at initialisation
-  AaxEditor* editorWrapper = nullptr;
+  std::mutex stateCopyLock_;
+  std::vector<uint8_t> stateCopy_;
+  int32_t changeCounter_ = 0;
+  bool midiType_ = false;
+  std::atomic<bool> automating_{false};
+  int32_t sdkChunkCount_ = 0;
+  std::vector<MidiEventRecord> midiEvents_;  // reserved at initialisation
+  AaxEditor* editorWrapper_ = nullptr;
 };
 
 // The host's periodic TimerWakeup is also the idle list's tick while an
@@ -180,9 +180,9 @@ class AaxEditor : public AAX_CEffectGUI, public Framework::IIdleTickSource {
  private:
   void closeEditor();
 
-  Framework::IPluginBase* plugin = nullptr;
-  Framework::IPluginEditor* editor = nullptr;
-  void* parentWindow = nullptr;  // the host's view the editor is open in
-  bool sizePending = true;
-  AaxAdapter* owner = nullptr;
+  Framework::IPluginBase* plugin_ = nullptr;
+  Framework::IPluginEditor* editor_ = nullptr;
+  void* parentWindow_ = nullptr;  // the host's view the editor is open in
+  bool sizePending_ = true;
+  AaxAdapter* owner_ = nullptr;
 };

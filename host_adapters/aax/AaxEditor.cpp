@@ -5,7 +5,7 @@
 
 AaxEditor::~AaxEditor() {
   closeEditor();
-  if (owner) owner->detachEditorWrapper(this);
+  if (owner_) owner_->detachEditorWrapper(this);
 }
 
 AAX_Result AaxEditor::Initialize(AAX_IController* controller, AAX_IEffectParameters* parameters) {
@@ -13,10 +13,10 @@ AAX_Result AaxEditor::Initialize(AAX_IController* controller, AAX_IEffectParamet
     const AAX_Result result = AAX_CEffectGUI::Initialize(controller, parameters);
     // Only an effect object of this module carries a plug-in.
     if (auto* wrapper = dynamic_cast<AaxAdapter*>(GetEffectParameters())) {
-      if (owner && owner != wrapper) owner->detachEditorWrapper(this);
-      owner = wrapper;
-      owner->attachEditorWrapper(this);
-      plugin = wrapper->plugin();
+      if (owner_ && owner_ != wrapper) owner_->detachEditorWrapper(this);
+      owner_ = wrapper;
+      owner_->attachEditorWrapper(this);
+      plugin_ = wrapper->plugin();
     }
     return result;
   } catch (...) {
@@ -25,46 +25,46 @@ AAX_Result AaxEditor::Initialize(AAX_IController* controller, AAX_IEffectParamet
 }
 
 void AaxEditor::CreateViewContainer() {
-  sizePending = true;
+  sizePending_ = true;
   AAX_IViewContainer* container = GetViewContainer();
   if (container && container->GetType() == AAX_eViewContainer_Type_NativeWindow) openEditor(container->GetPtr());
 }
 
 void AaxEditor::DeleteViewContainer() {
   closeEditor();
-  sizePending = true;
+  sizePending_ = true;
 }
 
 void AaxEditor::openEditor(void* nativeWindow) {
-  if (!plugin || editor) return;
-  editor = plugin->getEditor();
-  if (editor) {
+  if (!plugin_ || editor_) return;
+  editor_ = plugin_->getEditor();
+  if (editor_) {
     Framework::IdleList::instance().setTickSource(this);
-    editor->setParentWindowType(0);
-    editor->open(nativeWindow);
-    parentWindow = nativeWindow;
+    editor_->setParentWindowType(0);
+    editor_->open(nativeWindow);
+    parentWindow_ = nativeWindow;
   }
 }
 
 void AaxEditor::closeEditor() {
-  if (!editor) return;
-  editor->close();
-  editor = nullptr;
-  parentWindow = nullptr;
+  if (!editor_) return;
+  editor_->close();
+  editor_ = nullptr;
+  parentWindow_ = nullptr;
   Framework::IdleList::instance().clearTickSource(this);
 }
 
 void AaxEditor::pluginGone() {
   closeEditor();
-  plugin = nullptr;
-  owner = nullptr;
+  plugin_ = nullptr;
+  owner_ = nullptr;
 }
 
 AAX_Result AaxEditor::GetViewSize(AAX_Point* size) const {
   if (!size) return AAX_ERROR_NULL_OBJECT;
   try {
     int32_t width = 0, height = 0;
-    if (editor && editor->getSize(width, height)) {
+    if (editor_ && editor_->getSize(width, height)) {
       size->horz = float(width);
       size->vert = float(height);
     }
@@ -81,15 +81,15 @@ AAX_Result AaxEditor::TimerWakeup() {
     // Linux AAX hosts (ours) have no window-less timer to give the editors;
     // this periodic call drives the editor window's events and is the idle
     // list's tick.
-    if (editor) {
-      Framework::DispatchWindowEvents(parentWindow);
+    if (editor_) {
+      Framework::DispatchWindowEvents(parentWindow_);
       Framework::IdleList::instance().onTimer();
     }
   } catch (...) {
     return AAX_ERROR_UNKNOWN_EXCEPTION;
   }
-  if (!sizePending) return AAX_SUCCESS;
-  sizePending = false;
+  if (!sizePending_) return AAX_SUCCESS;
+  sizePending_ = false;
   try {
     AAX_Point size;
     GetViewSize(&size);

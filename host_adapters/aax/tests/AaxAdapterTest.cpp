@@ -39,7 +39,7 @@ class AaxAdapterTest : public ::testing::Test {
  protected:
   void SetUp() override { ZovStub::ResetConfiguration(); }
   void TearDown() override {
-    instances.clear();
+    instances_.clear();
     ZovStub::ResetConfiguration();
   }
 
@@ -53,19 +53,19 @@ class AaxAdapterTest : public ::testing::Test {
 
   AAX_Result describe(const AaxHost::CollectionBehaviour& behaviour = {}) {
     std::string error;
-    module = AaxHost::Module::fromEntryPoints(InProcessEntries(), error);
-    EXPECT_TRUE(module) << error;
-    catalogue = Catalogue();
-    return module->describe(catalogue, behaviour);
+    module_ = AaxHost::Module::fromEntryPoints(InProcessEntries(), error);
+    EXPECT_TRUE(module_) << error;
+    catalogue_ = Catalogue();
+    return module_->describe(catalogue_, behaviour);
   }
 
   // An initialised instance of the first effect's layout.
   Instance& instance(int32_t in, int32_t out, AaxHost::HostSettings settings = {}, size_t effect = 0) {
-    const ComponentRecord* component = catalogue.effects.at(effect).component(in, out);
+    const ComponentRecord* component = catalogue_.effects.at(effect).component(in, out);
     EXPECT_NE(component, nullptr);
-    instances.push_back(std::make_unique<Instance>(catalogue.effects[effect], *component, std::move(settings)));
-    EXPECT_EQ(instances.back()->create(), AAX_SUCCESS);
-    return *instances.back();
+    instances_.push_back(std::make_unique<Instance>(catalogue_.effects[effect], *component, std::move(settings)));
+    EXPECT_EQ(instances_.back()->create(), AAX_SUCCESS);
+    return *instances_.back();
   }
 
   ZovStub::ProcessSnapshot lastSnapshot() {
@@ -74,9 +74,9 @@ class AaxAdapterTest : public ::testing::Test {
     return s;
   }
 
-  std::unique_ptr<AaxHost::Module> module;
-  Catalogue catalogue;
-  std::vector<std::unique_ptr<Instance>> instances;
+  std::unique_ptr<AaxHost::Module> module_;
+  Catalogue catalogue_;
+  std::vector<std::unique_ptr<Instance>> instances_;
 };
 
 std::vector<float> Ramp(int32_t frames, float start, float step) {
@@ -89,8 +89,8 @@ std::vector<float> Ramp(int32_t frames, float start, float step) {
 
 TEST_F(AaxAdapterTest, TheDefaultDescriptionBecomesOneEffectWithThreeLayouts) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
-  ASSERT_EQ(catalogue.effects.size(), 1u);
-  const EffectRecord& e = catalogue.effects[0];
+  ASSERT_EQ(catalogue_.effects.size(), 1u);
+  const EffectRecord& e = catalogue_.effects[0];
   EXPECT_EQ(e.id, "com.rizevoder.zov_stub");
   ASSERT_EQ(e.names.size(), 6u);
   EXPECT_EQ(e.names[0], "ZOV Stub (AAX)");
@@ -98,9 +98,9 @@ TEST_F(AaxAdapterTest, TheDefaultDescriptionBecomesOneEffectWithThreeLayouts) {
   EXPECT_EQ(e.categories, std::vector<uint32_t>{AAX_ePlugInCategory_None});
   EXPECT_NE(e.createParameters, nullptr);
   EXPECT_NE(e.createGui, nullptr);
-  EXPECT_EQ(catalogue.manufacturer, "Virururad Audio");
-  EXPECT_EQ(catalogue.packageNames, std::vector<std::string>{"ZOV Stub"});
-  EXPECT_EQ(catalogue.packageVersion, 1u);
+  EXPECT_EQ(catalogue_.manufacturer, "Virururad Audio");
+  EXPECT_EQ(catalogue_.packageNames, std::vector<std::string>{"ZOV Stub"});
+  EXPECT_EQ(catalogue_.packageVersion, 1u);
 
   const uint32_t code = ZovStub::kDefaultCode;
   struct Expected {
@@ -150,11 +150,11 @@ TEST_F(AaxAdapterTest, DescriptionVariantsShapeTheirEffects) {
   configure({Described("My Plug", 3, kPluginTypeEffect, false, "Acme Labs"),
              Described("Synth", 1, kPluginTypeInstrument), Described("Keyed", 1, kPluginTypeMidiEffect, true)});
   ASSERT_EQ(describe(), AAX_SUCCESS);
-  ASSERT_EQ(catalogue.effects.size(), 3u);
-  EXPECT_EQ(catalogue.packageNames, std::vector<std::string>{"My Plug"});
+  ASSERT_EQ(catalogue_.effects.size(), 3u);
+  EXPECT_EQ(catalogue_.packageNames, std::vector<std::string>{"My Plug"});
 
   // Three output pairs: auxiliary stems 2 and 3, on the first layout only.
-  const EffectRecord& wide = catalogue.effects[0];
+  const EffectRecord& wide = catalogue_.effects[0];
   EXPECT_EQ(wide.id, "com.acme_labs.my_plug");
   ASSERT_EQ(wide.components.size(), 3u);
   ASSERT_EQ(wide.components[0].auxStems.size(), 2u);
@@ -165,7 +165,7 @@ TEST_F(AaxAdapterTest, DescriptionVariantsShapeTheirEffects) {
   EXPECT_TRUE(wide.components[2].auxStems.empty());
 
   // An instrument: no mono/mono layout, the generator category, MIDI input.
-  const EffectRecord& synth = catalogue.effects[1];
+  const EffectRecord& synth = catalogue_.effects[1];
   EXPECT_EQ(synth.categories, std::vector<uint32_t>{AAX_ePlugInCategory_SWGenerators});
   ASSERT_EQ(synth.components.size(), 2u);
   EXPECT_EQ(synth.component(kMono, kMono), nullptr);
@@ -177,7 +177,7 @@ TEST_F(AaxAdapterTest, DescriptionVariantsShapeTheirEffects) {
   }
 
   // A side-chain in every layout.
-  const EffectRecord& keyed = catalogue.effects[2];
+  const EffectRecord& keyed = catalogue_.effects[2];
   EXPECT_EQ(keyed.categories, std::vector<uint32_t>{AAX_ePlugInCategory_None});
   ASSERT_EQ(keyed.components.size(), 3u);
   for (const auto& c : keyed.components) {
@@ -192,10 +192,10 @@ TEST_F(AaxAdapterTest, DescriptionsBeyondTheTenthShareTheTenthCreateFunction) {
   for (const char* n : names) list.push_back(Described(n));
   configure(list);
   ASSERT_EQ(describe(), AAX_SUCCESS);
-  ASSERT_EQ(catalogue.effects.size(), 11u);
+  ASSERT_EQ(catalogue_.effects.size(), 11u);
   for (size_t i = 0; i + 2 < 11; ++i)
-    EXPECT_NE(catalogue.effects[i].createParameters, catalogue.effects[i + 1].createParameters);
-  EXPECT_EQ(catalogue.effects[10].createParameters, catalogue.effects[9].createParameters);
+    EXPECT_NE(catalogue_.effects[i].createParameters, catalogue_.effects[i + 1].createParameters);
+  EXPECT_EQ(catalogue_.effects[10].createParameters, catalogue_.effects[9].createParameters);
 }
 
 TEST_F(AaxAdapterTest, HostsThatGiveNoDescriptorsGetAnErrorAndThePackageNames) {
@@ -217,9 +217,9 @@ TEST_F(AaxAdapterTest, HostsThatGiveNoDescriptorsGetAnErrorAndThePackageNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(describe(c.behaviour), AAX_ERROR_NULL_OBJECT);
-    EXPECT_EQ(catalogue.effects.size(), c.effects);
-    EXPECT_EQ(catalogue.manufacturer, "Virururad Audio");
-    EXPECT_EQ(catalogue.packageNames, std::vector<std::string>{"A"});
+    EXPECT_EQ(catalogue_.effects.size(), c.effects);
+    EXPECT_EQ(catalogue_.manufacturer, "Virururad Audio");
+    EXPECT_EQ(catalogue_.packageNames, std::vector<std::string>{"A"});
   }
 }
 
@@ -227,8 +227,8 @@ TEST_F(AaxAdapterTest, ComponentsWithoutAPropertyMapGetNoProcessProcedure) {
   AaxHost::CollectionBehaviour behaviour;
   behaviour.propertyMaps = false;
   ASSERT_EQ(describe(behaviour), AAX_SUCCESS);
-  ASSERT_EQ(catalogue.effects.at(0).components.size(), 3u);
-  for (const auto& c : catalogue.effects[0].components) {
+  ASSERT_EQ(catalogue_.effects.at(0).components.size(), 3u);
+  for (const auto& c : catalogue_.effects[0].components) {
     EXPECT_FALSE(c.hasProperties);
     EXPECT_EQ(c.process, nullptr);
   }
@@ -813,10 +813,10 @@ TEST_F(AaxAdapterTest, TheEditorOpensInANativeViewContainerAndReportsItsSizeOnce
 
 TEST_F(AaxAdapterTest, TheGuiObjectSurvivesItsEffectObject) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
-  const ComponentRecord& c = *catalogue.effects[0].component(kStereo, kStereo);
-  auto host = std::make_unique<Instance>(catalogue.effects[0], c);
+  const ComponentRecord& c = *catalogue_.effects[0].component(kStereo, kStereo);
+  auto host = std::make_unique<Instance>(catalogue_.effects[0], c);
   ASSERT_EQ(host->create(), AAX_SUCCESS);
-  auto* gui = static_cast<AAX_IEffectGUI*>(catalogue.effects[0].createGui());
+  auto* gui = static_cast<AAX_IEffectGUI*>(catalogue_.effects[0].createGui());
   ASSERT_NE(gui, nullptr);
   ASSERT_EQ(gui->Initialize(host.get(), host->parameters()), AAX_SUCCESS);
   NativeContainer container;
@@ -830,7 +830,7 @@ TEST_F(AaxAdapterTest, TheGuiObjectSurvivesItsEffectObject) {
 TEST_F(AaxAdapterTest, AnEffectObjectFromElsewhereGivesTheGuiNoPlugin) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   Instance& host = instance(kStereo, kStereo);
-  auto* gui = static_cast<AAX_IEffectGUI*>(catalogue.effects[0].createGui());
+  auto* gui = static_cast<AAX_IEffectGUI*>(catalogue_.effects[0].createGui());
   AAX_CEffectParameters foreign;
   ASSERT_EQ(gui->Initialize(&host, &foreign), AAX_SUCCESS);
   NativeContainer container;
@@ -846,7 +846,7 @@ TEST_F(AaxAdapterTest, EntryPointsAnswerResultCodes) {
   ASSERT_EQ(describe(), AAX_SUCCESS);
   instance(kStereo, kStereo);
   EXPECT_EQ(ACFCanUnloadNow(nullptr), AAX_ERROR_MODULE_IN_USE);
-  instances.clear();
+  instances_.clear();
   EXPECT_EQ(ACFCanUnloadNow(nullptr), AAX_SUCCESS);
 
   uint64_t version = 0;
