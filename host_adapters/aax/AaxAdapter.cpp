@@ -94,7 +94,7 @@ AAX_Result AaxAdapter::initialise() {
     }
     // The plug-in's values travel only in the wrapper's own chunk.
     FilterParameterIDOnSave(identifiers_[i].c_str());
-    mParameterManager.AddParameter(new AAX_CParameter<float>(
+    parameterManager_.AddParameter(new AAX_CParameter<float>(
         identifiers_[i].c_str(), identifiers_[i].c_str(), float(p->getNormalized()),
         AAX_CLinearTaperDelegate<float, 0>(0.0f, 1.0f), AAX_CNumberDisplayDelegate<float, 2, 0>(), true));
   }
@@ -105,10 +105,10 @@ AAX_Result AaxAdapter::initialise() {
                                  AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true);
     bypass->SetNumberOfSteps(2);
     bypass->SetType(AAX_eParameterType_Discrete);
-    mParameterManager.AddParameter(bypass);
+    parameterManager_.AddParameter(bypass);
   }
 
-  mPacketDispatcher.RegisterPacket(bypassIdentifier_.c_str(), kFieldBypassPort, AAX_CPacketDispatcher::kSingleValue);
+  packetDispatcher_.RegisterPacket(bypassIdentifier_.c_str(), kFieldBypassPort, AAX_CPacketDispatcher::kSingleValue);
 
   float rate = 0.0f;
   const bool haveRate = Controller()->GetSampleRate(&rate) == AAX_SUCCESS && std::isfinite(rate) && rate > 0.0f;
@@ -229,7 +229,7 @@ AAX_Result AaxAdapter::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) {
 void AaxAdapter::syncHostParameters() {
   for (size_t i = 0; i < identifiers_.size(); ++i) {
     Framework::IPluginParameter* p = parameterMap_.getParameter(int32_t(i));
-    AAX_IParameter* hostParameter = mParameterManager.GetParameterByID(identifiers_[i].c_str());
+    AAX_IParameter* hostParameter = parameterManager_.GetParameterByID(identifiers_[i].c_str());
     if (p && hostParameter) hostParameter->UpdateNormalizedValue(p->getNormalized());
   }
 }

@@ -100,21 +100,21 @@ template <typename T>
 AAX_CParameter<T>::AAX_CParameter(AAX_CParamID identifier, const char* name, T defaultValue,
                                   const AAX_ITaperDelegate<T>& taper, const AAX_IDisplayDelegate<T>& display,
                                   bool automatable)
-    : mId(identifier ? identifier : ""), mName(name ? name : ""), mAutomatable(automatable) {
-  if (mId.size() > kAAX_MaxIdentifierLength) mId.resize(kAAX_MaxIdentifierLength);
+    : id_(identifier ? identifier : ""), name_(name ? name : ""), automatable_(automatable) {
+  if (id_.size() > kAAX_MaxIdentifierLength) id_.resize(kAAX_MaxIdentifierLength);
   // The delegates are copied: the caller's are usually temporaries.
-  mTaper.reset(taper.Clone());
-  mDisplay.reset(display.Clone());
-  mDefault = mTaper->ConstrainRealValue(defaultValue);
-  mValue = mDefault;
+  taper_.reset(taper.Clone());
+  display_.reset(display.Clone());
+  default_ = taper_->ConstrainRealValue(defaultValue);
+  value_ = default_;
 }
 
 template <typename T>
 void AAX_CParameter<T>::SetNormalizedValue(double value) {
   if (!(value >= 0.0)) value = 0.0;
   if (value > 1.0) value = 1.0;
-  if (mDelegate)
-    mDelegate->PostSetValueRequest(mId.c_str(), value);
+  if (delegate_)
+    delegate_->PostSetValueRequest(id_.c_str(), value);
   else
     UpdateNormalizedValue(value);
 }
@@ -127,25 +127,25 @@ template class AAX_CParameter<bool>;
 void AAX_CParameterManager::AddParameter(AAX_IParameter* parameter) {
   std::unique_ptr<AAX_IParameter> owned(parameter);
   if (!owned || GetParameterByID(owned->Identifier())) return;
-  owned->SetAutomationDelegate(mDelegate);
-  if (mDelegate) mDelegate->RegisterParameter(owned->Identifier());
-  mParameters.push_back(std::move(owned));
+  owned->SetAutomationDelegate(delegate_);
+  if (delegate_) delegate_->RegisterParameter(owned->Identifier());
+  parameters_.push_back(std::move(owned));
 }
 
 AAX_IParameter* AAX_CParameterManager::GetParameterByID(AAX_CParamID id) const {
   const int32_t index = GetParameterIndex(id);
-  return index < 0 ? nullptr : mParameters[size_t(index)].get();
+  return index < 0 ? nullptr : parameters_[size_t(index)].get();
 }
 
 AAX_IParameter* AAX_CParameterManager::GetParameter(int32_t index) const {
   if (index < 0 || index >= NumParameters()) return nullptr;
-  return mParameters[size_t(index)].get();
+  return parameters_[size_t(index)].get();
 }
 
 int32_t AAX_CParameterManager::GetParameterIndex(AAX_CParamID id) const {
   if (!id) return -1;
-  for (size_t i = 0; i < mParameters.size(); ++i)
-    if (std::strcmp(mParameters[i]->Identifier(), id) == 0) return int32_t(i);
+  for (size_t i = 0; i < parameters_.size(); ++i)
+    if (std::strcmp(parameters_[i]->Identifier(), id) == 0) return int32_t(i);
   return -1;
 }
 
@@ -153,25 +153,25 @@ int32_t AAX_CParameterManager::GetParameterIndex(AAX_CParamID id) const {
 
 AAX_Result AAX_CPacketDispatcher::RegisterPacket(AAX_CParamID id, AAX_CFieldIndex field, Generator) {
   if (!id) return AAX_ERROR_NULL_OBJECT;
-  mEntries.push_back({id, field, true});
+  entries_.push_back({id, field, true});
   return AAX_SUCCESS;
 }
 
 void AAX_CPacketDispatcher::SetDirty(AAX_CParamID id) {
   if (!id) return;
-  for (auto& e : mEntries)
+  for (auto& e : entries_)
     if (e.id == id) e.dirty = true;
 }
 
 AAX_Result AAX_CPacketDispatcher::Dispatch() {
   AAX_Result result = AAX_SUCCESS;
-  for (auto& e : mEntries) {
+  for (auto& e : entries_) {
     if (!e.dirty) continue;
     e.dirty = false;
-    const AAX_IParameter* p = mParameters ? mParameters->GetParameterByID(e.id.c_str()) : nullptr;
-    if (!p || !mController) continue;
+    const AAX_IParameter* p = parameters_ ? parameters_->GetParameterByID(e.id.c_str()) : nullptr;
+    if (!p || !controller_) continue;
     const float value = float(p->GetNormalizedValue());
-    const AAX_Result r = mController->PostPacket(e.field, &value, sizeof value);
+    const AAX_Result r = controller_->PostPacket(e.field, &value, sizeof value);
     if (r != AAX_SUCCESS) result = r;
   }
   return result;
@@ -185,10 +185,10 @@ AAX_CEffectParameters::~AAX_CEffectParameters() { AAX_ModuleObjectDestroyed(); }
 AAX_Result AAX_CEffectParameters::Initialize(AAX_IController* controller) {
   return guarded([&]() -> AAX_Result {
     if (!controller) return AAX_ERROR_NULL_OBJECT;
-    if (mController) return AAX_ERROR_INVALID_ARGUMENT;  // initialised once
-    mController = controller;
-    mParameterManager.Initialize(controller->GetAutomationDelegate());
-    mPacketDispatcher.Initialize(controller, &mParameterManager);
+    if (controller_) return AAX_ERROR_INVALID_ARGUMENT;  // initialised once
+    controller_ = controller;
+    parameterManager_.Initialize(controller->GetAutomationDelegate());
+    packetDispatcher_.Initialize(controller, &parameterManager_);
     return EffectInit();
   });
 }
@@ -196,14 +196,14 @@ AAX_Result AAX_CEffectParameters::Initialize(AAX_IController* controller) {
 AAX_Result AAX_CEffectParameters::GetNumberOfParameters(int32_t* count) const {
   return guarded([&]() -> AAX_Result {
     if (!count) return AAX_ERROR_NULL_OBJECT;
-    *count = mParameterManager.NumParameters();
+    *count = parameterManager_.NumParameters();
     return AAX_SUCCESS;
   });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterIDFromIndex(int32_t index, AAX_IString* id) const {
   return guarded([&]() -> AAX_Result {
-    const AAX_IParameter* p = mParameterManager.GetParameter(index);
+    const AAX_IParameter* p = parameterManager_.GetParameter(index);
     if (!id) return AAX_ERROR_NULL_OBJECT;
     if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
     id->Set(p->Identifier());
@@ -214,14 +214,14 @@ AAX_Result AAX_CEffectParameters::GetParameterIDFromIndex(int32_t index, AAX_ISt
 AAX_Result AAX_CEffectParameters::GetParameterIndex(AAX_CParamID id, int32_t* index) const {
   return guarded([&]() -> AAX_Result {
     if (!index) return AAX_ERROR_NULL_OBJECT;
-    *index = mParameterManager.GetParameterIndex(id);
+    *index = parameterManager_.GetParameterIndex(id);
     return *index < 0 ? AAX_ERROR_INVALID_PARAMETER_ID : AAX_SUCCESS;
   });
 }
 
 #define AAX_FIND_PARAMETER(out)                                     \
   if (!(out)) return AAX_ERROR_NULL_OBJECT;                         \
-  const AAX_IParameter* p = mParameterManager.GetParameterByID(id); \
+  const AAX_IParameter* p = parameterManager_.GetParameterByID(id); \
   if (!p) return AAX_ERROR_INVALID_PARAMETER_ID
 
 AAX_Result AAX_CEffectParameters::GetParameterName(AAX_CParamID id, AAX_IString* name) const {
@@ -304,7 +304,7 @@ AAX_Result AAX_CEffectParameters::GetMasterBypassParameter(AAX_IString* id) cons
 
 AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID id, double value) {
   return guarded([&]() -> AAX_Result {
-    AAX_IParameter* p = mParameterManager.GetParameterByID(id);
+    AAX_IParameter* p = parameterManager_.GetParameterByID(id);
     if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
     p->SetNormalizedValue(value);
     return AAX_SUCCESS;
@@ -313,20 +313,20 @@ AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID id, d
 
 AAX_Result AAX_CEffectParameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource) {
   return guarded([&]() -> AAX_Result {
-    AAX_IParameter* p = mParameterManager.GetParameterByID(id);
+    AAX_IParameter* p = parameterManager_.GetParameterByID(id);
     if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
     if (!(value >= 0.0)) value = 0.0;
     if (value > 1.0) value = 1.0;
     p->UpdateNormalizedValue(value);
-    mPacketDispatcher.SetDirty(id);
-    ++mNumChanges;
+    packetDispatcher_.SetDirty(id);
+    ++numChanges_;
     return AAX_SUCCESS;
   });
 }
 
 AAX_Result AAX_CEffectParameters::TouchParameter(AAX_CParamID id) {
   return guarded([&]() -> AAX_Result {
-    AAX_IParameter* p = mParameterManager.GetParameterByID(id);
+    AAX_IParameter* p = parameterManager_.GetParameterByID(id);
     if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
     return p->AutomationDelegate() ? p->AutomationDelegate()->PostTouchRequest(p->Identifier()) : AAX_SUCCESS;
   });
@@ -334,13 +334,13 @@ AAX_Result AAX_CEffectParameters::TouchParameter(AAX_CParamID id) {
 
 AAX_Result AAX_CEffectParameters::ReleaseParameter(AAX_CParamID id) {
   return guarded([&]() -> AAX_Result {
-    AAX_IParameter* p = mParameterManager.GetParameterByID(id);
+    AAX_IParameter* p = parameterManager_.GetParameterByID(id);
     if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
     return p->AutomationDelegate() ? p->AutomationDelegate()->PostReleaseRequest(p->Identifier()) : AAX_SUCCESS;
   });
 }
 
-AAX_Result AAX_CEffectParameters::GenerateCoefficients() { return mPacketDispatcher.Dispatch(); }
+AAX_Result AAX_CEffectParameters::GenerateCoefficients() { return packetDispatcher_.Dispatch(); }
 
 AAX_Result AAX_CEffectParameters::ResetFieldData(AAX_CFieldIndex, void* data, uint32_t size) const {
   return guarded([&]() -> AAX_Result {
@@ -350,7 +350,7 @@ AAX_Result AAX_CEffectParameters::ResetFieldData(AAX_CFieldIndex, void* data, ui
 }
 
 bool AAX_CEffectParameters::IsFiltered(const char* id) const {
-  for (const auto& f : mFilteredIds)
+  for (const auto& f : filteredIds_)
     if (f == id) return true;
   return false;
 }
@@ -358,8 +358,8 @@ bool AAX_CEffectParameters::IsFiltered(const char* id) const {
 std::vector<uint8_t> AAX_CEffectParameters::BuildSdkChunk() const {
   std::vector<uint8_t> out(sizeof(uint32_t));
   uint32_t count = 0;
-  for (int32_t i = 0; i < mParameterManager.NumParameters(); ++i) {
-    const AAX_IParameter* p = mParameterManager.GetParameter(i);
+  for (int32_t i = 0; i < parameterManager_.NumParameters(); ++i) {
+    const AAX_IParameter* p = parameterManager_.GetParameter(i);
     const size_t length = std::strlen(p->Identifier());
     if (IsFiltered(p->Identifier()) || length == 0 || length > kAAX_MaxIdentifierLength) continue;
     const uint8_t l = uint8_t(length);
@@ -424,7 +424,7 @@ AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID id, const AAX_SPlugInChun
         !parseSdkChunk(reinterpret_cast<const uint8_t*>(chunk->fData), size_t(chunk->fSize), entries))
       return AAX_ERROR_INCORRECT_CHUNK_SIZE;
     for (const auto& e : entries)
-      if (!IsFiltered(e.id.c_str()) && mParameterManager.GetParameterByID(e.id.c_str()))
+      if (!IsFiltered(e.id.c_str()) && parameterManager_.GetParameterByID(e.id.c_str()))
         SetParameterNormalizedValue(e.id.c_str(), e.value);
     return AAX_SUCCESS;
   });
@@ -448,7 +448,7 @@ AAX_Result AAX_CEffectParameters::CompareActiveChunk(const AAX_SPlugInChunk* chu
 AAX_Result AAX_CEffectParameters::GetNumberOfChanges(int32_t* count) {
   return guarded([&]() -> AAX_Result {
     if (!count) return AAX_ERROR_NULL_OBJECT;
-    *count = mNumChanges;
+    *count = numChanges_;
     return AAX_SUCCESS;
   });
 }
@@ -461,8 +461,8 @@ AAX_CEffectGUI::~AAX_CEffectGUI() { AAX_ModuleObjectDestroyed(); }
 AAX_Result AAX_CEffectGUI::Initialize(AAX_IController* controller, AAX_IEffectParameters* parameters) {
   return guarded([&]() -> AAX_Result {
     if (!controller) return AAX_ERROR_NULL_OBJECT;
-    mController = controller;
-    mEffectParameters = parameters;
+    controller_ = controller;
+    effectParameters_ = parameters;
     CreateViewContents();
     return AAX_SUCCESS;
   });
@@ -470,12 +470,12 @@ AAX_Result AAX_CEffectGUI::Initialize(AAX_IController* controller, AAX_IEffectPa
 
 AAX_Result AAX_CEffectGUI::SetViewContainer(AAX_IViewContainer* container) {
   return guarded([&]() -> AAX_Result {
-    if (mViewContainer) {
+    if (viewContainer_) {
       DeleteViewContainer();
-      mViewContainer = nullptr;
+      viewContainer_ = nullptr;
     }
     if (container) {
-      mViewContainer = container;
+      viewContainer_ = container;
       CreateViewContainer();
     }
     return AAX_SUCCESS;

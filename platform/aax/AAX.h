@@ -154,19 +154,19 @@ class AAX_IString {
 class AAX_CString final : public AAX_IString {
  public:
   AAX_CString() = default;
-  explicit AAX_CString(const char* text, uint32_t maxLength = 0xFFFF) : mMax(maxLength) { Set(text); }
-  const char* Get() const override { return mText.c_str(); }
+  explicit AAX_CString(const char* text, uint32_t maxLength = 0xFFFF) : max_(maxLength) { Set(text); }
+  const char* Get() const override { return text_.c_str(); }
   void Set(const char* text) override {
-    mText = text ? text : "";
-    if (mText.size() > mMax) mText.resize(mMax);
+    text_ = text ? text : "";
+    if (text_.size() > max_) text_.resize(max_);
   }
-  uint32_t Length() const override { return uint32_t(mText.size()); }
-  uint32_t MaxLength() const override { return mMax; }
-  const std::string& str() const { return mText; }
+  uint32_t Length() const override { return uint32_t(text_.size()); }
+  uint32_t MaxLength() const override { return max_; }
+  const std::string& str() const { return text_; }
 
  private:
-  std::string mText;
-  uint32_t mMax = 0xFFFF;
+  std::string text_;
+  uint32_t max_ = 0xFFFF;
 };
 
 // ---------------------------------------------------------------------------
@@ -447,20 +447,20 @@ class AAX_ITaperDelegate {
 template <typename T, int RealPrecision = 0>
 class AAX_CLinearTaperDelegate final : public AAX_ITaperDelegate<T> {
  public:
-  AAX_CLinearTaperDelegate(T minValue, T maxValue) : mMin(minValue), mMax(maxValue) {}
+  AAX_CLinearTaperDelegate(T minValue, T maxValue) : min_(minValue), max_(maxValue) {}
   AAX_ITaperDelegate<T>* Clone() const override { return new AAX_CLinearTaperDelegate(*this); }
   T NormalizedToReal(double n) const override {
     if (!(n >= 0.0)) n = 0.0;  // also NaN
     if (n > 1.0) n = 1.0;
-    return ConstrainRealValue(T(double(mMin) + n * (double(mMax) - double(mMin))));
+    return ConstrainRealValue(T(double(min_) + n * (double(max_) - double(min_))));
   }
   double RealToNormalized(T real) const override {
-    const double span = double(mMax) - double(mMin);
+    const double span = double(max_) - double(min_);
     if (span == 0.0) return 0.0;
-    return (double(ConstrainRealValue(real)) - double(mMin)) / span;
+    return (double(ConstrainRealValue(real)) - double(min_)) / span;
   }
   T ConstrainRealValue(T real) const override {
-    const T lo = mMin < mMax ? mMin : mMax, hi = mMin < mMax ? mMax : mMin;
+    const T lo = min_ < max_ ? min_ : max_, hi = min_ < max_ ? max_ : min_;
     if (!(real >= lo)) real = lo;
     if (real > hi) real = hi;
     if constexpr (RealPrecision > 0) {
@@ -472,7 +472,7 @@ class AAX_CLinearTaperDelegate final : public AAX_ITaperDelegate<T> {
   }
 
  private:
-  T mMin, mMax;
+  T min_, max_;
 };
 
 template <typename T>
@@ -508,18 +508,18 @@ template <typename T>
 class AAX_CBinaryDisplayDelegate final : public AAX_IDisplayDelegate<T> {
  public:
   AAX_CBinaryDisplayDelegate(const char* falseString, const char* trueString)
-      : mFalse(falseString ? falseString : ""), mTrue(trueString ? trueString : "") {}
+      : false_(falseString ? falseString : ""), true_(trueString ? trueString : "") {}
   AAX_IDisplayDelegate<T>* Clone() const override { return new AAX_CBinaryDisplayDelegate(*this); }
   bool ValueToString(T value, AAX_CString* text) const override {
-    text->Set(value ? mTrue.c_str() : mFalse.c_str());
+    text->Set(value ? true_.c_str() : false_.c_str());
     return true;
   }
   bool StringToValue(const AAX_CString& text, T* value) const override {
-    if (text.str() == mTrue) {
+    if (text.str() == true_) {
       *value = T(true);
       return true;
     }
-    if (text.str() == mFalse) {
+    if (text.str() == false_) {
       *value = T(false);
       return true;
     }
@@ -527,7 +527,7 @@ class AAX_CBinaryDisplayDelegate final : public AAX_IDisplayDelegate<T> {
   }
 
  private:
-  std::string mFalse, mTrue;
+  std::string false_, true_;
 };
 
 // --- parameters
@@ -558,33 +558,33 @@ class AAX_CParameter final : public AAX_IParameter {
  public:
   AAX_CParameter(AAX_CParamID identifier, const char* name, T defaultValue, const AAX_ITaperDelegate<T>& taper,
                  const AAX_IDisplayDelegate<T>& display, bool automatable);
-  const char* Identifier() const override { return mId.c_str(); }
-  const char* Name() const override { return mName.c_str(); }
-  double GetNormalizedValue() const override { return mTaper->RealToNormalized(mValue); }
-  double GetNormalizedDefaultValue() const override { return mTaper->RealToNormalized(mDefault); }
+  const char* Identifier() const override { return id_.c_str(); }
+  const char* Name() const override { return name_.c_str(); }
+  double GetNormalizedValue() const override { return taper_->RealToNormalized(value_); }
+  double GetNormalizedDefaultValue() const override { return taper_->RealToNormalized(default_); }
   void SetNormalizedValue(double value) override;
-  void UpdateNormalizedValue(double value) override { mValue = mTaper->NormalizedToReal(value); }
+  void UpdateNormalizedValue(double value) override { value_ = taper_->NormalizedToReal(value); }
   bool GetNormalizedValueAsString(double value, AAX_CString* text) const override {
-    return mDisplay->ValueToString(mTaper->NormalizedToReal(value), text);
+    return display_->ValueToString(taper_->NormalizedToReal(value), text);
   }
-  int32_t GetNumberOfSteps() const override { return mSteps; }
-  void SetNumberOfSteps(int32_t steps) override { mSteps = steps; }
-  int32_t GetType() const override { return mType; }
-  void SetType(int32_t type) override { mType = type; }
-  bool Automatable() const override { return mAutomatable; }
-  void SetAutomationDelegate(AAX_IAutomationDelegate* delegate) override { mDelegate = delegate; }
-  AAX_IAutomationDelegate* AutomationDelegate() const override { return mDelegate; }
-  T GetValue() const { return mValue; }
+  int32_t GetNumberOfSteps() const override { return steps_; }
+  void SetNumberOfSteps(int32_t steps) override { steps_ = steps; }
+  int32_t GetType() const override { return type_; }
+  void SetType(int32_t type) override { type_ = type; }
+  bool Automatable() const override { return automatable_; }
+  void SetAutomationDelegate(AAX_IAutomationDelegate* delegate) override { delegate_ = delegate; }
+  AAX_IAutomationDelegate* AutomationDelegate() const override { return delegate_; }
+  T GetValue() const { return value_; }
 
  private:
-  std::string mId, mName;
-  T mDefault, mValue;
-  std::unique_ptr<AAX_ITaperDelegate<T>> mTaper;
-  std::unique_ptr<AAX_IDisplayDelegate<T>> mDisplay;
-  bool mAutomatable;
-  int32_t mSteps = kAAX_DefaultParameterSteps;
-  int32_t mType = AAX_eParameterType_Continuous;
-  AAX_IAutomationDelegate* mDelegate = nullptr;
+  std::string id_, name_;
+  T default_, value_;
+  std::unique_ptr<AAX_ITaperDelegate<T>> taper_;
+  std::unique_ptr<AAX_IDisplayDelegate<T>> display_;
+  bool automatable_;
+  int32_t steps_ = kAAX_DefaultParameterSteps;
+  int32_t type_ = AAX_eParameterType_Continuous;
+  AAX_IAutomationDelegate* delegate_ = nullptr;
 };
 
 // Owns the effect's parameters, in the order they were added.
@@ -593,18 +593,18 @@ class AAX_CParameterManager {
   AAX_CParameterManager() = default;
   AAX_CParameterManager(const AAX_CParameterManager&) = delete;
   AAX_CParameterManager& operator=(const AAX_CParameterManager&) = delete;
-  void Initialize(AAX_IAutomationDelegate* delegate) { mDelegate = delegate; }
+  void Initialize(AAX_IAutomationDelegate* delegate) { delegate_ = delegate; }
   // Takes ownership; a parameter whose identifier is already listed is
   // deleted and not added.
   void AddParameter(AAX_IParameter* parameter);
   AAX_IParameter* GetParameterByID(AAX_CParamID id) const;
   AAX_IParameter* GetParameter(int32_t index) const;
   int32_t GetParameterIndex(AAX_CParamID id) const;
-  int32_t NumParameters() const { return int32_t(mParameters.size()); }
+  int32_t NumParameters() const { return int32_t(parameters_.size()); }
 
  private:
-  std::vector<std::unique_ptr<AAX_IParameter>> mParameters;
-  AAX_IAutomationDelegate* mDelegate = nullptr;
+  std::vector<std::unique_ptr<AAX_IParameter>> parameters_;
+  AAX_IAutomationDelegate* delegate_ = nullptr;
 };
 
 // Posts a parameter's value to a data-in port of the algorithm whenever the
@@ -615,8 +615,8 @@ class AAX_CPacketDispatcher {
   // one f32 (4 bytes).
   enum Generator { kSingleValue };
   void Initialize(AAX_IController* controller, const AAX_CParameterManager* parameters) {
-    mController = controller;
-    mParameters = parameters;
+    controller_ = controller;
+    parameters_ = parameters;
   }
   AAX_Result RegisterPacket(AAX_CParamID id, AAX_CFieldIndex field, Generator generator = kSingleValue);
   void SetDirty(AAX_CParamID id);
@@ -628,9 +628,9 @@ class AAX_CPacketDispatcher {
     AAX_CFieldIndex field;
     bool dirty;
   };
-  std::vector<Entry> mEntries;
-  AAX_IController* mController = nullptr;
-  const AAX_CParameterManager* mParameters = nullptr;
+  std::vector<Entry> entries_;
+  AAX_IController* controller_ = nullptr;
+  const AAX_CParameterManager* parameters_ = nullptr;
 };
 
 // The SDK-side base of an effect's parameter object: parameters, the
@@ -676,20 +676,20 @@ class AAX_CEffectParameters : public AAX_IEffectParameters {
   // Called once by Initialize after the controller is known.
   virtual AAX_Result EffectInit() { return AAX_SUCCESS; }
   // Keeps a parameter's value out of the SDK chunk.
-  void FilterParameterIDOnSave(AAX_CParamID id) { mFilteredIds.emplace_back(id ? id : ""); }
-  AAX_IController* Controller() const { return mController; }
-  AAX_ITransport* Transport() const { return mController ? mController->GetTransport() : nullptr; }
+  void FilterParameterIDOnSave(AAX_CParamID id) { filteredIds_.emplace_back(id ? id : ""); }
+  AAX_IController* Controller() const { return controller_; }
+  AAX_ITransport* Transport() const { return controller_ ? controller_->GetTransport() : nullptr; }
 
-  AAX_CParameterManager mParameterManager;
-  AAX_CPacketDispatcher mPacketDispatcher;
+  AAX_CParameterManager parameterManager_;
+  AAX_CPacketDispatcher packetDispatcher_;
 
  private:
   std::vector<uint8_t> BuildSdkChunk() const;
   bool IsFiltered(const char* id) const;
 
-  AAX_IController* mController = nullptr;
-  std::vector<std::string> mFilteredIds;
-  int32_t mNumChanges = 0;
+  AAX_IController* controller_ = nullptr;
+  std::vector<std::string> filteredIds_;
+  int32_t numChanges_ = 0;
 };
 
 // The SDK-side base of an effect's GUI object.
@@ -710,12 +710,12 @@ class AAX_CEffectGUI : public AAX_IEffectGUI {
   virtual void CreateViewContents() {}
   virtual void CreateViewContainer() {}
   virtual void DeleteViewContainer() {}
-  AAX_IEffectParameters* GetEffectParameters() const { return mEffectParameters; }
-  AAX_IViewContainer* GetViewContainer() const { return mViewContainer; }
-  AAX_IController* GetController() const { return mController; }
+  AAX_IEffectParameters* GetEffectParameters() const { return effectParameters_; }
+  AAX_IViewContainer* GetViewContainer() const { return viewContainer_; }
+  AAX_IController* GetController() const { return controller_; }
 
  private:
-  AAX_IController* mController = nullptr;
-  AAX_IEffectParameters* mEffectParameters = nullptr;
-  AAX_IViewContainer* mViewContainer = nullptr;
+  AAX_IController* controller_ = nullptr;
+  AAX_IEffectParameters* effectParameters_ = nullptr;
+  AAX_IViewContainer* viewContainer_ = nullptr;
 };
