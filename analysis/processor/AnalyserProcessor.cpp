@@ -157,63 +157,63 @@ int32_t ParameterIndex(Framework::IPluginParameter* parameter) {
 AnalyserProcessor::AnalyserProcessor(Framework::HostServices* host) {
   hostCallback = host;
   editor_ = nullptr;
-  stateLock.init();
+  stateLock_.init();
   analysisLock_.init();
 
   // Level meters: every window re-size takes the analysis lock.
   for (int32_t c = 0; c < kAnalysisChannels; ++c) {
-    rmsMeters[c].lock = &analysisLock_;
-    rmsMeters[c].sampleRate = results_.sampleRate;
-    rmsMeters[c].maximumWindow = std::max(1.0f, ParameterDefinitionTable()[kParamRmsLength].max);
-    rmsMeters[c].window = std::max(1.0f, rmsLengthMs);
-    rmsMeters[c].configure();
-    histograms[c].lock = &analysisLock_;
-    histograms[c].sampleRate = results_.sampleRate;
-    histograms[c].window = 1000.0f;
-    histograms[c].configure();
+    rmsMeters_[c].lock = &analysisLock_;
+    rmsMeters_[c].sampleRate = results_.sampleRate;
+    rmsMeters_[c].maximumWindow = std::max(1.0f, ParameterDefinitionTable()[kParamRmsLength].max);
+    rmsMeters_[c].window = std::max(1.0f, rmsLengthMs_);
+    rmsMeters_[c].configure();
+    histograms_[c].lock = &analysisLock_;
+    histograms_[c].sampleRate = results_.sampleRate;
+    histograms_[c].window = 1000.0f;
+    histograms_[c].configure();
   }
 
   // Transient detector: 75 ms apart at least, 10 ms maximum, a fast
   // envelope that takes rises at once and a slow one to compare with.
-  transientDetector.sensitivity = 0.4875f;
-  transientDetector.minimumDistance = 75.0f;
-  transientDetector.maximumEnvelope.window = 10.0f;
-  transientDetector.fastEnvelope.attackMs = 0.1f;
-  transientDetector.fastEnvelope.holdMs = 3.0f;
-  transientDetector.fastEnvelope.releaseMs = 50.0f;
-  transientDetector.slowEnvelope.attackMs = 100.0f;
-  transientDetector.slowEnvelope.holdMs = 0.0f;
-  transientDetector.slowEnvelope.releaseMs = 60.0f;
-  transientDetector.setSampleRate(results_.sampleRate);
-  transientDetector.reset();
+  transientDetector_.sensitivity = 0.4875f;
+  transientDetector_.minimumDistance = 75.0f;
+  transientDetector_.maximumEnvelope.window = 10.0f;
+  transientDetector_.fastEnvelope.attackMs = 0.1f;
+  transientDetector_.fastEnvelope.holdMs = 3.0f;
+  transientDetector_.fastEnvelope.releaseMs = 50.0f;
+  transientDetector_.slowEnvelope.attackMs = 100.0f;
+  transientDetector_.slowEnvelope.holdMs = 0.0f;
+  transientDetector_.slowEnvelope.releaseMs = 60.0f;
+  transientDetector_.setSampleRate(results_.sampleRate);
+  transientDetector_.reset();
 
-  inputFilters.setHighPassFrequency(0.0f);
-  inputFilters.setHighPassSlope(1);
-  inputFilters.setLowPassFrequency(22050.0f);
-  inputFilters.setLowPassSlope(1);
-  results_.essHighPassHz = inputFilters.highPassTarget;
-  results_.essLowPassHz = inputFilters.lowPassTarget;
-  inputFilters.setSampleRate(results_.sampleRate);
-  inputFilters.jumpToTargets();
-  SetUpEssEnvelope(essEnvelope, results_.sampleRate);
-  correlationState.setSampleRate(results_.sampleRate);
+  inputFilters_.setHighPassFrequency(0.0f);
+  inputFilters_.setHighPassSlope(1);
+  inputFilters_.setLowPassFrequency(22050.0f);
+  inputFilters_.setLowPassSlope(1);
+  results_.essHighPassHz = inputFilters_.highPassTarget;
+  results_.essLowPassHz = inputFilters_.lowPassTarget;
+  inputFilters_.setSampleRate(results_.sampleRate);
+  inputFilters_.jumpToTargets();
+  SetUpEssEnvelope(essEnvelope_, results_.sampleRate);
+  correlationState_.setSampleRate(results_.sampleRate);
   PrepareSpectrumTables(results_.sampleRate);
-  spectrum.reserve(LargestSpectrumSize(results_.sampleRate));
+  spectrum_.reserve(LargestSpectrumSize(results_.sampleRate));
 
   createParameters();
 
   editor_ = EditorCalls::Create(*this);
 
-  scopeDataProvider.setLayerCount(kLayerCount);
+  scopeDataProvider_.setLayerCount(kLayerCount);
   writeScopeLayerPointers();
-  for (int32_t i = 0; i < kLayerCount; ++i) layerInputPointers[i] = &layerInputs[i];
+  for (int32_t i = 0; i < kLayerCount; ++i) layerInputPointers_[i] = &layerInputs_[i];
 
   // Exactly "TRUE" turns threading on; whatever was read is written back in
   // its canonical form.
   char text[1024] = {};
   gProductSettings.getString(kThreadingSetting, text, "TRUE");
   const bool threaded = std::strcmp(text, "TRUE") == 0;
-  threadingEnabled.store(threaded);
+  threadingEnabled_.store(threaded);
   gProductSettings.setString(kThreadingSetting, threaded ? "TRUE" : "FALSE");
 
   {
@@ -224,27 +224,27 @@ AnalyserProcessor::AnalyserProcessor(Framework::HostServices* host) {
   noteTickRate();
   // Started last, so that nothing after it can fail and leave a thread
   // calling into a half-built processor.
-  worker = new Core::Threads::CPersistentThread(this);
-  workerRunning = worker->isRunning();
+  worker_ = new Core::Threads::CPersistentThread(this);
+  workerRunning_ = worker_->isRunning();
 }
 
 AnalyserProcessor::~AnalyserProcessor() {
-  shuttingDown.store(true);
-  worker->stop();
+  shuttingDown_.store(true);
+  worker_->stop();
   // An analysis running inline on the audio thread ends before we go on.
   analysisLock_.enter();
   analysisLock_.leave();
   EditorCalls::Destroy(editor_);
   editor_ = nullptr;
-  for (Framework::IPluginParameter* parameter : parameters) parameter->removeListener(this);
+  for (Framework::IPluginParameter* parameter : parameters_) parameter->removeListener(this);
   for (int32_t i = 0; i < kParameterCount; ++i)
-    if (parameterByIndex[i]) parameterByIndex[i]->removeListener(this);
-  for (Framework::IPluginParameter* parameter : parameters) delete parameter;
-  parameters.clear();
-  delete worker;
-  worker = nullptr;
+    if (parameterByIndex_[i]) parameterByIndex_[i]->removeListener(this);
+  for (Framework::IPluginParameter* parameter : parameters_) delete parameter;
+  parameters_.clear();
+  delete worker_;
+  worker_ = nullptr;
   analysisLock_.destroy();
-  stateLock.destroy();
+  stateLock_.destroy();
 }
 
 void AnalyserProcessor::createParameters() {
@@ -256,30 +256,30 @@ void AnalyserProcessor::createParameters() {
     const char* const* options = OptionTexts(index, &optionCount);
     if (options) {
       auto* indexed = new IndexedParameter(options, optionCount);
-      parameters.push_back(indexed);
+      parameters_.push_back(indexed);
       indexed->setup(row);
-      propertyManager.addParameter(indexed);
+      propertyManager_.addParameter(indexed);
       parameter = indexed;
     } else if (index == kParamProjectorFrequency) {
       auto* frequency = new SampleRateFrequencyParameter(this);
-      parameters.push_back(frequency);
+      parameters_.push_back(frequency);
       frequency->setup(row);
-      propertyManager.addParameter(frequency);
+      propertyManager_.addParameter(frequency);
       parameter = frequency;
     } else {
-      parameter = propertyManager.createParameter(row);
+      parameter = propertyManager_.createParameter(row);
     }
     if (auto* property = dynamic_cast<Framework::ParameterProperty*>(parameter)) InstallTextHook(*property, index);
-    parameterByIndex[index] = parameter;
+    parameterByIndex_[index] = parameter;
     parameter->addListener(this, true);
   }
 }
 
 // ---------------------------------------------------------------- host calls
 
-int32_t AnalyserProcessor::getParameterCount() { return propertyManager.getParameterCount(); }
+int32_t AnalyserProcessor::getParameterCount() { return propertyManager_.getParameterCount(); }
 
-Framework::IPluginParameter* AnalyserProcessor::getParameter(int32_t index) { return propertyManager.getParameter(index); }
+Framework::IPluginParameter* AnalyserProcessor::getParameter(int32_t index) { return propertyManager_.getParameter(index); }
 
 Framework::IPluginEditor* AnalyserProcessor::getEditor() { return editor_ ? EditorCalls::Interface(*editor_) : nullptr; }
 
@@ -296,40 +296,40 @@ void AnalyserProcessor::setSampleRate(double hz) {
   PrepareSpectrumTables(rate);
   Core::ScopedLock lock(analysisLock_);
   results_.sampleRate = rate;
-  sampleRateShared.store(rate, std::memory_order_relaxed);
+  sampleRateShared_.store(rate, std::memory_order_relaxed);
   noteTickRate();
-  samplesPerMs = std::max(1, static_cast<int32_t>(results_.sampleRate * 0.001f));
+  samplesPerMs_ = std::max(1, static_cast<int32_t>(results_.sampleRate * 0.001f));
   for (int32_t c = 0; c < kAnalysisChannels; ++c) {
-    rmsMeters[c].sampleRate = std::max(1.0f, results_.sampleRate);
-    rmsMeters[c].configure();
-    histograms[c].sampleRate = std::max(1.0f, results_.sampleRate);
-    histograms[c].configure();
+    rmsMeters_[c].sampleRate = std::max(1.0f, results_.sampleRate);
+    rmsMeters_[c].configure();
+    histograms_[c].sampleRate = std::max(1.0f, results_.sampleRate);
+    histograms_[c].configure();
   }
   publishHistogramCounts();
-  transientDetector.setSampleRate(results_.sampleRate);
-  inputFilters.setSampleRate(results_.sampleRate);
-  essEnvelope.sampleRate = results_.sampleRate;
-  essEnvelope.updateCoefficients();
-  scopeDataProvider.setSampleRate(results_.sampleRate);
-  samplesPerBeat = 60.0 / static_cast<double>(results_.tempo) * static_cast<double>(results_.sampleRate);
-  beatsPerSample = 1.0 / samplesPerBeat;
-  spectrum.reserve(LargestSpectrumSize(results_.sampleRate));
+  transientDetector_.setSampleRate(results_.sampleRate);
+  inputFilters_.setSampleRate(results_.sampleRate);
+  essEnvelope_.sampleRate = results_.sampleRate;
+  essEnvelope_.updateCoefficients();
+  scopeDataProvider_.setSampleRate(results_.sampleRate);
+  samplesPerBeat_ = 60.0 / static_cast<double>(results_.tempo) * static_cast<double>(results_.sampleRate);
+  beatsPerSample_ = 1.0 / samplesPerBeat_;
+  spectrum_.reserve(LargestSpectrumSize(results_.sampleRate));
   setupFFT();
-  correlationState.setSampleRate(results_.sampleRate);
-  const int32_t recordFrames = recordLengthFor(hostBlockLength, kMinRecordMs);
-  if (recordFrames != openRecordLength || recordCapacityFor(recordFrames) != recordCapacity)
+  correlationState_.setSampleRate(results_.sampleRate);
+  const int32_t recordFrames = recordLengthFor(hostBlockLength_, kMinRecordMs);
+  if (recordFrames != openRecordLength_ || recordCapacityFor(recordFrames) != recordCapacity_)
     resizeBlockBuffers(recordFrames);
   if (editorOpen()) EditorCalls::SetSampleRate(*editor_, results_.sampleRate);
 }
 
 [[gnu::hot, gnu::always_inline]] inline int32_t AnalyserProcessor::nextRecordLength(int32_t longLength, int32_t phase) const {
   const bool threaded =
-      threadingEnabled.load(std::memory_order_relaxed) && workerRunning && !offline_.load(std::memory_order_relaxed);
+      threadingEnabled_.load(std::memory_order_relaxed) && workerRunning_ && !offline_.load(std::memory_order_relaxed);
   // Inline records end on the host block grid; the worker's are short while
   // the editor shows their results (an analysis page is open).
   if (threaded)
-    return editorSeen_.load(std::memory_order_relaxed) ? std::min(openRecordLength, longLength) : longLength;
-  return std::min(hostBlockLength - phase, longLength);
+    return editorSeen_.load(std::memory_order_relaxed) ? std::min(openRecordLength_, longLength) : longLength;
+  return std::min(hostBlockLength_ - phase, longLength);
 }
 
 int32_t AnalyserProcessor::recordCapacityFor(int32_t recordFrames) const {
@@ -340,7 +340,7 @@ int32_t AnalyserProcessor::recordCapacityFor(int32_t recordFrames) const {
 void AnalyserProcessor::noteEditorState() {
   // The System page shows no result of the analysis: behind it the worker
   // takes long records, as with the editor closed.
-  const bool shows = editorOpen() && activePage.load(std::memory_order_relaxed) != kPageSystem;
+  const bool shows = editorOpen() && activePage_.load(std::memory_order_relaxed) != kPageSystem;
   if (shows != editorSeen_.load(std::memory_order_relaxed)) editorSeen_.store(shows, std::memory_order_relaxed);
 }
 
@@ -350,7 +350,7 @@ bool AnalyserProcessor::resizeBlockBuffers(int32_t frames) {
   const int32_t capacity = recordCapacityFor(frames);
   // The long records (editor closed) are whole host blocks, at least
   // kClosedRecordMs, and leave at least one short record of spare room.
-  const int32_t grid = std::max(1, std::min(hostBlockLength, frames));
+  const int32_t grid = std::max(1, std::min(hostBlockLength_, frames));
   const int32_t wanted = std::max(frames, recordLengthFor(grid, kClosedRecordMs));
   const int32_t longFrames =
       std::max(frames, std::min((wanted + grid - 1) / grid * grid, (capacity - frames) / grid * grid));
@@ -359,33 +359,33 @@ bool AnalyserProcessor::resizeBlockBuffers(int32_t frames) {
     buffer = std::make_unique<Framework::CNChannelBuffer>();
     if (!buffer->resize(static_cast<uint32_t>(capacity), 2)) return false;
   }
-  if (!channelBuffers.resize(doubled, kAnalysisChannels) || !scopeFeedBuffers.resize(doubled, kAnalysisChannels) ||
-      !essBandBuffer.resize(doubled, 2)) {
+  if (!channelBuffers_.resize(doubled, kAnalysisChannels) || !scopeFeedBuffers_.resize(doubled, kAnalysisChannels) ||
+      !essBandBuffer_.resize(doubled, 2)) {
     // Without analysis buffers no record is analysed (the records stay
     // empty); audio still passes through.
-    channelBuffers.resize(0, 0);
-    scopeFeedBuffers.resize(0, 0);
-    essBandBuffer.resize(0, 0);
+    channelBuffers_.resize(0, 0);
+    scopeFeedBuffers_.resize(0, 0);
+    essBandBuffer_.resize(0, 0);
     writeScopeLayerPointers();
     return false;
   }
-  recordBuffers[0] = std::move(fresh[0]);
-  recordBuffers[1] = std::move(fresh[1]);
-  longRecordLength = longFrames;
-  openRecordLength = frames;
-  recordCapacity = capacity;
-  overflowFrames = 0;
-  blockLength = nextRecordLength(longFrames, 0);
-  framesToFill = blockLength;
+  recordBuffers_[0] = std::move(fresh[0]);
+  recordBuffers_[1] = std::move(fresh[1]);
+  longRecordLength_ = longFrames;
+  openRecordLength_ = frames;
+  recordCapacity_ = capacity;
+  overflowFrames_ = 0;
+  blockLength_ = nextRecordLength(longFrames, 0);
+  framesToFill_ = blockLength_;
   for (int32_t r = 0; r < 2; ++r) {
-    records[r] = BlockRecord();
-    records[r].samples[0] = recordBuffers[r]->channels[0];
-    records[r].samples[1] = recordBuffers[r]->channels[1];
+    records_[r] = BlockRecord();
+    records_[r].samples[0] = recordBuffers_[r]->channels[0];
+    records_[r].samples[1] = recordBuffers_[r]->channels[1];
   }
-  readyRecord = &records[0];
-  currentRecord = &records[1];
-  fillSamples_[0] = currentRecord->samples[0];
-  fillSamples_[1] = currentRecord->samples[1];
+  readyRecord_ = &records_[0];
+  currentRecord_ = &records_[1];
+  fillSamples_[0] = currentRecord_->samples[0];
+  fillSamples_[1] = currentRecord_->samples[1];
   readyPending_.store(false, std::memory_order_relaxed);
   writeScopeLayerPointers();
   return true;
@@ -403,8 +403,8 @@ void AnalyserProcessor::setBlockSize(int32_t frames) {
   const int32_t n = std::clamp(frames, kMinBlockLength, kMaxBlockLength);
   {
     Core::ScopedLock lock(analysisLock_);
-    hostBlockLength = n;
-    hostBlockShared.store(n, std::memory_order_relaxed);
+    hostBlockLength_ = n;
+    hostBlockShared_.store(n, std::memory_order_relaxed);
     if (!resizeBlockBuffers(recordLengthFor(n, kMinRecordMs))) return;
   }
   if (editorOpen()) EditorCalls::SetBlockSize(*editor_, n);
@@ -412,32 +412,32 @@ void AnalyserProcessor::setBlockSize(int32_t frames) {
 
 void AnalyserProcessor::writeScopeLayerPointers() {
   float* feed[kAnalysisChannels] = {};
-  for (uint32_t c = 0; c < kAnalysisChannels && c < scopeFeedBuffers.channelCount; ++c)
-    feed[c] = scopeFeedBuffers.channels[c];
-  WriteScopeLayerInputs(layerInputs, feed);
+  for (uint32_t c = 0; c < kAnalysisChannels && c < scopeFeedBuffers_.channelCount; ++c)
+    feed[c] = scopeFeedBuffers_.channels[c];
+  WriteScopeLayerInputs(layerInputs_, feed);
 }
 
 void AnalyserProcessor::reset() {
   Core::ScopedLock lock(analysisLock_);
-  channelBuffers.clear();
+  channelBuffers_.clear();
   for (int32_t c = 0; c < kAnalysisChannels; ++c) {
-    rmsMeters[c].reset();
+    rmsMeters_[c].reset();
     results_.rmsLevels[c] = 0.0f;
-    histograms[c].reset();
+    histograms_[c].reset();
   }
   publishHistogramCounts();
-  spectrum.reset();
-  scopeFeedBuffers.clear();
-  transientDetector.reset();
-  essBandBuffer.clear();
-  inputFilters.jumpToTargets();
-  essEnvelope.clearState();
-  scopeDataProvider.resetCounters();
+  spectrum_.reset();
+  scopeFeedBuffers_.clear();
+  transientDetector_.reset();
+  essBandBuffer_.clear();
+  inputFilters_.jumpToTargets();
+  essEnvelope_.clearState();
+  scopeDataProvider_.resetCounters();
 }
 
 void AnalyserProcessor::setBypass(bool on) {
-  if (bypassed.load() && !on) reset();
-  bypassed.store(on);
+  if (bypassed_.load() && !on) reset();
+  bypassed_.store(on);
 }
 
 // ----------------------------------------------------------- block hand-over
@@ -461,13 +461,13 @@ ZOV_AUDIO_CODE void AnalyserProcessor::process(Framework::IProcessContext* conte
   // worker has had since the last one) is fetched while the copies run.
   // Their addresses need no load, and lines the hand-over writes are asked
   // for as the writer's (one trip to the other core, not two).
-  if (frames >= framesToFill && worker) {
-    Platform::PrefetchForWrite(&longRecordLength);
+  if (frames >= framesToFill_ && worker_) {
+    Platform::PrefetchForWrite(&longRecordLength_);
     __builtin_prefetch(&ticks_, 0);
     Platform::PrefetchForWrite(&readyPending_);
-    Platform::PrefetchForWrite(&records[0]);
-    Platform::PrefetchForWrite(&records[1]);
-    worker->prefetchTrigger();
+    Platform::PrefetchForWrite(&records_[0]);
+    Platform::PrefetchForWrite(&records_[1]);
+    worker_->prefetchTrigger();
   }
   if (fillSamples_[0]) record(context, in, frames);  // without buffers: pass-through only
   // The outputs last: a hand-over above waits for its own writes only, not
@@ -485,19 +485,19 @@ ZOV_AUDIO_CODE void AnalyserProcessor::process(Framework::IProcessContext* conte
                                                      int32_t frames) {
   // The first frames this call writes into the record (the worker read them
   // last): fetched for writing meanwhile as well.
-  if (framesToFill > 0 && framesToFill <= blockLength) {
-    const int32_t write = blockLength - framesToFill;
-    const int32_t ahead = std::min({frames, framesToFill, kPrefetchFrames});
+  if (framesToFill_ > 0 && framesToFill_ <= blockLength_) {
+    const int32_t write = blockLength_ - framesToFill_;
+    const int32_t ahead = std::min({frames, framesToFill_, kPrefetchFrames});
     const size_t bytes = sizeof(float) * static_cast<size_t>(ahead);
     for (int32_t ch = 0; ch < 2; ++ch) Platform::PrefetchRange(fillSamples_[ch] + write, bytes, true);
   }
   offline_.store(context->isOffline(), std::memory_order_relaxed);
-  framesToFill = std::clamp(framesToFill, 0, blockLength);
+  framesToFill_ = std::clamp(framesToFill_, 0, blockLength_);
   int32_t read = 0;
   int32_t remaining = frames;
-  while (remaining > 0 || framesToFill <= 0) {
-    if (framesToFill <= 0) {
-      const int32_t room = recordCapacity - blockLength - overflowFrames;
+  while (remaining > 0 || framesToFill_ <= 0) {
+    if (framesToFill_ <= 0) {
+      const int32_t room = recordCapacity_ - blockLength_ - overflowFrames_;
       if (completeRecord(context, remaining > room)) continue;
       // Not handed over: the frames go on into the full record's spare
       // room, and a later call hands it over, longer. What finds no room is
@@ -505,19 +505,19 @@ ZOV_AUDIO_CODE void AnalyserProcessor::process(Framework::IProcessContext* conte
       const int32_t n = std::min(remaining, room);
       if (n > 0) {
         for (int32_t ch = 0; ch < 2; ++ch) {
-          float* dst = fillSamples_[ch] + blockLength + overflowFrames;
+          float* dst = fillSamples_[ch] + blockLength_ + overflowFrames_;
           if (in[ch])
             Core::VecCopy(in[ch] + read, dst, n);
           else
             Core::VecClear(dst, n);
         }
-        overflowFrames += n;
+        overflowFrames_ += n;
       }
       if (remaining > n) lostFrames_.fetch_add(remaining - n, std::memory_order_relaxed);
       break;
     }
-    const int32_t n = std::min(remaining, framesToFill);
-    const int32_t write = blockLength - framesToFill;
+    const int32_t n = std::min(remaining, framesToFill_);
+    const int32_t write = blockLength_ - framesToFill_;
     for (int32_t ch = 0; ch < 2; ++ch) {
       float* dst = fillSamples_[ch] + write;
       if (in[ch])
@@ -527,51 +527,51 @@ ZOV_AUDIO_CODE void AnalyserProcessor::process(Framework::IProcessContext* conte
     }
     read += n;
     remaining -= n;
-    framesToFill -= n;
+    framesToFill_ -= n;
   }
 }
 
 [[gnu::hot, gnu::always_inline]] inline bool AnalyserProcessor::hostRunsAhead(int64_t now) const {
   const double audio =
-      static_cast<double>(blockLength + overflowFrames) * ticksPerFrame_.load(std::memory_order_relaxed);
+      static_cast<double>(blockLength_ + overflowFrames_) * ticksPerFrame_.load(std::memory_order_relaxed);
   return static_cast<double>(now - handOverTicks_) < 0.5 * audio;
 }
 
 [[gnu::hot, gnu::always_inline]] inline void AnalyserProcessor::noteHandOver(int64_t now) {
   handOverTicks_ = now;
   // When the next record should be complete, for the worker's nap.
-  const double ticks = static_cast<double>(blockLength) * ticksPerFrame_.load(std::memory_order_relaxed);
+  const double ticks = static_cast<double>(blockLength_) * ticksPerFrame_.load(std::memory_order_relaxed);
   const int64_t period = static_cast<int64_t>(std::min(ticks, 10.0 * ticks_.ticksPerSecond()));
   nextRecordPeriod_.store(period, std::memory_order_relaxed);
   nextRecordDue_.store(now + period, std::memory_order_relaxed);
 }
 
 [[gnu::always_inline]] inline bool AnalyserProcessor::completeRecord(Framework::IProcessContext* context, bool roomFull) {
-  currentRecord->tempo = lastGoodTempo.update(context->getTempo());
-  currentRecord->playing = context->isPlaying() ? 1 : 0;
-  currentRecord->length = blockLength + overflowFrames;
-  currentRecord->ppq = recordPpq;
+  currentRecord_->tempo = lastGoodTempo_.update(context->getTempo());
+  currentRecord_->playing = context->isPlaying() ? 1 : 0;
+  currentRecord_->length = blockLength_ + overflowFrames_;
+  currentRecord_->ppq = recordPpq_;
 
   const bool offline = offline_.load(std::memory_order_relaxed);
-  const bool threaded = threadingEnabled.load(std::memory_order_relaxed) && workerRunning;
+  const bool threaded = threadingEnabled_.load(std::memory_order_relaxed) && workerRunning_;
   if (!(threaded && !offline ? handOverToWorker(roomFull) : analyseHere(threaded, offline, roomFull))) return false;
   const double ppq = context->getPpqPosition();
-  if (std::isfinite(ppq)) recordPpq = ppq;
+  if (std::isfinite(ppq)) recordPpq_ = ppq;
   return true;
 }
 
 [[gnu::hot, gnu::always_inline]] inline void AnalyserProcessor::swapRecords(bool shortRecord) {
-  const int32_t nextPhase = static_cast<int32_t>((static_cast<int64_t>(currentRecord->phase) + currentRecord->length) %
-                                                 std::max(1, hostBlockLength));
-  std::swap(readyRecord, currentRecord);
-  fillSamples_[0] = currentRecord->samples[0];
-  fillSamples_[1] = currentRecord->samples[1];
-  overflowFrames = 0;
-  currentRecord->phase = nextPhase;
+  const int32_t nextPhase = static_cast<int32_t>((static_cast<int64_t>(currentRecord_->phase) + currentRecord_->length) %
+                                                 std::max(1, hostBlockLength_));
+  std::swap(readyRecord_, currentRecord_);
+  fillSamples_[0] = currentRecord_->samples[0];
+  fillSamples_[1] = currentRecord_->samples[1];
+  overflowFrames_ = 0;
+  currentRecord_->phase = nextPhase;
   // The next record's length: the host block inline, at least
   // kMinRecordMs for the worker (both fit the buffers).
-  blockLength = nextRecordLength(shortRecord ? openRecordLength : longRecordLength, nextPhase);
-  framesToFill = blockLength;
+  blockLength_ = nextRecordLength(shortRecord ? openRecordLength_ : longRecordLength_, nextPhase);
+  framesToFill_ = blockLength_;
 }
 
 [[gnu::hot, gnu::always_inline]] inline bool AnalyserProcessor::handOverToWorker(bool roomFull) {
@@ -591,7 +591,7 @@ ZOV_AUDIO_CODE void AnalyserProcessor::process(Framework::IProcessContext* conte
       // this host's pace needs, so wake it now (one system call; later
       // calls find the trigger still set and make none). The full record
       // keeps growing into its spare room meanwhile.
-      worker->trigger(0, true);
+      worker_->trigger(0, true);
       return false;
     }
     // The worker is far behind and the room is full: the ready record is
@@ -601,7 +601,7 @@ ZOV_AUDIO_CODE void AnalyserProcessor::process(Framework::IProcessContext* conte
       if (!runsAhead) return false;
       analysisLock_.enter();
     }
-    if (shuttingDown.load() || !analyseReady()) readyPending_.store(false, std::memory_order_relaxed);
+    if (shuttingDown_.load() || !analyseReady()) readyPending_.store(false, std::memory_order_relaxed);
     analysisLock_.leave();
   }
   swapRecords(runsAhead);
@@ -611,7 +611,7 @@ ZOV_AUDIO_CODE void AnalyserProcessor::process(Framework::IProcessContext* conte
   // One wake-up per record (records hold at least kMinRecordMs): a system
   // call only when the worker sleeps without expecting the record; none
   // while it naps towards it or is still at work.
-  worker->trigger(0);
+  worker_->trigger(0);
   return true;
 }
 
@@ -627,11 +627,11 @@ ZOV_AUDIO_CODE void AnalyserProcessor::process(Framework::IProcessContext* conte
   }
   // A record the worker has not taken yet (threading was just switched
   // off, or this render went offline) is analysed first.
-  if (readyPending_.load(std::memory_order_acquire) && (shuttingDown.load() || !analyseReady()))
+  if (readyPending_.load(std::memory_order_acquire) && (shuttingDown_.load() || !analyseReady()))
     readyPending_.store(false, std::memory_order_relaxed);
   swapRecords(false);
   readyPending_.store(true, std::memory_order_relaxed);
-  if (!shuttingDown.load()) analyseReady();
+  if (!shuttingDown_.load()) analyseReady();
   analysisLock_.leave();
   // Offline with the worker on: its nap follows the offline pace too.
   if (threaded) noteHandOver(ticks_.now());
@@ -641,7 +641,7 @@ ZOV_AUDIO_CODE void AnalyserProcessor::process(Framework::IProcessContext* conte
 bool AnalyserProcessor::analyseReady() {
   if (!readyPending_.load(std::memory_order_acquire)) return false;
   noteEditorState();
-  if (readyRecord->length > 0) analyseBlock(*readyRecord);
+  if (readyRecord_->length > 0) analyseBlock(*readyRecord_);
   // Released only now: the audio thread reuses the record's memory once it
   // sees the flag cleared.
   readyPending_.store(false, std::memory_order_release);
@@ -650,14 +650,14 @@ bool AnalyserProcessor::analyseReady() {
 
 bool AnalyserProcessor::analyseReadyLocked() {
   Core::ScopedLock lock(analysisLock_);
-  return !shuttingDown.load() && analyseReady();
+  return !shuttingDown_.load() && analyseReady();
 }
 
 // Woken once per completed record: analyses it and sleeps again. A record
 // handed over meanwhile has triggered once more, so nothing waits unseen,
 // and without audio the worker never wakes.
 void AnalyserProcessor::onThreadWork(uint32_t) {
-  while (threadingEnabled.load() && !shuttingDown.load()) {
+  while (threadingEnabled_.load() && !shuttingDown_.load()) {
     analyseReadyLocked();
     // Nap until the next record should be complete, and a margin for the
     // host's jitter: its hand-over then costs the audio thread no system
@@ -668,7 +668,7 @@ void AnalyserProcessor::onThreadWork(uint32_t) {
     const double periodNs = ticks_.seconds(period) * 1e9;
     const double napNs = ticks_.seconds(due - ticks_.now()) * 1e9 + std::max(double{kNapMarginMinNs}, periodNs / 2);
     if (period <= 0 || !(napNs > 0.0) || napNs > double{kNapMaxNs}) return;
-    if (!worker->nap(static_cast<uint32_t>(napNs / 1000))) return;
+    if (!worker_->nap(static_cast<uint32_t>(napNs / 1000))) return;
   }
 }
 
@@ -680,7 +680,7 @@ bool AnalyserProcessor::analysisIdle() {
 }
 
 void AnalyserProcessor::setThreadingEnabled(bool on) {
-  threadingEnabled.store(on);
+  threadingEnabled_.store(on);
   gProductSettings.setString(kThreadingSetting, on ? "TRUE" : "FALSE");
 }
 
@@ -691,7 +691,7 @@ void AnalyserProcessor::resetOverCounts() {
 
 void AnalyserProcessor::setActivePage(int32_t page) {
   if (page < kPageRuriz || page > kPageSystem) return;
-  activePage.store(page);
+  activePage_.store(page);
   // The next record already has the new page's length.
   noteEditorState();
 }
@@ -708,20 +708,20 @@ void AnalyserProcessor::analyseBlock(BlockRecord& record) {
   const int32_t length = record.length;
   if (length <= 0 || !record.samples[0] || !record.samples[1]) return;
   // Chunks are at most one ms; the analysis buffers hold two records.
-  if (channelBuffers.frameCount < static_cast<uint32_t>(samplesPerMs)) return;
+  if (channelBuffers_.frameCount < static_cast<uint32_t>(samplesPerMs_)) return;
   analysedFrames_.fetch_add(length, std::memory_order_relaxed);
 
   if (Framework::IsUsableTempo(record.tempo) && record.tempo != results_.tempo) {
     results_.tempo = record.tempo;
-    samplesPerBeat = (60.0 / static_cast<double>(results_.tempo)) * static_cast<double>(results_.sampleRate);
-    beatsPerSample = 1.0 / samplesPerBeat;
+    samplesPerBeat_ = (60.0 / static_cast<double>(results_.tempo)) * static_cast<double>(results_.sampleRate);
+    beatsPerSample_ = 1.0 / samplesPerBeat_;
     updateScopeSync();
     if (editorOpen()) EditorCalls::SetTempo(*editor_, results_.tempo);
   }
 
   const bool playing = record.playing != 0;
-  if (playing != wasPlaying) {
-    wasPlaying = playing;
+  if (playing != wasPlaying_) {
+    wasPlaying_ = playing;
     if (playing) {
       double position =
           (60.0 / static_cast<double>(results_.tempo)) * record.ppq * static_cast<double>(results_.sampleRate);
@@ -742,16 +742,16 @@ void AnalyserProcessor::analyseBlock(BlockRecord& record) {
   // was busy) is cut at the host block grid, as inline records are: the
   // chunks, and so the over counts, do not depend on how records were handed
   // over.
-  const int32_t grid = std::max(1, hostBlockLength);
+  const int32_t grid = std::max(1, hostBlockLength_);
   int32_t toGrid = grid - std::clamp(record.phase, 0, grid - 1);
   while (remaining > 0) {
     int32_t n = results_.syncMode >= kSyncTransient && results_.syncMode <= kSyncTime ? samplesToSyncBoundary() : -1;
     if (n < 0)
-      n = samplesPerMs;
+      n = samplesPerMs_;
     else if (n <= 1)
       n = 1;
     else
-      n = std::min(n, samplesPerMs);
+      n = std::min(n, samplesPerMs_);
     n = std::min({n, remaining, toGrid});
     toGrid -= n;
     if (toGrid <= 0) toGrid = grid;
@@ -769,16 +769,16 @@ void AnalyserProcessor::prefetchForRecord(const float* left, const float* right,
   const size_t bytes = sizeof(float) * static_cast<size_t>(ahead);
   Platform::PrefetchRange(left, bytes, false);
   Platform::PrefetchRange(right, bytes, false);
-  const int32_t page = activePage.load(std::memory_order_relaxed);
-  for (int32_t c = 0; c < (page == kPageStereofield ? 4 : 2); ++c) rmsMeters[c].prefetch(ahead);
-  if ((page == kPageSpectrum || page == kPageStereofield) && !spectrumFrozen) spectrum.prefetch(ahead);
-  if (page == kPageStereofield) correlationState.prefetch(ahead);
+  const int32_t page = activePage_.load(std::memory_order_relaxed);
+  for (int32_t c = 0; c < (page == kPageStereofield ? 4 : 2); ++c) rmsMeters_[c].prefetch(ahead);
+  if ((page == kPageSpectrum || page == kPageStereofield) && !spectrumFrozen_) spectrum_.prefetch(ahead);
+  if (page == kPageStereofield) correlationState_.prefetch(ahead);
 }
 
 void AnalyserProcessor::analyseChunk(const float* left, const float* right, int32_t n) {
-  float* const* ch = channelBuffers.channels;
+  float* const* ch = channelBuffers_.channels;
   float peaks[kAnalysisChannels];
-  PrepareChannels(left, right, inputGain, ch, n, peaks);
+  PrepareChannels(left, right, inputGain_, ch, n, peaks);
   left = ch[kChannelLeft];
   right = ch[kChannelRight];
   for (int32_t c = 0; c < kAnalysisChannels; ++c) {
@@ -786,41 +786,41 @@ void AnalyserProcessor::analyseChunk(const float* left, const float* right, int3
     if (peaks[c] > 1.0f) results_.overCounts[c] += 1.0f;
   }
 
-  if (histogramMode) {
+  if (histogramMode_) {
     for (int32_t c = 0; c < kAnalysisChannels; ++c) {
-      histograms[c].addSamples(ch[c], n);
-      results_.histogramBins[c] = histograms[c].bins;
+      histograms_[c].addSamples(ch[c], n);
+      results_.histogramBins[c] = histograms_[c].bins;
     }
     publishHistogramCounts();
   }
 
-  const int32_t page = activePage.load(std::memory_order_relaxed);
+  const int32_t page = activePage_.load(std::memory_order_relaxed);
   const int32_t rmsChannels = page == kPageStereofield ? 4 : 2;
-  for (int32_t c = 0; c < rmsChannels; ++c) results_.rmsLevels[c] = rmsMeters[c].addSamples(ch[c], n);
+  for (int32_t c = 0; c < rmsChannels; ++c) results_.rmsLevels[c] = rmsMeters_[c].addSamples(ch[c], n);
 
-  if (page == kPageRuriz && !scopeFrozen) {
+  if (page == kPageRuriz && !scopeFrozen_) {
     // The clip layer: only the scope reads it.
-    float* clip = scopeFeedBuffers.channels[4];
+    float* clip = scopeFeedBuffers_.channels[4];
     for (int32_t i = 0; i < n; ++i) clip[i] = std::max(std::fabs(left[i]), std::fabs(right[i])) > 1.0f ? 1.0f : 0.0f;
     feedScope(n);
-    scopeDataProvider.samplesToSync = samplesToSyncBoundary();
-    scopeDataProvider.process(layerInputPointers, n);
+    scopeDataProvider_.samplesToSync = samplesToSyncBoundary();
+    scopeDataProvider_.process(layerInputPointers_, n);
   }
 
   // With the editor closed nobody reads the spectra, and the Spectrum page
   // shows only Mid: the rings keep filling, the other transforms rest, and
   // a page or an editor that opens shows a whole window of audio at the
   // next hop.
-  if ((page == kPageSpectrum || page == kPageStereofield) && !spectrumFrozen && spectrum.fftSize > 0) {
+  if ((page == kPageSpectrum || page == kPageStereofield) && !spectrumFrozen_ && spectrum_.fftSize > 0) {
     const uint32_t shown = !editorOpen()              ? 0u
                            : page == kPageStereofield ? (1u << kChannelMid) | (1u << kChannelSide)
                                                       : 1u << kChannelMid;
-    spectrum.processChunk(ch, n, this, shown);
+    spectrum_.processChunk(ch, n, this, shown);
   }
 
   if (page == kPageStereofield && n > 1)
     results_.correlation =
-        correlationState.smooth(correlationState.computeCorrelation(ch[kChannelLeft], ch[kChannelRight], n));
+        correlationState_.smooth(correlationState_.computeCorrelation(ch[kChannelLeft], ch[kChannelRight], n));
 
   results_.chunkLeft = ch[kChannelLeft];
   results_.chunkRight = ch[kChannelRight];
@@ -830,11 +830,11 @@ void AnalyserProcessor::analyseChunk(const float* left, const float* right, int3
 }
 
 void AnalyserProcessor::feedScope(int32_t frames) {
-  float* const* feed = scopeFeedBuffers.channels;
-  CopyScopeSources(scopeChannelMode, channelBuffers.channels, feed, frames);
-  samplesToTransient = transientDetector.scan(feed[0], feed[1], feed[2], frames);
-  if (essFlags != 0)
-    RunEssGate(inputFilters, essEnvelope, feed[0], feed[1], essBandBuffer.channels[0], essBandBuffer.channels[1],
+  float* const* feed = scopeFeedBuffers_.channels;
+  CopyScopeSources(scopeChannelMode_, channelBuffers_.channels, feed, frames);
+  samplesToTransient_ = transientDetector_.scan(feed[0], feed[1], feed[2], frames);
+  if (essFlags_ != 0)
+    RunEssGate(inputFilters_, essEnvelope_, feed[0], feed[1], essBandBuffer_.channels[0], essBandBuffer_.channels[1],
                feed[3], frames);
 }
 
@@ -851,27 +851,27 @@ void AnalyserProcessor::parameterChanged(Framework::IPluginParameter* parameter)
 
 void AnalyserProcessor::unfreezeOnChange(bool changed) {
   // A restore sets every saved value, the freeze switch included.
-  if (!changed || !scopeFrozen || restoring.load()) return;
-  if (Framework::IPluginParameter* freeze = parameterByIndex[kParamScopeFreeze]) freeze->setPlain(0.0f);
+  if (!changed || !scopeFrozen_ || restoring_.load()) return;
+  if (Framework::IPluginParameter* freeze = parameterByIndex_[kParamScopeFreeze]) freeze->setPlain(0.0f);
 }
 
 void AnalyserProcessor::essSwitch(int32_t index, double v) {
   const bool male = index == kParamEssMale;
   const uint32_t bit = male ? 1u : 2u;
   if (!IsSwitchOn(v)) {
-    essFlags &= ~bit;
+    essFlags_ &= ~bit;
     return;
   }
-  essFlags |= bit;
-  inputFilters.setHighPassFrequency(male ? 5000.0f : 7000.0f);
-  inputFilters.setLowPassFrequency(male ? 8000.0f : 10000.0f);
-  results_.essHighPassHz = inputFilters.highPassTarget;
-  results_.essLowPassHz = inputFilters.lowPassTarget;
-  inputFilters.jumpToTargets();
-  essEnvelope.clearState();
-  essBandBuffer.clear();
-  scopeFeedBuffers.clear();
-  if (Framework::IPluginParameter* other = parameterByIndex[male ? kParamEssFemale : kParamEssMale])
+  essFlags_ |= bit;
+  inputFilters_.setHighPassFrequency(male ? 5000.0f : 7000.0f);
+  inputFilters_.setLowPassFrequency(male ? 8000.0f : 10000.0f);
+  results_.essHighPassHz = inputFilters_.highPassTarget;
+  results_.essLowPassHz = inputFilters_.lowPassTarget;
+  inputFilters_.jumpToTargets();
+  essEnvelope_.clearState();
+  essBandBuffer_.clear();
+  scopeFeedBuffers_.clear();
+  if (Framework::IPluginParameter* other = parameterByIndex_[male ? kParamEssFemale : kParamEssMale])
     other->setNormalized(0.0, 0);
 }
 
@@ -882,25 +882,25 @@ void AnalyserProcessor::onParameterChanged(Framework::IPluginParameter* paramete
   {
     Core::ScopedLock lock(analysisLock_);
     switch (index) {
-      case kParamInputGain: inputGain = static_cast<float>(v); break;
+      case kParamInputGain: inputGain_ = static_cast<float>(v); break;
       case kParamMeteringMode: {
         const int32_t m = ClampToRow(kParamMeteringMode, asInt);
-        meteringMode = m;
-        histogramMode = m == kMeteringHistogram;
-        for (CFloatingRMS& meter : rmsMeters) meter.doubled = m >= kMeteringK12;
+        meteringMode_ = m;
+        histogramMode_ = m == kMeteringHistogram;
+        for (CFloatingRMS& meter : rmsMeters_) meter.doubled = m >= kMeteringK12;
         break;
       }
       case kParamRmsLength:
-        rmsLengthMs = static_cast<float>(v);
-        for (CFloatingRMS& meter : rmsMeters) {
-          meter.window = std::max(1.0f, rmsLengthMs);
+        rmsLengthMs_ = static_cast<float>(v);
+        for (CFloatingRMS& meter : rmsMeters_) {
+          meter.window = std::max(1.0f, rmsLengthMs_);
           meter.configure();
         }
         break;
       case kParamChannelMode: {
-        const int32_t old = scopeChannelMode;
-        scopeChannelMode = ClampToRow(kParamChannelMode, asInt);
-        unfreezeOnChange(old != scopeChannelMode);
+        const int32_t old = scopeChannelMode_;
+        scopeChannelMode_ = ClampToRow(kParamChannelMode, asInt);
+        unfreezeOnChange(old != scopeChannelMode_);
         break;
       }
       case kParamSyncMode: {
@@ -911,54 +911,54 @@ void AnalyserProcessor::onParameterChanged(Framework::IPluginParameter* paramete
         break;
       }
       case kParamSyncBeatTime: {
-        const int32_t old = syncBeatIndex;
-        syncBeatIndex = ClampToRow(kParamSyncBeatTime, asInt);
+        const int32_t old = syncBeatIndex_;
+        syncBeatIndex_ = ClampToRow(kParamSyncBeatTime, asInt);
         updateScopeSync();
-        unfreezeOnChange(old != syncBeatIndex);
+        unfreezeOnChange(old != syncBeatIndex_);
         break;
       }
       case kParamSyncPitch: {
-        const int32_t old = syncPitchNote;
-        syncPitchNote = asInt;
+        const int32_t old = syncPitchNote_;
+        syncPitchNote_ = asInt;
         updateScopeSync();
-        unfreezeOnChange(old != syncPitchNote);
+        unfreezeOnChange(old != syncPitchNote_);
         break;
       }
       case kParamSyncFrequency: {
-        const float old = syncFrequencyHz;
-        syncFrequencyHz = static_cast<float>(v);
+        const float old = syncFrequencyHz_;
+        syncFrequencyHz_ = static_cast<float>(v);
         updateScopeSync();
-        unfreezeOnChange(old != syncFrequencyHz);
+        unfreezeOnChange(old != syncFrequencyHz_);
         break;
       }
       case kParamVisibleTimeMs: {
-        const float old = visibleTimeMs;
-        visibleTimeMs = static_cast<float>(v);
+        const float old = visibleTimeMs_;
+        visibleTimeMs_ = static_cast<float>(v);
         updateScopeSync();
-        unfreezeOnChange(old != visibleTimeMs);
+        unfreezeOnChange(old != visibleTimeMs_);
         break;
       }
       case kParamVisibleTimeMultiplier: {
-        const int32_t old = syncMultiplier;
-        syncMultiplier = asInt;
+        const int32_t old = syncMultiplier_;
+        syncMultiplier_ = asInt;
         updateScopeSync();
-        unfreezeOnChange(old != syncMultiplier);
+        unfreezeOnChange(old != syncMultiplier_);
         break;
       }
-      case kParamScopeFreeze: scopeFrozen = IsSwitchOn(v); break;
+      case kParamScopeFreeze: scopeFrozen_ = IsSwitchOn(v); break;
       case kParamEssMale:
       case kParamEssFemale: essSwitch(index, v); break;
       case kParamFftSize:
-        fftSizeIndex = ClampToRow(kParamFftSize, asInt);
+        fftSizeIndex_ = ClampToRow(kParamFftSize, asInt);
         setupFFT();
         break;
       case kParamUpdateSpeed:
-        updateSpeed = static_cast<float>(v);
+        updateSpeed_ = static_cast<float>(v);
         setupFFT();
         break;
-      case kParamSpectrumFreeze: spectrumFrozen = IsSwitchOn(v); break;
+      case kParamSpectrumFreeze: spectrumFrozen_ = IsSwitchOn(v); break;
       case kParamProjectorFrequency:
-        projectorFrequency = static_cast<float>(ProjectorFrequencyHz(v, results_.sampleRate));
+        projectorFrequency_ = static_cast<float>(ProjectorFrequencyHz(v, results_.sampleRate));
         break;
       default: break;  // display options of the editor
     }
@@ -974,28 +974,28 @@ void AnalyserProcessor::updateScopeSync() {
   switch (results_.syncMode) {
     case kSyncFree:
       restart = false;
-      period = visibleTimeMs;
+      period = visibleTimeMs_;
       break;
     case kSyncTransient:
-    case kSyncTime: period = visibleTimeMs; break;
+    case kSyncTime: period = visibleTimeMs_; break;
     case kSyncBeatTime:
-      period = NoteValueToMs(StandardNoteValueList(), syncBeatIndex, results_.tempo) * syncMultiplier;
+      period = NoteValueToMs(StandardNoteValueList(), syncBeatIndex_, results_.tempo) * syncMultiplier_;
       break;
     case kSyncPitch: {
-      const float hz = 13.75f * std::pow(2.0f, static_cast<float>(syncPitchNote - 9) / 12.0f);
-      period = 1000.0 / static_cast<double>(hz) * syncMultiplier;
+      const float hz = 13.75f * std::pow(2.0f, static_cast<float>(syncPitchNote_ - 9) / 12.0f);
+      period = 1000.0 / static_cast<double>(hz) * syncMultiplier_;
       break;
     }
-    case kSyncFrequency: period = 1000.0 / static_cast<double>(syncFrequencyHz) * syncMultiplier; break;
+    case kSyncFrequency: period = 1000.0 / static_cast<double>(syncFrequencyHz_) * syncMultiplier_; break;
     default: break;
   }
   // At least 1 ms; an infinite or undefined period (a frequency of 0) shows
   // the longest visible time instead.
   if (!(period == period) || period > 1.0e7) period = 1.0e7;
   period = std::max(1.0, period);
-  scopeDataProvider.setTimeMs(static_cast<float>(period));
+  scopeDataProvider_.setTimeMs(static_cast<float>(period));
   results_.syncPeriodMs = period;
-  if (restart != scopeDataProvider.syncEnabled()) scopeDataProvider.setSyncEnabled(restart);
+  if (restart != scopeDataProvider_.syncEnabled()) scopeDataProvider_.setSyncEnabled(restart);
   if (editorOpen()) EditorCalls::SetSyncPeriod(*editor_, static_cast<float>(period));
 }
 
@@ -1019,7 +1019,7 @@ int32_t SamplesToSyncBoundary(int32_t syncMode, int32_t samplesToTransient, doub
 }
 
 int32_t AnalyserProcessor::samplesToSyncBoundary() {
-  return SamplesToSyncBoundary(results_.syncMode, samplesToTransient, results_.syncPeriodMs,
+  return SamplesToSyncBoundary(results_.syncMode, samplesToTransient_, results_.syncPeriodMs,
                                static_cast<double>(results_.sampleRate), results_.samplePosition,
                                results_.syncOffsetMs);
 }
@@ -1027,15 +1027,15 @@ int32_t AnalyserProcessor::samplesToSyncBoundary() {
 void AnalyserProcessor::setupFFT() {
   Core::ScopedLock lock(analysisLock_);
   const int32_t size =
-      CSpectrumFrames::SizeForRate(kFftBaseSizes[ClampToRow(kParamFftSize, fftSizeIndex)], results_.sampleRate);
-  spectrum.setup(size, updateSpeed);
-  for (int32_t c = 0; c < kAnalysisChannels; ++c) results_.spectrumMagnitudes[c] = spectrum.magnitudes(c);
-  results_.fftSize = spectrum.fftSize;
-  results_.fftHop = spectrum.fftHop;
+      CSpectrumFrames::SizeForRate(kFftBaseSizes[ClampToRow(kParamFftSize, fftSizeIndex_)], results_.sampleRate);
+  spectrum_.setup(size, updateSpeed_);
+  for (int32_t c = 0; c < kAnalysisChannels; ++c) results_.spectrumMagnitudes[c] = spectrum_.magnitudes(c);
+  results_.fftSize = spectrum_.fftSize;
+  results_.fftHop = spectrum_.fftHop;
 }
 
 void AnalyserProcessor::publishHistogramCounts() {
-  for (int32_t c = 0; c < kAnalysisChannels; ++c) results_.histogramMaximumCounts[c] = histograms[c].maximumCount;
+  for (int32_t c = 0; c < kAnalysisChannels; ++c) results_.histogramMaximumCounts[c] = histograms_[c].maximumCount;
 }
 
 AnalysisResults AnalyserProcessor::snapshotResults() {
@@ -1044,29 +1044,29 @@ AnalysisResults AnalyserProcessor::snapshotResults() {
 }
 
 void AnalyserProcessor::setPresetName(const char* name) {
-  std::snprintf(currentPresetName, sizeof currentPresetName, "%s", name ? name : "");
+  std::snprintf(currentPresetName_, sizeof currentPresetName_, "%s", name ? name : "");
 }
 
 // ------------------------------------------------------------------- state
 
 int32_t AnalyserProcessor::getState(void** data) {
   if (!data) return 0;
-  Core::ScopedLock lock(stateLock);
-  stateStore.clear();
+  Core::ScopedLock lock(stateLock_);
+  stateStore_.clear();
   void* chunk = nullptr;
-  const int chunkLength = propertyManager.getChunk(&chunk);
-  stateStore.put("PP_DATA", chunk, chunkLength > 0 ? static_cast<uint32_t>(chunkLength) : 0u);
+  const int chunkLength = propertyManager_.getChunk(&chunk);
+  stateStore_.put("PP_DATA", chunk, chunkLength > 0 ? static_cast<uint32_t>(chunkLength) : 0u);
   float marker = 0.0f;
   {
     Core::ScopedLock analysis(analysisLock_);
-    marker = projectorFrequency;
+    marker = projectorFrequency_;
   }
-  const int32_t page = activePage.load();
-  stateStore.putInGroup(stateStore.group(), "PROJECTOR_FREQUENCY", &marker, 4);
-  stateStore.putInGroup(stateStore.group(), "EDITOR_ACTIVE_PAGE", &page, 4);
+  const int32_t page = activePage_.load();
+  stateStore_.putInGroup(stateStore_.group(), "PROJECTOR_FREQUENCY", &marker, 4);
+  stateStore_.putInGroup(stateStore_.group(), "EDITOR_ACTIVE_PAGE", &page, 4);
   void* blob = nullptr;
   uint32_t length = 0;
-  stateStore.serialize(&blob, &length);
+  stateStore_.serialize(&blob, &length);
   *data = blob;
   return blob ? static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX)) : 0;
 }
@@ -1075,7 +1075,7 @@ int32_t AnalyserProcessor::copyState(std::vector<uint8_t>& into) {
   into.clear();
   // The blob belongs to the state store until the next state call: copy it
   // before any other thread's call can rebuild it.
-  Core::ScopedLock lock(stateLock);
+  Core::ScopedLock lock(stateLock_);
   void* data = nullptr;
   const int32_t size = getState(&data);
   if (size <= 0 || data == nullptr) return 0;
@@ -1084,38 +1084,38 @@ int32_t AnalyserProcessor::copyState(std::vector<uint8_t>& into) {
 }
 
 void AnalyserProcessor::setState(const void* data, int32_t size) {
-  Core::ScopedLock lock(stateLock);
-  stateStore.parse(data, data && size > 0 ? static_cast<uint32_t>(size) : 0u);
+  Core::ScopedLock lock(stateLock_);
+  stateStore_.parse(data, data && size > 0 ? static_cast<uint32_t>(size) : 0u);
 
-  propertyManager.suspendNotifications();
-  propertyManager.resetToDefaults();
-  if (stateStore.has("PP_DATA")) {
+  propertyManager_.suspendNotifications();
+  propertyManager_.resetToDefaults();
+  if (stateStore_.has("PP_DATA")) {
     const void* chunk = nullptr;
     uint32_t chunkSize = 0;
-    stateStore.get("PP_DATA", chunk, chunkSize);
+    stateStore_.get("PP_DATA", chunk, chunkSize);
     if (chunk && chunkSize > 0 && chunkSize <= INT32_MAX)
-      propertyManager.setChunk(chunk, static_cast<int>(chunkSize), nullptr);
+      propertyManager_.setChunk(chunk, static_cast<int>(chunkSize), nullptr);
   }
-  restoring.store(true);
-  propertyManager.resumeNotifications();
-  restoring.store(false);
+  restoring_.store(true);
+  propertyManager_.resumeNotifications();
+  restoring_.store(false);
 
   float f = 0.0f;
-  if (Core::DataStoreEntry* entry = stateStore.findInGroup(stateStore.group(), "PROJECTOR_FREQUENCY", 4))
+  if (Core::DataStoreEntry* entry = stateStore_.findInGroup(stateStore_.group(), "PROJECTOR_FREQUENCY", 4))
     std::memcpy(&f, entry->data, 4);
   const float rate = currentSampleRate();
   if (!(f == f) || static_cast<double>(f) > static_cast<double>(rate) * 0.5) f = 0.0f;
-  if (Framework::IPluginParameter* marker = propertyManager.findParameterById(kParamProjectorFrequency)) {
+  if (Framework::IPluginParameter* marker = propertyManager_.findParameterById(kParamProjectorFrequency)) {
     const float half = rate * 0.5f;
     const float clamped = f <= 20.0f ? 20.0f : std::min(f, half);
     const float plain = half - 20.0f > 0.0f ? (clamped - 20.0f) / (half - 20.0f) : 0.0f;
     marker->setNormalized(static_cast<float>(marker->plainToNormalized(plain)), 0);
   }
 
-  if (Core::DataStoreEntry* entry = stateStore.findInGroup(stateStore.group(), "EDITOR_ACTIVE_PAGE", 4)) {
+  if (Core::DataStoreEntry* entry = stateStore_.findInGroup(stateStore_.group(), "EDITOR_ACTIVE_PAGE", 4)) {
     int32_t page = 0;
     std::memcpy(&page, entry->data, 4);
     setActivePage(page);  // a page outside 0..3 is ignored
   }
-  if (editor_) EditorCalls::RequestPage(*editor_, activePage.load());
+  if (editor_) EditorCalls::RequestPage(*editor_, activePage_.load());
 }

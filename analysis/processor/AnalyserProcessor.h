@@ -136,14 +136,14 @@ class AnalyserProcessor : public Framework::IPluginBase,
   void onThreadWork(uint32_t argument) override;
 
   // Any thread: the sample rate and the host block size as last set.
-  float currentSampleRate() const { return sampleRateShared.load(std::memory_order_relaxed); }
-  int32_t currentHostBlockSize() const { return hostBlockShared.load(std::memory_order_relaxed); }
+  float currentSampleRate() const { return sampleRateShared_.load(std::memory_order_relaxed); }
+  int32_t currentHostBlockSize() const { return hostBlockShared_.load(std::memory_order_relaxed); }
   // Editor side: the threading switch and the over-counter reset.
   void setThreadingEnabled(bool on);
-  bool isThreadingEnabled() const { return threadingEnabled.load(std::memory_order_relaxed); }
+  bool isThreadingEnabled() const { return threadingEnabled_.load(std::memory_order_relaxed); }
   void resetOverCounts();
   void setActivePage(int32_t page);
-  int32_t getActivePage() const { return activePage.load(std::memory_order_relaxed); }
+  int32_t getActivePage() const { return activePage_.load(std::memory_order_relaxed); }
   // Scope view: the drag offset in ms (under the analysis lock).
   void setSyncOffsetMs(float ms);
   // True when no record waits for the analysis and none is being analysed
@@ -156,8 +156,8 @@ class AnalyserProcessor : public Framework::IPluginBase,
   int64_t lostFrames() const { return lostFrames_.load(std::memory_order_relaxed); }
   // The worker's wake-ups from sleep, and the wake-up system calls the
   // hand-over made (for tests and benchmarks).
-  uint64_t workerWakeUps() const { return worker ? worker->wakeUps() : 0; }
-  uint64_t workerWakeCalls() const { return worker ? worker->wakeCalls() : 0; }
+  uint64_t workerWakeUps() const { return worker_ ? worker_->wakeUps() : 0; }
+  uint64_t workerWakeCalls() const { return worker_ ? worker_->wakeCalls() : 0; }
 
   // What the analysis hands over (EditorSeam.h). results() only with
   // the analysis lock held (the hand-over calls run with it);
@@ -169,13 +169,13 @@ class AnalyserProcessor : public Framework::IPluginBase,
   Core::CriticalSectionLock& analysisLock() { return analysisLock_; }
   // The scope's data provider: the analysis writes it under the analysis
   // lock, the scope view reads it under the provider's own lock.
-  CScopeSync& scopeData() { return scopeDataProvider; }
+  CScopeSync& scopeData() { return scopeDataProvider_; }
   // The parameters' property manager (the preset store's defaults).
-  Framework::CPropertyManager& properties() { return propertyManager; }
+  Framework::CPropertyManager& properties() { return propertyManager_; }
   // GUI thread: the current preset name, at most kPresetNameLength
   // characters (a longer name is cut).
   static constexpr int32_t kPresetNameLength = 254;
-  const char* presetName() const { return currentPresetName; }
+  const char* presetName() const { return currentPresetName_; }
   void setPresetName(const char* name);
 
  private:
@@ -236,62 +236,62 @@ class AnalyserProcessor : public Framework::IPluginBase,
   void noteEditorState();
 
   AnalyserEditor* editor_ = nullptr;
-  Framework::CPropertyManager propertyManager;
-  Framework::IPluginParameter* parameterByIndex[kParameterCount] = {};
-  Core::CDataStore stateStore;
-  Core::CriticalSectionLock stateLock;
-  std::atomic<bool> bypassed{false};
+  Framework::CPropertyManager propertyManager_;
+  Framework::IPluginParameter* parameterByIndex_[kParameterCount] = {};
+  Core::CDataStore stateStore_;
+  Core::CriticalSectionLock stateLock_;
+  std::atomic<bool> bypassed_{false};
 
   // The analysis' state, under analysisLock_. What the hand-over reads is in
   // results_ (sample rate, tempo, levels, sync figures and the rest).
   AnalysisResults results_;
-  int32_t samplesPerMs = 44;
-  double beatsPerSample = 0.0;
-  double samplesPerBeat = 44100.0;
-  bool wasPlaying = false;
-  std::atomic<int32_t> activePage{kPageRuriz};
+  int32_t samplesPerMs_ = 44;
+  double beatsPerSample_ = 0.0;
+  double samplesPerBeat_ = 44100.0;
+  bool wasPlaying_ = false;
+  std::atomic<int32_t> activePage_{kPageRuriz};
 
-  Framework::CNChannelBuffer channelBuffers;
-  float inputGain = 1.0f;
-  int32_t meteringMode = 0;
-  float rmsLengthMs = 500.0f;
-  CFloatingRMS rmsMeters[kAnalysisChannels];
-  bool histogramMode = false;
-  CFloatingHistogram histograms[kAnalysisChannels];
+  Framework::CNChannelBuffer channelBuffers_;
+  float inputGain_ = 1.0f;
+  int32_t meteringMode_ = 0;
+  float rmsLengthMs_ = 500.0f;
+  CFloatingRMS rmsMeters_[kAnalysisChannels];
+  bool histogramMode_ = false;
+  CFloatingHistogram histograms_[kAnalysisChannels];
 
-  Framework::CNChannelBuffer scopeFeedBuffers;
-  int32_t scopeChannelMode = 0;
-  bool scopeFrozen = false;
-  int32_t syncBeatIndex = 0;
-  int32_t syncPitchNote = 0;
-  float syncFrequencyHz = 0.0f;
-  float visibleTimeMs = 0.25f;
-  int32_t syncMultiplier = 4;
-  CTransientDetector transientDetector;
-  int32_t samplesToTransient = -1;
-  uint32_t essFlags = 0;
-  Framework::CNChannelBuffer essBandBuffer;
-  CInputFilterEngine inputFilters;
-  PeakHoldEnvelope essEnvelope;
-  CScopeSync scopeDataProvider;
-  Analysis::ScopeLayerInput layerInputs[kLayerCount];
-  Analysis::ScopeLayerInput* layerInputPointers[kLayerCount] = {};
+  Framework::CNChannelBuffer scopeFeedBuffers_;
+  int32_t scopeChannelMode_ = 0;
+  bool scopeFrozen_ = false;
+  int32_t syncBeatIndex_ = 0;
+  int32_t syncPitchNote_ = 0;
+  float syncFrequencyHz_ = 0.0f;
+  float visibleTimeMs_ = 0.25f;
+  int32_t syncMultiplier_ = 4;
+  CTransientDetector transientDetector_;
+  int32_t samplesToTransient_ = -1;
+  uint32_t essFlags_ = 0;
+  Framework::CNChannelBuffer essBandBuffer_;
+  CInputFilterEngine inputFilters_;
+  PeakHoldEnvelope essEnvelope_;
+  CScopeSync scopeDataProvider_;
+  Analysis::ScopeLayerInput layerInputs_[kLayerCount];
+  Analysis::ScopeLayerInput* layerInputPointers_[kLayerCount] = {};
 
-  bool spectrumFrozen = false;
-  int32_t fftSizeIndex = 0;
-  float updateSpeed = 1.0f;
-  float projectorFrequency = 0.0f;
-  CSpectrumFrames spectrum;  // size, hop, rings, window, frame, output, magnitudes
+  bool spectrumFrozen_ = false;
+  int32_t fftSizeIndex_ = 0;
+  float updateSpeed_ = 1.0f;
+  float projectorFrequency_ = 0.0f;
+  CSpectrumFrames spectrum_;  // size, hop, rings, window, frame, output, magnitudes
 
-  CStereoCorrelation correlationState;
+  CStereoCorrelation correlationState_;
 
   Core::CriticalSectionLock analysisLock_;
-  std::unique_ptr<Framework::CNChannelBuffer> recordBuffers[2];
-  std::vector<Framework::IPluginParameter*> parameters;
-  std::atomic<int32_t> hostBlockShared{kDefaultBlockLength};
-  std::atomic<bool> restoring{false};
-  char currentPresetName[kPresetNameLength + 1] = "Default";
-  std::atomic<bool> shuttingDown{false};
+  std::unique_ptr<Framework::CNChannelBuffer> recordBuffers_[2];
+  std::vector<Framework::IPluginParameter*> parameters_;
+  std::atomic<int32_t> hostBlockShared_{kDefaultBlockLength};
+  std::atomic<bool> restoring_{false};
+  char currentPresetName_[kPresetNameLength + 1] = "Default";
+  std::atomic<bool> shuttingDown_{false};
 
   // The audio thread's side of the hand-over, on lines of their own, grouped
   // by who touches them: a process call that completes no record touches
@@ -302,26 +302,26 @@ class AnalyserProcessor : public Framework::IPluginBase,
   // there do not wait for another core.
   //
   // Every call.
-  alignas(64) int32_t framesToFill = 0;
-  int32_t blockLength = 1024;
+  alignas(64) int32_t framesToFill_ = 0;
+  int32_t blockLength_ = 1024;
   // Frames written past blockLength while the analysis was busy; the
   // record buffers hold recordCapacity frames.
-  int32_t overflowFrames = 0;
-  int32_t recordCapacity = 0;
+  int32_t overflowFrames_ = 0;
+  int32_t recordCapacity_ = 0;
   // The current record's samples (currentRecord->samples).
   float* fillSamples_[2] = {nullptr, nullptr};
-  BlockRecord* currentRecord = &records[1];
-  Core::Threads::CPersistentThread* worker = nullptr;
+  BlockRecord* currentRecord_ = &records_[1];
+  Core::Threads::CPersistentThread* worker_ = nullptr;
   // The block being processed is an offline render.
   std::atomic<bool> offline_{false};
-  bool workerRunning = false;
+  bool workerRunning_ = false;
   // A record-completing call.
   // Record length when the worker analyses with the editor closed, and with
   // it open (the buffers hold twice this, and the spare room).
-  alignas(64) int32_t longRecordLength = kDefaultBlockLength;
-  int32_t openRecordLength = kDefaultBlockLength;
-  Framework::LastGoodTempo lastGoodTempo{120.0f};
-  double recordPpq = 0.0;
+  alignas(64) int32_t longRecordLength_ = kDefaultBlockLength;
+  int32_t openRecordLength_ = kDefaultBlockLength;
+  Framework::LastGoodTempo lastGoodTempo_{120.0f};
+  double recordPpq_ = 0.0;
   // The time of the last hand-over (ticks_), and the clock's ticks per
   // frame at the current sample rate.
   int64_t handOverTicks_ = 0;
@@ -332,9 +332,9 @@ class AnalyserProcessor : public Framework::IPluginBase,
   // (the analysis cuts records at its grid), the threading switch, the
   // sample rate as last set.
   alignas(64) Platform::TickClock ticks_;
-  int32_t hostBlockLength = kDefaultBlockLength;
-  std::atomic<bool> threadingEnabled{true};
-  std::atomic<float> sampleRateShared{44100.0f};
+  int32_t hostBlockLength_ = kDefaultBlockLength;
+  std::atomic<bool> threadingEnabled_{true};
+  std::atomic<float> sampleRateShared_{44100.0f};
   // The worker's side: set (release) by the audio thread when it hands over
   // a record, cleared (release, under analysisLock_) once the analysis has
   // read it: a record is analysed at most once, and its memory goes back to
@@ -347,7 +347,7 @@ class AnalyserProcessor : public Framework::IPluginBase,
   std::atomic<bool> editorSeen_{false};
   // The record the analysis reads; swapped with currentRecord by the audio
   // thread only while readyPending_ is clear.
-  BlockRecord* readyRecord = &records[0];
+  BlockRecord* readyRecord_ = &records_[0];
   // Audio thread to worker: when the next record should be complete and its
   // length, in ticks_; the worker naps until then.
   std::atomic<int64_t> nextRecordDue_{0};
@@ -355,7 +355,7 @@ class AnalyserProcessor : public Framework::IPluginBase,
   std::atomic<int64_t> analysedFrames_{0};
   // The two records' headers, a line each: the audio thread writes the
   // completed record's, the analysis reads the ready one's.
-  BlockRecord records[2];
+  BlockRecord records_[2];
 };
 
 // Samples from the analysed position to the next scope sync boundary

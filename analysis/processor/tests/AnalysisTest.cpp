@@ -55,25 +55,25 @@ class RawTempoContext final : public Framework::IProcessContext {
 class AnalysisFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings.writeThreading("FALSE");
-    plugin = MakePlugin(kRate, 1024);
-    processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
-    editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
-    ASSERT_NE(processor, nullptr);
-    ASSERT_NE(editor, nullptr);
-    editor->open(nullptr);
+    settings_.writeThreading("FALSE");
+    plugin_ = MakePlugin(kRate, 1024);
+    processor_ = dynamic_cast<AnalyserProcessor*>(plugin_.get());
+    editor_ = dynamic_cast<AnalyserEditor*>(plugin_->getEditor());
+    ASSERT_NE(processor_, nullptr);
+    ASSERT_NE(editor_, nullptr);
+    editor_->open(nullptr);
   }
-  void TearDown() override { editor->close(); }
+  void TearDown() override { editor_->close(); }
 
-  void page(int32_t p) { editor->selectPage(p); }
-  void set(int32_t index, float plain) { plugin->getParameter(index)->setPlain(plain); }
+  void page(int32_t p) { editor_->selectPage(p); }
+  void set(int32_t index, float plain) { plugin_->getParameter(index)->setPlain(plain); }
   void feed(const std::vector<float>& l, const std::vector<float>& r, float tempo = 120.0f) {
-    Feed(*plugin, l.data(), r.data(), static_cast<int32_t>(l.size()), 512, tempo);
+    Feed(*plugin_, l.data(), r.data(), static_cast<int32_t>(l.size()), 512, tempo);
   }
 
   // One scope layer as (minimum, maximum) pairs.
   std::vector<float> layer(int32_t index) {
-    CScopeSync& provider = processor->scopeData();
+    CScopeSync& provider = processor_->scopeData();
     const int32_t points = provider.pointCount();
     std::vector<float> pairs(2 * static_cast<size_t>(points));
     EXPECT_TRUE(provider.tryLock());
@@ -82,10 +82,10 @@ class AnalysisFixture : public ::testing::Test {
     return pairs;
   }
 
-  SettingsFolder settings;
-  PluginPtr plugin;
-  AnalyserProcessor* processor = nullptr;
-  AnalyserEditor* editor = nullptr;
+  SettingsFolder settings_;
+  PluginPtr plugin_;
+  AnalyserProcessor* processor_ = nullptr;
+  AnalyserEditor* editor_ = nullptr;
 };
 
 }  // namespace
@@ -103,7 +103,7 @@ TEST_F(AnalysisFixture, MetersOfAFullScaleSine) {
   for (const Case& c : {Case{1, std::sqrt(0.5)}, Case{3, 1.0}}) {
     set(kParamMeteringMode, c.mode);
     feed(s, s);
-    EditorModel::CVUMeter_Stereo& meter = *editor->inputMeter;
+    EditorModel::CVUMeter_Stereo& meter = *editor_->inputMeter;
     EXPECT_NEAR(meter.left.lastPeak, 1.0f, 3e-3f);
     EXPECT_LE(meter.left.lastPeak, 1.0f);
     EXPECT_NEAR(meter.right.lastRms, c.rms, 2e-3) << c.mode;
@@ -114,7 +114,7 @@ TEST_F(AnalysisFixture, MetersOfAFullScaleSine) {
   // Histogram of the last second (mode 1 was on for exactly one second).
   set(kParamMeteringMode, 1);
   feed(s, s);
-  const EditorModel::CVUMeter_Mono& left = editor->inputMeter->left;
+  const EditorModel::CVUMeter_Mono& left = editor_->inputMeter->left;
   int32_t fullest = 0;
   for (int32_t k = 0; k < CFloatingHistogram::kDisplayBins; ++k)
     if (left.histogram[k].count > left.histogram[fullest].count) fullest = k;
@@ -142,7 +142,7 @@ TEST_F(AnalysisFixture, ChunkPeaksAreTheVectorPeaksOfItsChannels) {
   std::mt19937 random(7);
   std::uniform_real_distribution<float> level(-1.2f, 1.2f);
   for (const Case& c : cases) {
-    processor->setSampleRate(c.rate);
+    processor_->setSampleRate(c.rate);
     const int32_t chunk = static_cast<int32_t>(c.rate / 1000.0);
     std::vector<float> l(static_cast<size_t>(chunk) * 8), r(l.size());
     for (size_t i = 0; i < l.size(); ++i) {
@@ -150,9 +150,9 @@ TEST_F(AnalysisFixture, ChunkPeaksAreTheVectorPeaksOfItsChannels) {
       r[i] = i % 5 == 0 ? -l[i] : level(random);
     }
     l[l.size() - static_cast<size_t>(chunk)] = c.first;
-    processor->setBlockSize(static_cast<int32_t>(l.size()));
-    Feed(*plugin, l.data(), r.data(), static_cast<int32_t>(l.size()), static_cast<int32_t>(l.size()));
-    const AnalysisResults results = processor->snapshotResults();
+    processor_->setBlockSize(static_cast<int32_t>(l.size()));
+    Feed(*plugin_, l.data(), r.data(), static_cast<int32_t>(l.size()), static_cast<int32_t>(l.size()));
+    const AnalysisResults results = processor_->snapshotResults();
     ASSERT_EQ(results.chunkFrames, chunk) << c.rate;
     const int32_t n = chunk;
     std::vector<float> channels[kAnalysisChannels];
@@ -177,19 +177,19 @@ TEST_F(AnalysisFixture, ChunkPeaksAreTheVectorPeaksOfItsChannels) {
 // Every chunk whose peak exceeds 1.0 counts once; the editor's reset clears
 // the counters.
 TEST_F(AnalysisFixture, OversCountChunksAndReset) {
-  plugin->setBlockSize(4800);  // whole records of 100 chunks
+  plugin_->setBlockSize(4800);  // whole records of 100 chunks
   set(kParamInputGain, 2.0f);
   const std::vector<float> s = Sine(1000.0, 0.75, 48000);
   const std::vector<float> silence(48000, 0.0f);
   feed(s, silence);
   // 48-frame chunks: 1000 chunks, each with a peak of 1.5.
-  EXPECT_EQ(editor->inputMeter->left.overCount, 1000);
-  EXPECT_EQ(editor->inputMeter->right.overCount, 0);
-  EXPECT_EQ(editor->inputMeter->overReadout, 1000);
-  EXPECT_EQ(editor->inputMeter->left.overLamp, 255);
-  editor->notify(nullptr, "kNotifyResetInputVU");
+  EXPECT_EQ(editor_->inputMeter->left.overCount, 1000);
+  EXPECT_EQ(editor_->inputMeter->right.overCount, 0);
+  EXPECT_EQ(editor_->inputMeter->overReadout, 1000);
+  EXPECT_EQ(editor_->inputMeter->left.overLamp, 255);
+  editor_->notify(nullptr, "kNotifyResetInputVU");
   feed(silence, silence);
-  EXPECT_EQ(editor->inputMeter->left.overCount, 0);
+  EXPECT_EQ(editor_->inputMeter->left.overCount, 0);
 }
 
 TEST_F(AnalysisFixture, SpectrumPeakLandsInTheSinesBin) {
@@ -202,7 +202,7 @@ TEST_F(AnalysisFixture, SpectrumPeakLandsInTheSinesBin) {
     page(kPageSpectrum);  // clears the view
     const std::vector<float> s = Sine(c.bin * kRate / 2048.0, 1.0, 16384);
     feed(s, s);
-    EditorModel::CSpectrum& view = *editor->spectrumView;
+    EditorModel::CSpectrum& view = *editor_->spectrumView;
     ASSERT_EQ(view.binCount, 2048);
     const float* bins = view.bins.get();
     const int32_t peak = static_cast<int32_t>(std::max_element(bins, bins + 1025) - bins);
@@ -219,20 +219,20 @@ TEST_F(AnalysisFixture, ClosedEditorRestsTheSpectrumAndOpensOnAFullWindow) {
   page(kPageSpectrum);
   set(kParamFftSize, 0);       // 2048 points at 48 kHz
   set(kParamUpdateSpeed, 16);  // hop 128
-  editor->close();
+  editor_->close();
   const std::vector<float> s = Sine(100 * kRate / 2048.0, 1.0, 8192 + 1024);
   const std::vector<float> before(s.begin(), s.begin() + 8192), after(s.begin() + 8192, s.end());
   feed(before, before);
   {
-    const AnalysisResults r = processor->snapshotResults();
+    const AnalysisResults r = processor_->snapshotResults();
     ASSERT_EQ(r.fftSize, 2048);
     for (int32_t k = 1; k <= 1024; ++k) ASSERT_EQ(r.spectrumMagnitudes[kChannelMid][k], -192.0f) << k;
   }
-  editor->open(nullptr);
+  editor_->open(nullptr);
   // One record (1024 frames): the window's first half arrived while the
   // editor was closed.
   feed(after, after);
-  const AnalysisResults r = processor->snapshotResults();
+  const AnalysisResults r = processor_->snapshotResults();
   EXPECT_NEAR(r.spectrumMagnitudes[kChannelMid][100], 11.96f, 0.1f);
 }
 
@@ -253,12 +253,12 @@ TEST_F(AnalysisFixture, CorrelationOfInPhaseAntiPhaseAndUnrelatedChannels) {
   };
   for (const Case& c : {Case{&a, 1.0f, 0.01f}, Case{&minus, -1.0f, 0.01f}, Case{&b, 0.0f, 0.1f}}) {
     feed(a, *c.right);
-    EXPECT_NEAR(editor->correlationMeter->value, c.expected, c.tolerance);
+    EXPECT_NEAR(editor_->correlationMeter->value, c.expected, c.tolerance);
   }
   // The goniometer got the newest points: anti-phase input lies on the
   // horizontal axis (y at the middle).
   feed(a, minus);
-  const EditorModel::CGoniometer& g = *editor->goniometer;
+  const EditorModel::CGoniometer& g = *editor_->goniometer;
   ASSERT_EQ(g.pointCount, EditorModel::CGoniometer::PointCountForRate(48000.0f));
   EXPECT_DOUBLE_EQ(g.point(g.pointCount - 1).y, 100.0);
 
@@ -269,7 +269,7 @@ TEST_F(AnalysisFixture, CorrelationOfInPhaseAntiPhaseAndUnrelatedChannels) {
   for (int32_t i = 0; i < g.pointCount; ++i) {
     ASSERT_TRUE(std::isfinite(g.points[i].x) && std::isfinite(g.points[i].y)) << i;
   }
-  EXPECT_TRUE(std::isfinite(editor->correlationMeter->value));
+  EXPECT_TRUE(std::isfinite(editor_->correlationMeter->value));
 }
 
 // Free mode, 5 s over 200 points: a sine fills layer 0..2, clipping fills
@@ -299,14 +299,14 @@ TEST_F(AnalysisFixture, ScopeLayersAndTransientMarkers) {
     EXPECT_NEAR(envelope[p + 1], 1.25f, 1e-3f);
     EXPECT_EQ(clip[p + 1], 1.0f);
   }
-  EXPECT_TRUE(editor->scopeView->takeDirty());
+  EXPECT_TRUE(editor_->scopeView->takeDirty());
 
   // A frozen scope stands still while the meters run on.
   set(kParamScopeFreeze, 1);
   const std::vector<float> silence(48000, 0.0f);
   feed(silence, silence);
   EXPECT_EQ(layer(0), envelope);
-  EXPECT_EQ(editor->inputMeter->left.lastPeak, 0.0f);
+  EXPECT_EQ(editor_->inputMeter->left.lastPeak, 0.0f);
 }
 
 // 'Ess' gate: a band tone (6.5 kHz for the male band) opens layer 4, a low
@@ -328,9 +328,9 @@ TEST_F(AnalysisFixture, EssMarkersFollowTheBand) {
   EXPECT_GT(gateMax(), 0.6f);
   // Female on turns male off (and the band moves to 7..10 kHz).
   set(kParamEssFemale, 1);
-  EXPECT_EQ(plugin->getParameter(kParamEssMale)->getValue(), 0.0f);
-  EXPECT_EQ(processor->snapshotResults().essHighPassHz, 7000.0f);
-  EXPECT_EQ(processor->snapshotResults().essLowPassHz, 10000.0f);
+  EXPECT_EQ(plugin_->getParameter(kParamEssMale)->getValue(), 0.0f);
+  EXPECT_EQ(processor_->snapshotResults().essHighPassHz, 7000.0f);
+  EXPECT_EQ(processor_->snapshotResults().essLowPassHz, 10000.0f);
 }
 
 // The top value of every integer setting the analysis reads takes effect:
@@ -350,14 +350,14 @@ TEST_F(AnalysisFixture, TopValuesReachTheAnalysis) {
   };
   const Case cases[] = {
       {"channel mode Max: the sample of the larger magnitude", {{kParamChannelMode, 4}}, lowestOfLayer0, -0.8},
-      {"sync mode Time", {{kParamSyncMode, 5}}, [&] { return processor->snapshotResults().syncMode; }, kSyncTime},
+      {"sync mode Time", {{kParamSyncMode, 5}}, [&] { return processor_->snapshotResults().syncMode; }, kSyncTime},
       {"beat time 8 Bars, once, at 120 bpm",
        {{kParamSyncMode, 2}, {kParamVisibleTimeMultiplier, 1}, {kParamSyncBeatTime, 8}},
-       [&] { return processor->snapshotResults().syncPeriodMs; },
+       [&] { return processor_->snapshotResults().syncPeriodMs; },
        16000.0},
       {"FFT size Ultra at 48 kHz",
        {{kParamFftSize, 0}, {kParamFftSize, 3}},
-       [&] { return processor->snapshotResults().fftSize; },
+       [&] { return processor_->snapshotResults().fftSize; },
        16384.0},
   };
   for (const Case& c : cases) {
@@ -391,9 +391,9 @@ TEST_F(AnalysisFixture, SyncPeriodsFollowTempoAndSettings) {
     set(kParamSyncMode, static_cast<float>(c.mode));
     for (const auto& [index, value] : c.parameters) set(index, value);
     feed(s, s, c.tempo);
-    EXPECT_NEAR(editor->scopeView->visiblePeriodMs, c.periodMs, 0.01) << c.mode << " at " << c.tempo;
-    EXPECT_NEAR(processor->scopeData().timeMs(), c.periodMs, 0.01);
-    EXPECT_EQ(processor->scopeData().syncEnabled(), c.sync);
+    EXPECT_NEAR(editor_->scopeView->visiblePeriodMs, c.periodMs, 0.01) << c.mode << " at " << c.tempo;
+    EXPECT_NEAR(processor_->scopeData().timeMs(), c.periodMs, 0.01);
+    EXPECT_EQ(processor_->scopeData().syncEnabled(), c.sync);
   }
   // A host tempo that is not usable keeps the last good one.
   set(kParamSyncMode, 2);
@@ -405,8 +405,8 @@ TEST_F(AnalysisFixture, SyncPeriodsFollowTempoAndSettings) {
     b.set(s.data(), s.data(), 2048);
     Framework::CProcessContext base(b.in, 2, b.out, 2, nullptr, 2048);
     RawTempoContext context(base, bad);
-    plugin->process(&context);
-    EXPECT_NEAR(editor->scopeView->visiblePeriodMs, 2000.0, 0.01) << bad;
+    plugin_->process(&context);
+    EXPECT_NEAR(editor_->scopeView->visiblePeriodMs, 2000.0, 0.01) << bad;
   }
 }
 
@@ -417,25 +417,25 @@ TEST_F(AnalysisFixture, PagesAndClosedEditor) {
   const std::vector<float> s = Sine(1000.0, 0.5, 48000);
   const std::vector<float> silence(48000, 0.0f);
   feed(s, silence);
-  EXPECT_NEAR(processor->snapshotResults().rmsLevels[kChannelMid], 0.25 / std::sqrt(2.0), 1e-3);
-  EXPECT_NEAR(editor->midSideMeter->left.lastRms, processor->snapshotResults().rmsLevels[kChannelMid], 1e-6);
+  EXPECT_NEAR(processor_->snapshotResults().rmsLevels[kChannelMid], 0.25 / std::sqrt(2.0), 1e-3);
+  EXPECT_NEAR(editor_->midSideMeter->left.lastRms, processor_->snapshotResults().rmsLevels[kChannelMid], 1e-6);
   page(kPageSpectrum);
   feed(silence, silence);
-  EXPECT_NEAR(processor->snapshotResults().rmsLevels[kChannelMid], 0.25 / std::sqrt(2.0), 1e-3);  // kept
-  EXPECT_NEAR(processor->snapshotResults().rmsLevels[kChannelLeft], 0.0, 1e-6);
-  const float shown = editor->midSideMeter->left.lastRms;
+  EXPECT_NEAR(processor_->snapshotResults().rmsLevels[kChannelMid], 0.25 / std::sqrt(2.0), 1e-3);  // kept
+  EXPECT_NEAR(processor_->snapshotResults().rmsLevels[kChannelLeft], 0.0, 1e-6);
+  const float shown = editor_->midSideMeter->left.lastRms;
   feed(s, s);
-  EXPECT_EQ(editor->midSideMeter->left.lastRms, shown);  // hidden meter not fed
+  EXPECT_EQ(editor_->midSideMeter->left.lastRms, shown);  // hidden meter not fed
 
-  editor->close();
-  EXPECT_EQ(editor->inputMeter, nullptr);
+  editor_->close();
+  EXPECT_EQ(editor_->inputMeter, nullptr);
   feed(s, s);  // nothing to hand to, nothing breaks
-  plugin->setBlockSize(256);
-  editor->open(nullptr);
-  EXPECT_EQ(editor->shownPage.load(), kPageSpectrum);
-  EXPECT_EQ(editor->systemInfo->blockSize, 256);
-  plugin->setBlockSize(128);
-  EXPECT_EQ(editor->systemInfo->blockSize, 128);
+  plugin_->setBlockSize(256);
+  editor_->open(nullptr);
+  EXPECT_EQ(editor_->shownPage.load(), kPageSpectrum);
+  EXPECT_EQ(editor_->systemInfo->blockSize, 256);
+  plugin_->setBlockSize(128);
+  EXPECT_EQ(editor_->systemInfo->blockSize, 128);
 }
 
 // A restore records its page for the editor and switches on the next idle
@@ -447,13 +447,13 @@ TEST_F(AnalysisFixture, RestoredPageSwitchesAtTheNextIdle) {
   const unsigned char* blob = nullptr;
   uint32_t length = 0;
   store.serialize(blob, length);
-  plugin->setState(blob, static_cast<int32_t>(length));
-  EXPECT_EQ(processor->getActivePage(), kPageStereofield);
-  EXPECT_EQ(editor->shownPage.load(), kPageRuriz);
-  EXPECT_EQ(editor->presetNotices.load(), 0);
-  editor->idle();
-  EXPECT_EQ(editor->shownPage.load(), kPageStereofield);
-  EXPECT_EQ(editor->presetNotices.load(), 1);
-  EXPECT_TRUE(editor->goniometer->isEffectivelyVisible());
-  EXPECT_FALSE(editor->scopeView->isEffectivelyVisible());
+  plugin_->setState(blob, static_cast<int32_t>(length));
+  EXPECT_EQ(processor_->getActivePage(), kPageStereofield);
+  EXPECT_EQ(editor_->shownPage.load(), kPageRuriz);
+  EXPECT_EQ(editor_->presetNotices.load(), 0);
+  editor_->idle();
+  EXPECT_EQ(editor_->shownPage.load(), kPageStereofield);
+  EXPECT_EQ(editor_->presetNotices.load(), 1);
+  EXPECT_TRUE(editor_->goniometer->isEffectivelyVisible());
+  EXPECT_FALSE(editor_->scopeView->isEffectivelyVisible());
 }
