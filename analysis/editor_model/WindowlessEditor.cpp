@@ -249,10 +249,10 @@ void AnalyserEditor::open(void* parentWindow) {
     systemInfo->blockSize = processor->currentHostBlockSize();
     const int32_t wanted = pendingPage.load();
     showPage(wanted >= 0 && wanted <= 3 ? wanted : processor->getActivePage());
-    parent = parentWindow;
+    parent_ = parentWindow;
     // The page the window opens on already is the requested one.
     pageSwitchRequested.store(false);
-    openFlag.store(true, std::memory_order_release);
+    openFlag_.store(true, std::memory_order_release);
   }
   Framework::IdleList::instance().add(this);
 }
@@ -260,7 +260,7 @@ void AnalyserEditor::open(void* parentWindow) {
 void AnalyserEditor::close() {
   if (!isOpen()) return;
   Framework::IdleList::instance().remove(this);
-  openFlag.store(false, std::memory_order_release);
+  openFlag_.store(false, std::memory_order_release);
   // Waits for a hand-over that is running now; none starts after this.
   Core::ScopedLock guard(viewsLock);
   inputMeter.reset();
@@ -272,7 +272,7 @@ void AnalyserEditor::close() {
   goniometer.reset();
   correlationMeter.reset();
   systemInfo.reset();
-  parent = nullptr;
+  parent_ = nullptr;
 }
 
 void AnalyserEditor::parameterChanged(Framework::IPluginParameter*, void*) { parameterNotices.fetch_add(1); }

@@ -178,7 +178,7 @@ class AnalyserEditor : public Framework::IIdleEditor {
   bool setParentWindowType(int32_t) override { return true; }
   bool getSize(int32_t& width, int32_t& height) override;
   void setHostSize(int32_t, int32_t) override {}
-  bool isOpen() override { return openFlag.load(std::memory_order_acquire); }
+  bool isOpen() override { return openFlag_.load(std::memory_order_acquire); }
   bool notifyViews(const char*) override { return false; }
   void parameterChanged(Framework::IPluginParameter* parameter, void* sender) override;
   bool onWheel(float) override { return false; }
@@ -231,6 +231,6 @@ class AnalyserEditor : public Framework::IIdleEditor {
   void handOverSpectrum(EditorModel::CSpectrum* view, const float* source, int32_t size);
   void handOverGoniometer(int32_t frames);
 
-  std::atomic<bool> openFlag{false};
-  void* parent = nullptr;
+  std::atomic<bool> openFlag_{false};
+  void* parent_ = nullptr;
 };
