@@ -33,10 +33,10 @@ struct Owned {
 
 class ControlsFixture : public ::testing::Test {
  protected:
-  Framework::IPluginParameter* param(int32_t index) { return plugin->getParameter(index); }
+  Framework::IPluginParameter* param(int32_t index) { return plugin_->getParameter(index); }
 
-  ProcessorTest::SettingsFolder settings;
-  ProcessorTest::PluginPtr plugin = ProcessorTest::MakePlugin();
+  ProcessorTest::SettingsFolder settings_;
+  ProcessorTest::PluginPtr plugin_ = ProcessorTest::MakePlugin();
 };
 
 uint32_t gNow = 1000;

@@ -24,43 +24,43 @@ class EditorFixture : public ::testing::Test {
  protected:
   void make(bool threading, double rate = 48000.0) {
     setenv("ZOV_NO_UPDATE_CHECK", "1", 1);  // no update check reaches the network
-    settings.writeThreading(threading ? "TRUE" : "FALSE");
-    plugin = ProcessorTest::MakePlugin(rate, 512);
-    processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
-    editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
-    ASSERT_NE(processor, nullptr);
-    ASSERT_NE(editor, nullptr);
+    settings_.writeThreading(threading ? "TRUE" : "FALSE");
+    plugin_ = ProcessorTest::MakePlugin(rate, 512);
+    processor_ = dynamic_cast<AnalyserProcessor*>(plugin_.get());
+    editor_ = dynamic_cast<AnalyserEditor*>(plugin_->getEditor());
+    ASSERT_NE(processor_, nullptr);
+    ASSERT_NE(editor_, nullptr);
   }
   void SetUp() override { make(false); }
   void TearDown() override {
-    if (editor && editor->isOpen()) editor->close();
+    if (editor_ && editor_->isOpen()) editor_->close();
   }
 
   void feed(const std::vector<float>& l, const std::vector<float>& r, int32_t block = 512) {
-    ProcessorTest::Feed(*plugin, l.data(), r.data(), static_cast<int32_t>(l.size()), block);
+    ProcessorTest::Feed(*plugin_, l.data(), r.data(), static_cast<int32_t>(l.size()), block);
   }
-  void set(int32_t index, float plain) { plugin->getParameter(index)->setPlain(plain); }
+  void set(int32_t index, float plain) { plugin_->getParameter(index)->setPlain(plain); }
   // Ticks that present whatever is dirty, as ticks a frame interval apart
   // would (the pacing has tests of its own).
   void idle(int times = 1) {
     for (int i = 0; i < times; ++i) {
-      if (Gui::CFrame* frame = editor->getFrame()) frame->presentPacer().setInterval(0);
-      editor->idle();
+      if (Gui::CFrame* frame = editor_->getFrame()) frame->presentPacer().setInterval(0);
+      editor_->idle();
     }
   }
   // Clicks the page's button.
   void click(int32_t page) {
-    const ViewRect& r = editor->pageButtons()->entry(page).hitRect;
+    const ViewRect& r = editor_->pageButtons()->entry(page).hitRect;
     ViewPoint p((r.left + r.right) * 0.5, (r.top + r.bottom) * 0.5);
     MouseButtons buttons = kLButton;
-    editor->getFrame()->onMouseDown(p, buttons);
-    editor->getFrame()->onMouseUp(p, buttons);
+    editor_->getFrame()->onMouseDown(p, buttons);
+    editor_->getFrame()->onMouseUp(p, buttons);
   }
 
-  ProcessorTest::SettingsFolder settings;
-  ProcessorTest::PluginPtr plugin;
-  AnalyserProcessor* processor = nullptr;
-  AnalyserEditor* editor = nullptr;
+  ProcessorTest::SettingsFolder settings_;
+  ProcessorTest::PluginPtr plugin_;
+  AnalyserProcessor* processor_ = nullptr;
+  AnalyserEditor* editor_ = nullptr;
 };
 
 }  // namespace EditorTest

@@ -49,95 +49,95 @@ void ExpectPage(AnalyserEditor& e, int32_t page, const char* what) {
 }  // namespace
 
 TEST_F(EditorFixture, FirstOpenShowsRurizAndBuildsEveryDisplay) {
-  EXPECT_FALSE(editor->viewsReady());
-  EXPECT_EQ(editor->currentPage(), -1);
+  EXPECT_FALSE(editor_->viewsReady());
+  EXPECT_EQ(editor_->currentPage(), -1);
   int32_t w = 0, h = 0;
-  editor->getSize(w, h);
+  editor_->getSize(w, h);
   EXPECT_EQ(w, 1100);
   EXPECT_EQ(h, 730);
 
-  editor->open(nullptr);
-  ASSERT_TRUE(editor->isOpen());
-  EXPECT_TRUE(editor->viewsReady());
-  ExpectPage(*editor, kPageRuriz, "first open");
-  EXPECT_EQ(editor->currentPage(), 0);
-  EXPECT_EQ(processor->getActivePage(), 0);
-  EXPECT_FALSE(editor->pageForced());
+  editor_->open(nullptr);
+  ASSERT_TRUE(editor_->isOpen());
+  EXPECT_TRUE(editor_->viewsReady());
+  ExpectPage(*editor_, kPageRuriz, "first open");
+  EXPECT_EQ(editor_->currentPage(), 0);
+  EXPECT_EQ(processor_->getActivePage(), 0);
+  EXPECT_FALSE(editor_->pageForced());
 
   // The places of the frame and the pages.
-  EXPECT_EQ(Text(editor->inputMeter()->getViewSize()), Text(ViewRect(10, 56, 135, 431)));
-  EXPECT_EQ(Text(editor->pageButtons()->getViewSize()), Text(ViewRect(312, 1, 756, 46)));
-  EXPECT_EQ(editor->pageButtons()->count(), 4);
-  EXPECT_EQ(editor->pageButtons()->getMax(), 3.0f);
-  EXPECT_EQ(Text(editor->pageContainer(kPageSystem)->getViewSize()), Text(ViewRect(10, 56, 990, 431)));
+  EXPECT_EQ(Text(editor_->inputMeter()->getViewSize()), Text(ViewRect(10, 56, 135, 431)));
+  EXPECT_EQ(Text(editor_->pageButtons()->getViewSize()), Text(ViewRect(312, 1, 756, 46)));
+  EXPECT_EQ(editor_->pageButtons()->count(), 4);
+  EXPECT_EQ(editor_->pageButtons()->getMax(), 3.0f);
+  EXPECT_EQ(Text(editor_->pageContainer(kPageSystem)->getViewSize()), Text(ViewRect(10, 56, 990, 431)));
   for (int32_t p = 0; p < 3; ++p)
-    EXPECT_EQ(Text(editor->pageContainer(p)->getViewSize()), Text(ViewRect(145, 56, 990, 431)));
+    EXPECT_EQ(Text(editor_->pageContainer(p)->getViewSize()), Text(ViewRect(145, 56, 990, 431)));
   // The scope binds one provider point per plot column.
-  EXPECT_EQ(Text(editor->scopeView()->plotRect()), Text(ViewRect(1, 13, 844, 362)));
-  EXPECT_EQ(processor->scopeData().pointCount(), 843);
+  EXPECT_EQ(Text(editor_->scopeView()->plotRect()), Text(ViewRect(1, 13, 844, 362)));
+  EXPECT_EQ(processor_->scopeData().pointCount(), 843);
   // Stereofield construction values.
-  EXPECT_EQ(Text(editor->correlationMeter()->barRect()), Text(ViewRect(136, 347, 574, 363)));
-  EXPECT_FLOAT_EQ(editor->correlationMeter()->value(), 0.5f);
-  const ViewRect& square = editor->goniometer()->plotSquare();
+  EXPECT_EQ(Text(editor_->correlationMeter()->barRect()), Text(ViewRect(136, 347, 574, 363)));
+  EXPECT_FLOAT_EQ(editor_->correlationMeter()->value(), 0.5f);
+  const ViewRect& square = editor_->goniometer()->plotSquare();
   EXPECT_NEAR(square.right - square.left, 326.34, 0.01);
   EXPECT_NEAR(square.left, 191.83, 0.01);
   EXPECT_NEAR(square.top, 4.33, 0.01);
   // The host's rate (48 kHz here) already reached the goniometer.
-  EXPECT_EQ(editor->goniometer()->capacity(), Gui::CGoniometer::CapacityFor(48000.0f));
+  EXPECT_EQ(editor_->goniometer()->capacity(), Gui::CGoniometer::CapacityFor(48000.0f));
 
-  editor->close();
-  EXPECT_FALSE(editor->viewsReady());
-  EXPECT_EQ(editor->inputMeter(), nullptr);
-  EXPECT_EQ(editor->goniometer(), nullptr);
-  EXPECT_EQ(editor->pageContainer(0), nullptr);
-  EXPECT_EQ(editor->pageButtons(), nullptr);
-  EXPECT_TRUE(editor->pageForced());
-  EXPECT_EQ(editor->currentPage(), 0);
+  editor_->close();
+  EXPECT_FALSE(editor_->viewsReady());
+  EXPECT_EQ(editor_->inputMeter(), nullptr);
+  EXPECT_EQ(editor_->goniometer(), nullptr);
+  EXPECT_EQ(editor_->pageContainer(0), nullptr);
+  EXPECT_EQ(editor_->pageButtons(), nullptr);
+  EXPECT_TRUE(editor_->pageForced());
+  EXPECT_EQ(editor_->currentPage(), 0);
 }
 
 TEST_F(EditorFixture, PageButtonsSwitchPagesAndTheInputMeter) {
-  editor->open(nullptr);
+  editor_->open(nullptr);
   for (int32_t page : {2, 3, 1, 0, 3}) {
     click(page);
-    ExpectPage(*editor, page, "click");
-    EXPECT_EQ(processor->getActivePage(), page);
-    EXPECT_EQ(editor->pageButtons()->getValue(), float(page));
+    ExpectPage(*editor_, page, "click");
+    EXPECT_EQ(processor_->getActivePage(), page);
+    EXPECT_EQ(editor_->pageButtons()->getValue(), float(page));
   }
   // Clicking the lit button again changes nothing but the input meter's
   // visibility being set again.
-  editor->inputMeter()->setVisible(true);
+  editor_->inputMeter()->setVisible(true);
   click(kPageSystem);
-  EXPECT_FALSE(editor->inputMeter()->isVisible());
+  EXPECT_FALSE(editor_->inputMeter()->isVisible());
   // Reopening shows the remembered page again.
-  editor->close();
-  editor->open(nullptr);
-  ExpectPage(*editor, kPageSystem, "reopen");
+  editor_->close();
+  editor_->open(nullptr);
+  ExpectPage(*editor_, kPageSystem, "reopen");
 }
 
 // A restored page reaches the views on the GUI thread only: at the next
 // open while closed, at the next idle tick while open.
 TEST_F(EditorFixture, RequestedPagesApplyAtOpenOrOnTheNextIdleTick) {
-  editor->requestPage(2);
-  EXPECT_EQ(editor->currentPage(), 2);
-  editor->open(nullptr);
-  ExpectPage(*editor, kPageStereofield, "restored while closed");
-  EXPECT_EQ(processor->getActivePage(), 2);
+  editor_->requestPage(2);
+  EXPECT_EQ(editor_->currentPage(), 2);
+  editor_->open(nullptr);
+  ExpectPage(*editor_, kPageStereofield, "restored while closed");
+  EXPECT_EQ(processor_->getActivePage(), 2);
 
-  std::thread([&] { editor->requestPage(1); }).join();
-  ExpectPage(*editor, kPageStereofield, "before the tick");
+  std::thread([&] { editor_->requestPage(1); }).join();
+  ExpectPage(*editor_, kPageStereofield, "before the tick");
   idle();
-  ExpectPage(*editor, kPageSpectrum, "after the tick");
-  EXPECT_EQ(editor->pageButtons()->getValue(), 1.0f);
+  ExpectPage(*editor_, kPageSpectrum, "after the tick");
+  EXPECT_EQ(editor_->pageButtons()->getValue(), 1.0f);
 
   // Page 7: no container, the input meter stays; the processor keeps its
   // last valid page.
-  std::thread([&] { editor->requestPage(7); }).join();
+  std::thread([&] { editor_->requestPage(7); }).join();
   idle();
-  const PageShown s = Shown(*editor);
+  const PageShown s = Shown(*editor_);
   for (bool c : s.containers) EXPECT_FALSE(c);
   EXPECT_TRUE(s.inputMeter);
-  EXPECT_EQ(editor->currentPage(), 7);
-  EXPECT_EQ(processor->getActivePage(), 1);
+  EXPECT_EQ(editor_->currentPage(), 7);
+  EXPECT_EQ(processor_->getActivePage(), 1);
 }
 
 // A page restored by a host thread while the GUI thread builds the window
@@ -146,16 +146,16 @@ TEST_F(EditorFixture, RequestedPagesApplyAtOpenOrOnTheNextIdleTick) {
 TEST_F(EditorFixture, PageRequestedWhileTheWindowIsBuiltIsShown) {
   std::thread gui;
   {
-    Core::ScopedLock analysis(processor->analysisLock());
-    gui = std::thread([&] { editor->open(nullptr); });
+    Core::ScopedLock analysis(processor_->analysisLock());
+    gui = std::thread([&] { editor_->open(nullptr); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    editor->requestPage(kPageStereofield);
+    editor_->requestPage(kPageStereofield);
   }
   gui.join();
   idle();
-  ExpectPage(*editor, kPageStereofield, "after the first tick");
-  EXPECT_EQ(editor->pageButtons()->getValue(), float(kPageStereofield));
-  EXPECT_EQ(processor->getActivePage(), kPageStereofield);
+  ExpectPage(*editor_, kPageStereofield, "after the first tick");
+  EXPECT_EQ(editor_->pageButtons()->getValue(), float(kPageStereofield));
+  EXPECT_EQ(processor_->getActivePage(), kPageStereofield);
 }
 
 // A host that answers the end of a gesture by setting the parameter (as
@@ -200,53 +200,53 @@ TEST(EditorClose, HostAnsweringAGesturesEndFindsNoViewOfTheClosedWindow) {
 // Host threads only record; the tick applies sample rate, tempo and
 // parameters with their values at that moment.
 TEST_F(EditorFixture, HostThreadCallsWaitForTheIdleTick) {
-  editor->open(nullptr);
+  editor_->open(nullptr);
   idle();
-  Gui::CVUMeter_Stereo* meter = editor->inputMeter();
+  Gui::CVUMeter_Stereo* meter = editor_->inputMeter();
   ASSERT_EQ(meter->left().meteringMode(), 0);
   std::thread host([&] {
     set(kParamMeteringMode, 3);      // K14
     set(kParamMeteringMode, 2.99f);  // replaces it: still K14 (2.99 + 0.02)
     set(kParamChannelMode, 3);
-    plugin->setSampleRate(96000.0);
+    plugin_->setSampleRate(96000.0);
   });
   host.join();
   EXPECT_EQ(meter->left().meteringMode(), 0);
-  EXPECT_EQ(editor->goniometer()->capacity(), Gui::CGoniometer::CapacityFor(48000.0f));
-  EXPECT_EQ(editor->scopeView()->lastChannelMode(), 0);
+  EXPECT_EQ(editor_->goniometer()->capacity(), Gui::CGoniometer::CapacityFor(48000.0f));
+  EXPECT_EQ(editor_->scopeView()->lastChannelMode(), 0);
   idle();
   EXPECT_EQ(meter->left().meteringMode(), 3);
-  EXPECT_EQ(editor->midSideMeter()->left().meteringMode(), 3);
-  EXPECT_EQ(editor->goniometer()->capacity(), 8916);
-  EXPECT_FLOAT_EQ(editor->goniometer()->sampleRate(), 96000.0f);
+  EXPECT_EQ(editor_->midSideMeter()->left().meteringMode(), 3);
+  EXPECT_EQ(editor_->goniometer()->capacity(), 8916);
+  EXPECT_FLOAT_EQ(editor_->goniometer()->sampleRate(), 96000.0f);
   // Channel mode 3: the single trace instead of left and right.
-  const Gui::CStereoScopeRenderer& r = editor->scopeView()->renderer();
-  EXPECT_EQ(editor->scopeView()->lastChannelMode(), 3);
+  const Gui::CStereoScopeRenderer& r = editor_->scopeView()->renderer();
+  EXPECT_EQ(editor_->scopeView()->lastChannelMode(), 3);
   EXPECT_TRUE(r.layer(0)->visible);
   EXPECT_FALSE(r.layer(1)->visible);
   EXPECT_TRUE(r.layer(5)->visible);
 
   // Recorded while closed: nothing; the next open reads the state itself.
-  editor->close();
+  editor_->close();
   std::thread([&] { set(kParamMeteringMode, 4); }).join();
-  editor->open(nullptr);
-  EXPECT_EQ(editor->inputMeter()->left().meteringMode(), 4);
+  editor_->open(nullptr);
+  EXPECT_EQ(editor_->inputMeter()->left().meteringMode(), 4);
 }
 
 // The editor's notifications: the meter's reset message zeroes the over
 // counts; anything else changes nothing and the answer is 0.
 TEST_F(EditorFixture, ResetMessageClearsTheOverCounts) {
-  editor->open(nullptr);
+  editor_->open(nullptr);
   const std::vector<float> loud = Sine(1000.0, 1.5, 9600);
   feed(loud, loud);
-  ASSERT_GT(processor->snapshotResults().overCounts[kChannelLeft], 0.0f);
+  ASSERT_GT(processor_->snapshotResults().overCounts[kChannelLeft], 0.0f);
   // A text equal to the message but not the message itself is another one.
   const std::string copy = Gui::kNotifyResetInputVU;
-  EXPECT_EQ(editor->notify(nullptr, copy.c_str()), 0);
-  EXPECT_GT(processor->snapshotResults().overCounts[kChannelLeft], 0.0f);
-  EXPECT_EQ(editor->notify(nullptr, "kPresetChanged"), 0);
-  EXPECT_EQ(editor->notify(nullptr, Gui::kNotifyResetInputVU), 0);
-  for (float c : processor->snapshotResults().overCounts) EXPECT_EQ(c, 0.0f);
+  EXPECT_EQ(editor_->notify(nullptr, copy.c_str()), 0);
+  EXPECT_GT(processor_->snapshotResults().overCounts[kChannelLeft], 0.0f);
+  EXPECT_EQ(editor_->notify(nullptr, "kPresetChanged"), 0);
+  EXPECT_EQ(editor_->notify(nullptr, Gui::kNotifyResetInputVU), 0);
+  for (float c : processor_->snapshotResults().overCounts) EXPECT_EQ(c, 0.0f);
 }
 
 TEST_F(EditorFixture, DownloadProgressAndFinishReachTheTick) {
@@ -256,25 +256,25 @@ TEST_F(EditorFixture, DownloadProgressAndFinishReachTheTick) {
     ++boxes;
     return true;
   };
-  editor->onDownloadFinished();  // closed: never announced
-  editor->open(nullptr);
+  editor_->onDownloadFinished();  // closed: never announced
+  editor_->open(nullptr);
   idle();
-  EXPECT_EQ(editor->downloadsAnnounced(), 0);
+  EXPECT_EQ(editor_->downloadsAnnounced(), 0);
   struct Case {
     float fraction, shown;
   };
   for (const Case& c : {Case{-0.5f, 0.0f}, Case{0.25f, 0.25f}, Case{1.7f, 1.0f}}) {
-    std::thread([&] { editor->onDownloadProgress(c.fraction); }).join();
+    std::thread([&] { editor_->onDownloadProgress(c.fraction); }).join();
     idle();
-    EXPECT_EQ(editor->downloadGauge(), c.shown) << c.fraction;
-    EXPECT_TRUE(editor->downloadActive());
+    EXPECT_EQ(editor_->downloadGauge(), c.shown) << c.fraction;
+    EXPECT_TRUE(editor_->downloadActive());
   }
-  std::thread([&] { editor->onDownloadFinished(); }).join();
+  std::thread([&] { editor_->onDownloadFinished(); }).join();
   EXPECT_EQ(boxes, 0);
   idle();
   EXPECT_EQ(boxes, 1);
-  EXPECT_FALSE(editor->downloadActive());
-  EXPECT_EQ(editor->getParentWindow(), nullptr);  // headless
+  EXPECT_FALSE(editor_->downloadActive());
+  EXPECT_EQ(editor_->getParentWindow(), nullptr);  // headless
   gDownloadDoneBox = nullptr;
 }
 
@@ -293,7 +293,7 @@ TEST(HostInterfaceNames, ByHostKind) {
 // Full-scale and -6 dBFS sines: the input meters show their peaks, the
 // Left/Right meter gets Left and Right, the mid/side meter Mid and Side.
 TEST_F(EditorFixture, MetersReadTheSinesLevels) {
-  editor->open(nullptr);
+  editor_->open(nullptr);
   click(kPageStereofield);
   struct Case {
     double amplitude;
@@ -308,20 +308,20 @@ TEST_F(EditorFixture, MetersReadTheSinesLevels) {
       feed(std::vector<float>(s.begin() + long(at), s.begin() + long(at) + 4800), silence);
       idle();
     }
-    const auto l = editor->inputMeter()->left().shown();
-    const auto r = editor->inputMeter()->right().shown();
+    const auto l = editor_->inputMeter()->left().shown();
+    const auto r = editor_->inputMeter()->right().shown();
     EXPECT_NEAR(20.0f * std::log10(l.peak), c.peakDb, 0.05f) << c.amplitude;
     EXPECT_LT(r.hold, 1e-3f);
     // Mid and Side are each half the left channel here.
-    const auto m = editor->midSideMeter()->left().shown();
-    const auto side = editor->midSideMeter()->right().shown();
+    const auto m = editor_->midSideMeter()->left().shown();
+    const auto side = editor_->midSideMeter()->right().shown();
     EXPECT_NEAR(20.0f * std::log10(m.peak), c.peakDb - 6.02f, 0.05f);
     EXPECT_NEAR(20.0f * std::log10(side.peak), c.peakDb - 6.02f, 0.05f);
   }
 }
 
 TEST_F(EditorFixture, CorrelationMeterFollowsInPhaseAntiPhaseAndUnrelatedInput) {
-  editor->open(nullptr);
+  editor_->open(nullptr);
   click(kPageStereofield);
   std::mt19937 random(3);
   std::normal_distribution<float> noise(0.0f, 0.3f);
@@ -337,22 +337,22 @@ TEST_F(EditorFixture, CorrelationMeterFollowsInPhaseAntiPhaseAndUnrelatedInput) 
   };
   for (const Case& c : {Case{&a, 1.0f, 0.01f}, Case{&minus, -1.0f, 0.01f}, Case{&b, 0.0f, 0.1f}}) {
     feed(a, *c.right);
-    EXPECT_NEAR(editor->correlationMeter()->value(), c.expected, c.tolerance);
+    EXPECT_NEAR(editor_->correlationMeter()->value(), c.expected, c.tolerance);
   }
 }
 
 // What is hidden with its page gets nothing; a display whose lock a draw
 // holds skips the chunk without the analysis waiting.
 TEST_F(EditorFixture, HiddenAndBusyDisplaysSkipTheChunk) {
-  editor->open(nullptr);  // Ruriz
+  editor_->open(nullptr);  // Ruriz
   const std::vector<float> s = Sine(500.0, 0.5, 4800);
   feed(s, s);
-  EXPECT_FLOAT_EQ(editor->correlationMeter()->value(), 0.5f);
-  for (const auto& p : editor->goniometer()->points()) ASSERT_EQ(p.y, 0.0);
-  EXPECT_GT(editor->inputMeter()->left().shown().hold, 0.4f);
+  EXPECT_FLOAT_EQ(editor_->correlationMeter()->value(), 0.5f);
+  for (const auto& p : editor_->goniometer()->points()) ASSERT_EQ(p.y, 0.0);
+  EXPECT_GT(editor_->inputMeter()->left().shown().hold, 0.4f);
 
   click(kPageStereofield);
-  Gui::CGoniometer& g = *editor->goniometer();
+  Gui::CGoniometer& g = *editor_->goniometer();
   std::atomic<bool> held{false}, release{false};
   std::thread draw([&] {
     g.valueLock().enter();
@@ -365,36 +365,36 @@ TEST_F(EditorFixture, HiddenAndBusyDisplaysSkipTheChunk) {
   release = true;
   draw.join();
   for (const auto& p : g.points()) ASSERT_EQ(p.y, 0.0);
-  EXPECT_NEAR(editor->correlationMeter()->value(), 1.0f, 0.01f);
+  EXPECT_NEAR(editor_->correlationMeter()->value(), 1.0f, 0.01f);
   feed(s, s);
   EXPECT_NE(g.points().back().y, 0.0);
 
   // The views lock held (the GUI building or closing): the chunk reaches
   // no display and the analysis does not wait.
-  const float before = editor->inputMeter()->left().shown().hold;
+  const float before = editor_->inputMeter()->left().shown().hold;
   std::atomic<bool> inside{false}, leave{false};
   std::thread gui([&] {
-    Core::ScopedLock guard(editor->viewLock());
+    Core::ScopedLock guard(editor_->viewLock());
     inside = true;
     while (!leave) std::this_thread::yield();
   });
   while (!inside) std::this_thread::yield();
   const std::vector<float> loud = Sine(500.0, 0.9, 4800);
   feed(loud, loud);
-  EXPECT_EQ(editor->inputMeter()->left().shown().hold, before);
+  EXPECT_EQ(editor_->inputMeter()->left().shown().hold, before);
   leave = true;
   gui.join();
   feed(loud, loud);
-  EXPECT_GT(editor->inputMeter()->left().shown().hold, 0.85f);
+  EXPECT_GT(editor_->inputMeter()->left().shown().hold, 0.85f);
 }
 
 // A mono signal is a vertical line through the goniometer's centre: the
 // centre column brightens against silence, columns beside it do not.
 TEST_F(EditorFixture, MonoSignalDrawsAVerticalLineOnTheGoniometer) {
-  editor->open(nullptr);
+  editor_->open(nullptr);
   click(kPageStereofield);
-  Gui::CFrame& frame = *editor->getFrame();
-  const ViewRect& sq = editor->goniometer()->plotSquare();
+  Gui::CFrame& frame = *editor_->getFrame();
+  const ViewRect& sq = editor_->goniometer()->plotSquare();
   const int32_t cx = int32_t(145 + (sq.left + sq.right) * 0.5);
   const int32_t top = int32_t(56 + sq.top), bottom = int32_t(56 + sq.bottom);
   auto brightness = [&](int32_t x) {
@@ -415,19 +415,19 @@ TEST_F(EditorFixture, MonoSignalDrawsAVerticalLineOnTheGoniometer) {
   EXPECT_GT(brightness(cx), silentCentre + 2000);
   EXPECT_EQ(brightness(cx + 60), silentSide);
   EXPECT_EQ(brightness(cx - 60), brightness(cx - 60));
-  for (const auto& p : editor->goniometer()->points()) ASSERT_NEAR(p.x, (sq.right - sq.left) * 0.5, 1e-3);
+  for (const auto& p : editor_->goniometer()->points()) ASSERT_NEAR(p.x, (sq.right - sq.left) * 0.5, 1e-3);
 }
 
 // Close waits for a running hand-over; after it no chunk reaches a view of
 // the old window, and a reopened window gets fresh views.
 TEST_F(EditorFixture, ReopenedWindowGetsNewDisplays) {
-  editor->open(nullptr);
+  editor_->open(nullptr);
   const std::vector<float> s = Sine(500.0, 0.5, 4800);
   feed(s, s);
-  editor->close();
+  editor_->close();
   feed(s, s);  // no view: nothing to reach, nothing crashes
-  editor->open(nullptr);
-  EXPECT_LT(editor->inputMeter()->left().shown().hold, 1e-6f);
+  editor_->open(nullptr);
+  EXPECT_LT(editor_->inputMeter()->left().shown().hold, 1e-6f);
   feed(s, s);
-  EXPECT_GT(editor->inputMeter()->left().shown().hold, 0.4f);
+  EXPECT_GT(editor_->inputMeter()->left().shown().hold, 0.4f);
 }

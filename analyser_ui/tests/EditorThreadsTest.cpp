@@ -30,7 +30,7 @@ TEST_P(EditorThreads, AudioStaysExactWhileTheEditorOpensDrawsAndCloses) {
   std::atomic<bool> stop{false};
   std::atomic<long> blocks{0};
   bool exact = true;
-  std::thread audio([&] { exact = AudioLoop(*plugin, stop, blocks, 256); });
+  std::thread audio([&] { exact = AudioLoop(*plugin_, stop, blocks, 256); });
   std::thread host([&] {
     int32_t n = 0;
     while (!stop.load()) {
@@ -38,19 +38,19 @@ TEST_P(EditorThreads, AudioStaysExactWhileTheEditorOpensDrawsAndCloses) {
       set(kParamChannelMode, float(n % 5));
       set(kParamDrawWaterfall, float(n % 2));
       set(kParamFftSize, float(n % 4));
-      editor->requestPage(n % 4);
+      editor_->requestPage(n % 4);
       ++n;
       std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
   });
   for (int round = 0; round < 5; ++round) {
-    editor->open(nullptr);
+    editor_->open(nullptr);
     for (int tick = 0; tick < 12; ++tick) {
       idle();
       if (tick % 5 == 0) click(tick / 5 % 3);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    editor->close();
+    editor_->close();
   }
   stop = true;
   host.join();
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Threading, EditorThreads, ::testing::Values(false, true
 // Inline analysis: the hand-overs to every display run inside process on
 // the audio thread, and allocate nothing there.
 TEST_F(EditorFixture, HandOversAllocateNothingOnTheAudioThread) {
-  editor->open(nullptr);
+  editor_->open(nullptr);
   const std::vector<float> s = Sine(440.0, 0.7, 48000);
   for (int32_t page : {kPageStereofield, kPageSpectrum, kPageRuriz}) {
     click(page);
@@ -77,10 +77,10 @@ TEST_F(EditorFixture, HandOversAllocateNothingOnTheAudioThread) {
       b.set(s.data() + at, s.data() + at, 512);
       Framework::CProcessContext context(b.in, 2, b.out, 2, nullptr, 512);
       ZovTest::ThreadAllocationCounter counter;
-      plugin->process(&context);
+      plugin_->process(&context);
       allocations += counter.count();
     }
     EXPECT_EQ(allocations, 0) << "page " << page;
   }
-  EXPECT_GT(editor->goniometer()->capacity(), 0);
+  EXPECT_GT(editor_->goniometer()->capacity(), 0);
 }

@@ -89,24 +89,24 @@ struct BrowserEditor : EditorBase {
 class PresetBrowserTest : public ::testing::Test {
  protected:
   PresetBrowserTest()
-      : plugin(nullptr, ZovStub::kDefaultCode, ZovStub::Config{}),
-        host(plugin),
-        store(host, "Default Preset"),
-        editor(&fake, &store, nullptr) {
-    SetPlatformFrameFactory(&factory);
-    store.setPresetFolder(folder.path().c_str());
-    store.setNameField(&field);
-    editor.setSize(600, 100);
-    editor.open(nullptr);
+      : plugin_(nullptr, ZovStub::kDefaultCode, ZovStub::Config{}),
+        host_(plugin_),
+        store_(host_, "Default Preset"),
+        editor_(&fake_, &store_, nullptr) {
+    SetPlatformFrameFactory(&factory_);
+    store_.setPresetFolder(folder_.path().c_str());
+    store_.setNameField(&field_);
+    editor_.setSize(600, 100);
+    editor_.open(nullptr);
   }
   ~PresetBrowserTest() override {
-    editor.close();
+    editor_.close();
     PopupScript::script() = nullptr;
     SetFileDialogRunner(nullptr);
     SetPlatformFrameFactory(nullptr);
   }
   void preset(const std::string& relative, const std::string& state = "s") {
-    WriteFile(folder.path() + relative, CSinglePresetFile::Compose("stored", state.data(), uint32_t(state.size())));
+    WriteFile(folder_.path() + relative, CSinglePresetFile::Compose("stored", state.data(), uint32_t(state.size())));
   }
   std::vector<std::string> titles(COptionMenu* menu) {
     std::vector<std::string> out;
@@ -117,22 +117,22 @@ class PresetBrowserTest : public ::testing::Test {
     return out;
   }
   int indexOf(const std::string& title) {
-    for (int i = 0; i < store.getPresetCount(); ++i)
-      if (store.getPresetName(i) == title) return i;
+    for (int i = 0; i < store_.getPresetCount(); ++i)
+      if (store_.getPresetName(i) == title) return i;
     return -1;
   }
-  CPresetBrowser& browser() { return *editor.browser; }
+  CPresetBrowser& browser() { return *editor_.browser; }
 
-  PopupFactory factory;
-  ZovStub::StubPlugin plugin;
-  ZovTest::CFakeHostCallback hostCallback;
-  ZovTest::CFakePlugin fake{&hostCallback};
-  Host host;
-  TempFolder folder;
-  CSingleFXPresetInterface store;
-  NameField field;
-  BrowserEditor editor;
-  ScriptedBoxes boxes;
+  PopupFactory factory_;
+  ZovStub::StubPlugin plugin_;
+  ZovTest::CFakeHostCallback hostCallback_;
+  ZovTest::CFakePlugin fake_{&hostCallback_};
+  Host host_;
+  TempFolder folder_;
+  CSingleFXPresetInterface store_;
+  NameField field_;
+  BrowserEditor editor_;
+  ScriptedBoxes boxes_;
 };
 
 TEST_F(PresetBrowserTest, MenuWithACurrentPresetAndWithout) {
@@ -146,8 +146,8 @@ TEST_F(PresetBrowserTest, MenuWithACurrentPresetAndWithout) {
   preset("Pads/Warm.fxPreset");
   preset("Keys/Piano.fxPreset");
   preset("Pads/Air.fxPreset");
-  store.scanPresetFolder();
-  ASSERT_TRUE(store.loadPresetByIndex(indexOf("Warm")));
+  store_.scanPresetFolder();
+  ASSERT_TRUE(store_.loadPresetByIndex(indexOf("Warm")));
   browser().buildPresetMenu();
   const std::vector<std::string> t = titles(browser().presetMenu());
   ASSERT_EQ(t.size(), 13u);
@@ -171,12 +171,12 @@ TEST_F(PresetBrowserTest, ChoosingAPresetLoadsItUnderItsFileTitle) {
   // Through the pop-up: the top-level preset (5 actions, 1 submenu before it).
   PopupScript::script() = [](COptionMenu* menu) { return OptionMenuResult{menu, menu->getEntryCount() - 1}; };
   browser().showPresetMenu(ViewPoint());
-  EXPECT_EQ(StateOf(plugin), Bytes("bass state"));
-  EXPECT_EQ(field.text, "Bass");  // the file title, not the stored name
+  EXPECT_EQ(StateOf(plugin_), Bytes("bass state"));
+  EXPECT_EQ(field_.text, "Bass");  // the file title, not the stored name
   COptionMenu* pads = browser().presetMenu()->getEntry(10)->getSubmenu();
   browser().handleMenuChoice(0, pads);
-  EXPECT_EQ(StateOf(plugin), Bytes("warm state"));
-  EXPECT_EQ(store.getPresetName(store.getCurrentIndex()), std::string("Warm"));
+  EXPECT_EQ(StateOf(plugin_), Bytes("warm state"));
+  EXPECT_EQ(store_.getPresetName(store_.getCurrentIndex()), std::string("Warm"));
 }
 
 // Subfolder presets first, then the folder's own, wrapping.
@@ -185,77 +185,77 @@ TEST_F(PresetBrowserTest, BrowseOrderWraps) {
   preset("Sub/A.fxPreset");
   preset("D.fxPreset");
   preset("Sub/B.fxPreset");
-  store.scanPresetFolder();
+  store_.scanPresetFolder();
   std::vector<std::string> visited;
   for (int i = 0; i < 5; ++i) {
     browser().step(+1);
-    visited.push_back(store.getPresetName(store.getCurrentIndex()));
+    visited.push_back(store_.getPresetName(store_.getCurrentIndex()));
   }
   EXPECT_EQ(visited, (std::vector<std::string>{"A", "B", "C", "D", "A"}));
   browser().step(-1);
-  EXPECT_EQ(std::string(store.getPresetName(store.getCurrentIndex())), "D");
-  store.loadDefaultSettings();
+  EXPECT_EQ(std::string(store_.getPresetName(store_.getCurrentIndex())), "D");
+  store_.loadDefaultSettings();
   browser().step(-1);  // no current preset: the last in browsing order
-  EXPECT_EQ(std::string(store.getPresetName(store.getCurrentIndex())), "D");
+  EXPECT_EQ(std::string(store_.getPresetName(store_.getCurrentIndex())), "D");
 }
 
 TEST_F(PresetBrowserTest, SavePresetUsesTheNameField) {
-  plugin.setState("mine", 4);
-  field.text = "My Sound";
+  plugin_.setState("mine", 4);
+  field_.text = "My Sound";
   browser().buildPresetMenu();
   browser().handleMenuChoice(0, browser().presetMenu());  // Save Preset, nothing current
-  EXPECT_EQ(ReadFile(folder.path() + "My Sound.fxPreset"), CSinglePresetFile::Compose("My Sound", "mine", 4));
-  EXPECT_EQ(std::string(store.getPresetName(store.getCurrentIndex())), "My Sound");
+  EXPECT_EQ(ReadFile(folder_.path() + "My Sound.fxPreset"), CSinglePresetFile::Compose("My Sound", "mine", 4));
+  EXPECT_EQ(std::string(store_.getPresetName(store_.getCurrentIndex())), "My Sound");
   // With a current preset and another name: beside it.
   preset("Sub/Lead.fxPreset");
-  store.scanPresetFolder();
-  store.loadPresetByIndex(indexOf("Lead"));
-  field.text = "Lead 2";
+  store_.scanPresetFolder();
+  store_.loadPresetByIndex(indexOf("Lead"));
+  field_.text = "Lead 2";
   browser().buildPresetMenu();
   browser().handleMenuChoice(0, browser().presetMenu());
-  EXPECT_TRUE(std::filesystem::exists(folder.path() + "Sub/Lead 2.fxPreset"));
+  EXPECT_TRUE(std::filesystem::exists(folder_.path() + "Sub/Lead 2.fxPreset"));
   // An unusable name: the error box, nothing written.
-  field.text = "../out";
+  field_.text = "../out";
   browser().handleMenuChoice(0, browser().presetMenu());
-  ASSERT_FALSE(boxes.shown.empty());
-  EXPECT_EQ(boxes.shown.back().title, "Error!");
-  EXPECT_FALSE(std::filesystem::exists(folder.path() + "../out.fxPreset"));
+  ASSERT_FALSE(boxes_.shown.empty());
+  EXPECT_EQ(boxes_.shown.back().title, "Error!");
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() + "../out.fxPreset"));
 }
 
 TEST_F(PresetBrowserTest, SaveAsAppendsTheExtensionAndAsksBeforeReplacing) {
   FileDialogRequest seen;
-  std::string answer = folder.path() + "Typed";
+  std::string answer = folder_.path() + "Typed";
   SetFileDialogRunner([&](const FileDialogRequest& r) {
     seen = r;
     return FileDialogAnswer{true, 0, answer + "\n"};
   });
-  plugin.setState("as", 2);
+  plugin_.setState("as", 2);
   browser().savePresetAs();
-  EXPECT_TRUE(std::filesystem::exists(folder.path() + "Typed.fxPreset"));
-  EXPECT_EQ(field.text, "Typed");
-  answer = folder.path() + "Typed.fxPreset";
-  boxes.answers = {1};  // No to the overwrite question
-  plugin.setState("changed", 7);
+  EXPECT_TRUE(std::filesystem::exists(folder_.path() + "Typed.fxPreset"));
+  EXPECT_EQ(field_.text, "Typed");
+  answer = folder_.path() + "Typed.fxPreset";
+  boxes_.answers = {1};  // No to the overwrite question
+  plugin_.setState("changed", 7);
   browser().savePresetAs();
-  EXPECT_EQ(boxes.shown.back().title, "Preset Exists");
-  EXPECT_EQ(ReadFile(folder.path() + "Typed.fxPreset"), CSinglePresetFile::Compose("Typed", "as", 2));
-  answer = folder.path() + "X.FXPRESET";  // ends in the extension ignoring case: written with ".fxPreset"
+  EXPECT_EQ(boxes_.shown.back().title, "Preset Exists");
+  EXPECT_EQ(ReadFile(folder_.path() + "Typed.fxPreset"), CSinglePresetFile::Compose("Typed", "as", 2));
+  answer = folder_.path() + "X.FXPRESET";  // ends in the extension ignoring case: written with ".fxPreset"
   browser().savePresetAs();
-  EXPECT_TRUE(std::filesystem::exists(folder.path() + "X.FXPRESET.fxPreset"));
+  EXPECT_TRUE(std::filesystem::exists(folder_.path() + "X.FXPRESET.fxPreset"));
 }
 
 TEST_F(PresetBrowserTest, FailedSaveShowsTheErrorBox) {
   // A preset "folder" that is a file: every write fails, also for root.
-  WriteFile(folder.path() + "blocker", Bytes("x"));
-  store.setPresetFolder((folder.path() + "blocker/").c_str());
-  field.text = "Fine";
-  plugin.setState("s", 1);
+  WriteFile(folder_.path() + "blocker", Bytes("x"));
+  store_.setPresetFolder((folder_.path() + "blocker/").c_str());
+  field_.text = "Fine";
+  plugin_.setState("s", 1);
   browser().buildPresetMenu();
   browser().handleMenuChoice(0, browser().presetMenu());
-  ASSERT_FALSE(boxes.shown.empty());
-  EXPECT_EQ(boxes.shown.back().title, "Error!");
-  EXPECT_EQ(boxes.shown.back().text,
-            "Some error occurred while saving Preset!\n" + folder.path() + "blocker/Fine.fxPreset");
+  ASSERT_FALSE(boxes_.shown.empty());
+  EXPECT_EQ(boxes_.shown.back().title, "Error!");
+  EXPECT_EQ(boxes_.shown.back().text,
+            "Some error occurred while saving Preset!\n" + folder_.path() + "blocker/Fine.fxPreset");
 }
 
 TEST(PresetBrowserRename, ThroughTheNameField) {

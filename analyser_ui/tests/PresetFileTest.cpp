@@ -16,17 +16,17 @@ using Gui::PresetLoadResult;
 
 class PresetFileTest : public ::testing::Test {
  protected:
-  PresetFileTest() : plugin(nullptr, ZovStub::kDefaultCode, ZovStub::Config{}) {}
-  ZovStub::StubPlugin plugin;
-  TempFolder folder;
-  CSinglePresetFile file;
+  PresetFileTest() : plugin_(nullptr, ZovStub::kDefaultCode, ZovStub::Config{}) {}
+  ZovStub::StubPlugin plugin_;
+  TempFolder folder_;
+  CSinglePresetFile file_;
 };
 
 TEST_F(PresetFileTest, WritesHeaderAndStateByteForByte) {
   const std::vector<uint8_t> state = Bytes("state-bytes\x01\x02");
-  plugin.setState(state.data(), int32_t(state.size()));
-  const std::string path = folder.path() + "My Ruzuz.fxPreset";
-  ASSERT_TRUE(file.savePresetFile(&plugin, path.c_str()));
+  plugin_.setState(state.data(), int32_t(state.size()));
+  const std::string path = folder_.path() + "My Ruzuz.fxPreset";
+  ASSERT_TRUE(file_.savePresetFile(&plugin_, path.c_str()));
   const std::vector<uint8_t> bytes = ReadFile(path);
   ASSERT_EQ(bytes.size(), 200 + state.size());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data())), "ZOV Azido");
@@ -35,14 +35,14 @@ TEST_F(PresetFileTest, WritesHeaderAndStateByteForByte) {
   EXPECT_EQ(bytes[196], state.size());
   EXPECT_EQ(bytes[197] | bytes[198] | bytes[199], 0);
   EXPECT_TRUE(std::equal(state.begin(), state.end(), bytes.begin() + 200));
-  EXPECT_STREQ(file.getName(), "My Ruzuz");
+  EXPECT_STREQ(file_.getName(), "My Ruzuz");
 }
 
 TEST_F(PresetFileTest, LongTitleIsCutTo127Characters) {
   const std::string title(200, 'x');
-  plugin.setState("s", 1);
-  const std::string path = folder.path() + title + ".fxPreset";
-  ASSERT_TRUE(file.savePresetFile(&plugin, path.c_str()));
+  plugin_.setState("s", 1);
+  const std::string path = folder_.path() + title + ".fxPreset";
+  ASSERT_TRUE(file_.savePresetFile(&plugin_, path.c_str()));
   const std::vector<uint8_t> bytes = ReadFile(path);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + 65)), std::string(127, 'x'));
   EXPECT_EQ(bytes[192], 0);
@@ -50,12 +50,12 @@ TEST_F(PresetFileTest, LongTitleIsCutTo127Characters) {
 
 TEST_F(PresetFileTest, RoundTripHandsTheStateOnAndReadsTheName) {
   const std::vector<uint8_t> state = Bytes("round trip state");
-  const std::string path = folder.path() + "Lead.fxPreset";
+  const std::string path = folder_.path() + "Lead.fxPreset";
   WriteFile(path, CSinglePresetFile::Compose("Stored Name", state.data(), uint32_t(state.size())));
-  ASSERT_TRUE(file.loadPresetFile(&plugin, path.c_str()));
-  EXPECT_EQ(StateOf(plugin), state);
-  EXPECT_STREQ(file.getPresetName(), "Stored Name");
-  EXPECT_EQ(file.lastLoadResult(), PresetLoadResult::kOk);
+  ASSERT_TRUE(file_.loadPresetFile(&plugin_, path.c_str()));
+  EXPECT_EQ(StateOf(plugin_), state);
+  EXPECT_STREQ(file_.getPresetName(), "Stored Name");
+  EXPECT_EQ(file_.lastLoadResult(), PresetLoadResult::kOk);
 }
 
 // Every hostile or cut file is refused and leaves the plug-in's state alone.
@@ -87,41 +87,41 @@ TEST_F(PresetFileTest, RefusesBadFilesWithoutTouchingThePlugin) {
   };
   const std::vector<uint8_t> before = Bytes("untouched");
   for (const Case& c : cases) {
-    plugin.setState(before.data(), int32_t(before.size()));
-    const std::string path = folder.path() + "bad.fxPreset";
+    plugin_.setState(before.data(), int32_t(before.size()));
+    const std::string path = folder_.path() + "bad.fxPreset";
     WriteFile(path, c.bytes);
-    EXPECT_FALSE(file.loadPresetFile(&plugin, path.c_str())) << c.name;
-    EXPECT_EQ(file.lastLoadResult(), c.result) << c.name;
-    EXPECT_EQ(StateOf(plugin), before) << c.name;
-    EXPECT_STREQ(file.getName(), "") << c.name;  // a read attempt clears the name
+    EXPECT_FALSE(file_.loadPresetFile(&plugin_, path.c_str())) << c.name;
+    EXPECT_EQ(file_.lastLoadResult(), c.result) << c.name;
+    EXPECT_EQ(StateOf(plugin_), before) << c.name;
+    EXPECT_STREQ(file_.getName(), "") << c.name;  // a read attempt clears the name
   }
-  EXPECT_FALSE(file.loadPresetFile(&plugin, (folder.path() + "missing.fxPreset").c_str()));
-  EXPECT_EQ(file.lastLoadResult(), PresetLoadResult::kCannotOpen);
-  EXPECT_FALSE(file.loadPresetFile(&plugin, folder.path().c_str()));  // a folder
-  EXPECT_FALSE(file.loadPresetFile(nullptr, (folder.path() + "bad.fxPreset").c_str()));
+  EXPECT_FALSE(file_.loadPresetFile(&plugin_, (folder_.path() + "missing.fxPreset").c_str()));
+  EXPECT_EQ(file_.lastLoadResult(), PresetLoadResult::kCannotOpen);
+  EXPECT_FALSE(file_.loadPresetFile(&plugin_, folder_.path().c_str()));  // a folder
+  EXPECT_FALSE(file_.loadPresetFile(nullptr, (folder_.path() + "bad.fxPreset").c_str()));
 }
 
 TEST_F(PresetFileTest, EmptyStateIsAcceptedAndTrailingBytesIgnored) {
-  const std::string path = folder.path() + "Empty.fxPreset";
+  const std::string path = folder_.path() + "Empty.fxPreset";
   WriteFile(path, CSinglePresetFile::Compose("Empty", nullptr, 0));
-  EXPECT_TRUE(file.loadPresetFile(&plugin, path.c_str()));
-  EXPECT_TRUE(plugin.recorder().contains("setState 0"));  // an empty block, handed on
+  EXPECT_TRUE(file_.loadPresetFile(&plugin_, path.c_str()));
+  EXPECT_TRUE(plugin_.recorder().contains("setState 0"));  // an empty block, handed on
 
   std::vector<uint8_t> longer = CSinglePresetFile::Compose("L", "xy", 2);
   longer.push_back('!');
   WriteFile(path, longer);
-  EXPECT_TRUE(file.loadPresetFile(&plugin, path.c_str()));
-  EXPECT_EQ(StateOf(plugin), Bytes("xy"));
+  EXPECT_TRUE(file_.loadPresetFile(&plugin_, path.c_str()));
+  EXPECT_EQ(StateOf(plugin_), Bytes("xy"));
 }
 
 // A save that fails half-way (the file size limit stops the write) leaves the
 // old preset as it was. Run in a child so the limit and its signal stay there.
 TEST_F(PresetFileTest, FailedSaveKeepsTheOldFile) {
-  const std::string path = folder.path() + "Keep.fxPreset";
+  const std::string path = folder_.path() + "Keep.fxPreset";
   const std::vector<uint8_t> old = CSinglePresetFile::Compose("Keep", "old", 3);
   WriteFile(path, old);
   std::vector<uint8_t> big(300000, 'b');
-  plugin.setState(big.data(), int32_t(big.size()));
+  plugin_.setState(big.data(), int32_t(big.size()));
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -129,7 +129,7 @@ TEST_F(PresetFileTest, FailedSaveKeepsTheOldFile) {
     struct rlimit limit = {100000, 100000};
     setrlimit(RLIMIT_FSIZE, &limit);
     CSinglePresetFile f;
-    _exit(f.savePresetFile(&plugin, path.c_str()) ? 1 : 0);
+    _exit(f.savePresetFile(&plugin_, path.c_str()) ? 1 : 0);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -137,15 +137,15 @@ TEST_F(PresetFileTest, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the save must report the failure";
   EXPECT_EQ(ReadFile(path), old);
   int files = 0;
-  for (auto& e : std::filesystem::directory_iterator(folder.path())) files += e.is_regular_file();
+  for (auto& e : std::filesystem::directory_iterator(folder_.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1) << "no temporary file left behind";
 }
 
 TEST_F(PresetFileTest, SaveWithoutStateOrPluginFailsAndCreatesNothing) {
-  const std::string path = folder.path() + "None.fxPreset";
-  EXPECT_FALSE(file.savePresetFile(nullptr, path.c_str()));
+  const std::string path = folder_.path() + "None.fxPreset";
+  EXPECT_FALSE(file_.savePresetFile(nullptr, path.c_str()));
   EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_FALSE(file.savePresetFile(&plugin, (folder.path() + "no/such/dir/x.fxPreset").c_str()));
+  EXPECT_FALSE(file_.savePresetFile(&plugin_, (folder_.path() + "no/such/dir/x.fxPreset").c_str()));
 }
 
 }  // namespace

@@ -33,31 +33,31 @@ class NameField : public Gui::IPresetNameField {
 class PresetStoreTest : public ::testing::Test {
  protected:
   PresetStoreTest()
-      : plugin(nullptr, ZovStub::kDefaultCode, ZovStub::Config{}), host(plugin), store(host, "Default Preset") {
-    store.setPresetFolder(folder.path().c_str());
+      : plugin_(nullptr, ZovStub::kDefaultCode, ZovStub::Config{}), host_(plugin_), store_(host_, "Default Preset") {
+    store_.setPresetFolder(folder_.path().c_str());
   }
   void preset(const std::string& relative, const std::string& state = "s") {
-    WriteFile(folder.path() + relative, CSinglePresetFile::Compose("x", state.data(), uint32_t(state.size())));
+    WriteFile(folder_.path() + relative, CSinglePresetFile::Compose("x", state.data(), uint32_t(state.size())));
   }
   std::vector<std::string> listed() {
     std::vector<std::string> names;
-    for (int i = 0; i < store.getPresetCount(); ++i) {
-      const Gui::PresetEntry* e = store.getPresetEntry(i);
+    for (int i = 0; i < store_.getPresetCount(); ++i) {
+      const Gui::PresetEntry* e = store_.getPresetEntry(i);
       names.push_back(e->subfolder.empty() ? e->displayName : e->subfolder + "/" + e->displayName);
     }
     return names;
   }
   int indexOf(const std::string& title) {
-    for (int i = 0; i < store.getPresetCount(); ++i)
-      if (store.getPresetName(i) == title) return i;
+    for (int i = 0; i < store_.getPresetCount(); ++i)
+      if (store_.getPresetName(i) == title) return i;
     return -1;
   }
 
-  ZovStub::StubPlugin plugin;
-  Host host;
-  TempFolder folder;
-  CSingleFXPresetInterface store;
-  ScriptedBoxes boxes;
+  ZovStub::StubPlugin plugin_;
+  Host host_;
+  TempFolder folder_;
+  CSingleFXPresetInterface store_;
+  ScriptedBoxes boxes_;
 };
 
 TEST_F(PresetStoreTest, ListsByTheAdmitRulesInListingOrder) {
@@ -65,139 +65,139 @@ TEST_F(PresetStoreTest, ListsByTheAdmitRulesInListingOrder) {
                         "DEFAULT.fxPreset", "Lead.FXPRESET", "Lead.fxpreset", "Lead.fxPreset.fxPreset",
                         ".Hidden.fxPreset", "Pads/Deep/Two.fxPreset", "notes.txt"})
     preset(f);
-  store.scanPresetFolder();
+  store_.scanPresetFolder();
   EXPECT_EQ(listed(), (std::vector<std::string>{"A", "B", "Pads/Default", "Pads/P1"}));
-  EXPECT_EQ(store.getPresetEntry(3)->path, folder.path() + "Pads/P1.fxPreset");
-  EXPECT_EQ(store.getPresetEntry(4), nullptr);
-  EXPECT_EQ(store.getPresetName(-1), nullptr);
+  EXPECT_EQ(store_.getPresetEntry(3)->path, folder_.path() + "Pads/P1.fxPreset");
+  EXPECT_EQ(store_.getPresetEntry(4), nullptr);
+  EXPECT_EQ(store_.getPresetName(-1), nullptr);
 }
 
 TEST_F(PresetStoreTest, SubfolderFilesSitWhereTheSubfolderIsListed) {
   preset("A.fxPreset");
   preset("Pads/P1.fxPreset");
   preset("Zed.fxPreset");
-  store.scanPresetFolder();
+  store_.scanPresetFolder();
   EXPECT_EQ(listed(), (std::vector<std::string>{"A", "Pads/P1", "Zed"}));
 }
 
 TEST_F(PresetStoreTest, LoadByIndexHandsTheStateOnAndNamesThePreset) {
   NameField field;
-  store.setNameField(&field);
+  store_.setNameField(&field);
   preset("A.fxPreset", "state of A");
-  store.scanPresetFolder();
-  ASSERT_TRUE(store.loadPresetByIndex(0));
-  EXPECT_EQ(StateOf(plugin), Bytes("state of A"));
-  EXPECT_EQ(store.getCurrentIndex(), 0);
-  EXPECT_EQ(host.storedName, "x");  // the name stored in the file
+  store_.scanPresetFolder();
+  ASSERT_TRUE(store_.loadPresetByIndex(0));
+  EXPECT_EQ(StateOf(plugin_), Bytes("state of A"));
+  EXPECT_EQ(store_.getCurrentIndex(), 0);
+  EXPECT_EQ(host_.storedName, "x");  // the name stored in the file
   EXPECT_EQ(field.text, "x");
-  EXPECT_FALSE(store.loadPresetByIndex(5));
-  EXPECT_EQ(store.getCurrentIndex(), -1);
+  EXPECT_FALSE(store_.loadPresetByIndex(5));
+  EXPECT_EQ(store_.getCurrentIndex(), -1);
 }
 
 TEST_F(PresetStoreTest, CutPresetShowsTheLoadErrorAndChangesNothing) {
-  WriteFile(folder.path() + "Cut.fxPreset", std::vector<uint8_t>(150, 0));
-  store.scanPresetFolder();
-  plugin.setState("keep", 4);
-  EXPECT_FALSE(store.loadPresetByIndex(0));
-  EXPECT_EQ(StateOf(plugin), Bytes("keep"));
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].title, "Error!");
-  EXPECT_EQ(boxes.shown[0].text, "Some error occurred while loading Preset!\n" + folder.path() + "Cut.fxPreset");
+  WriteFile(folder_.path() + "Cut.fxPreset", std::vector<uint8_t>(150, 0));
+  store_.scanPresetFolder();
+  plugin_.setState("keep", 4);
+  EXPECT_FALSE(store_.loadPresetByIndex(0));
+  EXPECT_EQ(StateOf(plugin_), Bytes("keep"));
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].title, "Error!");
+  EXPECT_EQ(boxes_.shown[0].text, "Some error occurred while loading Preset!\n" + folder_.path() + "Cut.fxPreset");
 }
 
 TEST_F(PresetStoreTest, CurrentPresetFollowsItsFileAcrossRescans) {
   preset("B.fxPreset");
   preset("C.fxPreset");
-  store.scanPresetFolder();
-  ASSERT_TRUE(store.loadPresetByIndex(indexOf("C")));
+  store_.scanPresetFolder();
+  ASSERT_TRUE(store_.loadPresetByIndex(indexOf("C")));
   preset("A.fxPreset");  // another program adds a file that lists first
-  store.scanPresetFolder();
-  EXPECT_EQ(store.getPresetName(store.getCurrentIndex()), std::string("C"));
-  std::filesystem::remove(folder.path() + "C.fxPreset");
-  store.scanPresetFolder();
-  EXPECT_EQ(store.getCurrentIndex(), -1);
-  EXPECT_EQ(store.currentPath(), "");
+  store_.scanPresetFolder();
+  EXPECT_EQ(store_.getPresetName(store_.getCurrentIndex()), std::string("C"));
+  std::filesystem::remove(folder_.path() + "C.fxPreset");
+  store_.scanPresetFolder();
+  EXPECT_EQ(store_.getCurrentIndex(), -1);
+  EXPECT_EQ(store_.currentPath(), "");
 }
 
 TEST_F(PresetStoreTest, DeleteAsksWithTheTextsAndOnlyYesDeletes) {
   preset("A.fxPreset");
-  store.scanPresetFolder();
-  store.loadPresetByIndex(0);
-  boxes.answers = {1};  // No
-  store.deletePreset(0, nullptr);
-  EXPECT_TRUE(std::filesystem::exists(folder.path() + "A.fxPreset"));
-  EXPECT_EQ(store.getCurrentIndex(), -1);
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].title, "Warning!");
-  EXPECT_EQ(boxes.shown[0].text, "Do you really want to delete \"A\" ?\n(" + folder.path() + "A.fxPreset)");
-  boxes.answers = {0};  // Yes
-  store.deletePreset(0, nullptr);
-  EXPECT_FALSE(std::filesystem::exists(folder.path() + "A.fxPreset"));
-  EXPECT_EQ(store.getPresetCount(), 0);
+  store_.scanPresetFolder();
+  store_.loadPresetByIndex(0);
+  boxes_.answers = {1};  // No
+  store_.deletePreset(0, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(folder_.path() + "A.fxPreset"));
+  EXPECT_EQ(store_.getCurrentIndex(), -1);
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].title, "Warning!");
+  EXPECT_EQ(boxes_.shown[0].text, "Do you really want to delete \"A\" ?\n(" + folder_.path() + "A.fxPreset)");
+  boxes_.answers = {0};  // Yes
+  store_.deletePreset(0, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() + "A.fxPreset"));
+  EXPECT_EQ(store_.getPresetCount(), 0);
 }
 
 TEST_F(PresetStoreTest, OverwriteQuestionWriteAndSelectionShareOnePath) {
-  EXPECT_EQ(store.presetPathFor("X", true), folder.path() + "X.fxPreset");
-  EXPECT_EQ(store.presetPathFor("X.fxPreset", true), folder.path() + "X.fxPreset");
-  EXPECT_EQ(store.presetPathFor("/p/X.FXPRESET", false), "/p/X.FXPRESET.fxPreset");
-  EXPECT_TRUE(store.confirmOverwrite("New", true, nullptr));  // nothing there: no question
-  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(store_.presetPathFor("X", true), folder_.path() + "X.fxPreset");
+  EXPECT_EQ(store_.presetPathFor("X.fxPreset", true), folder_.path() + "X.fxPreset");
+  EXPECT_EQ(store_.presetPathFor("/p/X.FXPRESET", false), "/p/X.FXPRESET.fxPreset");
+  EXPECT_TRUE(store_.confirmOverwrite("New", true, nullptr));  // nothing there: no question
+  EXPECT_TRUE(boxes_.shown.empty());
   preset("Old.fxPreset");
-  boxes.answers = {1};
-  EXPECT_FALSE(store.confirmOverwrite("Old.fxPreset", true, nullptr));
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].title, "Preset Exists");
-  EXPECT_EQ(boxes.shown[0].text, "File \"Old\" alread Exists, overwrite ?\n(" + folder.path() + "Old.fxPreset)");
-  plugin.setState("new state", 9);
-  ASSERT_TRUE(store.writePresetFile("Fresh", true));
-  store.selectPresetByName(store.presetPathFor("Fresh", true).c_str(), false);
-  EXPECT_EQ(store.getPresetName(store.getCurrentIndex()), std::string("Fresh"));
+  boxes_.answers = {1};
+  EXPECT_FALSE(store_.confirmOverwrite("Old.fxPreset", true, nullptr));
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].title, "Preset Exists");
+  EXPECT_EQ(boxes_.shown[0].text, "File \"Old\" alread Exists, overwrite ?\n(" + folder_.path() + "Old.fxPreset)");
+  plugin_.setState("new state", 9);
+  ASSERT_TRUE(store_.writePresetFile("Fresh", true));
+  store_.selectPresetByName(store_.presetPathFor("Fresh", true).c_str(), false);
+  EXPECT_EQ(store_.getPresetName(store_.getCurrentIndex()), std::string("Fresh"));
 }
 
 TEST_F(PresetStoreTest, BadNamesAreRefusedForSaveAndRename) {
   for (const char* bad : {"", ".", "..", ".hidden", "a/b", "a\\b", "tab\there", "\x7f"}) {
     EXPECT_FALSE(Gui::IsValidPresetName(bad)) << bad;
-    EXPECT_FALSE(store.writePresetFile(bad, true)) << bad;
+    EXPECT_FALSE(store_.writePresetFile(bad, true)) << bad;
   }
   EXPECT_FALSE(Gui::IsValidPresetName(std::string(250, 'n').c_str()));
   EXPECT_TRUE(Gui::IsValidPresetName("Bass (dark) #2"));
   preset("A.fxPreset");
-  store.scanPresetFolder();
-  store.loadPresetByIndex(0);
-  EXPECT_FALSE(store.renamePreset("../escape"));
-  EXPECT_TRUE(std::filesystem::exists(folder.path() + "A.fxPreset"));
+  store_.scanPresetFolder();
+  store_.loadPresetByIndex(0);
+  EXPECT_FALSE(store_.renamePreset("../escape"));
+  EXPECT_TRUE(std::filesystem::exists(folder_.path() + "A.fxPreset"));
 }
 
 TEST_F(PresetStoreTest, RenameNeverReplacesAnotherPreset) {
   preset("A.fxPreset", "state A");
   preset("B.fxPreset", "state B");
-  store.scanPresetFolder();
-  store.loadPresetByIndex(indexOf("A"));
-  EXPECT_FALSE(store.renamePreset("B"));
-  EXPECT_EQ(ReadFile(folder.path() + "B.fxPreset"), CSinglePresetFile::Compose("x", "state B", 7));
-  EXPECT_TRUE(std::filesystem::exists(folder.path() + "A.fxPreset"));
-  ASSERT_TRUE(store.renamePreset("Renamed"));
-  EXPECT_FALSE(std::filesystem::exists(folder.path() + "A.fxPreset"));
-  EXPECT_EQ(store.getPresetName(store.getCurrentIndex()), std::string("Renamed"));
+  store_.scanPresetFolder();
+  store_.loadPresetByIndex(indexOf("A"));
+  EXPECT_FALSE(store_.renamePreset("B"));
+  EXPECT_EQ(ReadFile(folder_.path() + "B.fxPreset"), CSinglePresetFile::Compose("x", "state B", 7));
+  EXPECT_TRUE(std::filesystem::exists(folder_.path() + "A.fxPreset"));
+  ASSERT_TRUE(store_.renamePreset("Renamed"));
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() + "A.fxPreset"));
+  EXPECT_EQ(store_.getPresetName(store_.getCurrentIndex()), std::string("Renamed"));
 }
 
 TEST_F(PresetStoreTest, DefaultSettingsResetAndForgetTheCurrentPreset) {
   NameField field;
-  store.setNameField(&field);
+  store_.setNameField(&field);
   preset("A.fxPreset");
-  store.scanPresetFolder();
-  store.loadPresetByIndex(0);
-  store.loadDefaultSettings();
-  EXPECT_EQ(host.resets, 1);
-  EXPECT_EQ(host.storedName, "Default");
+  store_.scanPresetFolder();
+  store_.loadPresetByIndex(0);
+  store_.loadDefaultSettings();
+  EXPECT_EQ(host_.resets, 1);
+  EXPECT_EQ(host_.storedName, "Default");
   EXPECT_EQ(field.text, "Default");
-  EXPECT_EQ(store.getCurrentIndex(), -1);
+  EXPECT_EQ(store_.getCurrentIndex(), -1);
   field.text = "Typed";
-  store.nameFieldEdited();
-  EXPECT_EQ(host.storedName, "Typed");
-  EXPECT_STREQ(store.getCurrentPresetName(), "Typed");
-  store.setNameField(nullptr);
-  EXPECT_STREQ(store.getCurrentPresetName(), "NewPreset");
+  store_.nameFieldEdited();
+  EXPECT_EQ(host_.storedName, "Typed");
+  EXPECT_STREQ(store_.getCurrentPresetName(), "Typed");
+  store_.setNameField(nullptr);
+  EXPECT_STREQ(store_.getCurrentPresetName(), "NewPreset");
 }
 
 TEST_F(PresetStoreTest, FactoryPresetsStayInsideTheFolder) {
@@ -212,18 +212,18 @@ TEST_F(PresetStoreTest, FactoryPresetsStayInsideTheFolder) {
                                          {"Background.png", body}},
                                         pack, error))
       << error;
-  CSingleFXPresetInterface factory(host, "Default Preset", {pack.data(), uint32_t(pack.size())});
-  const std::string sub = folder.path() + "inner/";
+  CSingleFXPresetInterface factory(host_, "Default Preset", {pack.data(), uint32_t(pack.size())});
+  const std::string sub = folder_.path() + "inner/";
   factory.setPresetFolder(sub.c_str());
-  boxes.answers = {1};  // Cancel
+  boxes_.answers = {1};  // Cancel
   factory.restoreFactoryPresets(nullptr);
   EXPECT_FALSE(std::filesystem::exists(sub + "Factory.fxPreset"));
-  boxes.answers = {0};  // OK
+  boxes_.answers = {0};  // OK
   factory.restoreFactoryPresets(nullptr);
-  EXPECT_EQ(boxes.shown.back().text, "This will overwrite all presets with the same name! Are you sure?");
+  EXPECT_EQ(boxes_.shown.back().text, "This will overwrite all presets with the same name! Are you sure?");
   EXPECT_EQ(ReadFile(sub + "Factory.fxPreset"), body);
   EXPECT_EQ(ReadFile(sub + "Keys/Piano.fxPreset"), body);
-  EXPECT_FALSE(std::filesystem::exists(folder.path() + "evil.fxPreset"));
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() + "evil.fxPreset"));
   EXPECT_FALSE(std::filesystem::exists("/tmp/evil.fxPreset"));
   EXPECT_FALSE(std::filesystem::exists(sub + ".hidden"));
 }

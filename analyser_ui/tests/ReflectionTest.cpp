@@ -21,39 +21,39 @@ using namespace EditorTest;
 namespace {
 
 TEST_F(EditorFixture, BuildsTheHeaderPanelAndStrips) {
-  editor->open(nullptr);
-  ASSERT_NE(editor->presetNameField(), nullptr);
-  EXPECT_STREQ(editor->presetNameField()->getTextPointer(), processor->presetName());
-  ASSERT_NE(editor->presetBrowser(), nullptr);
-  EXPECT_NE(editor->systemInfo(), nullptr);
-  for (int32_t p = 0; p < 3; ++p) EXPECT_NE(editor->pageStrip(p), nullptr) << p;
-  EXPECT_EQ(editor->pageStrip(kPageSystem), nullptr);
+  editor_->open(nullptr);
+  ASSERT_NE(editor_->presetNameField(), nullptr);
+  EXPECT_STREQ(editor_->presetNameField()->getTextPointer(), processor_->presetName());
+  ASSERT_NE(editor_->presetBrowser(), nullptr);
+  EXPECT_NE(editor_->systemInfo(), nullptr);
+  for (int32_t p = 0; p < 3; ++p) EXPECT_NE(editor_->pageStrip(p), nullptr) << p;
+  EXPECT_EQ(editor_->pageStrip(kPageSystem), nullptr);
   // Exactly one strip shows on pages 0..2, none on the System page.
   for (int32_t page : {0, 2, 3}) {
     click(page);
-    for (int32_t p = 0; p < 3; ++p) EXPECT_EQ(editor->pageStrip(p)->isVisible(), p == page) << page << " " << p;
+    for (int32_t p = 0; p < 3; ++p) EXPECT_EQ(editor_->pageStrip(p)->isVisible(), p == page) << page << " " << p;
   }
-  editor->close();
-  EXPECT_EQ(editor->presetNameField(), nullptr);
-  EXPECT_EQ(editor->strips().syncDurationDial, nullptr);
+  editor_->close();
+  EXPECT_EQ(editor_->presetNameField(), nullptr);
+  EXPECT_EQ(editor_->strips().syncDurationDial, nullptr);
 }
 
 TEST_F(EditorFixture, SpectrumOptionsReachAllThreeViews) {
-  editor->open(nullptr);
+  editor_->open(nullptr);
   set(kParamNumBands, 0);
-  EXPECT_EQ(editor->spectrumView()->data().bandCount(), 8);
-  EXPECT_EQ(editor->midSpectrumView()->data().bandCount(), 32);  // fixed on the Stereofield page
+  EXPECT_EQ(editor_->spectrumView()->data().bandCount(), 8);
+  EXPECT_EQ(editor_->midSpectrumView()->data().bandCount(), 32);  // fixed on the Stereofield page
   set(kParamAnalyzeMode, 1);
-  for (Gui::CSpectrum* s : {editor->spectrumView(), editor->midSpectrumView(), editor->sideSpectrumView()})
+  for (Gui::CSpectrum* s : {editor_->spectrumView(), editor_->midSpectrumView(), editor_->sideSpectrumView()})
     EXPECT_EQ(s->data().bandValueFunction(), &Gui::SpectrumBandEnergy);
   set(kParamPeakReset, 0);
-  EXPECT_FALSE(editor->sideSpectrumView()->data().peakDecay());
+  EXPECT_FALSE(editor_->sideSpectrumView()->data().peakDecay());
   set(kParamPeakReset, 48);
-  EXPECT_FLOAT_EQ(editor->spectrumView()->data().peakHoldTime(), 500.0f);
-  plugin->getParameter(kParamProjectorFrequency)->setNormalized(0.0, Framework::kSourceHost);
+  EXPECT_FLOAT_EQ(editor_->spectrumView()->data().peakHoldTime(), 500.0f);
+  plugin_->getParameter(kParamProjectorFrequency)->setNormalized(0.0, Framework::kSourceHost);
   set(kParamFftSize, 1);  // another size: the views follow the processor's
-  EXPECT_EQ(editor->spectrumView()->data().binCount(), processor->snapshotResults().fftSize);
-  EXPECT_EQ(editor->midSpectrumView()->data().binCount(), processor->snapshotResults().fftSize);
+  EXPECT_EQ(editor_->spectrumView()->data().binCount(), processor_->snapshotResults().fftSize);
+  EXPECT_EQ(editor_->midSpectrumView()->data().binCount(), processor_->snapshotResults().fftSize);
 }
 
 // The scope's marker layers: 3 while "Transients" is on, 4 while either
@@ -77,35 +77,35 @@ TEST_F(EditorFixture, ScopeMarkerLayersFollowTheirSwitches) {
   for (const Case& c : cases) {
     make(false);
     for (const auto& [index, value] : c.beforeOpen) set(index, value);
-    editor->open(nullptr);
+    editor_->open(nullptr);
     for (const auto& [index, value] : c.whileOpen) set(index, value);
-    const Gui::CStereoScopeRenderer& r = editor->scopeView()->renderer();
+    const Gui::CStereoScopeRenderer& r = editor_->scopeView()->renderer();
     EXPECT_EQ(r.layer(3)->visible, c.transients) << c.name;
     EXPECT_EQ(r.layer(4)->visible, c.ess) << c.name;
-    editor->close();
+    editor_->close();
   }
 }
 
 // The sync dials follow the sync mode (5.127's table).
 TEST_F(EditorFixture, SyncDialsPerSyncMode) {
-  editor->open(nullptr);
-  const Gui::StripControls& s = editor->strips();
+  editor_->open(nullptr);
+  const Gui::StripControls& s = editor_->strips();
   ASSERT_NE(s.syncDurationDial, nullptr);
   ASSERT_NE(s.visibleTimeDial, nullptr);
   set(kParamSyncMode, 3);  // Pitch
-  EXPECT_EQ(s.syncDurationDial->getParameter(), plugin->getParameter(kParamSyncPitch));
+  EXPECT_EQ(s.syncDurationDial->getParameter(), plugin_->getParameter(kParamSyncPitch));
   EXPECT_TRUE(s.syncDurationDial->getEnabled());
-  EXPECT_EQ(s.visibleTimeDial->getParameter(), plugin->getParameter(kParamVisibleTimeMultiplier));
+  EXPECT_EQ(s.visibleTimeDial->getParameter(), plugin_->getParameter(kParamVisibleTimeMultiplier));
   set(kParamSyncMode, 2);  // Beat Time
-  EXPECT_EQ(s.syncDurationDial->getParameter(), plugin->getParameter(kParamSyncBeatTime));
+  EXPECT_EQ(s.syncDurationDial->getParameter(), plugin_->getParameter(kParamSyncBeatTime));
   set(kParamSyncMode, 0);  // Free: disabled, the wheel on the visible time in ms
   EXPECT_FALSE(s.syncDurationDial->getEnabled());
-  EXPECT_EQ(s.visibleTimeDial->getParameter(), plugin->getParameter(kParamVisibleTimeMs));
+  EXPECT_EQ(s.visibleTimeDial->getParameter(), plugin_->getParameter(kParamVisibleTimeMs));
 }
 
 TEST_F(EditorFixture, DrawingModesEnableTheStripControls) {
-  editor->open(nullptr);
-  const Gui::StripControls& s = editor->strips();
+  editor_->open(nullptr);
+  const Gui::StripControls& s = editor_->strips();
   ASSERT_NE(s.numBandsDial, nullptr);
   set(kParamDrawWaterfall, 1);
   EXPECT_TRUE(s.rotateDial[0]->getEnabled());

@@ -92,7 +92,7 @@ TEST_F(EditorFixture, HundredOpeningsInAnX11WindowLeaveNothingBehind) {
   const std::vector<float> s = Sine(440.0, 0.5, 2048);
   XUse open;
   auto cycle = [&] {
-    editor->open(host.id());
+    editor_->open(host.id());
     for (int32_t page : {kPageSpectrum, kPageStereofield, kPageSystem, kPageRuriz}) {
       click(page);
       feed(s, s);
@@ -102,7 +102,7 @@ TEST_F(EditorFixture, HundredOpeningsInAnX11WindowLeaveNothingBehind) {
     XSync(host.display(), 0);
     open = ProcessXUse(host.display());
     EXPECT_EQ(ChildCount(host.display(), host.window()), 1u);
-    editor->close();
+    editor_->close();
     XSync(host.display(), 0);
     EXPECT_EQ(ChildCount(host.display(), host.window()), 0u);
   };

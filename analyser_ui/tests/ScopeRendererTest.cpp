@@ -51,57 +51,57 @@ struct Pixel {
 class RendererTest : public ::testing::Test {
  protected:
   static constexpr int kW = 200, kH = 100;
-  RendererTest() : provider(6) {
-    surface.create(kW, kH);
-    renderer.setDataProvider(&provider, kW);
+  RendererTest() : provider_(6) {
+    surface_.create(kW, kH);
+    renderer_.setDataProvider(&provider_, kW);
     ScopeLayerStyle solid;
     solid.fillMode = 3;
     solid.colors[0] = {255, 0, 0, 255};
     solid.colors[1] = {0, 0, 255, 255};
-    for (int i = 0; i < 6; ++i) renderer.setLayerStyle(i, solid);
+    for (int i = 0; i < 6; ++i) renderer_.setLayerStyle(i, solid);
   }
   void render() {
-    surface.getDrawContext()->clear();
-    renderer.draw(surface.getDrawContext(), ViewRect(0, 0, kW, kH));
+    surface_.getDrawContext()->clear();
+    renderer_.draw(surface_.getDrawContext(), ViewRect(0, 0, kW, kH));
   }
   Pixel at(int x, int y) {
-    const PixelBuffer& p = surface.getPixelBuffer();
+    const PixelBuffer& p = surface_.getPixelBuffer();
     const uint8_t* px = p.firstRow + ptrdiff_t(y) * p.stride + 4 * x;
     return {px[0], px[1], px[2], px[3]};
   }
-  FakeProvider provider;
-  CStereoScopeRenderer renderer;
-  CBitmap surface;
+  FakeProvider provider_;
+  CStereoScopeRenderer renderer_;
+  CBitmap surface_;
 };
 
 TEST_F(RendererTest, SingleTraceFillsBetweenMinimumAndMaximum) {
-  renderer.setLayerVisible(0, true);
-  provider.fill(0, -0.5f, 0.5f);
+  renderer_.setLayerVisible(0, true);
+  provider_.fill(0, -0.5f, 0.5f);
   render();
   EXPECT_GT(at(100, 40).b, 200);  // inside the envelope: solid fill
   EXPECT_EQ(at(100, 10).a, 0);    // above it: nothing
   EXPECT_EQ(at(100, 90).a, 0);    // below it
   // Values beyond +-1 stop at the plot's edges.
-  provider.fill(0, -7.0f, 9.0f);
+  provider_.fill(0, -7.0f, 9.0f);
   render();
   EXPECT_GT(at(100, 1).a, 0);
   EXPECT_GT(at(100, 98).a, 0);
 }
 
 TEST_F(RendererTest, BusyProviderDrawsThePreviousPicture) {
-  renderer.setLayerVisible(0, true);
-  renderer.setLayerVisible(3, true);
-  provider.fill(0, -0.2f, 0.2f);
-  provider.data[3][2 * 50 + 1] = 1.0f;  // a transient at column 50
+  renderer_.setLayerVisible(0, true);
+  renderer_.setLayerVisible(3, true);
+  provider_.fill(0, -0.2f, 0.2f);
+  provider_.data[3][2 * 50 + 1] = 1.0f;  // a transient at column 50
   render();
   std::vector<Pixel> before;
   for (int y = 0; y < kH; y += 3)
     for (int x = 0; x < kW; x += 7) before.push_back(at(x, y));
-  provider.busy = true;
-  provider.fill(0, -0.9f, 0.9f);
-  provider.fill(3, 0.0f, 0.0f);
+  provider_.busy = true;
+  provider_.fill(0, -0.9f, 0.9f);
+  provider_.fill(3, 0.0f, 0.0f);
   render();
-  EXPECT_FALSE(renderer.lastPullSucceeded());
+  EXPECT_FALSE(renderer_.lastPullSucceeded());
   size_t k = 0;
   for (int y = 0; y < kH; y += 3)
     for (int x = 0; x < kW; x += 7, ++k) {
@@ -125,9 +125,9 @@ TEST_F(RendererTest, EnvelopeMatchesTheGeneralRasteriser) {
   trace.colors[4] = {150, 160, 220, 255};
   trace.lineWidth = 0.4f;
   trace.fillMode = 2;
-  renderer.setLayerStyle(0, trace);
-  renderer.setLayerVisible(0, true);
-  std::vector<float>& d = provider.data[0];
+  renderer_.setLayerStyle(0, trace);
+  renderer_.setLayerVisible(0, true);
+  std::vector<float>& d = provider_.data[0];
   for (int i = 0; i < kW; ++i) {
     const float v = 0.6f * std::sin(float(i) * 0.37f) + 0.3f * std::sin(float(i) * 2.1f);
     d[size_t(2 * i)] = v - 0.25f - 0.2f * float(i % 3);
@@ -139,10 +139,10 @@ TEST_F(RendererTest, EnvelopeMatchesTheGeneralRasteriser) {
   d[2 * 91 + 1] = std::numeric_limits<float>::infinity();
   d[2 * 92] = -std::numeric_limits<float>::infinity();
   const ViewRect clip(15, 8, 180, 93);
-  CDrawContext* context = surface.getDrawContext();
+  CDrawContext* context = surface_.getDrawContext();
   context->clear();
   context->setClipRect(clip);
-  renderer.draw(context, ViewRect(0, 0, kW, kH));
+  renderer_.draw(context, ViewRect(0, 0, kW, kH));
 
   // The reference: the same polygon, mapped as the renderer maps a column.
   CBitmap reference;
@@ -193,20 +193,20 @@ TEST_F(RendererTest, EnvelopeMatchesTheGeneralRasteriser) {
 // transient markers in the outer quarters, 'Ess' in the middle half, layer 5
 // in 5-pixel strips at top and bottom.
 TEST_F(RendererTest, TwoTraceLayout) {
-  for (int i = 1; i < 6; ++i) renderer.setLayerVisible(i, true);
-  provider.fill(1, -0.3f, 0.3f);  // centred on y = 25
-  provider.fill(2, -0.3f, 0.3f);  // centred on y = 75
+  for (int i = 1; i < 6; ++i) renderer_.setLayerVisible(i, true);
+  provider_.fill(1, -0.3f, 0.3f);  // centred on y = 25
+  provider_.fill(2, -0.3f, 0.3f);  // centred on y = 75
   render();
   EXPECT_GT(at(100, 25).a, 0);
   EXPECT_GT(at(100, 75).a, 0);
   EXPECT_EQ(at(100, 50).a, 0);  // between the traces
   EXPECT_EQ(at(100, 5).a, 0);
 
-  provider.fill(1, 0, 0);
-  provider.fill(2, 0, 0);
-  provider.data[3][2 * 20 + 1] = 1.0f;   // transient at column 20
-  provider.data[4][2 * 100 + 1] = 1.0f;  // 'Ess' at column 100
-  provider.data[5][2 * 150 + 1] = 1.0f;  // layer 5 at column 150
+  provider_.fill(1, 0, 0);
+  provider_.fill(2, 0, 0);
+  provider_.data[3][2 * 20 + 1] = 1.0f;   // transient at column 20
+  provider_.data[4][2 * 100 + 1] = 1.0f;  // 'Ess' at column 100
+  provider_.data[5][2 * 150 + 1] = 1.0f;  // layer 5 at column 150
   render();
   EXPECT_GT(at(25, 10).a, 0);   // upper quarter, fading to the right of column 20
   EXPECT_GT(at(25, 90).a, 0);   // lower quarter
@@ -220,11 +220,11 @@ TEST_F(RendererTest, TwoTraceLayout) {
 }
 
 TEST_F(RendererTest, SingleTraceLayoutOfTheMarkers) {
-  renderer.setLayerVisible(0, true);
-  for (int i = 3; i < 6; ++i) renderer.setLayerVisible(i, true);
-  provider.data[3][2 * 20 + 1] = 1.0f;
-  provider.data[4][2 * 100 + 1] = 1.0f;
-  provider.data[5][2 * 150 + 1] = 1.0f;
+  renderer_.setLayerVisible(0, true);
+  for (int i = 3; i < 6; ++i) renderer_.setLayerVisible(i, true);
+  provider_.data[3][2 * 20 + 1] = 1.0f;
+  provider_.data[4][2 * 100 + 1] = 1.0f;
+  provider_.data[5][2 * 150 + 1] = 1.0f;
   render();
   EXPECT_GT(at(22, 40).a, 0);  // transients: the upper half
   EXPECT_EQ(at(22, 60).a, 0);
@@ -240,9 +240,9 @@ TEST_F(RendererTest, MarkerAlphaAndRamp) {
   EXPECT_EQ(MarkerAlpha(2.0f), 255);
   EXPECT_EQ(MarkerAlpha(0.9f / 255.0f), 0);
   EXPECT_EQ(MarkerAlpha(-1.0f), 0);
-  renderer.setLayerVisible(4, true);
+  renderer_.setLayerVisible(4, true);
   render();
-  CBitmap* ramp = renderer.rampBitmap();
+  CBitmap* ramp = renderer_.rampBitmap();
   ASSERT_EQ(ramp->getWidth(), 256.0);
   ASSERT_EQ(ramp->getHeight(), 101.0);
   const PixelBuffer& p = ramp->getPixelBuffer();
@@ -250,18 +250,18 @@ TEST_F(RendererTest, MarkerAlphaAndRamp) {
 }
 
 TEST_F(RendererTest, ShowingALayerStartsItEmpty) {
-  renderer.setLayerVisible(0, true);
-  provider.fill(0, -0.5f, 0.5f);
+  renderer_.setLayerVisible(0, true);
+  provider_.fill(0, -0.5f, 0.5f);
   render();
-  renderer.setLayerVisible(0, false);
-  EXPECT_TRUE(provider.cleared == std::vector<int32_t>{0});
-  renderer.setLayerVisible(0, true);
-  renderer.setLayerVisible(0, true);
-  EXPECT_EQ(provider.cleared.size(), 3u);
-  EXPECT_EQ(renderer.layer(0)->buffer[1], 0.0f);
-  renderer.setLayerVisible(6, true);  // outside: ignored
-  renderer.setLayerVisible(-1, true);
-  EXPECT_EQ(provider.cleared.size(), 3u);
+  renderer_.setLayerVisible(0, false);
+  EXPECT_TRUE(provider_.cleared == std::vector<int32_t>{0});
+  renderer_.setLayerVisible(0, true);
+  renderer_.setLayerVisible(0, true);
+  EXPECT_EQ(provider_.cleared.size(), 3u);
+  EXPECT_EQ(renderer_.layer(0)->buffer[1], 0.0f);
+  renderer_.setLayerVisible(6, true);  // outside: ignored
+  renderer_.setLayerVisible(-1, true);
+  EXPECT_EQ(provider_.cleared.size(), 3u);
 }
 
 TEST(Renderer, WithoutProviderDrawsNothing) {

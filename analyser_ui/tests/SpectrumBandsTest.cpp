@@ -47,70 +47,70 @@ TEST(SpectrumBands, PeakAndEnergyBandFunctions) {
 class BandDataTest : public ::testing::Test {
  protected:
   BandDataTest() {
-    data.setFFTSize(1024);
-    data.setSampleRate(48000.0f);
-    data.setBandCount(64);
+    data_.setFFTSize(1024);
+    data_.setSampleRate(48000.0f);
+    data_.setBandCount(64);
   }
   void feed(const std::vector<float>& v) {
-    data.markDrawn();
-    ASSERT_TRUE(data.handOver(v.data(), int(v.size())));
+    data_.markDrawn();
+    ASSERT_TRUE(data_.handOver(v.data(), int(v.size())));
   }
-  SpectrumBandData data;
+  SpectrumBandData data_;
 };
 
 // With 8 display bands each takes the largest of its 16 analyser bands, the
 // lowest one on ties; 128 bands copy one for one.
 TEST_F(BandDataTest, GroupingTakesTheLoudestAnalyserBand) {
   for (int count : {8, 16, 32, 64, 128}) {
-    data.setBandCount(count);
-    EXPECT_EQ(data.bandCount(), count);
-    EXPECT_FLOAT_EQ(data.displayBands()[0].lowFrequency, 20.0f) << count;
-    EXPECT_EQ(data.displayBands()[count - 1].highFrequency, 24000.0f) << count;
+    data_.setBandCount(count);
+    EXPECT_EQ(data_.bandCount(), count);
+    EXPECT_FLOAT_EQ(data_.displayBands()[0].lowFrequency, 20.0f) << count;
+    EXPECT_EQ(data_.displayBands()[count - 1].highFrequency, 24000.0f) << count;
   }
-  data.setBandCount(8);
+  data_.setBandCount(8);
   // Drive analyser bands 3 and 9 of display band 0 to equal levels, band 20 louder.
   std::vector<float> v = Vector(1024);
-  const float bw = data.binWidth();
+  const float bw = data_.binWidth();
   auto raise = [&](int band, float level) {
-    const Gui::SpectrumBand& b = data.analyserBands()[band];
+    const Gui::SpectrumBand& b = data_.analyserBands()[band];
     for (int i = int(b.lowFrequency / bw); i <= int(b.highFrequency / bw); ++i) v[size_t(i)] = level;
   };
   raise(100, -20.0f);
   raise(120, -5.0f);
   for (int t = 0; t < 60; ++t) {
     feed(v);
-    ASSERT_TRUE(data.tick(25, Mode::kBands, 300, false));
+    ASSERT_TRUE(data_.tick(25, Mode::kBands, 300, false));
   }
-  EXPECT_NEAR(data.displayBands()[6].level, -20.0f, 0.01);  // analyser bands 96..111
-  EXPECT_NEAR(data.displayBands()[7].level, -5.0f, 0.01);   // 112..127
-  EXPECT_NEAR(data.highestLevel(), -5.0f, 0.01);
-  const Gui::SpectrumBand& top = data.displayBands()[7];
-  EXPECT_FLOAT_EQ(data.highestFrequency(), std::min(24000.0f, (top.lowFrequency + top.highFrequency) / 2));
-  data.setBandCount(128);
-  for (int k = 0; k < 128; ++k) EXPECT_FLOAT_EQ(data.displayBands()[k].level, data.analyserBands()[k].level) << k;
+  EXPECT_NEAR(data_.displayBands()[6].level, -20.0f, 0.01);  // analyser bands 96..111
+  EXPECT_NEAR(data_.displayBands()[7].level, -5.0f, 0.01);   // 112..127
+  EXPECT_NEAR(data_.highestLevel(), -5.0f, 0.01);
+  const Gui::SpectrumBand& top = data_.displayBands()[7];
+  EXPECT_FLOAT_EQ(data_.highestFrequency(), std::min(24000.0f, (top.lowFrequency + top.highFrequency) / 2));
+  data_.setBandCount(128);
+  for (int k = 0; k < 128; ++k) EXPECT_FLOAT_EQ(data_.displayBands()[k].level, data_.analyserBands()[k].level) << k;
 }
 
 TEST_F(BandDataTest, HighestStaysWithin20HzAndNyquist) {
   // Everything at floor: -72 at 20 Hz.
   feed(Vector(1024));
-  data.tick(25, Mode::kLine, 300, false);
-  EXPECT_FLOAT_EQ(data.highestLevel(), -72.0f);
-  EXPECT_FLOAT_EQ(data.highestFrequency(), 20.0f);
+  data_.tick(25, Mode::kLine, 300, false);
+  EXPECT_FLOAT_EQ(data_.highestLevel(), -72.0f);
+  EXPECT_FLOAT_EQ(data_.highestFrequency(), 20.0f);
   // The loudest bin below 20 Hz reports 20 Hz.
   feed(Vector(1024, {{0, 0.0f}}));
-  data.tick(25, Mode::kLine, 300, false);
-  EXPECT_FLOAT_EQ(data.highestFrequency(), 20.0f);
+  data_.tick(25, Mode::kLine, 300, false);
+  EXPECT_FLOAT_EQ(data_.highestFrequency(), 20.0f);
   // Above Nyquist (bins beyond count / 2 are smoothed but not drawn): Nyquist.
   feed(Vector(1024, {{900, 6.0f}}));
-  for (int t = 0; t < 5; ++t) data.tick(25, Mode::kLine, 300, false);
-  EXPECT_FLOAT_EQ(data.highestFrequency(), 24000.0f);
+  for (int t = 0; t < 5; ++t) data_.tick(25, Mode::kLine, 300, false);
+  EXPECT_FLOAT_EQ(data_.highestFrequency(), 24000.0f);
 }
 
 TEST_F(BandDataTest, LineSmoothingFollowsAt085AboveAnd035Below0dB) {
   feed(Vector(1024, {{10, 3.0f}, {20, -30.0f}}));
-  data.tick(25, Mode::kLine, 300, false);
-  EXPECT_NEAR(data.smoothedMagnitudes()[10], -72.0f + 75.0f * 0.85f, 1e-4);
-  EXPECT_NEAR(data.smoothedMagnitudes()[20], -72.0f + 42.0f * 0.35f, 1e-4);
+  data_.tick(25, Mode::kLine, 300, false);
+  EXPECT_NEAR(data_.smoothedMagnitudes()[10], -72.0f + 75.0f * 0.85f, 1e-4);
+  EXPECT_NEAR(data_.smoothedMagnitudes()[20], -72.0f + 42.0f * 0.35f, 1e-4);
 }
 
 // Peak reset: 0 holds for ever; 12 dB/s holds 2000 ms then falls 0.012 dB/ms;
@@ -153,89 +153,89 @@ TEST_F(BandDataTest, PeakResetTiming) {
 }
 
 TEST_F(BandDataTest, PeakAtFloorDoesNotDecayAndFallingPeakFollowsTheLevel) {
-  data.setPeakReset(48);
+  data_.setPeakReset(48);
   feed(Vector(1024, {{50, -70.0f}}));
-  data.tick(25, Mode::kLine, 300, false);
+  data_.tick(25, Mode::kLine, 300, false);
   feed(Vector(1024));
-  for (int t = 0; t < 100; ++t) data.tick(25, Mode::kLine, 300, false);
-  EXPECT_GE(data.binPeaks()[50], data.smoothedMagnitudes()[50]);
-  EXPECT_FLOAT_EQ(data.binPeaks()[60], -72.0f);
+  for (int t = 0; t < 100; ++t) data_.tick(25, Mode::kLine, 300, false);
+  EXPECT_GE(data_.binPeaks()[50], data_.smoothedMagnitudes()[50]);
+  EXPECT_FLOAT_EQ(data_.binPeaks()[60], -72.0f);
 }
 
 TEST_F(BandDataTest, HandOverKeepsTheMaximumUntilTheFirstDraw) {
   std::vector<float> a = Vector(1024, {{5, -10.0f}}), b = Vector(1024, {{6, -20.0f}});
-  data.handOver(a.data(), 1024);
-  data.handOver(b.data(), 1024);
-  EXPECT_FLOAT_EQ(data.magnitudes()[5], -10.0f);
-  EXPECT_FLOAT_EQ(data.magnitudes()[6], -20.0f);
-  data.markDrawn();
-  data.handOver(b.data(), 1024);
-  EXPECT_FLOAT_EQ(data.magnitudes()[5], -72.0f);
+  data_.handOver(a.data(), 1024);
+  data_.handOver(b.data(), 1024);
+  EXPECT_FLOAT_EQ(data_.magnitudes()[5], -10.0f);
+  EXPECT_FLOAT_EQ(data_.magnitudes()[6], -20.0f);
+  data_.markDrawn();
+  data_.handOver(b.data(), 1024);
+  EXPECT_FLOAT_EQ(data_.magnitudes()[5], -72.0f);
   // A longer source than the bins is cut; a shorter one fills what it has.
   std::vector<float> longer(4096, 1.0f);
-  data.handOver(longer.data(), 4096);
-  EXPECT_FLOAT_EQ(data.magnitudes()[1023], 1.0f);
+  data_.handOver(longer.data(), 4096);
+  EXPECT_FLOAT_EQ(data_.magnitudes()[1023], 1.0f);
 }
 
 TEST_F(BandDataTest, HandOverNeverWaitsForAHolder) {
   std::vector<float> v = Vector(1024, {{5, -10.0f}});
-  data.bandLock().enter();
-  std::thread analysis([&] { EXPECT_FALSE(data.handOver(v.data(), 1024)); });
+  data_.bandLock().enter();
+  std::thread analysis([&] { EXPECT_FALSE(data_.handOver(v.data(), 1024)); });
   analysis.join();
-  data.bandLock().leave();
-  EXPECT_EQ(data.droppedHandOvers(), 1u);
+  data_.bandLock().leave();
+  EXPECT_EQ(data_.droppedHandOvers(), 1u);
 }
 
 TEST_F(BandDataTest, FftSizeAndRateChangesLeaveNoStaleBin) {
   feed(Vector(1024, {{7, 0.0f}}));
-  data.tick(25, Mode::kLine, 300, false);
-  data.setFFTSize(4096);
-  EXPECT_EQ(data.binCount(), 4096);
-  EXPECT_FLOAT_EQ(data.binWidth(), 48000.0f / 4096.0f);
-  for (int i = 0; i < 4096; ++i) ASSERT_FLOAT_EQ(data.magnitudes()[i], -72.0f) << i;
-  EXPECT_FLOAT_EQ(data.smoothedMagnitudes()[7], -72.0f);
-  data.setSampleRate(96000.0f);
-  EXPECT_FLOAT_EQ(data.binWidth(), 96000.0f / 4096.0f);
-  EXPECT_EQ(data.bandCount(), 64);
-  EXPECT_EQ(data.displayBands()[63].highFrequency, 48000.0f);
-  for (int k = 0; k < 128; ++k) EXPECT_FLOAT_EQ(data.analyserBands()[k].level, -72.0f);
-  EXPECT_THROW(data.setFFTSize(0x40000000), std::bad_alloc);
-  EXPECT_FALSE(data.binLayoutValid());
-  EXPECT_FALSE(data.tick(25, Mode::kLine, 300, false));
-  data.setFFTSize(2048);
-  EXPECT_TRUE(data.tick(25, Mode::kLine, 300, false));
+  data_.tick(25, Mode::kLine, 300, false);
+  data_.setFFTSize(4096);
+  EXPECT_EQ(data_.binCount(), 4096);
+  EXPECT_FLOAT_EQ(data_.binWidth(), 48000.0f / 4096.0f);
+  for (int i = 0; i < 4096; ++i) ASSERT_FLOAT_EQ(data_.magnitudes()[i], -72.0f) << i;
+  EXPECT_FLOAT_EQ(data_.smoothedMagnitudes()[7], -72.0f);
+  data_.setSampleRate(96000.0f);
+  EXPECT_FLOAT_EQ(data_.binWidth(), 96000.0f / 4096.0f);
+  EXPECT_EQ(data_.bandCount(), 64);
+  EXPECT_EQ(data_.displayBands()[63].highFrequency, 48000.0f);
+  for (int k = 0; k < 128; ++k) EXPECT_FLOAT_EQ(data_.analyserBands()[k].level, -72.0f);
+  EXPECT_THROW(data_.setFFTSize(0x40000000), std::bad_alloc);
+  EXPECT_FALSE(data_.binLayoutValid());
+  EXPECT_FALSE(data_.tick(25, Mode::kLine, 300, false));
+  data_.setFFTSize(2048);
+  EXPECT_TRUE(data_.tick(25, Mode::kLine, 300, false));
 }
 
 TEST_F(BandDataTest, FrequencyAxisAndItsGuards) {
   const float w = 600.0f;
-  EXPECT_FLOAT_EQ(data.frequencyToX(20.0f, w, false), 0.0f);
-  EXPECT_FLOAT_EQ(data.frequencyToX(24000.0f, w, false), w);
-  EXPECT_NEAR(data.xToFrequency(data.frequencyToX(1000.0f, w, false), w, false), 1000.0f, 0.05f);
-  EXPECT_NEAR(data.frequencyToX(12010.0f, w, true), w / 2, 1e-3);
-  for (float bad : {0.0f, -5.0f, NAN, INFINITY, 10.0f}) EXPECT_FLOAT_EQ(data.frequencyToX(bad, w, false), 0.0f);
-  EXPECT_FLOAT_EQ(data.frequencyToX(1e9f, w, false), w);
-  EXPECT_FLOAT_EQ(data.frequencyToX(1000.0f, 0.0f, false), 0.0f);
+  EXPECT_FLOAT_EQ(data_.frequencyToX(20.0f, w, false), 0.0f);
+  EXPECT_FLOAT_EQ(data_.frequencyToX(24000.0f, w, false), w);
+  EXPECT_NEAR(data_.xToFrequency(data_.frequencyToX(1000.0f, w, false), w, false), 1000.0f, 0.05f);
+  EXPECT_NEAR(data_.frequencyToX(12010.0f, w, true), w / 2, 1e-3);
+  for (float bad : {0.0f, -5.0f, NAN, INFINITY, 10.0f}) EXPECT_FLOAT_EQ(data_.frequencyToX(bad, w, false), 0.0f);
+  EXPECT_FLOAT_EQ(data_.frequencyToX(1e9f, w, false), w);
+  EXPECT_FLOAT_EQ(data_.frequencyToX(1000.0f, 0.0f, false), 0.0f);
   SpectrumBandData low;
   low.setSampleRate(40.0f);  // Nyquist 20 Hz: no axis to map onto
   EXPECT_FLOAT_EQ(low.frequencyToX(15.0f, w, false), 0.0f);
 }
 
 TEST_F(BandDataTest, WaterfallRingWrapsAfter80Lines) {
-  data.setWaterfallGeometry(200.0f, 160.0f, 600.0f / 160.0f);
+  data_.setWaterfallGeometry(200.0f, 160.0f, 600.0f / 160.0f);
   feed(Vector(1024, {{40, 9.0f}}));
   for (int t = 0; t < 80; ++t) {
-    EXPECT_EQ(data.waterfallRow(), t);
-    data.tick(25, Mode::kWaterfall, 600.0f, false);
+    EXPECT_EQ(data_.waterfallRow(), t);
+    data_.tick(25, Mode::kWaterfall, 600.0f, false);
   }
-  EXPECT_EQ(data.waterfallRow(), 0);
+  EXPECT_EQ(data_.waterfallRow(), 0);
   // The loud bin lifts its columns above the bottom, quiet columns stay near it.
-  const float* row = data.waterfallHistory(79);
+  const float* row = data_.waterfallHistory(79);
   float highest = 200.0f;
   for (int u = 0; u < 160; ++u) highest = std::min(highest, row[u]);
   EXPECT_LT(highest, 60.0f);
   EXPECT_GE(row[159], 199.0f);
-  data.clear();
-  for (int u = 0; u < 160; ++u) EXPECT_FLOAT_EQ(data.waterfallHistory(79)[u], 200.0f);
+  data_.clear();
+  for (int u = 0; u < 160; ++u) EXPECT_FLOAT_EQ(data_.waterfallHistory(79)[u], 200.0f);
 }
 
 TEST(SpectrumBands, RaisedCosineTable) {

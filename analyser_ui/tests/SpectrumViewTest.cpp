@@ -40,39 +40,39 @@ struct TimerFixture {
 class SpectrumViewTest : public ::testing::Test {
  protected:
   SpectrumViewTest() {
-    view = new CSpectrum(ViewRect(0, 0, 602, 302), nullptr, nullptr, nullptr, &t.timers);
-    view->data().setFFTSize(4096);
-    view->data().setSampleRate(48000.0f);
-    surface.create(602, 302);
+    view_ = new CSpectrum(ViewRect(0, 0, 602, 302), nullptr, nullptr, nullptr, &t_.timers);
+    view_->data().setFFTSize(4096);
+    view_->data().setSampleRate(48000.0f);
+    surface_.create(602, 302);
   }
-  ~SpectrumViewTest() override { view->release(); }
+  ~SpectrumViewTest() override { view_->release(); }
   void feedTone(float hz, float level, int ticks) {
     std::vector<float> v(4096, -72.0f);
-    const int bin = int(hz / view->data().binWidth());
+    const int bin = int(hz / view_->data().binWidth());
     v[size_t(bin)] = level;
     for (int i = 0; i < ticks; ++i) {
-      view->data().markDrawn();
-      view->data().handOver(v.data(), 4096);
-      view->onTimer(25);
+      view_->data().markDrawn();
+      view_->data().handOver(v.data(), 4096);
+      view_->onTimer(25);
     }
   }
   uint8_t alpha(int x, int y) {
-    const PixelBuffer& p = surface.getPixelBuffer();
+    const PixelBuffer& p = surface_.getPixelBuffer();
     return p.firstRow[ptrdiff_t(y) * p.stride + 4 * x + 3];
   }
-  TimerFixture t;
-  CSpectrum* view = nullptr;
-  CBitmap surface;
+  TimerFixture t_;
+  CSpectrum* view_ = nullptr;
+  CBitmap surface_;
 };
 
 // The strongest tone's peak sits at its frequency on the axis.
 TEST_F(SpectrumViewTest, LineModePeakSitsAtTheTonesFrequency) {
   feedTone(1000.0f, 0.0f, 20);
-  surface.getDrawContext()->clear();
-  view->draw(surface.getDrawContext());
-  const ViewRect& in = view->innerRect();
+  surface_.getDrawContext()->clear();
+  view_->draw(surface_.getDrawContext());
+  const ViewRect& in = view_->innerRect();
   const float w = float(in.right - in.left);
-  const int x = int(in.left + view->data().frequencyToX(1000.0f, w, false));
+  const int x = int(in.left + view_->data().frequencyToX(1000.0f, w, false));
   // Find the curve's top in the tone's column and a quiet column.
   auto topOf = [&](int column) {
     for (int y = int(in.top) + 14; y < int(in.bottom); ++y)
@@ -81,18 +81,18 @@ TEST_F(SpectrumViewTest, LineModePeakSitsAtTheTonesFrequency) {
   };
   EXPECT_LT(topOf(x), int(in.top) + 100);
   EXPECT_GT(topOf(x - 60), int(in.bottom) - 40);
-  EXPECT_NEAR(view->data().highestFrequency(), 1000.0f, view->data().binWidth());
+  EXPECT_NEAR(view_->data().highestFrequency(), 1000.0f, view_->data().binWidth());
 }
 
 TEST_F(SpectrumViewTest, BandModeBarsAndTheirPeakMarks) {
-  view->setDrawLine(false);
-  view->data().setBandCount(8);
+  view_->setDrawLine(false);
+  view_->data().setBandCount(8);
   feedTone(1000.0f, -6.0f, 30);
-  surface.getDrawContext()->clear();
-  view->draw(surface.getDrawContext());
-  const ViewRect& in = view->innerRect();
+  surface_.getDrawContext()->clear();
+  view_->draw(surface_.getDrawContext());
+  const ViewRect& in = view_->innerRect();
   const float w = float(in.right - in.left);
-  const int x = int(in.left + view->data().frequencyToX(1000.0f, w, false));
+  const int x = int(in.left + view_->data().frequencyToX(1000.0f, w, false));
   const int base = int(in.bottom) - 10;
   EXPECT_GT(alpha(x, base - 100), 0);  // a tall bar at 1 kHz
   EXPECT_EQ(alpha(int(in.left) + 10, base - 100), 0);
@@ -145,18 +145,18 @@ TEST(SpectrumDrag, RotateDragIsOneGesture) {
 }
 
 TEST_F(SpectrumViewTest, WaterfallGeometryAtRotate0And1) {
-  const ViewRect& in = view->innerRect();
+  const ViewRect& in = view_->innerRect();
   const double W = in.right - in.left, H = in.bottom - in.top;
   struct Case {
     float rotate, width, height;
   } cases[] = {{0.0f, 0.40f, 0.50f}, {1.0f, 0.75f, 0.15f}};
   ZovTest::CFakeParameter rotate(21, 0.0f, 1.0f, 0.0f);
-  view->setRotateParameter(&rotate);
+  view_->setRotateParameter(&rotate);
   for (const Case& c : cases) {
     rotate.setPlain(c.rotate);
-    view->draw(surface.getDrawContext());
-    EXPECT_FLOAT_EQ(view->rotate(), c.rotate);
-    const ViewPoint a = view->landscapePoint(0, 0, 0), b = view->landscapePoint(1, 1, 0);
+    view_->draw(surface_.getDrawContext());
+    EXPECT_FLOAT_EQ(view_->rotate(), c.rotate);
+    const ViewPoint a = view_->landscapePoint(0, 0, 0), b = view_->landscapePoint(1, 1, 0);
     EXPECT_NEAR((b.x - a.x + 10) / W, c.width, 1e-6);
     const double d = H - c.height * H;
     EXPECT_NEAR((b.y - a.y - d / 2 + 10) / H, c.height, 1e-6);
@@ -167,10 +167,10 @@ TEST_F(SpectrumViewTest, WaterfallGeometryAtRotate0And1) {
 // drawn at an offset (as inside a page) every ribbon and the curtain still
 // show, from the back to the front.
 TEST_F(SpectrumViewTest, WaterfallPictureHasRibbonsAndTheCurtain) {
-  view->setWaterfall(true);
+  view_->setWaterfall(true);
   feedTone(1000.0f, 3.0f, 80);
-  surface.getDrawContext()->clear();
-  view->draw(surface.getDrawContext());
+  surface_.getDrawContext()->clear();
+  view_->draw(surface_.getDrawContext());
   int lit = 0;
   for (int y = 10; y < 290; y += 7)
     for (int x = 10; x < 590; x += 7) lit += alpha(x, y) > 0;
@@ -184,7 +184,7 @@ TEST_F(SpectrumViewTest, WaterfallPictureHasRibbonsAndTheCurtain) {
     dc->clear();
     dc->offset = ViewPoint(o[0], o[1]);
     dc->setClipRect(ViewRect(0, 0, 602, 302));
-    view->draw(dc);
+    view_->draw(dc);
     const PixelBuffer& p = framed.getPixelBuffer();
     int differ = 0;
     for (int y = 0; y < 302; ++y)
@@ -198,22 +198,22 @@ TEST_F(SpectrumViewTest, WaterfallPictureHasRibbonsAndTheCurtain) {
 
 TEST_F(SpectrumViewTest, BecomingVisibleClearsAndReadoutFollowsTheOptions) {
   feedTone(1000.0f, 0.0f, 5);
-  view->setVisible(false);
-  view->setVisible(true);
-  EXPECT_FLOAT_EQ(view->data().magnitudes()[85], -72.0f);
-  view->setDisplayOption(false);
-  view->setWaterfall(false);
+  view_->setVisible(false);
+  view_->setVisible(true);
+  EXPECT_FLOAT_EQ(view_->data().magnitudes()[85], -72.0f);
+  view_->setDisplayOption(false);
+  view_->setWaterfall(false);
   // The readout is off now: a pointer inside draws no crosshair.
   ViewPoint p(300, 150);
   MouseButtons none;
-  view->onMouseMoved(p, none);
-  surface.getDrawContext()->clear();
-  view->draw(surface.getDrawContext());
+  view_->onMouseMoved(p, none);
+  surface_.getDrawContext()->clear();
+  view_->draw(surface_.getDrawContext());
   EXPECT_EQ(alpha(300, 40), 0);
-  view->setDisplayOption(true);
-  view->setWaterfall(false);
-  surface.getDrawContext()->clear();
-  view->draw(surface.getDrawContext());
+  view_->setDisplayOption(true);
+  view_->setWaterfall(false);
+  surface_.getDrawContext()->clear();
+  view_->draw(surface_.getDrawContext());
   EXPECT_GT(alpha(300, 40), 0);  // the crosshair's vertical line
 }
 
@@ -224,10 +224,10 @@ TEST_F(SpectrumViewTest, BecomingVisibleClearsAndReadoutFollowsTheOptions) {
 // background (at a fractional offset, where the grid is stroked directly,
 // trivially), and each such change rebuilds it.
 TEST_F(SpectrumViewTest, FloorLayerMatchesTheDirectGridAndFollowsItsInputs) {
-  view->setWaterfall(true);
+  view_->setWaterfall(true);
   feedTone(1000.0f, 3.0f, 80);
   ZovTest::CFakeParameter rotate(21, 0.0f, 1.0f, 0.0f);
-  view->setRotateParameter(&rotate);
+  view_->setRotateParameter(&rotate);
   auto picture = [&](bool layer, ViewPoint offset) {
     auto bitmap = std::make_unique<CBitmap>();
     bitmap->create(640, 330);
@@ -235,10 +235,10 @@ TEST_F(SpectrumViewTest, FloorLayerMatchesTheDirectGridAndFollowsItsInputs) {
     dc->setFillColor(ColorRGBA(20, 24, 30, 255));
     dc->drawRect(ViewRect(0, 0, 640, 330), kShapeFill);
     dc->offset = offset;
-    dc->setClipRect(view->getViewSize());  // as its container clips it
-    view->floorLayerEnabled_ = layer;
-    view->draw(dc);
-    view->floorLayerEnabled_ = true;
+    dc->setClipRect(view_->getViewSize());  // as its container clips it
+    view_->floorLayerEnabled_ = layer;
+    view_->draw(dc);
+    view_->floorLayerEnabled_ = true;
     return bitmap;
   };
   const ViewPoint offsets[] = {ViewPoint(0, 0), ViewPoint(37, 21), ViewPoint(7.5, 3.25)};
@@ -261,23 +261,23 @@ TEST_F(SpectrumViewTest, FloorLayerMatchesTheDirectGridAndFollowsItsInputs) {
       EXPECT_LT(differ, 200) << r << " " << o.x;
     }
   }
-  auto builds = view->floorLayerBuilds();
+  auto builds = view_->floorLayerBuilds();
   picture(true, ViewPoint(0, 0));
   picture(true, ViewPoint(37, 21));
-  EXPECT_EQ(view->floorLayerBuilds(), builds);  // the layer does not depend on the view's position
-  builds = view->floorLayerBuilds();
+  EXPECT_EQ(view_->floorLayerBuilds(), builds);  // the layer does not depend on the view's position
+  builds = view_->floorLayerBuilds();
   rotate.setPlain(0.3f);
   picture(true, ViewPoint(37, 21));
-  EXPECT_EQ(view->floorLayerBuilds(), builds + 1);
+  EXPECT_EQ(view_->floorLayerBuilds(), builds + 1);
   ColorScheme scheme = DefaultColorScheme();
   scheme.colors[kSchemeDisplayFaint] = ColorRGBA(250, 10, 10, 200);
-  view->setColorScheme(&scheme);
+  view_->setColorScheme(&scheme);
   picture(true, ViewPoint(37, 21));
-  EXPECT_EQ(view->floorLayerBuilds(), builds + 2);
-  view->setViewSize(ViewRect(0, 0, 500, 250), false);
+  EXPECT_EQ(view_->floorLayerBuilds(), builds + 2);
+  view_->setViewSize(ViewRect(0, 0, 500, 250), false);
   picture(true, ViewPoint(37, 21));
-  EXPECT_EQ(view->floorLayerBuilds(), builds + 3);
-  view->setColorScheme(nullptr);
+  EXPECT_EQ(view_->floorLayerBuilds(), builds + 3);
+  view_->setColorScheme(nullptr);
 }
 
 // Jagged, uneven waterfall rows: a noise floor with a few strong tones on
@@ -347,10 +347,10 @@ std::unique_ptr<CBitmap> DrawWaterfall(CSpectrum* view, const WaterfallScene& s,
 // additive, in 2 to 6 strips, and again (3 strips) with the strip edges
 // moved after the first picture's timings.
 TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
-  view->setWaterfall(true);
-  FeedJaggedRows(view);
+  view_->setWaterfall(true);
+  FeedJaggedRows(view_);
   ZovTest::CFakeParameter rotate(21, 0.0f, 1.0f, 0.0f);
-  view->setRotateParameter(&rotate);
+  view_->setRotateParameter(&rotate);
   RenderPool::Lease lease;
 
   const ViewRect whole(0, 0, 602, 302);
@@ -366,8 +366,8 @@ TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
       {0.65f, true, ViewPoint(2, 3), whole, false, true},
   };
   auto picture = [&](const WaterfallScene& c, int strips) {
-    auto bitmap = DrawWaterfall(view, c, strips, CSpectrum::Culling::kWhenItPays);
-    EXPECT_EQ(view->lastWaterfallStrips(), strips > 1 ? strips : 0);
+    auto bitmap = DrawWaterfall(view_, c, strips, CSpectrum::Culling::kWhenItPays);
+    EXPECT_EQ(view_->lastWaterfallStrips(), strips > 1 ? strips : 0);
     return bitmap;
   };
   // Two strip counts a case, every count from 2 to 6 in three cases.
@@ -385,7 +385,7 @@ TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
       }
     ++index;
   }
-  view->setWaterfallStrips(-1);
+  view_->setWaterfallStrips(-1);
 }
 
 // Ribbons that leave alone the pixels the ribbons in front cover make the
@@ -394,10 +394,10 @@ TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
 // of the view. Translucent additive drawing and a world transform leave
 // nothing out.
 TEST_F(SpectrumViewTest, WaterfallCullingKeepsThePicture) {
-  view->setWaterfall(true);
-  FeedJaggedRows(view);
+  view_->setWaterfall(true);
+  FeedJaggedRows(view_);
   ZovTest::CFakeParameter rotate(21, 0.0f, 1.0f, 0.0f);
-  view->setRotateParameter(&rotate);
+  view_->setRotateParameter(&rotate);
   RenderPool::Lease lease;
 
   struct Case {
@@ -418,17 +418,17 @@ TEST_F(SpectrumViewTest, WaterfallCullingKeepsThePicture) {
   for (const Case& c : cases) {
     const WaterfallScene& s = c.scene;
     rotate.setPlain(s.rotate);
-    const auto plain = DrawWaterfall(view, s, 0, CSpectrum::Culling::kOff);
+    const auto plain = DrawWaterfall(view_, s, 0, CSpectrum::Culling::kOff);
     for (int strips : {0, 3}) {
-      const auto culled = DrawWaterfall(view, s, strips, CSpectrum::Culling::kAlways);
-      EXPECT_EQ(view->lastCulledRibbons() > 0, c.culled) << "rotate " << s.rotate << " strips " << strips;
+      const auto culled = DrawWaterfall(view_, s, strips, CSpectrum::Culling::kAlways);
+      EXPECT_EQ(view_->lastCulledRibbons() > 0, c.culled) << "rotate " << s.rotate << " strips " << strips;
       EXPECT_EQ(RowsThatDiffer(plain->getPixelBuffer(), culled->getPixelBuffer()), 0)
           << "rotate " << s.rotate << " projector " << s.projector << " offset " << s.offset.x << " strips " << strips
           << " (rows that differ)";
     }
   }
-  view->setWaterfallStrips(-1);
-  view->setWaterfallCulling(CSpectrum::Culling::kWhenItPays);
+  view_->setWaterfallStrips(-1);
+  view_->setWaterfallCulling(CSpectrum::Culling::kWhenItPays);
 }
 
 // The render pool's threads run while a waterfall view that has drawn

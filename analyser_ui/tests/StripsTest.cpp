@@ -97,10 +97,10 @@ using Builder = CViewContainer* (*)(const ViewRect&, CFrame*, Framework::IPlugin
 
 class StripsFixture : public ::testing::Test {
  protected:
-  void SetUp() override { frame = new CFrame(ViewRect(0, 0, 1100, 730), nullptr, nullptr); }
+  void SetUp() override { frame_ = new CFrame(ViewRect(0, 0, 1100, 730), nullptr, nullptr); }
   void TearDown() override {
-    frame->removeAll(true);
-    frame->release();
+    frame_->removeAll(true);
+    frame_->release();
   }
   // Applies what the controls recorded, as the GUI thread's timer does.
   void tick(CViewContainer* strip, uint32_t ms = 25) {
@@ -108,11 +108,11 @@ class StripsFixture : public ::testing::Test {
       if (auto* d = dynamic_cast<CDial*>(strip->getView(i))) d->onTimer(ms);
   }
 
-  ProcessorTest::SettingsFolder settings;
-  ProcessorTest::PluginPtr plugin = ProcessorTest::MakePlugin();
-  ColorScheme scheme = ColorSchemeAt(0);
-  ColorScheme* schemePointer = &scheme;
-  CFrame* frame = nullptr;
+  ProcessorTest::SettingsFolder settings_;
+  ProcessorTest::PluginPtr plugin_ = ProcessorTest::MakePlugin();
+  ColorScheme scheme_ = ColorSchemeAt(0);
+  ColorScheme* schemePointer_ = &scheme_;
+  CFrame* frame_ = nullptr;
 };
 
 void ExpectTable(CViewContainer* strip, const std::vector<Row>& rows, const char* name) {
@@ -157,15 +157,15 @@ void ExpectTable(CViewContainer* strip, const std::vector<Row>& rows, const char
 
 TEST_F(StripsFixture, EachStripHoldsTheControlsOfItsTable) {
   StripControls kept;
-  CViewContainer* ruriz = CreateRurizStrip(kControlStripRect, frame, plugin.get(), &schemePointer, &kept);
-  CViewContainer* spectrum = CreateSpectrumStrip(kControlStripRect, frame, plugin.get(), &schemePointer, &kept);
-  CViewContainer* stereo = CreateStereofieldStrip(kControlStripRect, frame, plugin.get(), &schemePointer, &kept);
+  CViewContainer* ruriz = CreateRurizStrip(kControlStripRect, frame_, plugin_.get(), &schemePointer_, &kept);
+  CViewContainer* spectrum = CreateSpectrumStrip(kControlStripRect, frame_, plugin_.get(), &schemePointer_, &kept);
+  CViewContainer* stereo = CreateStereofieldStrip(kControlStripRect, frame_, plugin_.get(), &schemePointer_, &kept);
   ExpectTable(ruriz, kRuriz, "Ruriz");
   ExpectTable(spectrum, kSpectrum, "Spectrum");
   ExpectTable(stereo, kStereofield, "Stereofield");
-  ASSERT_EQ(frame->getViewCount(), 3);
-  EXPECT_EQ(frame->getView(0), ruriz);
-  EXPECT_EQ(frame->getView(2), stereo);
+  ASSERT_EQ(frame_->getViewCount(), 3);
+  EXPECT_EQ(frame_->getView(0), ruriz);
+  EXPECT_EQ(frame_->getView(2), stereo);
 
   // The kept controls.
   EXPECT_EQ(kept.syncDurationDial, ruriz->getView(7));
@@ -194,8 +194,8 @@ TEST_F(StripsFixture, EachStripHoldsTheControlsOfItsTable) {
 
 TEST_F(StripsFixture, NullFrameBuildsNothingAndMissingParametersLeaveControlsUnbound) {
   for (Builder b : {Builder(&CreateRurizStrip), Builder(&CreateSpectrumStrip), Builder(&CreateStereofieldStrip)})
-    EXPECT_EQ(b(kControlStripRect, nullptr, plugin.get(), &schemePointer, nullptr), nullptr);
-  CViewContainer* strip = CreateRurizStrip(kControlStripRect, frame, nullptr, nullptr, nullptr);
+    EXPECT_EQ(b(kControlStripRect, nullptr, plugin_.get(), &schemePointer_, nullptr), nullptr);
+  CViewContainer* strip = CreateRurizStrip(kControlStripRect, frame_, nullptr, nullptr, nullptr);
   ASSERT_NE(strip, nullptr);
   auto* gain = dynamic_cast<CDial*>(strip->getView(2));
   EXPECT_EQ(gain->boundParameter(), nullptr);
@@ -205,9 +205,9 @@ TEST_F(StripsFixture, NullFrameBuildsNothingAndMissingParametersLeaveControlsUnb
 // Clicks between two switch rows hit no switch; a click in a row toggles it
 // and writes the parameter.
 TEST_F(StripsFixture, SwitchRowsLeaveGapsForClicks) {
-  CreateRurizStrip(kControlStripRect, frame, plugin.get(), &schemePointer, nullptr);
-  Framework::IPluginParameter* freeze = plugin->getParameter(kParamScopeFreeze);
-  Framework::IPluginParameter* transients = plugin->getParameter(kParamShowTransients);
+  CreateRurizStrip(kControlStripRect, frame_, plugin_.get(), &schemePointer_, nullptr);
+  Framework::IPluginParameter* freeze = plugin_->getParameter(kParamScopeFreeze);
+  Framework::IPluginParameter* transients = plugin_->getParameter(kParamShowTransients);
   const float transientsBefore = transients->getValue();
   struct Case {
     double y;  // strip coordinates
@@ -216,8 +216,8 @@ TEST_F(StripsFixture, SwitchRowsLeaveGapsForClicks) {
   for (const Case& c : cases) {
     ViewPoint p(150 + 440, 455 + c.y);
     MouseButtons b = kLButton;
-    frame->onMouseDown(p, b);
-    frame->onMouseUp(p, b);
+    frame_->onMouseDown(p, b);
+    frame_->onMouseUp(p, b);
     EXPECT_EQ(freeze->getValue(), c.freeze) << c.y;
   }
   EXPECT_EQ(transients->getValue(), transientsBefore);
@@ -226,11 +226,11 @@ TEST_F(StripsFixture, SwitchRowsLeaveGapsForClicks) {
 // One parameter, one dial per strip: a host change reaches all three on the
 // GUI thread's next tick.
 TEST_F(StripsFixture, InputGainMovesItsDialOnEveryStrip) {
-  CViewContainer* strips[3] = {CreateRurizStrip(kControlStripRect, frame, plugin.get(), &schemePointer, nullptr),
-                               CreateSpectrumStrip(kControlStripRect, frame, plugin.get(), &schemePointer, nullptr),
-                               CreateStereofieldStrip(kControlStripRect, frame, plugin.get(), &schemePointer, nullptr)};
+  CViewContainer* strips[3] = {CreateRurizStrip(kControlStripRect, frame_, plugin_.get(), &schemePointer_, nullptr),
+                               CreateSpectrumStrip(kControlStripRect, frame_, plugin_.get(), &schemePointer_, nullptr),
+                               CreateStereofieldStrip(kControlStripRect, frame_, plugin_.get(), &schemePointer_, nullptr)};
   for (CViewContainer* s : strips) tick(s, 2000);
-  Framework::IPluginParameter* gain = plugin->getParameter(kParamInputGain);
+  Framework::IPluginParameter* gain = plugin_->getParameter(kParamInputGain);
   gain->setPlain(4.0f);
   for (CViewContainer* s : strips) {
     tick(s);
@@ -244,28 +244,28 @@ TEST_F(StripsFixture, InputGainMovesItsDialOnEveryStrip) {
 // and its gap, a dial's knob, a switch that is on.
 TEST_F(StripsFixture, DemoPicturesOfTheStrips) {
   std::filesystem::create_directories(ZOV_DEMO_DIR);
-  frame->setBackgroundColor(ColorRGBA{48, 47, 56, 255});
-  plugin->getParameter(kParamScopeFreeze)->setPlain(1.0f);
-  plugin->getParameter(kParamDrawWaterfall)->setPlain(1.0f);
+  frame_->setBackgroundColor(ColorRGBA{48, 47, 56, 255});
+  plugin_->getParameter(kParamScopeFreeze)->setPlain(1.0f);
+  plugin_->getParameter(kParamDrawWaterfall)->setPlain(1.0f);
   Builder builders[3] = {&CreateRurizStrip, &CreateSpectrumStrip, &CreateStereofieldStrip};
   const char* names[3] = {"strip_ruriz.png", "strip_spectrum.png", "strip_stereofield.png"};
   const uint32_t ground = ZovTest::OpaqueBgra(48, 47, 56);
   for (int i = 0; i < 3; ++i) {
-    CViewContainer* strip = builders[i](kControlStripRect, frame, plugin.get(), &schemePointer, nullptr);
+    CViewContainer* strip = builders[i](kControlStripRect, frame_, plugin_.get(), &schemePointer_, nullptr);
     tick(strip, 2000);  // labels, not values
-    frame->setDirty(true);
+    frame_->setDirty(true);
     // The switch fades move at least 10 levels per pass.
-    for (int pass = 0; pass < 30; ++pass) frame->idle();
-    frame->setDirty(true);
-    frame->idle();
-    ASSERT_TRUE(ZovTest::SaveFramePng(*frame, std::string(ZOV_DEMO_DIR) + "/" + names[i]));
+    for (int pass = 0; pass < 30; ++pass) frame_->idle();
+    frame_->setDirty(true);
+    frame_->idle();
+    ASSERT_TRUE(ZovTest::SaveFramePng(*frame_, std::string(ZOV_DEMO_DIR) + "/" + names[i]));
     // The header line at y 4.5 in the strip, its tick down at x 2.5, nothing
     // under the line between the ticks.
-    EXPECT_NE(ZovTest::FramePixel(*frame, 150 + 20, 455 + 4), ground) << names[i];
-    EXPECT_NE(ZovTest::FramePixel(*frame, 150 + 2, 455 + 8), ground) << names[i];
-    EXPECT_EQ(ZovTest::FramePixel(*frame, 150 + 20, 455 + 8), ground) << names[i];
+    EXPECT_NE(ZovTest::FramePixel(*frame_, 150 + 20, 455 + 4), ground) << names[i];
+    EXPECT_NE(ZovTest::FramePixel(*frame_, 150 + 2, 455 + 8), ground) << names[i];
+    EXPECT_EQ(ZovTest::FramePixel(*frame_, 150 + 20, 455 + 8), ground) << names[i];
     // Something of the Input Gain knob at its centre.
-    EXPECT_NE(ZovTest::FramePixel(*frame, 150 + 36, 455 + 36), ground) << names[i];
-    frame->removeView(strip, true);
+    EXPECT_NE(ZovTest::FramePixel(*frame_, 150 + 36, 455 + 36), ground) << names[i];
+    frame_->removeView(strip, true);
   }
 }

@@ -66,20 +66,20 @@ class SupportReportTest : public ::testing::Test {
  protected:
   SupportReportTest() {
     char pattern[] = "/tmp/zov-desktop-XXXXXX";
-    desktop = mkdtemp(pattern);
-    source.desktop = desktop + "/";
-    source.facts = TypicalFacts();
+    desktop_ = mkdtemp(pattern);
+    source_.desktop = desktop_ + "/";
+    source_.facts = TypicalFacts();
   }
-  ~SupportReportTest() override { std::filesystem::remove_all(desktop); }
-  std::string desktop;
-  FixedSource source;
+  ~SupportReportTest() override { std::filesystem::remove_all(desktop_); }
+  std::string desktop_;
+  FixedSource source_;
 };
 
 TEST_F(SupportReportTest, GoldenReportByteForByte) {
   const std::string path =
       WriteSupportReport("ZOV Azido", "1.0.4", 512, 44100.0f, "VST3",
-                         "\n-\n- Product specific\n-\n\nCont.Locat.: /home/ana/Presets/\n\n", source);
-  EXPECT_EQ(path, desktop + "/ZOV Azido_support_2021-03-03 13_05_09.txt");
+                         "\n-\n- Product specific\n-\n\nCont.Locat.: /home/ana/Presets/\n\n", source_);
+  EXPECT_EQ(path, desktop_ + "/ZOV Azido_support_2021-03-03 13_05_09.txt");
   const char* expected =
       "2021-03-03 13:05:09\n\n"
       "-\n- System\n-\n\n"
@@ -137,24 +137,24 @@ TEST_F(SupportReportTest, MissingPiecesAndOddValues) {
 }
 
 TEST_F(SupportReportTest, WritesNothingWithoutDesktopOrFacts) {
-  source.desktop = "";
-  EXPECT_EQ(WriteSupportReport("ZOV Azido", "1.0.4", 512, 44100.0f, "VST3", nullptr, source), "");
-  source.desktop = "relative/";
-  EXPECT_EQ(WriteSupportReport("ZOV Azido", "1.0.4", 512, 44100.0f, "VST3", nullptr, source), "");
-  source.desktop = desktop + "/";
-  source.factsOk = false;
-  EXPECT_EQ(WriteSupportReport("ZOV Azido", "1.0.4", 512, 44100.0f, "VST3", nullptr, source), "");
-  EXPECT_TRUE(std::filesystem::is_empty(desktop));
-  source.factsOk = true;
-  source.desktop = desktop + "/missing/";
-  EXPECT_EQ(WriteSupportReport("ZOV Azido", "1.0.4", 512, 44100.0f, "VST3", nullptr, source), "");
+  source_.desktop = "";
+  EXPECT_EQ(WriteSupportReport("ZOV Azido", "1.0.4", 512, 44100.0f, "VST3", nullptr, source_), "");
+  source_.desktop = "relative/";
+  EXPECT_EQ(WriteSupportReport("ZOV Azido", "1.0.4", 512, 44100.0f, "VST3", nullptr, source_), "");
+  source_.desktop = desktop_ + "/";
+  source_.factsOk = false;
+  EXPECT_EQ(WriteSupportReport("ZOV Azido", "1.0.4", 512, 44100.0f, "VST3", nullptr, source_), "");
+  EXPECT_TRUE(std::filesystem::is_empty(desktop_));
+  source_.factsOk = true;
+  source_.desktop = desktop_ + "/missing/";
+  EXPECT_EQ(WriteSupportReport("ZOV Azido", "1.0.4", 512, 44100.0f, "VST3", nullptr, source_), "");
 }
 
 TEST_F(SupportReportTest, SameSecondReplacesTheEarlierReport) {
-  WriteSupportReport("ZOV Azido", "1.0.4", 512, 44100.0f, "VST3", "first", source);
-  const std::string path = WriteSupportReport("ZOV Azido", "1.0.4", 256, 44100.0f, "VST3", "second", source);
+  WriteSupportReport("ZOV Azido", "1.0.4", 512, 44100.0f, "VST3", "first", source_);
+  const std::string path = WriteSupportReport("ZOV Azido", "1.0.4", 256, 44100.0f, "VST3", "second", source_);
   int files = 0;
-  for (auto& e : std::filesystem::directory_iterator(desktop)) files += e.is_regular_file();
+  for (auto& e : std::filesystem::directory_iterator(desktop_)) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
   const std::string text = ReadText(path);
   EXPECT_NE(text.find("MaxBufSize : 256"), std::string::npos);

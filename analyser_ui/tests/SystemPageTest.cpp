@@ -119,38 +119,38 @@ bool Memory8GbWith3GbFree(uint64_t& total, uint64_t& available) {
 class SystemFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(bin);
-    std::filesystem::create_directories(desktop);
-    std::filesystem::create_directories(config + "/RIZEVODER");
-    CoreTest::TempFolder::Write(config + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + desktop + "\"\n");
+    std::filesystem::create_directories(bin_);
+    std::filesystem::create_directories(desktop_);
+    std::filesystem::create_directories(config_ + "/RIZEVODER");
+    CoreTest::TempFolder::Write(config_ + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + desktop_ + "\"\n");
     // Stubs: each writes its arguments, one per line, to <name>.args.
     for (const char* name : {"xdg-open", "zenity"}) {
-      const std::string path = bin + "/" + name;
+      const std::string path = bin_ + "/" + name;
       CoreTest::TempFolder::Write(
           path,
-          std::string("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"") + bin + "/" + name +
-              ".args.tmp\"\nmv \"" + bin + "/" + name + ".args.tmp\" \"" + bin + "/" + name + ".args\"\n" +
-              (std::string(name) == "zenity" ? "cat \"" + bin + "/answer\"\n" + "exit $(cat \"" + bin + "/code\")\n"
+          std::string("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"") + bin_ + "/" + name +
+              ".args.tmp\"\nmv \"" + bin_ + "/" + name + ".args.tmp\" \"" + bin_ + "/" + name + ".args\"\n" +
+              (std::string(name) == "zenity" ? "cat \"" + bin_ + "/answer\"\n" + "exit $(cat \"" + bin_ + "/code\")\n"
                                              : ""));
       std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     }
-    processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
-    ASSERT_NE(processor, nullptr);
-    processor->hostCallback = &host;
-    frame = new CFrame(ViewRect(0, 0, 1100, 730), nullptr, nullptr);
-    frame->setBackgroundColor(ColorRGBA{48, 47, 56, 255});
-    container = new CViewContainer(ViewRect(10, 56, 990, 431), frame, nullptr);
-    container->setTransparency(true);
-    page = BuildSystemPage(container, processor, frame, &schemePointer);
-    frame->addView(container);
+    processor_ = dynamic_cast<AnalyserProcessor*>(plugin_.get());
+    ASSERT_NE(processor_, nullptr);
+    processor_->hostCallback = &host_;
+    frame_ = new CFrame(ViewRect(0, 0, 1100, 730), nullptr, nullptr);
+    frame_->setBackgroundColor(ColorRGBA{48, 47, 56, 255});
+    container_ = new CViewContainer(ViewRect(10, 56, 990, 431), frame_, nullptr);
+    container_->setTransparency(true);
+    page_ = BuildSystemPage(container_, processor_, frame_, &schemePointer_);
+    frame_->addView(container_);
   }
   void TearDown() override {
-    frame->removeAll(true);
-    frame->release();
+    frame_->removeAll(true);
+    frame_->release();
   }
   // The arguments a stub was started with (waits for a detached start).
   std::vector<std::string> argsOf(const std::string& name) {
-    const std::string file = bin + "/" + name + ".args";
+    const std::string file = bin_ + "/" + name + ".args";
     for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::vector<std::string> out;
@@ -170,46 +170,46 @@ class SystemFixture : public ::testing::Test {
   }
   static ViewPoint Centre(const ViewRect& r) { return ViewPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 
-  ProcessorTest::SettingsFolder settings;
-  CoreTest::TempFolder temp;
-  std::string bin = temp / "bin";
-  std::string desktop = temp / "Desktop";
-  std::string config = std::getenv("XDG_CONFIG_HOME");
-  ScopedEnv path{"PATH", bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
-  ScopedEnv data{"XDG_DATA_HOME", temp / "data"};
-  ScopedEnv display{"DISPLAY", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ":97"};
-  FixedHost host;
-  ProcessorTest::PluginPtr plugin = ProcessorTest::MakePlugin(48000, 512);
-  AnalyserProcessor* processor = nullptr;
-  ColorScheme scheme = ColorSchemeAt(0);
-  ColorScheme* schemePointer = &scheme;
-  CFrame* frame = nullptr;
-  CViewContainer* container = nullptr;
-  CSystemPage* page = nullptr;
+  ProcessorTest::SettingsFolder settings_;
+  CoreTest::TempFolder temp_;
+  std::string bin_ = temp_ / "bin";
+  std::string desktop_ = temp_ / "Desktop";
+  std::string config_ = std::getenv("XDG_CONFIG_HOME");
+  ScopedEnv path_{"PATH", bin_ + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
+  ScopedEnv data_{"XDG_DATA_HOME", temp_ / "data"};
+  ScopedEnv display_{"DISPLAY", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ":97"};
+  FixedHost host_;
+  ProcessorTest::PluginPtr plugin_ = ProcessorTest::MakePlugin(48000, 512);
+  AnalyserProcessor* processor_ = nullptr;
+  ColorScheme scheme_ = ColorSchemeAt(0);
+  ColorScheme* schemePointer_ = &scheme_;
+  CFrame* frame_ = nullptr;
+  CViewContainer* container_ = nullptr;
+  CSystemPage* page_ = nullptr;
 };
 
 }  // namespace
 
 TEST_F(SystemFixture, PlacesOfTheSwitchButtonsTextAndPresetPath) {
-  ASSERT_NE(page, nullptr);
-  ASSERT_EQ(container->getViewCount(), 2);
-  EXPECT_EQ(container->getView(0), page->contentLocationView());  // under the page view
-  EXPECT_EQ(container->getView(1), page);
-  EXPECT_EQ(Text(page->getViewSize()), Text(ViewRect(0, 0, 980, 375)));
-  EXPECT_EQ(Text(page->infoRect()), Text(ViewRect(300.5, 310.5, 679.5, 371.5)));
-  EXPECT_EQ(Text(page->threadingLabelRect()), Text(ViewRect(300.5, 80, 420.5, 93)));
-  EXPECT_EQ(Text(page->threadingBoxRect()), Text(ViewRect(420.5, 80, 433.5, 93)));
-  EXPECT_EQ(Text(page->updateButtonRect()), Text(ViewRect(574.5, 287.5, 624.5, 305.5)));
-  EXPECT_EQ(Text(page->supportButtonRect()), Text(ViewRect(629.5, 287.5, 679.5, 305.5)));
-  EXPECT_EQ(page->updateHighlight(), 0.0f);
-  EXPECT_EQ(page->supportHighlight(), 1.0f);
-  CContentLocationView* v = page->contentLocationView();
+  ASSERT_NE(page_, nullptr);
+  ASSERT_EQ(container_->getViewCount(), 2);
+  EXPECT_EQ(container_->getView(0), page_->contentLocationView());  // under the page view
+  EXPECT_EQ(container_->getView(1), page_);
+  EXPECT_EQ(Text(page_->getViewSize()), Text(ViewRect(0, 0, 980, 375)));
+  EXPECT_EQ(Text(page_->infoRect()), Text(ViewRect(300.5, 310.5, 679.5, 371.5)));
+  EXPECT_EQ(Text(page_->threadingLabelRect()), Text(ViewRect(300.5, 80, 420.5, 93)));
+  EXPECT_EQ(Text(page_->threadingBoxRect()), Text(ViewRect(420.5, 80, 433.5, 93)));
+  EXPECT_EQ(Text(page_->updateButtonRect()), Text(ViewRect(574.5, 287.5, 624.5, 305.5)));
+  EXPECT_EQ(Text(page_->supportButtonRect()), Text(ViewRect(629.5, 287.5, 679.5, 305.5)));
+  EXPECT_EQ(page_->updateHighlight(), 0.0f);
+  EXPECT_EQ(page_->supportHighlight(), 1.0f);
+  CContentLocationView* v = page_->contentLocationView();
   EXPECT_EQ(Text(v->getViewSize()), Text(ViewRect(300.5, 3, 679.5, 55)));
   EXPECT_EQ(Text(v->titleRect()), Text(ViewRect(300.5, 3, 679.5, 15)));
   EXPECT_EQ(Text(v->pathRect()), Text(ViewRect(300.5, 17.5, 678.5, 30.5)));
   EXPECT_EQ(Text(v->selectButtonRect()), Text(ViewRect(300.5, 36.5, 400.5, 48.5)));
   EXPECT_EQ(Text(v->openButtonRect()), Text(ViewRect(403.5, 36.5, 503.5, 48.5)));
-  EXPECT_EQ(BuildSystemPage(nullptr, processor, frame, &schemePointer), nullptr);
+  EXPECT_EQ(BuildSystemPage(nullptr, processor_, frame_, &schemePointer_), nullptr);
 }
 
 TEST_F(SystemFixture, InformationTextHasFiveLinesAndTheHostsInterface) {
@@ -220,8 +220,8 @@ TEST_F(SystemFixture, InformationTextHasFiveLinesAndTheHostsInterface) {
                {1, "Version: ZOV Azido - 1.0.4 64bit VST2"},
                {99, "Version: ZOV Azido - 1.0.4 64bit "}};
   for (const Case& c : cases) {
-    host.kind = c.kind;
-    auto* other = new CSystemPage(ViewRect(0, 0, 980, 375), processor, frame, nullptr, &schemePointer);
+    host_.kind = c.kind;
+    auto* other = new CSystemPage(ViewRect(0, 0, 980, 375), processor_, frame_, nullptr, &schemePointer_);
     const std::string& t = other->infoText();
     EXPECT_EQ(t.substr(0, t.find('\n')), c.line);
     EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 4);
@@ -233,45 +233,45 @@ TEST_F(SystemFixture, InformationTextHasFiveLinesAndTheHostsInterface) {
 // A left click in the box toggles threading and stores it; the label, a
 // right click and the space beside the buttons do nothing.
 TEST_F(SystemFixture, ThreadingClickWritesTheSetting) {
-  const bool before = processor->isThreadingEnabled();
-  EXPECT_EQ(press(page, Centre(page->threadingBoxRect())), 1);
-  EXPECT_EQ(processor->isThreadingEnabled(), !before);
-  EXPECT_NE(settings.content().find(before ? "THREADING=FALSE" : "THREADING=TRUE"), std::string::npos);
-  EXPECT_EQ(press(page, Centre(page->threadingBoxRect())), 1);
-  EXPECT_EQ(processor->isThreadingEnabled(), before);
-  EXPECT_NE(settings.content().find(before ? "THREADING=TRUE" : "THREADING=FALSE"), std::string::npos);
+  const bool before = processor_->isThreadingEnabled();
+  EXPECT_EQ(press(page_, Centre(page_->threadingBoxRect())), 1);
+  EXPECT_EQ(processor_->isThreadingEnabled(), !before);
+  EXPECT_NE(settings_.content().find(before ? "THREADING=FALSE" : "THREADING=TRUE"), std::string::npos);
+  EXPECT_EQ(press(page_, Centre(page_->threadingBoxRect())), 1);
+  EXPECT_EQ(processor_->isThreadingEnabled(), before);
+  EXPECT_NE(settings_.content().find(before ? "THREADING=TRUE" : "THREADING=FALSE"), std::string::npos);
 
-  EXPECT_EQ(press(page, Centre(page->threadingLabelRect())), 0);
-  EXPECT_EQ(press(page, Centre(page->threadingBoxRect()), kRButton), 0);
-  EXPECT_EQ(press(page, ViewPoint(560, 296)), 0);
-  EXPECT_EQ(processor->isThreadingEnabled(), before);
+  EXPECT_EQ(press(page_, Centre(page_->threadingLabelRect())), 0);
+  EXPECT_EQ(press(page_, Centre(page_->threadingBoxRect()), kRButton), 0);
+  EXPECT_EQ(press(page_, ViewPoint(560, 296)), 0);
+  EXPECT_EQ(processor_->isThreadingEnabled(), before);
 }
 
 TEST_F(SystemFixture, UpdateOpensTheProductPageAtMouseUpAndFades) {
-  EXPECT_EQ(press(page, Centre(page->updateButtonRect())), 1);
-  EXPECT_EQ(page->updateHighlight(), 255.0f);
-  EXPECT_EQ(release(page), 0);
+  EXPECT_EQ(press(page_, Centre(page_->updateButtonRect())), 1);
+  EXPECT_EQ(page_->updateHighlight(), 255.0f);
+  EXPECT_EQ(release(page_), 0);
   EXPECT_EQ(argsOf("xdg-open"), std::vector<std::string>{kDefaultProductPage});
 
-  page->setProductPageSource([] { return std::string("www.rizevoder.com/azido"); });
-  press(page, Centre(page->updateButtonRect()));
-  release(page);
+  page_->setProductPageSource([] { return std::string("www.rizevoder.com/azido"); });
+  press(page_, Centre(page_->updateButtonRect()));
+  release(page_);
   EXPECT_EQ(argsOf("xdg-open"), std::vector<std::string>{"http://www.rizevoder.com/azido"});
 
-  CDrawContext* c = frame->makeDrawContext();
+  CDrawContext* c = frame_->makeDrawContext();
   for (float expected : {245.0f, 235.0f}) {
-    page->draw(c);
-    EXPECT_EQ(page->updateHighlight(), expected);
-    EXPECT_TRUE(page->isDirty());
+    page_->draw(c);
+    EXPECT_EQ(page_->updateHighlight(), expected);
+    EXPECT_TRUE(page_->isDirty());
   }
   c->release();
 }
 
 TEST_F(SystemFixture, SupportWritesTheReportWithThePresetFolder) {
-  press(page, Centre(page->supportButtonRect()));
-  release(page);
+  press(page_, Centre(page_->supportButtonRect()));
+  release(page_);
   std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::directory_iterator(desktop)) files.push_back(e.path());
+  for (const auto& e : std::filesystem::directory_iterator(desktop_)) files.push_back(e.path());
   ASSERT_EQ(files.size(), 1u);
   EXPECT_NE(files[0].filename().string().find("ZOV Azido_support_"), std::string::npos);
   const std::string report = Read(files[0]);
@@ -284,25 +284,25 @@ TEST_F(SystemFixture, SupportWritesTheReportWithThePresetFolder) {
 // "Open..." starts xdg-open with the folder as its one argument; "Select..."
 // runs the folder dialog and stores the chosen folder with a final '/'.
 TEST_F(SystemFixture, PresetPathButtonsRunTheirProgramsWithPlainArguments) {
-  CContentLocationView* v = page->contentLocationView();
+  CContentLocationView* v = page_->contentLocationView();
   const std::string folder = GetContentLocation();
-  ASSERT_EQ(folder, temp / "data" + "/Rizevoder/ZOV Azido/");
+  ASSERT_EQ(folder, temp_ / "data" + "/Rizevoder/ZOV Azido/");
   EXPECT_EQ(press(v, Centre(v->openButtonRect())), 1);
   EXPECT_EQ(v->openHighlight(), 255);
   EXPECT_EQ(argsOf("xdg-open"), (std::vector<std::string>{folder}));
 
   auto* listener = new Listener();
-  frame->addView(listener);
-  const std::string chosen = temp / "My Presets";
-  CoreTest::TempFolder::Write(bin + "/answer", chosen + "\n");
-  CoreTest::TempFolder::Write(bin + "/code", "0");
+  frame_->addView(listener);
+  const std::string chosen = temp_ / "My Presets";
+  CoreTest::TempFolder::Write(bin_ + "/answer", chosen + "\n");
+  CoreTest::TempFolder::Write(bin_ + "/code", "0");
   EXPECT_EQ(press(v, Centre(v->selectButtonRect())), 1);
   EXPECT_EQ(argsOf("zenity"), (std::vector<std::string>{"--file-selection", "--directory", "--title=Select a folder",
                                                         "--filename=" + folder}));
   EXPECT_EQ(GetContentLocation(), chosen + "/");
   EXPECT_EQ(listener->folderChanges, 1);
 
-  CoreTest::TempFolder::Write(bin + "/code", "1");  // cancelled
+  CoreTest::TempFolder::Write(bin_ + "/code", "1");  // cancelled
   press(v, Centre(v->selectButtonRect()));
   argsOf("zenity");
   EXPECT_EQ(GetContentLocation(), chosen + "/");
@@ -315,12 +315,12 @@ TEST_F(SystemFixture, PresetPathButtonsRunTheirProgramsWithPlainArguments) {
 }
 
 TEST_F(SystemFixture, PresetPathButtonHighlightFadesOver26Drawings) {
-  CContentLocationView* v = page->contentLocationView();
-  CoreTest::TempFolder::Write(bin + "/answer", "");
-  CoreTest::TempFolder::Write(bin + "/code", "1");
+  CContentLocationView* v = page_->contentLocationView();
+  CoreTest::TempFolder::Write(bin_ + "/answer", "");
+  CoreTest::TempFolder::Write(bin_ + "/code", "1");
   press(v, Centre(v->selectButtonRect()));
   argsOf("zenity");
-  CDrawContext* c = frame->makeDrawContext();
+  CDrawContext* c = frame_->makeDrawContext();
   for (int i = 0; i < 26; ++i) {
     EXPECT_EQ(v->selectHighlight(), 255 - 10 * i);
     v->draw(c);
@@ -371,7 +371,7 @@ TEST(SystemInfo, PlacesMemoryLineAndPie) {
 // the last report to the panel, which shows 50.0 % and a half pie; a picture
 // of the whole System page with the panel is saved.
 TEST_F(SystemFixture, DemoPictureWithTheGaugeAtHalf) {
-  CSystemInfo* info = BuildSystemInfo(frame, &schemePointer);
+  CSystemInfo* info = BuildSystemInfo(frame_, &schemePointer_);
   ASSERT_NE(info, nullptr);
   GaugeFeed feed;
   FakeSession session;
@@ -384,10 +384,10 @@ TEST_F(SystemFixture, DemoPictureWithTheGaugeAtHalf) {
   EXPECT_STREQ(info->downloadName(), "ZOV_Azido_1.0.5.tar.gz");
   EXPECT_FLOAT_EQ(info->downloadFraction(), 0.5f);
 
-  frame->setDirty(true);
-  frame->idle();
+  frame_->setDirty(true);
+  frame_->idle();
   std::filesystem::create_directories(ZOV_DEMO_DIR);
-  ASSERT_TRUE(ZovTest::SaveFramePng(*frame, std::string(ZOV_DEMO_DIR) + "/system_page.png"));
+  ASSERT_TRUE(ZovTest::SaveFramePng(*frame_, std::string(ZOV_DEMO_DIR) + "/system_page.png"));
   EXPECT_NEAR(info->downloadFraction(), 0.51f, 1e-6);  // creeps on by 1 % per drawing
 
   // The pie: filled right of its centre (the first half, clockwise from 12
@@ -395,11 +395,11 @@ TEST_F(SystemFixture, DemoPictureWithTheGaugeAtHalf) {
   const ViewRect& g = info->gaugeRect();
   const int32_t cx = int32_t((g.left + g.right) / 2), cy = int32_t((g.top + g.bottom) / 2);
   const uint32_t ground = ZovTest::OpaqueBgra(48, 47, 56);
-  EXPECT_NE(ZovTest::FramePixel(*frame, cx + 6, cy), ground);
-  EXPECT_EQ(ZovTest::FramePixel(*frame, cx - 6, cy), ground);
+  EXPECT_NE(ZovTest::FramePixel(*frame_, cx + 6, cy), ground);
+  EXPECT_EQ(ZovTest::FramePixel(*frame_, cx - 6, cy), ground);
   // The threading box and the info text's rule line are drawn.
-  EXPECT_NE(ZovTest::FramePixel(*frame, 10 + 420, 56 + 80), ground);
-  EXPECT_NE(ZovTest::FramePixel(*frame, 10 + 400, 56 + 310), ground);
+  EXPECT_NE(ZovTest::FramePixel(*frame_, 10 + 420, 56 + 80), ground);
+  EXPECT_NE(ZovTest::FramePixel(*frame_, 10 + 400, 56 + 310), ground);
 
   info->setDownloadActive(false);
   EXPECT_FALSE(info->downloading());
