@@ -52,7 +52,7 @@ FieldDecl decl(FieldDecl::Kind kind) {
 
 class ComponentDescriptor final : public AAX_IComponentDescriptor {
  public:
-  explicit ComponentDescriptor(const CollectionBehaviour& behaviour) : behaviour(behaviour) {}
+  explicit ComponentDescriptor(const CollectionBehaviour& behaviour) : behaviour_(behaviour) {}
 
   AAX_Result Clear() override {
     record = ComponentRecord();
@@ -88,16 +88,16 @@ class ComponentDescriptor final : public AAX_IComponentDescriptor {
     return add(field, d);
   }
   AAX_IPropertyMap* NewPropertyMap() override {
-    if (!behaviour.propertyMaps) return nullptr;
-    maps.push_back(std::make_unique<PropertyMap>());
-    return maps.back().get();
+    if (!behaviour_.propertyMaps) return nullptr;
+    maps_.push_back(std::make_unique<PropertyMap>());
+    return maps_.back().get();
   }
   AAX_Result AddProcessProc_Native(AAX_CProcessProc process, AAX_IPropertyMap* properties, AAX_CInstanceInitProc init,
                                    AAX_CBackgroundProc background) override {
     record.process = process;
     record.instanceInit = init;
     record.background = background;
-    for (const auto& m : maps)
+    for (const auto& m : maps_)
       if (m.get() == properties) {
         record.hasProperties = true;
         record.properties = m->values;
@@ -113,20 +113,20 @@ class ComponentDescriptor final : public AAX_IComponentDescriptor {
     record.fields[field] = decl;
     return AAX_SUCCESS;
   }
-  const CollectionBehaviour& behaviour;
-  std::vector<std::unique_ptr<PropertyMap>> maps;
+  const CollectionBehaviour& behaviour_;
+  std::vector<std::unique_ptr<PropertyMap>> maps_;
 };
 
 class EffectDescriptor final : public AAX_IEffectDescriptor {
  public:
-  explicit EffectDescriptor(const CollectionBehaviour& behaviour) : behaviour(behaviour) {}
+  explicit EffectDescriptor(const CollectionBehaviour& behaviour) : behaviour_(behaviour) {}
   AAX_IComponentDescriptor* NewComponentDescriptor() override {
-    if (!behaviour.componentDescriptors) return nullptr;
-    components.push_back(std::make_unique<ComponentDescriptor>(behaviour));
-    return components.back().get();
+    if (!behaviour_.componentDescriptors) return nullptr;
+    components_.push_back(std::make_unique<ComponentDescriptor>(behaviour_));
+    return components_.back().get();
   }
   AAX_Result AddComponent(AAX_IComponentDescriptor* component) override {
-    for (const auto& c : components)
+    for (const auto& c : components_)
       if (c.get() == component) {
         record.components.push_back(c->record);
         return AAX_SUCCESS;
@@ -153,45 +153,45 @@ class EffectDescriptor final : public AAX_IEffectDescriptor {
   EffectRecord record;
 
  private:
-  const CollectionBehaviour& behaviour;
-  std::vector<std::unique_ptr<ComponentDescriptor>> components;
+  const CollectionBehaviour& behaviour_;
+  std::vector<std::unique_ptr<ComponentDescriptor>> components_;
 };
 
 class Collection final : public AAX_ICollection {
  public:
-  Collection(Catalogue& catalogue, const CollectionBehaviour& behaviour) : catalogue(catalogue), behaviour(behaviour) {}
+  Collection(Catalogue& catalogue, const CollectionBehaviour& behaviour) : catalogue_(catalogue), behaviour_(behaviour) {}
   AAX_IEffectDescriptor* NewDescriptor() override {
-    if (behaviour.effectDescriptors >= 0 && int(descriptors.size()) >= behaviour.effectDescriptors) return nullptr;
-    descriptors.push_back(std::make_unique<EffectDescriptor>(behaviour));
-    return descriptors.back().get();
+    if (behaviour_.effectDescriptors >= 0 && int(descriptors_.size()) >= behaviour_.effectDescriptors) return nullptr;
+    descriptors_.push_back(std::make_unique<EffectDescriptor>(behaviour_));
+    return descriptors_.back().get();
   }
   AAX_Result AddEffect(const char* effectID, AAX_IEffectDescriptor* descriptor) override {
-    for (const auto& d : descriptors)
+    for (const auto& d : descriptors_)
       if (d.get() == descriptor) {
         EffectRecord record = d->record;
         record.id = effectID ? effectID : "";
-        catalogue.effects.push_back(std::move(record));
-        return behaviour.addEffectResult;
+        catalogue_.effects.push_back(std::move(record));
+        return behaviour_.addEffectResult;
       }
     return AAX_ERROR_NULL_OBJECT;
   }
   AAX_Result SetManufacturerName(const char* name) override {
-    catalogue.manufacturer = name ? name : "";
+    catalogue_.manufacturer = name ? name : "";
     return AAX_SUCCESS;
   }
   AAX_Result AddPackageName(const char* name) override {
-    catalogue.packageNames.emplace_back(name ? name : "");
+    catalogue_.packageNames.emplace_back(name ? name : "");
     return AAX_SUCCESS;
   }
   AAX_Result SetPackageVersion(uint32_t version) override {
-    catalogue.packageVersion = version;
+    catalogue_.packageVersion = version;
     return AAX_SUCCESS;
   }
 
  private:
-  Catalogue& catalogue;
-  const CollectionBehaviour& behaviour;
-  std::vector<std::unique_ptr<EffectDescriptor>> descriptors;
+  Catalogue& catalogue_;
+  const CollectionBehaviour& behaviour_;
+  std::vector<std::unique_ptr<EffectDescriptor>> descriptors_;
 };
 
 }  // namespace
@@ -200,14 +200,14 @@ class Collection final : public AAX_ICollection {
 
 std::unique_ptr<Module> Module::load(const std::string& path, std::string& error) {
   std::unique_ptr<Module> module(new Module());
-  module->handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!module->handle) {
+  module->handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module->handle_) {
     const char* reason = dlerror();
     error = reason ? reason : "cannot open the module";
     return nullptr;
   }
-  auto find = [&](const char* name) { return dlsym(module->handle, name); };
-  EntryPoints& e = module->entries;
+  auto find = [&](const char* name) { return dlsym(module->handle_, name); };
+  EntryPoints& e = module->entries_;
   e.startup = reinterpret_cast<AAX_ACFStartupProc>(find("ACFStartup"));
   e.shutdown = reinterpret_cast<AAX_ACFShutdownProc>(find("ACFShutdown"));
   e.registerPlugin = reinterpret_cast<AAX_ACFRegisterPluginProc>(find("ACFRegisterPlugin"));
@@ -221,13 +221,13 @@ std::unique_ptr<Module> Module::load(const std::string& path, std::string& error
 
 std::unique_ptr<Module> Module::fromEntryPoints(const EntryPoints& entries, std::string& error) {
   std::unique_ptr<Module> module(new Module());
-  module->entries = entries;
+  module->entries_ = entries;
   if (!module->start(error)) return nullptr;
   return module;
 }
 
 bool Module::start(std::string& error) {
-  const EntryPoints& e = entries;
+  const EntryPoints& e = entries_;
   if (!e.startup || !e.shutdown || !e.registerPlugin || !e.registerComponent || !e.getClassFactory || !e.canUnloadNow ||
       !e.getSDKVersion) {
     error = "the module lacks an ACF entry point";
@@ -242,19 +242,19 @@ bool Module::start(std::string& error) {
     error = "ACFStartup failed";
     return false;
   }
-  started = true;
+  started_ = true;
   return true;
 }
 
 Module::~Module() {
-  if (started) entries.shutdown(this);
+  if (started_) entries_.shutdown(this);
   // A module that still has live objects stays loaded.
-  if (handle && entries.canUnloadNow && entries.canUnloadNow(this) == AAX_SUCCESS) dlclose(handle);
+  if (handle_ && entries_.canUnloadNow && entries_.canUnloadNow(this) == AAX_SUCCESS) dlclose(handle_);
 }
 
 AAX_Result Module::describe(Catalogue& catalogue, const CollectionBehaviour& behaviour) {
   Collection collection(catalogue, behaviour);
-  return entries.registerPlugin(this, &collection);
+  return entries_.registerPlugin(this, &collection);
 }
 
 // ------------------------------------------------------------ host objects
@@ -281,18 +281,18 @@ class HostTransport final : public AAX_ITransport {
 
 class HostMidiNode final : public AAX_IMIDINode {
  public:
-  explicit HostMidiNode(AAX_ITransport* transport) : transport(transport) {}
+  explicit HostMidiNode(AAX_ITransport* transport) : transport_(transport) {}
   AAX_CMidiStream* GetNodeBuffer() override {
-    stream.mBufferSize = uint32_t(packets.size());
-    stream.mBuffer = packets.empty() ? nullptr : packets.data();
-    return &stream;
+    stream_.mBufferSize = uint32_t(packets.size());
+    stream_.mBuffer = packets.empty() ? nullptr : packets.data();
+    return &stream_;
   }
-  AAX_ITransport* GetTransport() override { return transport; }
+  AAX_ITransport* GetTransport() override { return transport_; }
   std::vector<AAX_CMidiPacket> packets;
 
  private:
-  AAX_ITransport* transport;
-  AAX_CMidiStream stream{0, nullptr};
+  AAX_ITransport* transport_;
+  AAX_CMidiStream stream_{0, nullptr};
 };
 
 class HostViewContainer final : public AAX_IViewContainer {
@@ -312,27 +312,27 @@ class HostViewContainer final : public AAX_IViewContainer {
 // --------------------------------------------------------------- instance
 
 Instance::Instance(const EffectRecord& effect, const ComponentRecord& component, HostSettings settings)
-    : effect(effect), component(component), settings(std::move(settings)), transport(new HostTransport()) {
-  midiNode = std::make_unique<HostMidiNode>(nullptr);
-  transportNode = std::make_unique<HostMidiNode>(transport.get());
-  rate = this->settings.sampleRate.value_or(0.0f);
+    : effect_(effect), component_(component), settings_(std::move(settings)), transport_(new HostTransport()) {
+  midiNode_ = std::make_unique<HostMidiNode>(nullptr);
+  transportNode_ = std::make_unique<HostMidiNode>(transport_.get());
+  rate_ = this->settings_.sampleRate.value_or(0.0f);
 }
 
 Instance::~Instance() {
   destroyGui();
-  delete effectParameters;
+  delete effectParameters_;
 }
 
 AAX_Result Instance::create() {
-  if (!effect.createParameters) return AAX_ERROR_NULL_OBJECT;
-  effectParameters = static_cast<AAX_IEffectParameters*>(effect.createParameters());
-  if (!effectParameters) return AAX_ERROR_NULL_OBJECT;
-  const AAX_Result result = effectParameters->Initialize(this);
+  if (!effect_.createParameters) return AAX_ERROR_NULL_OBJECT;
+  effectParameters_ = static_cast<AAX_IEffectParameters*>(effect_.createParameters());
+  if (!effectParameters_) return AAX_ERROR_NULL_OBJECT;
+  const AAX_Result result = effectParameters_->Initialize(this);
   if (result != AAX_SUCCESS) return result;
   buildContext();
-  for (auto& [field, block] : privateBlocks) {
+  for (auto& [field, block] : privateBlocks_) {
     const AAX_Result r =
-        effectParameters->ResetFieldData(field, block.data(), uint32_t(component.fields.at(field).size));
+        effectParameters_->ResetFieldData(field, block.data(), uint32_t(component_.fields.at(field).size));
     if (r != AAX_SUCCESS) return r;
   }
   return AAX_SUCCESS;
@@ -340,24 +340,24 @@ AAX_Result Instance::create() {
 
 void Instance::buildContext() {
   AAX_CFieldIndex last = 0;
-  for (const auto& [field, decl] : component.fields) last = std::max(last, field);
-  fields.assign(size_t(last + 1), nullptr);
-  for (const auto& [field, decl] : component.fields) {
+  for (const auto& [field, decl] : component_.fields) last = std::max(last, field);
+  fields_.assign(size_t(last + 1), nullptr);
+  for (const auto& [field, decl] : component_.fields) {
     switch (decl.kind) {
       case FieldDecl::kPrivateData:
-        privateBlocks[field].assign((size_t(decl.size) + 7) / 8, 0);
-        fields[size_t(field)] = privateBlocks[field].data();
+        privateBlocks_[field].assign((size_t(decl.size) + 7) / 8, 0);
+        fields_[size_t(field)] = privateBlocks_[field].data();
         break;
       case FieldDecl::kDataInPort:
-        ports[field].assign(size_t(decl.size), 0);
-        fields[size_t(field)] = ports[field].data();
+        ports_[field].assign(size_t(decl.size), 0);
+        fields_[size_t(field)] = ports_[field].data();
         break;
-      case FieldDecl::kBufferLength: fields[size_t(field)] = &frameCount; break;
-      case FieldDecl::kSampleRate: fields[size_t(field)] = &rate; break;
-      case FieldDecl::kSideChainIn: fields[size_t(field)] = &sideChainIndex; break;
+      case FieldDecl::kBufferLength: fields_[size_t(field)] = &frameCount_; break;
+      case FieldDecl::kSampleRate: fields_[size_t(field)] = &rate_; break;
+      case FieldDecl::kSideChainIn: fields_[size_t(field)] = &sideChainIndex_; break;
       case FieldDecl::kMidiNode:
-        fields[size_t(field)] = static_cast<AAX_IMIDINode*>(
-            decl.subType == AAX_eMIDINodeType_Transport ? transportNode.get() : midiNode.get());
+        fields_[size_t(field)] = static_cast<AAX_IMIDINode*>(
+            decl.subType == AAX_eMIDINodeType_Transport ? transportNode_.get() : midiNode_.get());
         break;
       case FieldDecl::kAudioIn:
       case FieldDecl::kAudioOut: break;  // set per block
@@ -366,68 +366,68 @@ void Instance::buildContext() {
 }
 
 void* Instance::privateData(AAX_CFieldIndex field) {
-  auto it = privateBlocks.find(field);
-  return it == privateBlocks.end() ? nullptr : it->second.data();
+  auto it = privateBlocks_.find(field);
+  return it == privateBlocks_.end() ? nullptr : it->second.data();
 }
 
-int32_t Instance::inputChannels() const { return AAX_STEM_FORMAT_CHANNEL_COUNT(component.inputFormat()); }
+int32_t Instance::inputChannels() const { return AAX_STEM_FORMAT_CHANNEL_COUNT(component_.inputFormat()); }
 
 int32_t Instance::outputChannels() const {
-  int32_t n = AAX_STEM_FORMAT_CHANNEL_COUNT(component.outputFormat());
-  for (const auto& aux : component.auxStems) n += AAX_STEM_FORMAT_CHANNEL_COUNT(aux.format);
+  int32_t n = AAX_STEM_FORMAT_CHANNEL_COUNT(component_.outputFormat());
+  for (const auto& aux : component_.auxStems) n += AAX_STEM_FORMAT_CHANNEL_COUNT(aux.format);
   return n;
 }
 
 void Instance::setSideChain(std::vector<float> samples, int32_t indexInInputs) {
-  sideChainSamples = std::move(samples);
-  sideChainIndex = indexInInputs;
+  sideChainSamples_ = std::move(samples);
+  sideChainIndex_ = indexInInputs;
 }
 
-void Instance::setTransport(const TransportState& state) { transport->state = state; }
+void Instance::setTransport(const TransportState& state) { transport_->state = state; }
 
-void Instance::setMidi(std::vector<AAX_CMidiPacket> packets) { midiNode->packets = std::move(packets); }
+void Instance::setMidi(std::vector<AAX_CMidiPacket> packets) { midiNode_->packets = std::move(packets); }
 
 void Instance::prepare(const std::vector<std::vector<float>>& inputs, int32_t frames) {
   // An instance whose creation failed still gets a context (without the
   // wrapper's address in it).
-  if (fields.empty()) buildContext();
-  frameCount = frames;
+  if (fields_.empty()) buildContext();
+  frameCount_ = frames;
   const size_t length = size_t(std::max(frames, 0));
-  inputBuffers.assign(size_t(inputChannels()), std::vector<float>(length, 0.0f));
-  for (size_t c = 0; c < inputBuffers.size() && c < inputs.size(); ++c)
-    std::copy_n(inputs[c].begin(), std::min(length, inputs[c].size()), inputBuffers[c].begin());
+  inputBuffers_.assign(size_t(inputChannels()), std::vector<float>(length, 0.0f));
+  for (size_t c = 0; c < inputBuffers_.size() && c < inputs.size(); ++c)
+    std::copy_n(inputs[c].begin(), std::min(length, inputs[c].size()), inputBuffers_[c].begin());
   bool sideChainDeclared = false;
-  for (const auto& [field, decl] : component.fields) sideChainDeclared |= decl.kind == FieldDecl::kSideChainIn;
+  for (const auto& [field, decl] : component_.fields) sideChainDeclared |= decl.kind == FieldDecl::kSideChainIn;
   if (sideChainDeclared) {
     // The side-chain channel follows the stem's channels.
     std::vector<float> sc(length, 0.0f);
-    std::copy_n(sideChainSamples.begin(), std::min(length, sideChainSamples.size()), sc.begin());
-    inputBuffers.push_back(std::move(sc));
+    std::copy_n(sideChainSamples_.begin(), std::min(length, sideChainSamples_.size()), sc.begin());
+    inputBuffers_.push_back(std::move(sc));
   }
   // Outputs start with a pattern the plug-in must overwrite.
-  outputBuffers.assign(size_t(outputChannels()), std::vector<float>(length, -123.0f));
-  inputPointers.clear();
-  for (auto& b : inputBuffers) inputPointers.push_back(b.data());
-  outputPointers.clear();
-  for (auto& b : outputBuffers) outputPointers.push_back(b.data());
-  for (const auto& [field, decl] : component.fields) {
-    if (decl.kind == FieldDecl::kAudioIn) fields[size_t(field)] = inputPointers.data();
-    if (decl.kind == FieldDecl::kAudioOut) fields[size_t(field)] = outputPointers.data();
+  outputBuffers_.assign(size_t(outputChannels()), std::vector<float>(length, -123.0f));
+  inputPointers_.clear();
+  for (auto& b : inputBuffers_) inputPointers_.push_back(b.data());
+  outputPointers_.clear();
+  for (auto& b : outputBuffers_) outputPointers_.push_back(b.data());
+  for (const auto& [field, decl] : component_.fields) {
+    if (decl.kind == FieldDecl::kAudioIn) fields_[size_t(field)] = inputPointers_.data();
+    if (decl.kind == FieldDecl::kAudioOut) fields_[size_t(field)] = outputPointers_.data();
   }
 }
 
 void Instance::collect(std::vector<std::vector<float>>& outputs, int32_t frames) const {
-  outputs.assign(outputBuffers.size(), {});
-  for (size_t c = 0; c < outputBuffers.size(); ++c)
-    outputs[c].assign(outputBuffers[c].begin(), outputBuffers[c].begin() + std::max(frames, 0));
+  outputs.assign(outputBuffers_.size(), {});
+  for (size_t c = 0; c < outputBuffers_.size(); ++c)
+    outputs[c].assign(outputBuffers_[c].begin(), outputBuffers_[c].begin() + std::max(frames, 0));
 }
 
 void Instance::process(const std::vector<std::vector<float>>& inputs, std::vector<std::vector<float>>& outputs,
                        int32_t frames) {
   prepare(inputs, frames);
-  if (component.process) {
+  if (component_.process) {
     void* instances[1] = {context()};
-    component.process(instances, instances + 1);
+    component_.process(instances, instances + 1);
   }
   collect(outputs, frames);
 }
@@ -435,49 +435,49 @@ void Instance::process(const std::vector<std::vector<float>>& inputs, std::vecto
 std::vector<std::string> Instance::parameterIds() const {
   std::vector<std::string> ids;
   int32_t count = 0;
-  if (!effectParameters || effectParameters->GetNumberOfParameters(&count) != AAX_SUCCESS) return ids;
+  if (!effectParameters_ || effectParameters_->GetNumberOfParameters(&count) != AAX_SUCCESS) return ids;
   for (int32_t i = 0; i < count; ++i) {
     AAX_CString id;
-    if (effectParameters->GetParameterIDFromIndex(i, &id) == AAX_SUCCESS) ids.push_back(id.str());
+    if (effectParameters_->GetParameterIDFromIndex(i, &id) == AAX_SUCCESS) ids.push_back(id.str());
   }
   return ids;
 }
 
 double Instance::normalizedValue(const std::string& id) const {
   double value = -1.0;
-  if (effectParameters) effectParameters->GetParameterNormalizedValue(id.c_str(), &value);
+  if (effectParameters_) effectParameters_->GetParameterNormalizedValue(id.c_str(), &value);
   return value;
 }
 
 std::string Instance::valueText(const std::string& id) const {
   AAX_CString text;
-  if (effectParameters) effectParameters->GetParameterValueString(id.c_str(), &text, 32);
+  if (effectParameters_) effectParameters_->GetParameterValueString(id.c_str(), &text, 32);
   return text.str();
 }
 
 AAX_Result Instance::update(const std::string& id, double value, AAX_EUpdateSource source) {
-  if (!effectParameters) return AAX_ERROR_NULL_OBJECT;
-  const AAX_Result result = effectParameters->UpdateParameterNormalizedValue(id.c_str(), value, source);
-  effectParameters->GenerateCoefficients();
+  if (!effectParameters_) return AAX_ERROR_NULL_OBJECT;
+  const AAX_Result result = effectParameters_->UpdateParameterNormalizedValue(id.c_str(), value, source);
+  effectParameters_->GenerateCoefficients();
   return result;
 }
 
 std::vector<uint8_t> Instance::portData(AAX_CFieldIndex field) const {
-  auto it = ports.find(field);
-  return it == ports.end() ? std::vector<uint8_t>() : it->second;
+  auto it = ports_.find(field);
+  return it == ports_.end() ? std::vector<uint8_t>() : it->second;
 }
 
 AAX_Result Instance::saveChunk(AAX_CTypeID id, Chunk& chunk) {
-  if (!effectParameters) return AAX_ERROR_NULL_OBJECT;
+  if (!effectParameters_) return AAX_ERROR_NULL_OBJECT;
   uint32_t size = 0;
-  AAX_Result result = effectParameters->GetChunkSize(id, &size);
+  AAX_Result result = effectParameters_->GetChunkSize(id, &size);
   if (result != AAX_SUCCESS) return result;
   if (size > (1u << 30)) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
   std::vector<uint64_t> storage((kAAX_ChunkHeaderSize + size + 7) / 8 + 1, 0);
   auto* record = reinterpret_cast<AAX_SPlugInChunk*>(storage.data());
   record->fSize = int32_t(size);
   record->fChunkID = id;
-  result = effectParameters->GetChunk(id, record);
+  result = effectParameters_->GetChunk(id, record);
   if (result != AAX_SUCCESS) return result;
   if (record->fSize < 0 || uint32_t(record->fSize) > size) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
   chunk.id = record->fChunkID;
@@ -488,7 +488,7 @@ AAX_Result Instance::saveChunk(AAX_CTypeID id, Chunk& chunk) {
 }
 
 AAX_Result Instance::restoreChunk(AAX_CTypeID id, const std::vector<uint8_t>& data, std::optional<int32_t> sizeField) {
-  if (!effectParameters) return AAX_ERROR_NULL_OBJECT;
+  if (!effectParameters_) return AAX_ERROR_NULL_OBJECT;
   std::vector<uint64_t> storage((kAAX_ChunkHeaderSize + data.size() + 7) / 8 + 1, 0);
   auto* record = reinterpret_cast<AAX_SPlugInChunk*>(storage.data());
   int32_t size = int32_t(data.size());
@@ -497,91 +497,91 @@ AAX_Result Instance::restoreChunk(AAX_CTypeID id, const std::vector<uint8_t>& da
   record->fVersion = 1;
   record->fChunkID = id;
   if (!data.empty()) std::memcpy(record->fData, data.data(), data.size());
-  return effectParameters->SetChunk(id, record);
+  return effectParameters_->SetChunk(id, record);
 }
 
 AAX_Result Instance::createGui() {
-  if (!effect.createGui) return AAX_ERROR_NULL_OBJECT;
-  effectGui = static_cast<AAX_IEffectGUI*>(effect.createGui());
-  if (!effectGui) return AAX_ERROR_NULL_OBJECT;
-  return effectGui->Initialize(this, effectParameters);
+  if (!effect_.createGui) return AAX_ERROR_NULL_OBJECT;
+  effectGui_ = static_cast<AAX_IEffectGUI*>(effect_.createGui());
+  if (!effectGui_) return AAX_ERROR_NULL_OBJECT;
+  return effectGui_->Initialize(this, effectParameters_);
 }
 
 AAX_Result Instance::openView(void* window, int32_t type) {
-  if (!effectGui) return AAX_ERROR_NULL_OBJECT;
-  if (view) closeView();
-  view = std::make_unique<HostViewContainer>(window, type);
-  return effectGui->SetViewContainer(view.get());
+  if (!effectGui_) return AAX_ERROR_NULL_OBJECT;
+  if (view_) closeView();
+  view_ = std::make_unique<HostViewContainer>(window, type);
+  return effectGui_->SetViewContainer(view_.get());
 }
 
 AAX_Result Instance::closeView() {
-  if (!effectGui) return AAX_ERROR_NULL_OBJECT;
-  const AAX_Result result = effectGui->SetViewContainer(nullptr);
-  view.reset();
+  if (!effectGui_) return AAX_ERROR_NULL_OBJECT;
+  const AAX_Result result = effectGui_->SetViewContainer(nullptr);
+  view_.reset();
   return result;
 }
 
-std::vector<AAX_Point> Instance::viewSizes() const { return view ? view->sizes : std::vector<AAX_Point>(); }
+std::vector<AAX_Point> Instance::viewSizes() const { return view_ ? view_->sizes : std::vector<AAX_Point>(); }
 
 void Instance::destroyGui() {
-  delete effectGui;
-  effectGui = nullptr;
-  view.reset();
+  delete effectGui_;
+  effectGui_ = nullptr;
+  view_.reset();
 }
 
 AAX_Result Instance::GetSampleRate(float* value) const {
-  if (!value || !settings.sampleRate) return AAX_ERROR_UNIMPLEMENTED;
-  *value = *settings.sampleRate;
+  if (!value || !settings_.sampleRate) return AAX_ERROR_UNIMPLEMENTED;
+  *value = *settings_.sampleRate;
   return AAX_SUCCESS;
 }
 
 AAX_Result Instance::GetHostName(AAX_IString* name) const {
   if (!name) return AAX_ERROR_NULL_OBJECT;
-  name->Set(settings.hostName.c_str());
+  name->Set(settings_.hostName.c_str());
   return AAX_SUCCESS;
 }
 
 AAX_Result Instance::SetSignalLatency(int32_t samples) {
-  signalLatency = samples;
+  signalLatency_ = samples;
   return AAX_SUCCESS;
 }
 
 AAX_Result Instance::PostPacket(AAX_CFieldIndex field, const void* data, uint32_t size) {
-  auto it = ports.find(field);
-  if (it == ports.end() || !data) return AAX_ERROR_INVALID_FIELD_INDEX;
+  auto it = ports_.find(field);
+  if (it == ports_.end() || !data) return AAX_ERROR_INVALID_FIELD_INDEX;
   if (size > it->second.size()) return AAX_ERROR_INVALID_ARGUMENT;
   std::memcpy(it->second.data(), data, size);
   return AAX_SUCCESS;
 }
 
-AAX_ITransport* Instance::GetTransport() { return transport.get(); }
+AAX_ITransport* Instance::GetTransport() { return transport_.get(); }
 
 AAX_Result Instance::RegisterParameter(AAX_CParamID id) {
-  automation.push_back(std::string("register ") + (id ? id : ""));
+  automation_.push_back(std::string("register ") + (id ? id : ""));
   return AAX_SUCCESS;
 }
 
 AAX_Result Instance::UnregisterParameter(AAX_CParamID id) {
-  automation.push_back(std::string("unregister ") + (id ? id : ""));
+  automation_.push_back(std::string("unregister ") + (id ? id : ""));
   return AAX_SUCCESS;
 }
 
 AAX_Result Instance::PostSetValueRequest(AAX_CParamID id, double value) {
   char text[64];
   std::snprintf(text, sizeof text, " %.4f", value);
-  automation.push_back(std::string("set ") + (id ? id : "") + text);
-  if (settings.answerSetRequests && effectParameters && id)
-    return effectParameters->UpdateParameterNormalizedValue(id, value, AAX_eUpdateSource_Parameter);
+  automation_.push_back(std::string("set ") + (id ? id : "") + text);
+  if (settings_.answerSetRequests && effectParameters_ && id)
+    return effectParameters_->UpdateParameterNormalizedValue(id, value, AAX_eUpdateSource_Parameter);
   return AAX_SUCCESS;
 }
 
 AAX_Result Instance::PostTouchRequest(AAX_CParamID id) {
-  automation.push_back(std::string("touch ") + (id ? id : ""));
+  automation_.push_back(std::string("touch ") + (id ? id : ""));
   return AAX_SUCCESS;
 }
 
 AAX_Result Instance::PostReleaseRequest(AAX_CParamID id) {
-  automation.push_back(std::string("release ") + (id ? id : ""));
+  automation_.push_back(std::string("release ") + (id ? id : ""));
   return AAX_SUCCESS;
 }
 

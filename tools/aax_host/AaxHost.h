@@ -99,16 +99,16 @@ class Module final : public AAX_IHost {
   ~Module() override;
 
   const char* Name() const override { return "ZOV AAX Host"; }
-  const EntryPoints& entryPoints() const { return entries; }
+  const EntryPoints& entryPoints() const { return entries_; }
   // Fills catalogue through ACFRegisterPlugin; answers its result.
   AAX_Result describe(Catalogue& catalogue, const CollectionBehaviour& behaviour = {});
 
  private:
   Module() = default;
   bool start(std::string& error);
-  void* handle = nullptr;
-  EntryPoints entries;
-  bool started = false;
+  void* handle_ = nullptr;
+  EntryPoints entries_;
+  bool started_ = false;
 };
 
 // --------------------------------------------------------------- instance
@@ -142,7 +142,7 @@ class Instance final : public AAX_IController, public AAX_IAutomationDelegate {
   // Creates and initialises the effect-parameters object and fills the
   // context's private data; answers the first failure.
   AAX_Result create();
-  AAX_IEffectParameters* parameters() const { return effectParameters; }
+  AAX_IEffectParameters* parameters() const { return effectParameters_; }
 
   // --- audio. inputs: one buffer per stem channel; outputs likewise.
   // The side-chain channel, when the component declares one, is set apart.
@@ -154,7 +154,7 @@ class Instance final : public AAX_IController, public AAX_IAutomationDelegate {
   // Runs the component's process procedure on this instance's context.
   void process(const std::vector<std::vector<float>>& inputs, std::vector<std::vector<float>>& outputs, int32_t frames);
   // The instance's algorithm context (for batches of several instances).
-  void* context() { return fields.data(); }
+  void* context() { return fields_.data(); }
   // Prepares buffers and the context for frames without running anything.
   void prepare(const std::vector<std::vector<float>>& inputs, int32_t frames);
   void collect(std::vector<std::vector<float>>& outputs, int32_t frames) const;
@@ -168,8 +168,8 @@ class Instance final : public AAX_IController, public AAX_IAutomationDelegate {
   AAX_Result update(const std::string& id, double value, AAX_EUpdateSource source = AAX_eUpdateSource_Unspecified);
   // What the plug-in asked of the host's automation, in order:
   // "register <id>", "set <id> <value>", "touch <id>", "release <id>".
-  const std::vector<std::string>& automationLog() const { return automation; }
-  void clearAutomationLog() { automation.clear(); }
+  const std::vector<std::string>& automationLog() const { return automation_; }
+  void clearAutomationLog() { automation_.clear(); }
   // The bytes last posted to a data-in port.
   std::vector<uint8_t> portData(AAX_CFieldIndex field) const;
 
@@ -189,14 +189,14 @@ class Instance final : public AAX_IController, public AAX_IAutomationDelegate {
 
   // --- GUI
   AAX_Result createGui();
-  AAX_IEffectGUI* gui() const { return effectGui; }
+  AAX_IEffectGUI* gui() const { return effectGui_; }
   AAX_Result openView(void* window, int32_t type = AAX_eViewContainer_Type_NativeWindow);
   AAX_Result closeView();
   // Sizes the plug-in gave the view container, in order.
   std::vector<AAX_Point> viewSizes() const;
   void destroyGui();
 
-  int32_t latency() const { return signalLatency; }
+  int32_t latency() const { return signalLatency_; }
 
   // AAX_IController
   AAX_Result GetSampleRate(float* rate) const override;
@@ -216,27 +216,27 @@ class Instance final : public AAX_IController, public AAX_IAutomationDelegate {
  private:
   void buildContext();
 
-  const EffectRecord& effect;
-  const ComponentRecord& component;
-  HostSettings settings;
-  AAX_IEffectParameters* effectParameters = nullptr;
-  AAX_IEffectGUI* effectGui = nullptr;
-  std::unique_ptr<HostTransport> transport;
-  std::unique_ptr<HostMidiNode> midiNode;
-  std::unique_ptr<HostMidiNode> transportNode;
-  std::unique_ptr<HostViewContainer> view;
+  const EffectRecord& effect_;
+  const ComponentRecord& component_;
+  HostSettings settings_;
+  AAX_IEffectParameters* effectParameters_ = nullptr;
+  AAX_IEffectGUI* effectGui_ = nullptr;
+  std::unique_ptr<HostTransport> transport_;
+  std::unique_ptr<HostMidiNode> midiNode_;
+  std::unique_ptr<HostMidiNode> transportNode_;
+  std::unique_ptr<HostViewContainer> view_;
 
-  std::vector<void*> fields;
-  std::map<AAX_CFieldIndex, std::vector<uint64_t>> privateBlocks;  // 8-byte aligned
-  std::map<AAX_CFieldIndex, std::vector<uint8_t>> ports;
-  std::vector<std::vector<float>> inputBuffers, outputBuffers;
-  std::vector<float*> inputPointers, outputPointers;
-  std::vector<float> sideChainSamples;
-  int32_t sideChainIndex = 0;
-  int32_t frameCount = 0;
-  float rate = 0.0f;
-  int32_t signalLatency = 0;
-  std::vector<std::string> automation;
+  std::vector<void*> fields_;
+  std::map<AAX_CFieldIndex, std::vector<uint64_t>> privateBlocks_;  // 8-byte aligned
+  std::map<AAX_CFieldIndex, std::vector<uint8_t>> ports_;
+  std::vector<std::vector<float>> inputBuffers_, outputBuffers_;
+  std::vector<float*> inputPointers_, outputPointers_;
+  std::vector<float> sideChainSamples_;
+  int32_t sideChainIndex_ = 0;
+  int32_t frameCount_ = 0;
+  float rate_ = 0.0f;
+  int32_t signalLatency_ = 0;
+  std::vector<std::string> automation_;
 };
 
 // Text of a four-character code.

@@ -65,29 +65,29 @@ class AaxModule : public ::testing::TestWithParam<ModuleCase> {
     StubLogPath();
     std::remove(StubLogPath().c_str());
     std::string error;
-    module = AaxHost::Module::load(GetParam().path, error);
-    ASSERT_TRUE(module) << error;
-    ASSERT_EQ(module->describe(catalogue), AAX_SUCCESS);
-    ASSERT_EQ(catalogue.effects.size(), 1u);
+    module_ = AaxHost::Module::load(GetParam().path, error);
+    ASSERT_TRUE(module_) << error;
+    ASSERT_EQ(module_->describe(catalogue_), AAX_SUCCESS);
+    ASSERT_EQ(catalogue_.effects.size(), 1u);
   }
   void TearDown() override {
-    instances.clear();
+    instances_.clear();
     std::remove(StubLogPath().c_str());
   }
 
-  const AaxHost::EffectRecord& effect() const { return catalogue.effects[0]; }
+  const AaxHost::EffectRecord& effect() const { return catalogue_.effects[0]; }
 
   AaxHost::Instance& instance(int32_t in = AAX_eStemFormat_Stereo, int32_t out = AAX_eStemFormat_Stereo) {
     const AaxHost::ComponentRecord* component = effect().component(in, out);
     EXPECT_NE(component, nullptr);
-    instances.push_back(std::make_unique<AaxHost::Instance>(effect(), *component));
-    EXPECT_EQ(instances.back()->create(), AAX_SUCCESS);
-    return *instances.back();
+    instances_.push_back(std::make_unique<AaxHost::Instance>(effect(), *component));
+    EXPECT_EQ(instances_.back()->create(), AAX_SUCCESS);
+    return *instances_.back();
   }
 
-  std::unique_ptr<AaxHost::Module> module;
-  AaxHost::Catalogue catalogue;
-  std::vector<std::unique_ptr<AaxHost::Instance>> instances;
+  std::unique_ptr<AaxHost::Module> module_;
+  AaxHost::Catalogue catalogue_;
+  std::vector<std::unique_ptr<AaxHost::Instance>> instances_;
 };
 
 std::vector<float> Noise(int32_t frames, unsigned seed) {
@@ -103,7 +103,7 @@ TEST_P(AaxModule, DescribesOneEffectWithItsNamesAndLayouts) {
   EXPECT_EQ(e.id, GetParam().effectId);
   ASSERT_EQ(e.names.size(), 6u);
   EXPECT_EQ(e.names[0], GetParam().firstName);
-  EXPECT_EQ(catalogue.manufacturer, "Virururad Audio");
+  EXPECT_EQ(catalogue_.manufacturer, "Virururad Audio");
   ASSERT_EQ(e.components.size(), 3u);
   const int32_t formats[3][2] = {{AAX_eStemFormat_Mono, AAX_eStemFormat_Mono},
                                  {AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo},
@@ -279,7 +279,7 @@ TEST_P(AaxModule, TheEditorOpensInTheHostsWindowAndReportsItsSize) {
   // Open again, and leave it open: destroying the instance closes it.
   ASSERT_EQ(host.openView(window.handle()), AAX_SUCCESS);
   host.gui()->TimerWakeup();
-  instances.clear();
+  instances_.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, AaxModule, ::testing::ValuesIn(Modules()),
