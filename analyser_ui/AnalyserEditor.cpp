@@ -575,7 +575,7 @@ void AnalyserEditor::reflectParameter(int32_t index, double plain) {
 // ------------------------------------------------------------ hand-overs
 
 void AnalyserEditor::meterHandOver(CVUMeter_Stereo* meter, const AnalysisResults& r, int32_t a, int32_t b,
-                                    int32_t frames) {
+                                   int32_t frames) {
   if (meter == nullptr || !meter->isEffectivelyVisible()) return;
   meter->setLevels(r.peakLevels[a], r.peakLevels[b], r.rmsLevels[a], r.rmsLevels[b], int32_t(r.overCounts[a]),
                    int32_t(r.overCounts[b]), frames);

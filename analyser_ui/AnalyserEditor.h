@@ -68,9 +68,9 @@ class CVUMeter_Stereo;
 const char* HostInterfaceName(int32_t hostKind);
 
 class AnalyserEditor : public Gui::EditorBase,
-                        public Gui::CControlListener,
-                        public Update::IUpdateSessionListener,
-                        public Gui::IScopeSyncTarget {
+                       public Gui::CControlListener,
+                       public Update::IUpdateSessionListener,
+                       public Gui::IScopeSyncTarget {
  public:
   static constexpr int32_t kPageButtonsTag = 0x42544E42;  // 'BTNB'
   static constexpr int32_t kDefaultWidth = 1100;

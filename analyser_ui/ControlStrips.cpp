@@ -109,8 +109,9 @@ void KeepControl(StripControls* kept, Keep keep, int32_t copy, CDial* dial, CSwi
 }
 
 template <size_t N>
-CViewContainer* BuildStrip(const ViewRect& rect, CFrame* frame, Framework::IPluginBase* plugin, ColorScheme* const* scheme,
-                           const char* groupTitle, const StripEntry (&table)[N], int32_t copy, StripControls* kept) {
+CViewContainer* BuildStrip(const ViewRect& rect, CFrame* frame, Framework::IPluginBase* plugin,
+                           ColorScheme* const* scheme, const char* groupTitle, const StripEntry (&table)[N],
+                           int32_t copy, StripControls* kept) {
   if (frame == nullptr) return nullptr;
   auto* strip = new CViewContainer(rect, frame, nullptr);
   strip->setTransparency(true);

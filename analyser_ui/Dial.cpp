@@ -21,7 +21,8 @@ bool Inside(const ViewRect& r, const ViewPoint& p) {
 
 // ---------------------------------------------------------------- text edit
 
-CDialTextEdit::CDialTextEdit(const ViewRect& textRect, Framework::IPluginParameter* parameter, CView* owner, CFrame* frame)
+CDialTextEdit::CDialTextEdit(const ViewRect& textRect, Framework::IPluginParameter* parameter, CView* owner,
+                             CFrame* frame)
     : CValueEdit(textRect, 0, "", nullptr, 0, parameter), editRect_(textRect), owner_(owner) {
   if (owner_ != nullptr) {
     setFrame(owner_->getFrame());
@@ -47,8 +48,8 @@ void CDialTextEdit::updateEditRect() {
 
 // ---------------------------------------------------------------- dial
 
-CDial::CDial(const ViewRect& size, CFrame* frame, CView* owner, const char* label, Framework::IPluginParameter* parameter,
-             ColorScheme* const* scheme)
+CDial::CDial(const ViewRect& size, CFrame* frame, CView* owner, const char* label,
+             Framework::IPluginParameter* parameter, ColorScheme* const* scheme)
     : CAnimKnob(size, frame, nullptr, 0, 0, 0, nullptr, ViewPoint(0, 0), parameter),
       colourScheme_(scheme && *scheme ? *scheme : &DefaultColorScheme()),
       parameter_(parameter) {

@@ -144,8 +144,8 @@ class CDial : public CAnimKnob, public CTimerObject, public Framework::Parameter
 
 class CSmallDial : public CDial {
  public:
-  CSmallDial(const ViewRect& size, CFrame* frame, CView* owner, const char* label, Framework::IPluginParameter* parameter,
-             ColorScheme* const* scheme);
+  CSmallDial(const ViewRect& size, CFrame* frame, CView* owner, const char* label,
+             Framework::IPluginParameter* parameter, ColorScheme* const* scheme);
   ~CSmallDial() override;
 
   const char* getClassName() const override { return "CSmallDial"; }

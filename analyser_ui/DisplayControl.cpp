@@ -8,7 +8,8 @@
 
 namespace Gui {
 
-IDisplayControl::IDisplayControl(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame, ColorScheme* const* scheme)
+IDisplayControl::IDisplayControl(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame,
+                                 ColorScheme* const* scheme)
     : CView(size, frame), processor_(processor), colorScheme_(&DefaultColorScheme()) {
   if (scheme && *scheme) colorScheme_ = *scheme;
   innerRect_ = titleRect_ = size;

@@ -83,7 +83,8 @@ double MeterScalePosition(const MeterScale& scale, float db, double t, double b)
 
 // ----------------------------------------------------------------- mono
 
-CVUMeter_Mono::CVUMeter_Mono(const ViewRect& size, CFrame* frame, AnalyserProcessor* processor, ColorScheme* const* scheme)
+CVUMeter_Mono::CVUMeter_Mono(const ViewRect& size, CFrame* frame, AnalyserProcessor* processor,
+                             ColorScheme* const* scheme)
     : IDisplayControl(size, processor, frame, scheme) {
   buildScales();
   layoutRects();
@@ -439,7 +440,8 @@ void CVUMeter_Mono::drawHistogramMode(CDrawContext* context) {
 
 // --------------------------------------------------------------- stereo
 
-CVUMeter_Stereo::CVUMeter_Stereo(const ViewRect& size, CFrame* frame, AnalyserProcessor* processor, ColorScheme* const* scheme)
+CVUMeter_Stereo::CVUMeter_Stereo(const ViewRect& size, CFrame* frame, AnalyserProcessor* processor,
+                                 ColorScheme* const* scheme)
     : IDisplayControl(size, processor, frame, scheme),
       leftMeter_(new CVUMeter_Mono(size, frame, processor, scheme)),
       rightMeter_(new CVUMeter_Mono(size, frame, processor, scheme)) {

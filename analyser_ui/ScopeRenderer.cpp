@@ -36,7 +36,7 @@ const ScopeLayerRecord* CScopeRenderer::layer(int32_t index) const {
 }
 
 void CScopeRenderer::setDataProvider(Analysis::IScopeDataProvider* provider, int32_t pointCount,
-                                        const ScopeLayerStyle* styles) {
+                                     const ScopeLayerStyle* styles) {
   layers_.clear();
   provider_ = provider;
   pointCount_ = std::max(0, pointCount);

@@ -58,7 +58,8 @@ class CScopeRenderer {
   // Attaches the provider with pointCount columns (the plot width in
   // pixels); styles, when given, holds one style per layer. All layers
   // start hidden and empty.
-  void setDataProvider(Analysis::IScopeDataProvider* provider, int32_t pointCount, const ScopeLayerStyle* styles = nullptr);
+  void setDataProvider(Analysis::IScopeDataProvider* provider, int32_t pointCount,
+                       const ScopeLayerStyle* styles = nullptr);
   void setLayerStyle(int32_t layer, const ScopeLayerStyle& style);
   // Showing a layer (also one already shown) empties it, here and in the
   // provider.

@@ -58,8 +58,8 @@ void ScopeSyncCommit(float d, float ms, float& offset, float& phase, float sampl
   }
 }
 
-CScopeDisplay::CScopeDisplay(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame, ColorScheme* const* scheme,
-               Analysis::IScopeDataProvider* provider, IScopeSyncTarget* sync)
+CScopeDisplay::CScopeDisplay(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame,
+                             ColorScheme* const* scheme, Analysis::IScopeDataProvider* provider, IScopeSyncTarget* sync)
     : IDisplayControl(size, processor, frame, scheme), sync_(sync) {
   updateLayout();
   const ViewRect& in = innerRect();

@@ -50,7 +50,7 @@ class CScopeDisplay : public IDisplayControl {
   static constexpr int kMaxMarkers = 60;
 
   CScopeDisplay(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame, ColorScheme* const* scheme,
-         Analysis::IScopeDataProvider* provider = nullptr, IScopeSyncTarget* sync = nullptr);
+                Analysis::IScopeDataProvider* provider = nullptr, IScopeSyncTarget* sync = nullptr);
   ~CScopeDisplay() override;
 
   void draw(CDrawContext* context) override;

@@ -119,7 +119,8 @@ CSpectrum::CSpectrum(const ViewRect& size, AnalyserProcessor* processor, CFrame*
   innerRect_.right -= 1;
   columnWidth_ = plotWidth() / float(kWaterfallColumns);
   data_.setWaterfallGeometry(float(innerRect_.bottom), float(innerRect_.bottom - innerRect_.top), columnWidth_);
-  if (processor) rotateParameter_ = static_cast<Framework::IPluginBase*>(processor)->getParameter(kRotateParameterIndex);
+  if (processor)
+    rotateParameter_ = static_cast<Framework::IPluginBase*>(processor)->getParameter(kRotateParameterIndex);
   data_.setBandCount(64);
   updateWaterfallGeometry();
   timers_->registerTimer(this, 25, true);
@@ -450,8 +451,7 @@ void CSpectrum::makeOutline(int step, const ViewPoint& offset) {
   // Whether the row's line (the first kWaterfallColumns - 1 points) and,
   // for the front ribbon, the baseline can be traced for hidden rows.
   const bool whole = n > kWaterfallColumns + 1;
-  stripLines_[size_t(step)] =
-      whole && FullCoverRows::traceable(xy, kWaterfallColumns - 1, offset.x, offset.y) ? 1 : 0;
+  stripLines_[size_t(step)] = whole && FullCoverRows::traceable(xy, kWaterfallColumns - 1, offset.x, offset.y) ? 1 : 0;
   if (step == kWaterfallRows - 1) {
     float base[4];
     frontBaseline(base);
@@ -589,7 +589,7 @@ bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
     }
     for (int j = 1; j < k; ++j)
       next[size_t(j)] = std::clamp(next[size_t(j)], next[size_t(j) - 1] + kMinStripColumns / 2,
-                                        right - (k - j) * (kMinStripColumns / 2));
+                                   right - (k - j) * (kMinStripColumns / 2));
     edges.swap(next);
   } else {
     edges.resize(size_t(k) + 1);
@@ -609,8 +609,7 @@ bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
   while (int(strips_.size()) < k) strips_.push_back(std::make_unique<WaterfallStrip>());
   // Strip j's device columns (the outer strips reach on past the edges).
   auto windowOf = [&](int j) {
-    return OutlineWindow{j == 0 ? -kFarColumn : edges[size_t(j)],
-                         j == k - 1 ? kFarColumn : edges[size_t(j) + 1]};
+    return OutlineWindow{j == 0 ? -kFarColumn : edges[size_t(j)], j == k - 1 ? kFarColumn : edges[size_t(j) + 1]};
   };
   auto share = [&] {
     for (int j = 0; j < k; ++j) {
@@ -757,9 +756,9 @@ void CSpectrum::blendFloorLayer(CDrawContext& context) const {
   if (g == nullptr) return;
   const FloorLayer& f = floor_;
   const ViewRect& view = getViewSize();
-  g->blendImage(PixelBuffer::make(const_cast<uint8_t*>(f.pixels.data()), f.width, f.height, int32_t(f.width * 4)),
-                0, 0, int32_t(f.width) - 1, int32_t(f.height) - 1, view.left + context.offset.x,
-                view.top + context.offset.y, 255);
+  g->blendImage(PixelBuffer::make(const_cast<uint8_t*>(f.pixels.data()), f.width, f.height, int32_t(f.width * 4)), 0, 0,
+                int32_t(f.width) - 1, int32_t(f.height) - 1, view.left + context.offset.x, view.top + context.offset.y,
+                255);
 }
 
 int CSpectrum::ribbonOutline(int step, float* xy) const {

@@ -32,8 +32,8 @@ class CSwitch : public CActionButton, public Framework::ParameterChangeListener 
 
   // scheme: the editor's scheme pointer or null. Listens to the parameter at
   // once. clock: the millisecond tick count (null: the GUI clock).
-  CSwitch(const ViewRect& size, CFrame* frame, Framework::IPluginParameter* parameter, const char* label, CBitmap* image,
-          ColorScheme* const* scheme, TickClock clock = nullptr);
+  CSwitch(const ViewRect& size, CFrame* frame, Framework::IPluginParameter* parameter, const char* label,
+          CBitmap* image, ColorScheme* const* scheme, TickClock clock = nullptr);
   ~CSwitch() override;
 
   void draw(CDrawContext* context) override;

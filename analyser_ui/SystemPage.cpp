@@ -51,8 +51,8 @@ const char* const kCredits =
 
 // ---------------------------------------------------------------- System page
 
-CSystemPage::CSystemPage(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame, CViewContainer* pageContainer,
-                         ColorScheme* const* scheme)
+CSystemPage::CSystemPage(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame,
+                         CViewContainer* pageContainer, ColorScheme* const* scheme)
     : IDisplayControl(size, processor, frame, scheme) {
   updateLayout();
   const ViewRect& s = size;

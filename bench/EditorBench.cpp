@@ -430,10 +430,10 @@ void BM_Display(benchmark::State& state) {
     rig.editor->idle();
   }
   Gui::CView* view = which <= 4   ? static_cast<Gui::CView*>(rig.editor->inputMeter())
-                       : which == 5 ? static_cast<Gui::CView*>(rig.editor->goniometer())
-                       : which == 6 ? static_cast<Gui::CView*>(rig.editor->correlationMeter())
-                       : which == 7 ? static_cast<Gui::CView*>(rig.editor->scopeView())
-                                    : static_cast<Gui::CView*>(rig.editor->spectrumView());
+                     : which == 5 ? static_cast<Gui::CView*>(rig.editor->goniometer())
+                     : which == 6 ? static_cast<Gui::CView*>(rig.editor->correlationMeter())
+                     : which == 7 ? static_cast<Gui::CView*>(rig.editor->scopeView())
+                                  : static_cast<Gui::CView*>(rig.editor->spectrumView());
   rig.frame().idle();
   std::vector<double> times;
   for (auto _ : state) {

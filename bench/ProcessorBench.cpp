@@ -49,7 +49,8 @@ using ZovBench::ThreadCpuSeconds;
 
 std::unique_ptr<AnalyserProcessor> MakeProcessor(bool threading, double rate, int32_t block, int32_t page) {
   Settings().threading(threading);
-  std::unique_ptr<AnalyserProcessor> p(static_cast<AnalyserProcessor*>(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc"))));
+  std::unique_ptr<AnalyserProcessor> p(
+      static_cast<AnalyserProcessor*>(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc"))));
   p->setSampleRate(rate);
   p->setBlockSize(block);
   p->setActivePage(page);

@@ -81,8 +81,7 @@ bool DirectoryListing::next(OutText outName) {
     // Sort by the names themselves, keeping each entry's report with it.
     std::vector<size_t> order(entries_.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return LessNoCase(names[a], names[b]); });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return LessNoCase(names[a], names[b]); });
     std::vector<Entry> sorted;
     sorted.reserve(order.size());
     for (size_t i : order) sorted.push_back(entries_[i]);

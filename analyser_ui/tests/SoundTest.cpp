@@ -219,7 +219,9 @@ class Vst2Route final : public Route {
   ~Vst2Route() override {
     if (editorOpen_) closeEditor();
   }
-  Framework::IPluginBase& plugin() override { return *static_cast<Framework::Vst2Adapter*>(host_->effect()->object)->getPlugin(); }
+  Framework::IPluginBase& plugin() override {
+    return *static_cast<Framework::Vst2Adapter*>(host_->effect()->object)->getPlugin();
+  }
   void start(double rate, int32_t maxBlock) override {
     if (!opened_) {
       host_->open(float(rate), maxBlock);

@@ -252,8 +252,8 @@ TEST_F(SpectrumViewTest, FloorLayerMatchesTheDirectGridAndFollowsItsInputs) {
       int worst = 0, differ = 0;
       for (uint32_t y = 0; y < a.height; ++y)
         for (uint32_t x = 0; x < a.width * 4; ++x) {
-          const int d = std::abs(int(a.firstRow[ptrdiff_t(y) * a.stride + x]) -
-                                 int(b.firstRow[ptrdiff_t(y) * b.stride + x]));
+          const int d =
+              std::abs(int(a.firstRow[ptrdiff_t(y) * a.stride + x]) - int(b.firstRow[ptrdiff_t(y) * b.stride + x]));
           worst = std::max(worst, d);
           differ += d > 1;
         }
@@ -300,8 +300,7 @@ void FeedJaggedRows(CSpectrum* view) {
 int RowsThatDiffer(const PixelBuffer& a, const PixelBuffer& b) {
   int differ = 0;
   for (uint32_t y = 0; y < a.height; ++y)
-    differ += std::memcmp(a.firstRow + ptrdiff_t(y) * a.stride, b.firstRow + ptrdiff_t(y) * b.stride,
-                          a.width * 4) != 0;
+    differ += std::memcmp(a.firstRow + ptrdiff_t(y) * a.stride, b.firstRow + ptrdiff_t(y) * b.stride, a.width * 4) != 0;
   return differ;
 }
 

@@ -93,7 +93,8 @@ std::string Settings(CDial* d) {
   return s;
 }
 
-using Builder = CViewContainer* (*)(const ViewRect&, CFrame*, Framework::IPluginBase*, ColorScheme* const*, StripControls*);
+using Builder = CViewContainer* (*)(const ViewRect&, CFrame*, Framework::IPluginBase*, ColorScheme* const*,
+                                    StripControls*);
 
 class StripsFixture : public ::testing::Test {
  protected:
@@ -226,9 +227,10 @@ TEST_F(StripsFixture, SwitchRowsLeaveGapsForClicks) {
 // One parameter, one dial per strip: a host change reaches all three on the
 // GUI thread's next tick.
 TEST_F(StripsFixture, InputGainMovesItsDialOnEveryStrip) {
-  CViewContainer* strips[3] = {CreateRurizStrip(kControlStripRect, frame_, plugin_.get(), &schemePointer_, nullptr),
-                               CreateSpectrumStrip(kControlStripRect, frame_, plugin_.get(), &schemePointer_, nullptr),
-                               CreateStereofieldStrip(kControlStripRect, frame_, plugin_.get(), &schemePointer_, nullptr)};
+  CViewContainer* strips[3] = {
+      CreateRurizStrip(kControlStripRect, frame_, plugin_.get(), &schemePointer_, nullptr),
+      CreateSpectrumStrip(kControlStripRect, frame_, plugin_.get(), &schemePointer_, nullptr),
+      CreateStereofieldStrip(kControlStripRect, frame_, plugin_.get(), &schemePointer_, nullptr)};
   for (CViewContainer* s : strips) tick(s, 2000);
   Framework::IPluginParameter* gain = plugin_->getParameter(kParamInputGain);
   gain->setPlain(4.0f);

@@ -22,4 +22,6 @@ PluginDescriptionList GetPluginDescription() {
 }
 
 // One description: every code gets the same processor.
-Framework::IPluginBase* CreatePluginInstance(Framework::HostServices* host, uint32_t) { return new AnalyserProcessor(host); }
+Framework::IPluginBase* CreatePluginInstance(Framework::HostServices* host, uint32_t) {
+  return new AnalyserProcessor(host);
+}

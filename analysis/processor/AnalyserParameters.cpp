@@ -213,8 +213,7 @@ void IndexedParameter::setValueFromText(const char* text) {
   setValueFromString(typed);
 }
 
-SampleRateFrequencyParameter::SampleRateFrequencyParameter(AnalyserProcessor* owner)
-    : processor(owner) {}
+SampleRateFrequencyParameter::SampleRateFrequencyParameter(AnalyserProcessor* owner) : processor(owner) {}
 
 void SampleRateFrequencyParameter::setValueFromString(Core::IString& text) {
   const float rate = processor ? processor->currentSampleRate() : 44100.0f;

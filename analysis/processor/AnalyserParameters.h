@@ -97,7 +97,7 @@ namespace ParameterRows {
 
 template <size_t N>
 constexpr ParameterRow Options(const char* key, const char* name, const char* shortName, float initial, int32_t id,
-                                    const char* const (&texts)[N]) {
+                               const char* const (&texts)[N]) {
   return {key,
           name,
           shortName,

@@ -279,9 +279,13 @@ void AnalyserProcessor::createParameters() {
 
 int32_t AnalyserProcessor::getParameterCount() { return propertyManager_.getParameterCount(); }
 
-Framework::IPluginParameter* AnalyserProcessor::getParameter(int32_t index) { return propertyManager_.getParameter(index); }
+Framework::IPluginParameter* AnalyserProcessor::getParameter(int32_t index) {
+  return propertyManager_.getParameter(index);
+}
 
-Framework::IPluginEditor* AnalyserProcessor::getEditor() { return editor_ ? EditorCalls::Interface(*editor_) : nullptr; }
+Framework::IPluginEditor* AnalyserProcessor::getEditor() {
+  return editor_ ? EditorCalls::Interface(*editor_) : nullptr;
+}
 
 void AnalyserProcessor::noteTickRate() {
   ticksPerFrame_.store(ticks_.ticksPerSecond() / static_cast<double>(currentSampleRate()), std::memory_order_relaxed);
@@ -322,7 +326,8 @@ void AnalyserProcessor::setSampleRate(double hz) {
   if (editorOpen()) EditorCalls::SetSampleRate(*editor_, results_.sampleRate);
 }
 
-[[gnu::hot, gnu::always_inline]] inline int32_t AnalyserProcessor::nextRecordLength(int32_t longLength, int32_t phase) const {
+[[gnu::hot, gnu::always_inline]] inline int32_t AnalyserProcessor::nextRecordLength(int32_t longLength,
+                                                                                    int32_t phase) const {
   const bool threaded =
       threadingEnabled_.load(std::memory_order_relaxed) && workerRunning_ && !offline_.load(std::memory_order_relaxed);
   // Inline records end on the host block grid; the worker's are short while
@@ -482,7 +487,7 @@ ZOV_AUDIO_CODE void AnalyserProcessor::process(Framework::IProcessContext* conte
 }
 
 [[gnu::always_inline]] inline void AnalyserProcessor::record(Framework::IProcessContext* context, float* const* in,
-                                                     int32_t frames) {
+                                                             int32_t frames) {
   // The first frames this call writes into the record (the worker read them
   // last): fetched for writing meanwhile as well.
   if (framesToFill_ > 0 && framesToFill_ <= blockLength_) {
@@ -546,7 +551,8 @@ ZOV_AUDIO_CODE void AnalyserProcessor::process(Framework::IProcessContext* conte
   nextRecordDue_.store(now + period, std::memory_order_relaxed);
 }
 
-[[gnu::always_inline]] inline bool AnalyserProcessor::completeRecord(Framework::IProcessContext* context, bool roomFull) {
+[[gnu::always_inline]] inline bool AnalyserProcessor::completeRecord(Framework::IProcessContext* context,
+                                                                     bool roomFull) {
   currentRecord_->tempo = lastGoodTempo_.update(context->getTempo());
   currentRecord_->playing = context->isPlaying() ? 1 : 0;
   currentRecord_->length = blockLength_ + overflowFrames_;
@@ -561,8 +567,8 @@ ZOV_AUDIO_CODE void AnalyserProcessor::process(Framework::IProcessContext* conte
 }
 
 [[gnu::hot, gnu::always_inline]] inline void AnalyserProcessor::swapRecords(bool shortRecord) {
-  const int32_t nextPhase = static_cast<int32_t>((static_cast<int64_t>(currentRecord_->phase) + currentRecord_->length) %
-                                                 std::max(1, hostBlockLength_));
+  const int32_t nextPhase = static_cast<int32_t>(
+      (static_cast<int64_t>(currentRecord_->phase) + currentRecord_->length) % std::max(1, hostBlockLength_));
   std::swap(readyRecord_, currentRecord_);
   fillSamples_[0] = currentRecord_->samples[0];
   fillSamples_[1] = currentRecord_->samples[1];

@@ -74,9 +74,9 @@ struct alignas(64) BlockRecord {
 };
 
 class AnalyserProcessor : public Framework::IPluginBase,
-                  public Framework::ParameterChangeListener,
-                  public Core::Threads::IPersistentThreadCallback,
-                  private ISpectrumFrameListener {
+                          public Framework::ParameterChangeListener,
+                          public Core::Threads::IPersistentThreadCallback,
+                          private ISpectrumFrameListener {
  public:
   static constexpr int32_t kDefaultBlockLength = 16384;
   static constexpr int32_t kMinBlockLength = 10;

@@ -83,8 +83,7 @@ struct PlainAlphaBlender : BlenderTypes {
 
   // A colour as the 32-bit word of its pixel (little-endian memory order).
   static AGG_INLINE uint32_t packColor(unsigned r, unsigned g, unsigned b, unsigned a) {
-    return uint32_t(b) << (8 * kB) | uint32_t(g) << (8 * kG) | uint32_t(r) << (8 * kR) |
-           uint32_t(a) << (8 * kA);
+    return uint32_t(b) << (8 * kB) | uint32_t(g) << (8 * kG) | uint32_t(r) << (8 * kR) | uint32_t(a) << (8 * kA);
   }
 
   // blend_pix of a packed colour with a cover, bit for bit: each channel

@@ -63,8 +63,7 @@ void PathPainter::setFillColor(const ColorRGBA& c) {
 void PathPainter::setLinearGradient(const ViewPoint& p1, const ViewPoint& p2, const ColorRGBA& c1, const ColorRGBA& c2,
                                     float profile) {
   if (graphics_)
-    graphics_->fillLinearGradient(p1.x + offsetX_, p1.y + offsetY_, p2.x + offsetX_, p2.y + offsetY_, c1, c2,
-                                   profile);
+    graphics_->fillLinearGradient(p1.x + offsetX_, p1.y + offsetY_, p2.x + offsetX_, p2.y + offsetY_, c1, c2, profile);
 }
 
 void PathPainter::moveTo(float x, float y) {

@@ -86,12 +86,10 @@ struct ColorRGBA {
   uint8_t alpha = 0;
 
   constexpr ColorRGBA() = default;
-  constexpr ColorRGBA(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
-      : red(r), green(g), blue(b), alpha(a) {}
+  constexpr ColorRGBA(uint8_t r, uint8_t g, uint8_t b, uint8_t a) : red(r), green(g), blue(b), alpha(a) {}
 
   constexpr uint32_t toWord() const {
-    return uint32_t(red) | (uint32_t(green) << 8) | (uint32_t(blue) << 16) |
-           (uint32_t(alpha) << 24);
+    return uint32_t(red) | (uint32_t(green) << 8) | (uint32_t(blue) << 16) | (uint32_t(alpha) << 24);
   }
   static constexpr ColorRGBA fromWord(uint32_t w) {
     return ColorRGBA(uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24));

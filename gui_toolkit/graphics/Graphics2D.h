@@ -82,8 +82,7 @@ struct PixelBuffer {
     b.width = width;
     b.height = height;
     b.stride = stride;
-    b.firstRow =
-        (stride >= 0 || height == 0 || !pixels) ? pixels : pixels - int64_t(height - 1) * int64_t(stride);
+    b.firstRow = (stride >= 0 || height == 0 || !pixels) ? pixels : pixels - int64_t(height - 1) * int64_t(stride);
     return b;
   }
   // A buffer the drawing code may touch: memory present, sizes within the
@@ -400,10 +399,10 @@ class Graphics2D {
   void setImageResample(int32_t mode) { imageResample_ = mode; }
   int32_t getImageResample() const { return imageResample_; }
   const agg::image_filter_lut& imageFilterTable() const { return filterLut_; }
-  void transformImage(const PixelBuffer& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                      double dx1, double dy1, double dx2, double dy2);
-  void blendImage(const PixelBuffer& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                  double dstX, double dstY, uint32_t alpha);
+  void transformImage(const PixelBuffer& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double dx1, double dy1,
+                      double dx2, double dy2);
+  void blendImage(const PixelBuffer& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double dstX, double dstY,
+                  uint32_t alpha);
 
   // Text state (drawn by the text code) ------------------------------------
   TextState& textState() { return text_; }
@@ -414,8 +413,7 @@ class Graphics2D {
   // Selects and sizes a face: name (the glyph engine's key), TrueType bytes
   // (kept by the caller for this object's life; null or 0 length opens the
   // file of that name), height in world units, glyph rendering 0..3.
-  void setFont(const char* name, const uint8_t* data, int32_t length, double height, int32_t rendering,
-               double angle);
+  void setFont(const char* name, const uint8_t* data, int32_t length, double height, int32_t rendering, double angle);
   double fontHeight() const { return text_.fontHeight; }
   // alignX 0 left, 1 right, 2 centre; alignY 0 baseline, 1 top, 2 centre.
   void setTextAlignment(int32_t alignX, int32_t alignY);

@@ -39,8 +39,8 @@ constexpr unsigned kPixelRun = 32;
 
 // The alpha byte of a 32-bit pixel read as one native-endian word.
 constexpr uint32_t kAlphaWord = std::endian::native == std::endian::little
-                                         ? 0xFFu << (8 * Graphics2D::PixfmtPre::order_type::A)
-                                         : 0xFFu << (8 * (3 - Graphics2D::PixfmtPre::order_type::A));
+                                    ? 0xFFu << (8 * Graphics2D::PixfmtPre::order_type::A)
+                                    : 0xFFu << (8 * (3 - Graphics2D::PixfmtPre::order_type::A));
 
 // What the alphas of n pixels have in common: all 255 (opaque), all 0
 // (transparent) or neither. The words are ANDed and ORed, which the compiler
@@ -94,8 +94,8 @@ void Graphics2D::renderImageSpans(SpanGen& gen) {
     agg::render_scanlines_aa(ras_, sl_, basePreComp_, alloc_, spans);
 }
 
-void Graphics2D::transformImage(const PixelBuffer& image, int32_t x1, int32_t y1, int32_t x2,
-                                int32_t y2, double dx1, double dy1, double dx2, double dy2) {
+void Graphics2D::transformImage(const PixelBuffer& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double dx1,
+                                double dy1, double dx2, double dy2) {
   resetPath();
   moveTo(dx1, dy1);
   lineTo(dx2, dy1);
@@ -160,8 +160,8 @@ void Graphics2D::transformImage(const PixelBuffer& image, int32_t x1, int32_t y1
   }
 }
 
-void Graphics2D::blendImage(const PixelBuffer& image, int32_t x1, int32_t y1, int32_t x2,
-                            int32_t y2, double dstX, double dstY, uint32_t alpha) {
+void Graphics2D::blendImage(const PixelBuffer& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double dstX,
+                            double dstY, uint32_t alpha) {
   if (!image.isUsable()) return;
   const double fx = world_.sx * dstX + world_.shx * dstY + world_.tx;
   const double fy = world_.shy * dstX + world_.sy * dstY + world_.ty;

@@ -125,8 +125,8 @@ double Graphics2D::toWorldLength(double length) const {
   return s * std::hypot(x1 - x0, y1 - y0) * kHalfSqrt2;
 }
 
-void Graphics2D::setFont(const char* name, const uint8_t* data, int32_t length, double height,
-                         int32_t rendering, double angle) {
+void Graphics2D::setFont(const char* name, const uint8_t* data, int32_t length, double height, int32_t rendering,
+                         double angle) {
   text_.angle = angle;
   text_.fontHeight = height;
   text_.renderMode = rendering;

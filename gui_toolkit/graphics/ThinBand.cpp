@@ -33,8 +33,8 @@ inline __m128 Phi(__m128 z, __m128 spread, __m128 inverse) {
 
 }  // namespace
 
-ThinBandPainter::ThinBandPainter(uint8_t* firstRow, int32_t stride, const agg::rect_i& box,
-                                 const agg::rgba8& colour, double halfWidth)
+ThinBandPainter::ThinBandPainter(uint8_t* firstRow, int32_t stride, const agg::rect_i& box, const agg::rgba8& colour,
+                                 double halfWidth)
     : firstRow_(firstRow),
       stride_(stride),
       box_(box),
@@ -215,7 +215,7 @@ __attribute__((always_inline)) inline void ThinBandPainter::Column::draw(int c, 
     const int n = kHi - k + 1;
     uint8_t* row = pixels + ptrdiff_t(r0 + k) * minorStep;
     uint8_t* targets[4] = {row, n > 1 ? row + minorStep : spare + 0, n > 2 ? row + 2 * minorStep : spare + 4,
-                                n > 3 ? row + 3 * minorStep : spare + 8};
+                           n > 3 ? row + 3 * minorStep : spare + 8};
     if (mask)
       for (int j = 0; j < 4; ++j)
         if (r0 + k + j < wMin || r0 + k + j > wMax) targets[j] = spare + 4 * (j % 3);
@@ -380,9 +380,9 @@ void ThinBandPainter::segment(double ax, double ay, double bx, double by) {
     for (int c = wholeFirst; c <= wholeLast; ++c) {
       uint8_t* row = firstRow_ + ptrdiff_t(c) * majorStep + ptrdiff_t(repeatRow) * minorStep;
       uint8_t* const targets[4] = {repeatOffsets[0] >= 0 ? row : spare_ + 0,
-                                        repeatOffsets[1] >= 0 ? row + repeatOffsets[1] : spare_ + 0,
-                                        repeatOffsets[2] >= 0 ? row + repeatOffsets[2] : spare_ + 4,
-                                        repeatOffsets[3] >= 0 ? row + repeatOffsets[3] : spare_ + 8};
+                                   repeatOffsets[1] >= 0 ? row + repeatOffsets[1] : spare_ + 0,
+                                   repeatOffsets[2] >= 0 ? row + repeatOffsets[2] : spare_ + 4,
+                                   repeatOffsets[3] >= 0 ? row + repeatOffsets[3] : spare_ + 8};
       blend4(targets, repeatCovers);
     }
   } else if (quick) {

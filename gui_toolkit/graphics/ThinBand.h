@@ -81,10 +81,10 @@ class ThinBandPainter {
   int32_t stride_;
   agg::rect_i box_;
   double halfWidth_;
-  __m128i colour16_;        // blue, green, red, 0 for two pixels in 16-bit lanes
-  __m128i colourAlpha_;     // the colour's alpha in four 32-bit lanes
-  __m128i alphaLanes_;      // the alpha channel's 16-bit lanes of two pixels
-  uint32_t colourRB_;  // red and blue in the pixel's lanes (bits 16-23, 0-7)
+  __m128i colour16_;     // blue, green, red, 0 for two pixels in 16-bit lanes
+  __m128i colourAlpha_;  // the colour's alpha in four 32-bit lanes
+  __m128i alphaLanes_;   // the alpha channel's 16-bit lanes of two pixels
+  uint32_t colourRB_;    // red and blue in the pixel's lanes (bits 16-23, 0-7)
   uint32_t colourG_;
   uint32_t colourA_;
   bool drawable_;

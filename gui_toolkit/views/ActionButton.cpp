@@ -9,8 +9,7 @@
 namespace Gui {
 
 CActionButton::CActionButton(const ViewRect& size, CFrame* frame, Framework::IPluginParameter* parameter,
-                                       CBitmap* bitmap, int32_t imageHeight, bool fade, float fadeSpeed,
-                                       TickClock clock)
+                             CBitmap* bitmap, int32_t imageHeight, bool fade, float fadeSpeed, TickClock clock)
     : CControl(size, frame, nullptr, 0, nullptr),
       imageHeight_(imageHeight),
       fade_(fade),

@@ -26,7 +26,7 @@ class CActionButton : public CControl {
   // imageHeight 0: half the bitmap's height. The parameter is bound at once
   // and the state follows it.
   CActionButton(const ViewRect& size, CFrame* frame, Framework::IPluginParameter* parameter, CBitmap* bitmap,
-                     int32_t imageHeight, bool fade, float fadeSpeed, TickClock clock = nullptr);
+                int32_t imageHeight, bool fade, float fadeSpeed, TickClock clock = nullptr);
 
   void draw(CDrawContext* context) override;
   int32_t onMouseDown(ViewPoint& where, MouseButtons& buttons) override;

@@ -8,9 +8,9 @@
 
 namespace Gui {
 
-CAnimKnob::CAnimKnob(const ViewRect& size, CFrame* frame, CControlListener* listener, int32_t tag,
-                               int32_t frameCount, double frameHeight, CBitmap* filmStrip, const ViewPoint& offset,
-                               Framework::IPluginParameter* parameter)
+CAnimKnob::CAnimKnob(const ViewRect& size, CFrame* frame, CControlListener* listener, int32_t tag, int32_t frameCount,
+                     double frameHeight, CBitmap* filmStrip, const ViewPoint& offset,
+                     Framework::IPluginParameter* parameter)
     : CControl(size, frame, listener, tag, nullptr),
       hitRadius_(int32_t(size.getWidth() * 0.5)),
       frameCount_(frameCount),

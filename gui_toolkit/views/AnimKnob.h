@@ -28,8 +28,8 @@ class CAnimKnob : public CControl {
   // frameCount >= 1; frameHeight the strip's rows per frame (truncated).
   // offset is not read. The parameter is bound at once.
   CAnimKnob(const ViewRect& size, CFrame* frame, CControlListener* listener, int32_t tag, int32_t frameCount,
-                 double frameHeight, CBitmap* filmStrip, const ViewPoint& offset,
-                 Framework::IPluginParameter* parameter = nullptr);
+            double frameHeight, CBitmap* filmStrip, const ViewPoint& offset,
+            Framework::IPluginParameter* parameter = nullptr);
   CAnimKnob(const CAnimKnob& other);
   ~CAnimKnob() override;
 

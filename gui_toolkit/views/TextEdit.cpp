@@ -127,7 +127,7 @@ CValueEdit::CValueEdit(const CInfo& info) : CTextEdit(info.size, nullptr, nullpt
 }
 
 CValueEdit::CValueEdit(const ViewRect& size, int32_t tag, const char* text, CBitmap* background, uint32_t style,
-                               Framework::IPluginParameter* parameter)
+                       Framework::IPluginParameter* parameter)
     : CTextEdit(size, nullptr, background, style) {
   setTag(tag);
   setText(text);

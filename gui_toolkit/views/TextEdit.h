@@ -98,7 +98,7 @@ class CValueEdit : public CTextEdit, public ITextEditCallback {
   // Bound to parameter (may be null) but not registered: it has no frame
   // yet.
   CValueEdit(const ViewRect& size, int32_t tag, const char* text, CBitmap* background, uint32_t style,
-                 Framework::IPluginParameter* parameter);
+             Framework::IPluginParameter* parameter);
   CValueEdit(const CValueEdit& other);
   // An open field is closed by the looseFocus rule first.
   ~CValueEdit() override;

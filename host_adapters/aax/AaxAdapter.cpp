@@ -132,7 +132,8 @@ AAX_Result AaxAdapter::UpdateParameterNormalizedValue(AAX_CParamID id, double va
       if (identifiers_[i] != id) continue;
       found = true;
       if (Framework::IPluginParameter* p = parameterMap_.getParameter(int32_t(i)))
-        p->setNormalized(value, source == AAX_eUpdateSource_Parameter ? Framework::kSourceControl : Framework::kSourceHost);
+        p->setNormalized(value,
+                         source == AAX_eUpdateSource_Parameter ? Framework::kSourceControl : Framework::kSourceHost);
       break;
     }
     if (!found && !ownBypass_ && pluginObject_ && std::strcmp(id, cDefaultMasterBypassID) == 0)

@@ -351,7 +351,8 @@ void Vst2Adapter::resume() {
   if (!plugin_) return;
   plugin_->reset();
   // Instruments and MIDI effects ask for MIDI as older hosts expect.
-  if ((effect_.flags & Vst2::effFlagsIsSynth) || isMidiType(description_.type)) callHost(Vst2::audioMasterWantMidi, 0, 1);
+  if ((effect_.flags & Vst2::effFlagsIsSynth) || isMidiType(description_.type))
+    callHost(Vst2::audioMasterWantMidi, 0, 1);
 }
 
 void Vst2Adapter::setSampleRate(float rate) {
@@ -425,7 +426,7 @@ void Vst2Adapter::processReplacing(float** inputs, float** outputs, int32_t fram
 }
 
 void Vst2Adapter::processSlice(float** inputs, float** outputs, int32_t offset, int32_t frames, int32_t blockFrames,
-                            const Vst2::VstTimeInfo& time, bool accumulate) {
+                               const Vst2::VstTimeInfo& time, bool accumulate) {
   // MIDI events of this slice, their offsets made slice-relative; an
   // offset outside the block counts as its first or last frame.
   midiSlice_.clear();
@@ -626,7 +627,7 @@ intptr_t Vst2Adapter::getNextShellPlugin(char* name) {
 // --- trampolines ---------------------------------------------------------
 
 intptr_t Vst2Adapter::dispatcherProc(Vst2::AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                                  float opt) {
+                                     float opt) {
   if (!e || !e->object) return 0;
   auto* self = static_cast<Vst2Adapter*>(e->object);
   if (opcode == Vst2::effClose) {

@@ -593,7 +593,7 @@ tresult Vst3Adapter::getProgramData(int32_t, int32_t, IBStream*) { return kResul
 tresult Vst3Adapter::setProgramData(int32_t, int32_t, IBStream*) { return kResultFalse; }
 
 tresult Vst3Adapter::getMidiControllerAssignment(int32_t busIndex, int16_t channel, int16_t midiControllerNumber,
-                                                ParamID* id) {
+                                                 ParamID* id) {
   if (busIndex != 0 || midiControllerNumber < 0 || midiControllerNumber > 129) return kResultFalse;
   if (description_.type == kPluginTypeEffect || !isMidiType()) return kResultFalse;
   if (channel < 0 || channel > 15 || id == nullptr) return kResultFalse;

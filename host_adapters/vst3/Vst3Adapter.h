@@ -27,12 +27,12 @@ class Vst3EditorView;
 class Vst3HostParameter;
 
 class Vst3Adapter : public Vst3::SingleComponentEffect,
-                   public Framework::HostServices,
-                   public Framework::ParameterChangeListener,
-                   public Vst3::IUnitInfo,
-                   public Vst3::IProgramListData,
-                   public Vst3::IMidiMapping,
-                   public Vst3::IProcessContextRequirements {
+                    public Framework::HostServices,
+                    public Framework::ParameterChangeListener,
+                    public Vst3::IUnitInfo,
+                    public Vst3::IProgramListData,
+                    public Vst3::IMidiMapping,
+                    public Vst3::IProcessContextRequirements {
  public:
   static constexpr uint32_t kMidiControllerBase = 0x43303030;  // "C000"
   static constexpr uint32_t kMidiControllerCount = 16 * 130;

@@ -42,8 +42,7 @@ Vst3::tresult Vst3EditorView::Events::queryInterface(const char* iid16, void** o
   return kNoInterface;
 }
 
-Vst3EditorView::Vst3EditorView(Vst3Adapter* owner, const ViewRect& rect)
-    : CPluginView(&rect), owner_(owner) {
+Vst3EditorView::Vst3EditorView(Vst3Adapter* owner, const ViewRect& rect) : CPluginView(&rect), owner_(owner) {
   owner_->addRef();
   owner_->addView(this);
 }
@@ -187,7 +186,8 @@ void Vst3EditorView::leaveTickers() {
 void Vst3EditorView::onTimer() {
   // Hosts that poll descriptors poorly still get every editor's events in
   // time: the ticking view dispatches them all before the idle tick.
-  for (Framework::IWindowEventSource* source : Framework::WindowEventSources::instance().all()) source->dispatchEvents();
+  for (Framework::IWindowEventSource* source : Framework::WindowEventSources::instance().all())
+    source->dispatchEvents();
   Framework::IdleList::instance().onTimer();
 }
 

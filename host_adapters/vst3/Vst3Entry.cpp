@@ -67,7 +67,8 @@ Vst3::IPluginFactory* GetFactory() {
     for (int32_t k = 0; k < list.count && k < kMaxClasses; ++k) {
       const PluginDescription* d = list.get(k);
       if (d == nullptr) continue;
-      factory->registerClass(MakeClassInfo(*d), &Vst3Adapter::create, reinterpret_cast<void*>(static_cast<intptr_t>(k)));
+      factory->registerClass(MakeClassInfo(*d), &Vst3Adapter::create,
+                             reinterpret_cast<void*>(static_cast<intptr_t>(k)));
     }
     gFactory = factory;
     return factory;

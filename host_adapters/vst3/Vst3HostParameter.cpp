@@ -26,7 +26,7 @@ Vst3::ParameterInfo makeInfo(Framework::IPluginParameter* p, Vst3::ParamID id, i
 }  // namespace
 
 Vst3HostParameter::Vst3HostParameter(Framework::IPluginParameter* parameter, Vst3::ParamID id, int32_t stepCount,
-                                       bool bypass)
+                                     bool bypass)
     : Vst3::Parameter(makeInfo(parameter, id, stepCount, bypass)), parameter_(parameter) {
   valueNormalized_.store(0.0);
 }

@@ -258,13 +258,13 @@ bool StubEditor::onWheel(float distance) {
 
 bool StubEditor::onKeyDown(const HostKeyRecord& key) {
   recorder_.log("editor.keyDown " + std::to_string(key.character) + " " + std::to_string(key.virtualKey) + " " +
-               std::to_string(key.modifiers));
+                std::to_string(key.modifiers));
   return isOpen();
 }
 
 bool StubEditor::onKeyUp(const HostKeyRecord& key) {
   recorder_.log("editor.keyUp " + std::to_string(key.character) + " " + std::to_string(key.virtualKey) + " " +
-               std::to_string(key.modifiers));
+                std::to_string(key.modifiers));
   return isOpen();
 }
 
@@ -275,7 +275,7 @@ void StubEditor::idle() { idles_.fetch_add(1); }
 namespace {
 
 Framework::ParameterDefinition Definition(const char* key, const char* name, float max, float value, bool visible,
-                                      int32_t type, int32_t id) {
+                                          int32_t type, int32_t id) {
   Framework::ParameterDefinition d;
   d.key = key;
   d.name = name;
@@ -298,8 +298,10 @@ StubPlugin::StubPlugin(Framework::HostServices* host, uint32_t code, const Confi
   if (config.withParameters) {
     propertyManager_.createParameter(Definition("StubGain", "Gain", 2.0f, 1.0f, true, Framework::kDisplayDecibel, 0));
     propertyManager_.createParameter(Definition("StubMode", "Mode", 3.0f, 0.0f, true, Framework::kDisplayInteger, 1));
-    propertyManager_.createParameter(Definition("StubFreeze", "Freeze", 1.0f, 0.0f, true, Framework::kDisplaySwitch, 2));
-    propertyManager_.createParameter(Definition("StubHidden", "Hidden", 1.0f, 0.5f, false, Framework::kDisplayPercent, 3));
+    propertyManager_.createParameter(
+        Definition("StubFreeze", "Freeze", 1.0f, 0.0f, true, Framework::kDisplaySwitch, 2));
+    propertyManager_.createParameter(
+        Definition("StubHidden", "Hidden", 1.0f, 0.5f, false, Framework::kDisplayPercent, 3));
   }
   if (config.bypassParameter)
     propertyManager_.createParameter(Definition("Bypass", "Bypass", 1.0f, 0.0f, true, Framework::kDisplaySwitch, 4));

@@ -127,8 +127,8 @@ TEST(DisplayFormat, TextMakersReplaceTheDisplayTypeAndGetNoUnit) {
   p.valueFormatter = nullptr;
   p.userData = 77;
   p.parameterFormatter = [](Framework::IPluginParameter* self, float v, char* text, int32_t withUnit, uintptr_t data) {
-    std::snprintf(text, Framework::kParameterTextSize, "%s %.0f %d %lu", self->getName(), static_cast<double>(v), withUnit,
-                  static_cast<unsigned long>(data));
+    std::snprintf(text, Framework::kParameterTextSize, "%s %.0f %d %lu", self->getName(), static_cast<double>(v),
+                  withUnit, static_cast<unsigned long>(data));
   };
   EXPECT_EQ(Format(p, 2.0f, 1), "Gain 2 1 77");
   // A maker that fills its whole buffer cannot push the name-prefixed text

@@ -159,7 +159,8 @@ class EffectDescriptor final : public AAX_IEffectDescriptor {
 
 class Collection final : public AAX_ICollection {
  public:
-  Collection(Catalogue& catalogue, const CollectionBehaviour& behaviour) : catalogue_(catalogue), behaviour_(behaviour) {}
+  Collection(Catalogue& catalogue, const CollectionBehaviour& behaviour)
+      : catalogue_(catalogue), behaviour_(behaviour) {}
   AAX_IEffectDescriptor* NewDescriptor() override {
     if (behaviour_.effectDescriptors >= 0 && int(descriptors_.size()) >= behaviour_.effectDescriptors) return nullptr;
     descriptors_.push_back(std::make_unique<EffectDescriptor>(behaviour_));

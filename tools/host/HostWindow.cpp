@@ -114,8 +114,7 @@ bool SavePng(const WindowImage& image, const std::string& path) {
     o[3] = 255;
   }
   std::vector<uint8_t> png;
-  if (!Gui::EncodePngPremultiplied(pixels.data(), uint32_t(image.width), uint32_t(image.height), image.width * 4,
-                                     png))
+  if (!Gui::EncodePngPremultiplied(pixels.data(), uint32_t(image.width), uint32_t(image.height), image.width * 4, png))
     return false;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;

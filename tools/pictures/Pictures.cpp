@@ -115,8 +115,7 @@ bool RenderShots(const std::string& dir, const Signal& signal, const Options& op
       start = std::chrono::steady_clock::now();
       played = 0.0;
     }
-    const auto shotFrames =
-        size_t((preRoll ? options.preRollSeconds : options.secondsPerPage) * signal.sampleRate);
+    const auto shotFrames = size_t((preRoll ? options.preRollSeconds : options.secondsPerPage) * signal.sampleRate);
     for (size_t done = 0; done < shotFrames; done += size_t(block)) {
       // The signal loops without a gap: a periodic one stays seamless.
       for (size_t i = 0; i < blockFrames; ++i, at = at + 1 < frames ? at + 1 : loop) {

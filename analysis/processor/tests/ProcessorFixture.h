@@ -92,7 +92,8 @@ inline void Feed(Framework::IPluginBase& plugin, const float* l, const float* r,
 // Feeds a loud, clipping burst on the left and a sine on the right, one
 // block after the other, until stop is set; returns false at the first block
 // whose output differs from its input. Counts the blocks it played.
-inline bool AudioLoop(Framework::IPluginBase& plugin, std::atomic<bool>& stop, std::atomic<long>& blocks, int32_t block) {
+inline bool AudioLoop(Framework::IPluginBase& plugin, std::atomic<bool>& stop, std::atomic<long>& blocks,
+                      int32_t block) {
   std::vector<float> l(static_cast<size_t>(block)), r(static_cast<size_t>(block));
   HostBlock b;
   double phase = 0.0;

@@ -62,15 +62,14 @@ TEST(ProcessorStateGolden, BlobsMatchTheStoredFormatByteForByte) {
     }
     const std::vector<unsigned char> blob = Save(*plugin);
     if (write) {
-      std::ofstream(c.file, std::ios::binary).write(reinterpret_cast<const char*>(blob.data()),
-                                                    static_cast<std::streamsize>(blob.size()));
+      std::ofstream(c.file, std::ios::binary)
+          .write(reinterpret_cast<const char*>(blob.data()), static_cast<std::streamsize>(blob.size()));
       continue;
     }
     std::ifstream in(c.file, std::ios::binary);
     ASSERT_TRUE(in.good());
     const std::vector<unsigned char> golden{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(blob, golden);
-
   }
 }
 

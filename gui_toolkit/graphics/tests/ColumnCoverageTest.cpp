@@ -14,9 +14,7 @@
 
 namespace {
 
-ColorRGBA rgba(int r, int g, int b, int a) {
-  return ColorRGBA(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a));
-}
+ColorRGBA rgba(int r, int g, int b, int a) { return ColorRGBA(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)); }
 
 // A fixed pseudo-random sequence in [0, 1).
 struct Noise {

@@ -199,10 +199,7 @@ namespace {
 // channels differ from each other so that a swapped lane shows.
 struct PackedPattern {
   PackedPattern(unsigned d, unsigned s)
-      : dst{uint8_t(d), uint8_t(255 - d), uint8_t(d ^ 0x5A), uint8_t(255 - (d >> 1))},
-        r(s),
-        g(255 - s),
-        b(s ^ 0xA5) {}
+      : dst{uint8_t(d), uint8_t(255 - d), uint8_t(d ^ 0x5A), uint8_t(255 - (d >> 1))}, r(s), g(255 - s), b(s ^ 0xA5) {}
   uint8_t dst[4];
   unsigned r, g, b;
 };

@@ -136,8 +136,7 @@ TEST(FullCoverRows, GradientFillsLeaveHiddenRowsAlone) {
     }
   EXPECT_EQ(differ, 0);
   int hiddenPixels = 0;
-  for (int i = 0; i < 150; ++i)
-    hiddenPixels += std::max(0, hidden[2 * size_t(i) + 1] - hidden[2 * size_t(i)]);
+  for (int i = 0; i < 150; ++i) hiddenPixels += std::max(0, hidden[2 * size_t(i) + 1] - hidden[2 * size_t(i)]);
   EXPECT_EQ(kept, hiddenPixels);
   EXPECT_GT(culled.g.takeHiddenPixelCount(), 0u);
 }

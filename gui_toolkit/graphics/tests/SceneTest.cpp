@@ -27,9 +27,7 @@ constexpr int kHeight = 240;
 const char* const kReferencePath = ZOV_SCENE_REFERENCE;
 const char kMagic[8] = {'Z', 'O', 'V', 'B', 'G', 'R', 'A', '1'};
 
-ColorRGBA rgba(int r, int g, int b, int a) {
-  return ColorRGBA(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a));
-}
+ColorRGBA rgba(int r, int g, int b, int a) { return ColorRGBA(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)); }
 
 // A premultiplied 32 x 24 test image: colour ramps, a translucent corner.
 std::vector<uint8_t> makeImage(int w, int h) {

@@ -13,9 +13,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-ColorRGBA rgba(int r, int g, int b, int a) {
-  return ColorRGBA(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a));
-}
+ColorRGBA rgba(int r, int g, int b, int a) { return ColorRGBA(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)); }
 }  // namespace
 
 TEST(GradientRamp, TwoColourEntries) {

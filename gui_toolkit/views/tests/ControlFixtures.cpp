@@ -13,7 +13,7 @@ NativeFakes& NativeFakes::instance() {
 }
 
 Gui::IOSTextEdit* CFakeNativePlatformFrame::createTextEdit(Gui::CFrame*, Gui::ITextEditCallback* callback,
-                                                             Gui::CView*) {
+                                                           Gui::CView*) {
   NativeFakes& f = NativeFakes::instance();
   f.field = new CFakeTextField(callback, &f.fieldsAlive);
   return f.field;

@@ -20,7 +20,7 @@ constexpr int kKnobFrames = 65;
 constexpr int kKnobSize = 64;
 
 Framework::ParameterDefinition Definition(const char* key, const char* name, float max, float value, int32_t type,
-                                      int32_t id) {
+                                          int32_t id) {
   Framework::ParameterDefinition d;
   d.key = key;
   d.name = name;
@@ -83,7 +83,7 @@ void DemoEditor::createViews(CFrame* frame) {
   Framework::IPluginParameter* mode = plugin->getParameter(1);
   frame->addView(new Backdrop(ViewRect(0, 0, kWidth, kHeight)));
   frame->addView(new CAnimKnob(ViewRect(40, 80, 40 + kKnobSize, 80 + kKnobSize), frame, nullptr, 0, kKnobFrames,
-                                    kKnobSize, &strip_, ViewPoint(0, 0), level));
+                               kKnobSize, &strip_, ViewPoint(0, 0), level));
   auto* value = new CValueEdit(ViewRect(30, 160, 114, 184), 0, "", nullptr, kDoubleClickStyle, nullptr);
   frame->addView(value);
   // Bound once in the tree: a control bound before it has a frame is not

@@ -76,7 +76,7 @@ class ControlsEditor : public EditorBase {
     background->fill = ColorRGBA(50, 55, 60, 255);
     frame->addView(background);
     knob = new CAnimKnob(ViewRect(20, 140, 60, 180), frame, &listener, 1, 65, 40, &strip_, ViewPoint(0, 0),
-                              knobParameter_);
+                         knobParameter_);
     frame->addView(knob);
     valueEdit = new CValueEdit(ViewRect(100, 60, 180, 90), 2, "", nullptr, kDoubleClickStyle, textParameter_);
     frame->addView(valueEdit);

@@ -122,8 +122,8 @@ class EditorWindowTest : public ::testing::Test {
     editor_ = std::make_unique<DemoEditor>(&plugin_, &parameter_, &log_);
     editor_->open(host_->parent());
     ASSERT_NE(editor_->getFrame(), nullptr);
-    window_ = static_cast<Window>(
-        reinterpret_cast<uintptr_t>(editor_->getFrame()->getPlatformFrame()->getSystemWindow()));
+    window_ =
+        static_cast<Window>(reinterpret_cast<uintptr_t>(editor_->getFrame()->getPlatformFrame()->getSystemWindow()));
     ASSERT_NE(window_, 0u);
     host_->waitMapped(window_);
     pump();

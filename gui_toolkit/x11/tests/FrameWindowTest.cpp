@@ -125,8 +125,7 @@ TEST_F(FrameWindowTest, WindowShowsTheBitmapAndAnInvalidationRepaintsOnlyItsRect
   int differing = 0;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x)
-      differing +=
-          std::memcmp(&shown[(size_t(y) * kW + x) * 4], b.firstRow + int64_t(y) * b.stride + 4 * x, 3) != 0;
+      differing += std::memcmp(&shown[(size_t(y) * kW + x) * 4], b.firstRow + int64_t(y) * b.stride + 4 * x, 3) != 0;
   EXPECT_EQ(differing, 0);
   host_->savePng(window_->window(), std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/frame_window_gradient.png");
 

@@ -34,9 +34,7 @@ struct TestMenu {
 
 class TreeSource : public MenuSource {
  public:
-  int32_t entryCount(const void* m) const override {
-    return int32_t(static_cast<const TestMenu*>(m)->entries.size());
-  }
+  int32_t entryCount(const void* m) const override { return int32_t(static_cast<const TestMenu*>(m)->entries.size()); }
   MenuEntryInfo entry(const void* m, int32_t i) const override {
     const auto& e = static_cast<const TestMenu*>(m)->entries[size_t(i)];
     MenuEntryInfo info;
@@ -80,12 +78,12 @@ class PopupMenuTest : public ::testing::Test {
     sub_.entries = {{"X"}, {"Y"}};
     other_.entries = {{"Z"}};
     top_.entries = {{"A"},
-                   {"", kMenuItemSeparator},
-                   {"Sub", 0, &sub_},
-                   {"B", kMenuItemChecked},
-                   {"Title", kMenuItemTitle},
-                   {"Disabled", kMenuItemDisabled},
-                   {"Other", 0, &other_}};
+                    {"", kMenuItemSeparator},
+                    {"Sub", 0, &sub_},
+                    {"B", kMenuItemChecked},
+                    {"Title", kMenuItemTitle},
+                    {"Disabled", kMenuItemDisabled},
+                    {"Other", 0, &other_}};
     menu_ = BuildNativeMenu(source_, &top_);
   }
 

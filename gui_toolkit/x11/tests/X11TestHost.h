@@ -187,8 +187,7 @@ class TestHost {
     int width = 0, height = 0;
     const std::vector<uint8_t> pixels = capture(w, width, height);
     std::vector<uint8_t> png;
-    if (pixels.empty() ||
-        !EncodePngPremultiplied(pixels.data(), uint32_t(width), uint32_t(height), width * 4, png))
+    if (pixels.empty() || !EncodePngPremultiplied(pixels.data(), uint32_t(width), uint32_t(height), width * 4, png))
       return false;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
