@@ -105,7 +105,7 @@ TEST(SpectrumBandGrouping, EveryAnalyserBandOfAGroupCounts) {
     data.setBandCount(c.displayBands);
     // The bins the band value function reads for this band only.
     std::vector<float> v = Vector(1024);
-    const Gui::SpectrumBand& band = data.analyserBands()[c.analyserBand];
+    const Analysis::SpectrumBand& band = data.analyserBands()[c.analyserBand];
     const float bw = data.binWidth();
     for (int i = int(band.lowFrequency / bw); i < int(band.highFrequency / bw); ++i) v[size_t(i)] = -12.0f;
     for (int t = 0; t < 60; ++t) {
@@ -117,7 +117,7 @@ TEST(SpectrumBandGrouping, EveryAnalyserBandOfAGroupCounts) {
     for (int j = 0; j < c.displayBands; ++j)
       EXPECT_NEAR(data.displayBands()[j].level, j == lifted ? -12.0f : -72.0f, 0.01) << "display band " << j;
     EXPECT_NEAR(data.highestLevel(), -12.0f, 0.01);
-    const Gui::SpectrumBand& shown = data.displayBands()[lifted];
+    const Analysis::SpectrumBand& shown = data.displayBands()[lifted];
     EXPECT_FLOAT_EQ(data.highestFrequency(), std::min(24000.0f, (shown.lowFrequency + shown.highFrequency) / 2));
   }
 }
