@@ -418,6 +418,31 @@ TEST_F(EditorFixture, MonoSignalDrawsAVerticalLineOnTheGoniometer) {
   for (const auto& p : editor_->goniometer()->points()) ASSERT_NEAR(p.x, (sq.right - sq.left) * 0.5, 1e-3);
 }
 
+// A tone at half the sample rate lands in the last bin the transform gives
+// (N / 2): the hand-over carries it, the line shows it and "Highest" names
+// Nyquist.
+TEST_F(EditorFixture, ToneAtNyquistReachesTheSpectrumLine) {
+  editor_->open(nullptr);
+  click(kPageSpectrum);
+  Gui::CSpectrum& view = *editor_->spectrumView();
+  ASSERT_FALSE(view.waterfall());
+  ASSERT_TRUE(view.drawLine());
+  std::vector<float> nyquist(48000);
+  for (size_t i = 0; i < nyquist.size(); ++i) nyquist[i] = (i % 2 == 0) ? 0.5f : -0.5f;
+  for (int t = 0; t < 10; ++t) {
+    feed(nyquist, nyquist);
+    idle();
+    view.onTimer(25);
+  }
+  Core::ScopedLock guard(view.data().bandLock());
+  const int32_t last = view.data().binCount() / 2;
+  const float* smoothed = view.data().smoothedMagnitudes();
+  EXPECT_GT(smoothed[last], -20.0f);
+  EXPECT_GT(smoothed[last], smoothed[last - 1]);
+  EXPECT_FLOAT_EQ(view.data().highestFrequency(), view.data().nyquist());
+  EXPECT_NEAR(view.data().highestLevel(), smoothed[last], 1e-4);
+}
+
 // Close waits for a running hand-over; after it no chunk reaches a view of
 // the old window, and a reopened window gets fresh views.
 TEST_F(EditorFixture, ReopenedWindowGetsNewDisplays) {
