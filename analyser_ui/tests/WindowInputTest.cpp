@@ -147,4 +147,43 @@ TEST_F(WindowInputTest, TypedValuesInADialsField) {
       << "the caption keeps showing the value";
 }
 
+// A stepped dial moves exactly one of its steps per wheel notch, up and
+// down, and stops at its ends.
+TEST_F(WindowInputTest, SteppedDialsMoveOneStepPerWheelNotch) {
+  struct Case {
+    int32_t page;
+    int32_t parameter;
+    int32_t offParameter;  // switched off first (the bands dial works in band mode only)
+  } cases[] = {{kPageRuriz, kParamMeteringMode, -1},
+               {kPageRuriz, kParamChannelMode, -1},
+               {kPageRuriz, kParamSyncMode, -1},
+               {kPageSpectrum, kParamNumBands, kParamDrawLine}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "parameter " << c.parameter);
+    clickPage(c.page);
+    if (c.offParameter >= 0) plugin_->getParameter(c.offParameter)->setPlain(0.0f);
+    Framework::IPluginParameter* p = plugin_->getParameter(c.parameter);
+    p->setPlain(0.0f);
+    pump();
+    Gui::CDial* d = dial(c.parameter);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->isQuantized());
+    ASSERT_TRUE(d->getEnabled());
+    const int32_t last = int32_t(p->getMax());
+    ASSERT_EQ(d->quantizeSteps(), last + 1);
+    const ViewPoint knob = inFrame(*d, ViewPoint(d->knob().rect.left + 10, d->knob().rect.top + 10));
+    auto notch = [&](bool up, int32_t expected) {
+      wheelAt(knob, up);
+      EXPECT_TRUE(pumpUntil([&] { return p->getValueInt() == expected; }, 3000))
+          << (up ? "up" : "down") << " to " << expected << ", at " << p->getValueInt();
+      pump(30);
+      EXPECT_EQ(p->getValueInt(), expected) << "one notch, one step";
+    };
+    for (int32_t k = 1; k <= last; ++k) notch(true, k);
+    notch(true, last);
+    for (int32_t k = last - 1; k >= 0; --k) notch(false, k);
+    notch(false, 0);
+  }
+}
+
 }  // namespace
