@@ -13,6 +13,7 @@
 #include "analyser_ui/tests/EditorSupport.h"
 #include "gui_toolkit/views/TextEdit.h"
 #include "gui_toolkit/views/ViewContainer.h"
+#include "gui_toolkit/x11/X11FrameWindow.h"
 #include "gui_toolkit/x11/X11PlatformFrame.h"
 #include "gui_toolkit/x11/tests/X11TestHost.h"
 #include "plugin_framework/WindowEvents.h"
@@ -46,8 +47,8 @@ class WindowInputTest : public EditorFixture {
     ASSERT_NE(editor_->getFrame(), nullptr);
     window_ =
         static_cast<Window>(reinterpret_cast<uintptr_t>(editor_->getFrame()->getPlatformFrame()->getSystemWindow()));
-    host_->waitMapped(window_);
-    pump();
+    ASSERT_TRUE(host_->waitMapped(window_));
+    ASSERT_TRUE(settle());
   }
   void TearDown() override {
     if (editor_ && editor_->isOpen()) editor_->close();
@@ -60,11 +61,14 @@ class WindowInputTest : public EditorFixture {
     Framework::DispatchWindowEvents(host_->parent());
     idle();
   }
-  void pump(int ms = 60) {
-    TestHost::pumpFor([this] { tick(); }, ms);
+  // Everything the server has for the editor's connection so far is handled.
+  bool settle() {
+    return host_->settle(
+        static_cast<Gui::CFrameX11*>(editor_->getFrame()->getPlatformFrame())->window()->connection().display(),
+        [this] { tick(); });
   }
-  bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
-    return TestHost::pumpUntil([this] { tick(); }, done, ms);
+  bool pumpUntil(const std::function<bool()>& done) {
+    return TestHost::pumpUntil([this] { tick(); }, done);
   }
 
   // The centre of a view, in the editor window's pixels.
@@ -78,15 +82,18 @@ class WindowInputTest : public EditorFixture {
     editor_->getFrame()->localRectToFrame(&view, r);
     return ViewPoint(r.left, r.top);
   }
-  void moveTo(const ViewPoint& p) { host_->moveTo(window_, int(p.x), int(p.y)); }
+  void moveTo(const ViewPoint& p) {
+    host_->moveTo(window_, int(p.x), int(p.y));
+    EXPECT_TRUE(host_->pointerOver(window_));
+  }
   void clickAt(const ViewPoint& p) {
     moveTo(p);
     host_->click(1);
   }
+  // Both clicks in one batch: a double click however slowly the test runs.
   void doubleClickAt(const ViewPoint& p) {
     moveTo(p);
-    host_->click(1);
-    host_->click(1);
+    host_->clicks(1, 2);
   }
   // One wheel notch over p: up (button 4) or down (button 5).
   void wheelAt(const ViewPoint& p, bool up) {
@@ -118,7 +125,7 @@ namespace {
 TEST_F(WindowInputTest, TypedValuesInADialsField) {
   Framework::IPluginParameter* gain = plugin_->getParameter(kParamInputGain);
   gain->setPlain(0.5f);
-  pump();
+  ASSERT_TRUE(settle());
   Gui::CDial* d = dial(kParamInputGain);
   ASSERT_NE(d, nullptr);
   const ViewRect& t = d->textRect();
@@ -143,7 +150,7 @@ TEST_F(WindowInputTest, TypedValuesInADialsField) {
         gain->setNormalized(played, 2);
         tick();
       },
-      [&] { return !d->showsValue(); }, 8000))
+      [&] { return !d->showsValue(); }))
       << "the caption keeps showing the value";
 }
 
@@ -164,7 +171,7 @@ TEST_F(WindowInputTest, SteppedDialsMoveOneStepPerWheelNotch) {
     if (c.offParameter >= 0) plugin_->getParameter(c.offParameter)->setPlain(0.0f);
     Framework::IPluginParameter* p = plugin_->getParameter(c.parameter);
     p->setPlain(0.0f);
-    pump();
+    ASSERT_TRUE(settle());
     Gui::CDial* d = dial(c.parameter);
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(d->isQuantized());
@@ -174,10 +181,9 @@ TEST_F(WindowInputTest, SteppedDialsMoveOneStepPerWheelNotch) {
     const ViewPoint knob = inFrame(*d, ViewPoint(d->knob().rect.left + 10, d->knob().rect.top + 10));
     auto notch = [&](bool up, int32_t expected) {
       wheelAt(knob, up);
-      EXPECT_TRUE(pumpUntil([&] { return p->getValueInt() == expected; }, 3000))
-          << (up ? "up" : "down") << " to " << expected << ", at " << p->getValueInt();
-      pump(30);
-      EXPECT_EQ(p->getValueInt(), expected) << "one notch, one step";
+      // Every event of the notch handled: exactly one step further.
+      ASSERT_TRUE(settle());
+      EXPECT_EQ(p->getValueInt(), expected) << (up ? "up" : "down") << ": one notch, one step";
     };
     for (int32_t k = 1; k <= last; ++k) notch(true, k);
     notch(true, last);
