@@ -49,19 +49,28 @@ constexpr StripEntry Small(const char* t, int32_t p, double l, double r, double 
                            int32_t steps = 0, Keep keep = kKeepNone) {
   return {kSmallDialKind, t, p, ViewRect(l, top, r, top + 21), 1, first, false, q, steps, keep};
 }
+// A control of an option row steps through its options: quantised, one
+// step per option text of the row.
+constexpr int32_t OptionSteps(int32_t p) { return kParameterRows[static_cast<size_t>(p)].optionCount; }
+constexpr StripEntry OptionDial(const char* t, int32_t p, double l, int32_t g, Keep keep = kKeepNone) {
+  return Dial(t, p, l, g, false, true, OptionSteps(p), keep);
+}
+constexpr StripEntry OptionSmall(const char* t, int32_t p, double l, double r, double top, bool first) {
+  return Small(t, p, l, r, top, first, true, OptionSteps(p));
+}
 constexpr StripEntry Switch(const char* t, int32_t p, double l, double r, double top, bool first,
                             Keep keep = kKeepNone) {
   return {kSwitchKind, t, p, ViewRect(l, top, r, top + 29), 1, first, false, false, 0, keep};
 }
 
-#define ZOV_GLOBAL_GROUP                                                                                             \
-  Dial("Input Gain", kParamInputGain, 0, 0, true), Dial("Metering Mode", kParamMeteringMode, 72, 0, false, true, 5), \
+#define ZOV_GLOBAL_GROUP                                                                                   \
+  Dial("Input Gain", kParamInputGain, 0, 0, true), OptionDial("Metering Mode", kParamMeteringMode, 72, 0), \
       Dial("RMS Length", kParamRmsLength, 144, 0)
 
 const StripEntry kRurizStrip[] = {
     ZOV_GLOBAL_GROUP,
-    Dial("Channel Mode", kParamChannelMode, 216, 1, false, true, 5),
-    Small("Sync Mode", kParamSyncMode, 288, 383, 13, true, true, 6),
+    OptionDial("Channel Mode", kParamChannelMode, 216, 1),
+    OptionSmall("Sync Mode", kParamSyncMode, 288, 383, 13, true),
     Small("Sync Duration", kParamSyncBeatTime, 288, 383, 34, false, true, 0, kKeepSyncDuration),
     Small("Visible Time", kParamVisibleTimeMs, 288, 383, 55, false, false, 16, kKeepVisibleTime),
     Switch("Freeze Ruriz", kParamScopeFreeze, 383, 493, 4, true),
@@ -72,7 +81,7 @@ const StripEntry kRurizStrip[] = {
 
 const StripEntry kSpectrumStrip[] = {
     ZOV_GLOBAL_GROUP,
-    Dial("Num Bands", kParamNumBands, 216, 1, false, true, 5, kKeepNumBands),
+    OptionDial("Num Bands", kParamNumBands, 216, 1, kKeepNumBands),
     Dial("Peak Reset", kParamPeakReset, 288, 1, false, false, 0, kKeepPeakReset),
     Small("Rotate", kParamRotate, 360, 432, 13, true, false, 0, kKeepRotate),
     Small("Projector", kParamProjectorFrequency, 360, 432, 34, false, false, 0, kKeepProjector),

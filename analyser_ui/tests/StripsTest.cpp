@@ -35,18 +35,20 @@ struct Row {
   const char* text;
   const char* key;
   ViewRect rect;
-  const char* settings;  // "detent", "q5" (quantised, 5 steps), "q" (quantised), "s16" (16 steps, not quantised)
-  const char* image;     // a switch's picture
+  // "detent", "options" (quantised, a step per option of its row), "q"
+  // (quantised), "s16" (16 steps, not quantised).
+  const char* settings;
+  const char* image;  // a switch's picture
 };
 
 const std::vector<Row> kRuriz = {
     {"label", "Global", "", {0, 0, 216, 10}, "", ""},
     {"label", "Ruriz", "", {216, 0, 493, 10}, "", ""},
     {"dial", "Input Gain", "GlobalInputGain", {0, 0, 72, 76}, "detent", ""},
-    {"dial", "Metering Mode", "GlobalMeteringMode", {72, 0, 144, 76}, "q5", ""},
+    {"dial", "Metering Mode", "GlobalMeteringMode", {72, 0, 144, 76}, "options", ""},
     {"dial", "RMS Length", "GlobalRMSLength", {144, 0, 216, 76}, "", ""},
-    {"dial", "Channel Mode", "DedazChannelMode", {216, 0, 288, 76}, "q5", ""},
-    {"small", "Sync Mode", "DedazSyncMode", {288, 13, 383, 34}, "q6", ""},
+    {"dial", "Channel Mode", "DedazChannelMode", {216, 0, 288, 76}, "options", ""},
+    {"small", "Sync Mode", "DedazSyncMode", {288, 13, 383, 34}, "options", ""},
     {"small", "Sync Duration", "DedazSyncDuration_BeatTime", {288, 34, 383, 55}, "q", ""},
     {"small", "Visible Time", "DedazVisibleTime_ms", {288, 55, 383, 76}, "s16", ""},
     {"switch", "Freeze Ruriz", "DedazFreeze", {383, 4, 493, 33}, "", "OnOff_Button.png"},
@@ -59,9 +61,9 @@ const std::vector<Row> kSpectrum = {
     {"label", "Global", "", {0, 0, 216, 10}, "", ""},
     {"label", "Spectrum", "", {216, 0, 552, 10}, "", ""},
     {"dial", "Input Gain", "GlobalInputGain", {0, 0, 72, 76}, "detent", ""},
-    {"dial", "Metering Mode", "GlobalMeteringMode", {72, 0, 144, 76}, "q5", ""},
+    {"dial", "Metering Mode", "GlobalMeteringMode", {72, 0, 144, 76}, "options", ""},
     {"dial", "RMS Length", "GlobalRMSLength", {144, 0, 216, 76}, "", ""},
-    {"dial", "Num Bands", "SpectrumNumBands", {216, 0, 288, 76}, "q5", ""},
+    {"dial", "Num Bands", "SpectrumNumBands", {216, 0, 288, 76}, "options", ""},
     {"dial", "Peak Reset", "SpectrumPeakReset", {288, 0, 360, 76}, "", ""},
     {"small", "Rotate", "SpectrumRotate", {360, 13, 432, 34}, "", ""},
     {"small", "Projector", "SpectrumProjectorFrequency", {360, 34, 432, 55}, "", ""},
@@ -75,7 +77,7 @@ const std::vector<Row> kStereofield = {
     {"label", "Global", "", {0, 0, 216, 10}, "", ""},
     {"label", "Stereofield", "", {216, 0, 468, 10}, "", ""},
     {"dial", "Input Gain", "GlobalInputGain", {0, 0, 72, 76}, "detent", ""},
-    {"dial", "Metering Mode", "GlobalMeteringMode", {72, 0, 144, 76}, "q5", ""},
+    {"dial", "Metering Mode", "GlobalMeteringMode", {72, 0, 144, 76}, "options", ""},
     {"dial", "RMS Length", "GlobalRMSLength", {144, 0, 216, 76}, "", ""},
     {"dial", "Peak Reset", "SpectrumPeakReset", {216, 0, 288, 76}, "", ""},
     {"small", "Rotate", "SpectrumRotate", {288, 13, 348, 34}, "", ""},
@@ -91,6 +93,14 @@ std::string Settings(CDial* d) {
   if (d->isQuantized()) s = "q";
   if (d->quantizeSteps() > 0) s += (s.empty() ? "s" : "") + std::to_string(d->quantizeSteps());
   return s;
+}
+
+// "options" stands for the option count of the row's parameter.
+std::string ExpectedSettings(const Row& r) {
+  if (std::string(r.settings) != "options") return r.settings;
+  for (const ParameterRow& row : kParameterRows)
+    if (std::string(row.key) == r.key) return "q" + std::to_string(row.optionCount);
+  return "no parameter " + std::string(r.key);
 }
 
 using Builder = CViewContainer* (*)(const ViewRect&, CFrame*, Framework::IPluginBase*, ColorScheme* const*,
@@ -149,7 +159,7 @@ void ExpectTable(CViewContainer* strip, const std::vector<Row>& rows, const char
       EXPECT_STREQ(d->label(), r.text) << where;
       ASSERT_NE(d->boundParameter(), nullptr) << where;
       EXPECT_STREQ(d->boundParameter()->getKey(), r.key) << where;
-      EXPECT_EQ(Settings(d), r.settings) << where;
+      EXPECT_EQ(Settings(d), ExpectedSettings(r)) << where;
     }
   }
 }
