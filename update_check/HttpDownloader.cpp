@@ -25,7 +25,7 @@ struct TransferShared {
   std::atomic<int64_t> expected{1};
   std::atomic<bool> fileFailed{false};
   Platform::WakeSignal wake;  // ends every wait of the transfer thread
-  Platform::Event changed;    // wakes the request thread: a new state, more body, once a second in state 7
+  Platform::Event changed;    // wakes the request thread: a new state, more body, once a second in kStateWaiting
   Platform::Event grant;      // wakes the transfer thread: proceed is set
   Platform::Event ended;      // the transfer thread is done with its work
   TransferOptions options;
@@ -34,7 +34,7 @@ struct TransferShared {
   std::string requestText;
   bool toFile = false;
   std::string filePath;
-  // Read by others only after state 9.
+  // Read by others only after kStateComplete.
   std::vector<uint8_t> body;
   std::string committedPath;
 

@@ -90,9 +90,9 @@ class CHTTPTransfer {
   CHTTPTransfer();
   ~CHTTPTransfer();
 
-  // Ends a previous transfer (bounded wait) and makes a fresh one, state 1.
+  // Ends a previous transfer (bounded wait) and makes a fresh one, kStateReady.
   void reset(const TransferOptions& options);
-  // State 0, wakes the transfer thread and waits for it (bounded).
+  // kStateFailed, wakes the transfer thread and waits for it (bounded).
   void cancel(uint32_t waitMs);
   std::shared_ptr<TransferShared> current() const;
 

@@ -68,7 +68,8 @@ TEST_F(BandDataTest, GroupingTakesTheLoudestAnalyserBand) {
     EXPECT_EQ(data_.displayBands()[count - 1].highFrequency, 24000.0f) << count;
   }
   data_.setBandCount(8);
-  // Drive analyser bands 3 and 9 of display band 0 to equal levels, band 20 louder.
+  // Raise analyser band 100 (in display band 6) and, louder, band 120 (in
+  // display band 7).
   std::vector<float> v = Vector(1024);
   const float bw = data_.binWidth();
   auto raise = [&](int band, float level) {
