@@ -251,11 +251,4 @@ void printHostValues(const std::vector<std::pair<std::string, double>>& values) 
   printHostMessage(line);
 }
 
-bool parseNumber(const char* text, double& value) {
-  if (text == nullptr) return false;
-  char* end = nullptr;
-  value = std::strtod(text, &end);
-  return end != text && *end == 0 && std::isfinite(value);
-}
-
 }  // namespace ZovHost

@@ -49,10 +49,6 @@ struct PacedCost {
 bool streamPaced(HostedPlugin& plugin, const Channels& input, const std::vector<int>& blockSizes, double sampleRate,
                  PacedCost& cost, std::string& error);
 
-// A whole command-line argument as a finite number (strtod); false for
-// anything else, trailing text included. Shared by our tools' option parsers.
-bool parseNumber(const char* text, double& value);
-
 // Writes the bytes as the whole file; false with `error` set when it cannot.
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/host/CommandLine.h"
 #include "tools/host/HostAudio.h"
 #include "tools/host/HostWindow.h"
 #include "tools/host/HostedPlugin.h"
@@ -55,14 +56,7 @@ struct Options {
   std::string paced;
 };
 
-// Every option: name, its argument (empty for a switch), what it does and
-// its default.
-struct OptionHelp {
-  const char* name;
-  const char* argument;
-  const char* meaning;
-  const char* fallback;
-};
+// Every option, what it does and its default.
 constexpr OptionHelp kOptions[] = {
     {"--help", "", "print this list and stop", "off"},
     {"--classes", "", "list the module's audio classes and stop", "off"},
@@ -103,114 +97,83 @@ void usage(std::FILE* to) {
 void help() {
   usage(stdout);
   std::printf("options:\n");
-  for (const OptionHelp& o : kOptions) {
-    const std::string left = std::string(o.name) + (*o.argument ? std::string(" ") + o.argument : "");
-    std::printf("  %-22s %s (default: %s)\n", left.c_str(), o.meaning, o.fallback);
-  }
+  PrintOptions(stdout, kOptions);
 }
 
 // Parses the command line; on a bad one, error names the argument.
 bool parseArgs(int argc, char** argv, Options& o, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const char* v = nullptr;
-    auto value = [&] {
-      if (i + 1 >= argc) {
-        error = a + " needs a value";
-        return false;
-      }
-      v = argv[++i];
-      return true;
-    };
-    auto bad = [&] {
-      error = "bad value for " + a + ": '" + v + "'";
-      return false;
-    };
-    double d = 0;
-    if (a == "--help" || a == "-h") {
+  CommandLine c(argc, argv);
+  bool ok = true;
+  double d = 0;
+  std::string v;
+  while (ok && c.next()) {
+    if (c.is("--help") || c.is("-h")) {
       o.help = true;
-    } else if (a == "--classes") {
+    } else if (c.is("--classes")) {
       o.classesOnly = true;
-    } else if (a == "--check-passthrough") {
+    } else if (c.is("--check-passthrough")) {
       o.checkPassthrough = true;
-    } else if (a == "--check-state") {
+    } else if (c.is("--check-state")) {
       o.checkState = true;
-    } else if (a == "--watch-parameters") {
+    } else if (c.is("--watch-parameters")) {
       o.watchParameters = true;
-    } else if (a == "--save-state") {
-      if (!value()) return false;
-      o.saveState = v;
-    } else if (a == "--class") {
-      if (!value()) return false;
-      if (!parseNumber(v, d) || d < 0 || d > 1000) return bad();
-      o.classIndex = static_cast<int>(d);
-    } else if (a == "--input" || a == "--check-input") {
-      if (!value()) return false;
-      o.input = v;
-      if (a == "--check-input") o.checkInputOnly = true;
-    } else if (a == "--output") {
-      if (!value()) return false;
-      o.output = v;
-    } else if (a == "--seconds") {
-      if (!value()) return false;
-      if (!parseNumber(v, d) || d <= 0 || d > 3600) return bad();
-      o.seconds = d;
-    } else if (a == "--rate") {
-      if (!value()) return false;
-      if (!parseNumber(v, d) || d < 1000 || d > 768000) return bad();
-      o.rate = d;
-    } else if (a == "--blocks") {
-      if (!value()) return false;
+    } else if (c.is("--save-state")) {
+      ok = c.value(o.saveState);
+    } else if (c.is("--class")) {
+      ok = c.number(0, 1000, d);
+      if (ok) o.classIndex = static_cast<int>(d);
+    } else if (c.is("--input") || c.is("--check-input")) {
+      ok = c.value(o.input);
+      if (c.is("--check-input")) o.checkInputOnly = true;
+    } else if (c.is("--output")) {
+      ok = c.value(o.output);
+    } else if (c.is("--seconds")) {
+      ok = c.number(0, 3600, o.seconds, true);
+    } else if (c.is("--rate")) {
+      ok = c.number(1000, 768000, o.rate);
+    } else if (c.is("--blocks")) {
+      ok = c.value(v);
       o.blocks.clear();
-      std::string list = v;
-      size_t start = 0;
-      while (start <= list.size()) {
-        const size_t comma = list.find(',', start);
-        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (!parseNumber(item.c_str(), d) || d < 1 || d > 65536) return bad();
+      for (size_t start = 0; ok && start <= v.size();) {
+        const size_t comma = v.find(',', start);
+        const std::string item = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!parseNumber(item.c_str(), d) || d < 1 || d > 65536) {
+          ok = c.bad();
+          break;
+        }
         o.blocks.push_back(static_cast<int>(d));
         if (comma == std::string::npos) break;
         start = comma + 1;
       }
-    } else if (a == "--set") {
-      if (!value()) return false;
-      const char* eq = std::strchr(v, '=');
+    } else if (c.is("--set")) {
+      ok = c.value(v);
+      const size_t eq = v.find('=');
       double id = 0, val = 0;
-      if (eq == nullptr || !parseNumber(std::string(v, eq).c_str(), id) || !parseNumber(eq + 1, val) || id < 0 ||
-          id > 4294967295.0 || id != std::floor(id)) {
-        return bad();
-      }
-      o.sets.emplace_back(static_cast<uint32_t>(id), val);
-    } else if (a == "--editor") {
-      if (!value()) return false;
-      if (!parseNumber(v, d) || d < 0 || d > 3600000) return bad();
-      o.editorMs = static_cast<int>(d);
-    } else if (a == "--editor-cycles") {
-      if (!value()) return false;
-      if (!parseNumber(v, d) || d < 1 || d > 10000) return bad();
-      o.editorCycles = static_cast<int>(d);
-    } else if (a == "--paced") {
-      if (!value()) return false;
-      if (std::strcmp(v, "closed") != 0 && std::strcmp(v, "open") != 0) return bad();
-      o.paced = v;
-    } else if (a == "--screenshot") {
-      if (!value()) return false;
-      o.screenshot = v;
-    } else if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
+      if (ok && (eq == std::string::npos || !parseNumber(v.substr(0, eq).c_str(), id) ||
+                 !parseNumber(v.c_str() + eq + 1, val) || id < 0 || id > 4294967295.0 || id != std::floor(id)))
+        ok = c.bad();
+      if (ok) o.sets.emplace_back(static_cast<uint32_t>(id), val);
+    } else if (c.is("--editor")) {
+      ok = c.number(0, 3600000, d);
+      if (ok) o.editorMs = static_cast<int>(d);
+    } else if (c.is("--editor-cycles")) {
+      ok = c.number(1, 10000, d);
+      if (ok) o.editorCycles = static_cast<int>(d);
+    } else if (c.is("--paced")) {
+      ok = c.word({"closed", "open"}, o.paced);
+    } else if (c.is("--screenshot")) {
+      ok = c.value(o.screenshot);
+    } else if (c.isOption()) {
+      ok = c.fail("unknown option " + c.current());
     } else if (o.module.empty()) {
-      o.module = a;
+      o.module = c.current();
     } else {
-      error = "one module only; also given: " + a;
-      return false;
+      ok = c.fail("one module only; also given: " + c.current());
     }
   }
-  if (!o.help && !o.checkInputOnly && o.module.empty()) {
-    error = "no module given";
-    return false;
-  }
-  return true;
+  if (ok && !o.help && !o.checkInputOnly && o.module.empty()) ok = c.fail("no module given");
+  error = c.error();
+  return ok;
 }
 
 // The host's own copy of the parameter values while it watches them, kept

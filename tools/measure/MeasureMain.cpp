@@ -15,12 +15,14 @@
 #include <new>
 #include <string>
 
+#include "tools/host/CommandLine.h"
 #include "tools/host/HostAudio.h"
 #include "tools/measure/Measure.h"
 
 namespace {
 
-using ZovHost::parseNumber;
+using ZovHost::CommandLine;
+using ZovHost::OptionHelp;
 
 struct Options {
   bool help = false;
@@ -30,12 +32,6 @@ struct Options {
   ZovMeasure::Settings settings;
 };
 
-struct OptionHelp {
-  const char* name;
-  const char* argument;
-  const char* meaning;
-  const char* fallback;
-};
 constexpr OptionHelp kOptions[] = {
     {"--help", "", "print this list and stop", "off"},
     {"--seconds", "S", "length of the test signal; with a FILE, measure at most its first S seconds (0 < S <= 3600)",
@@ -50,59 +46,36 @@ void usage(std::FILE* to) { std::fprintf(to, "usage: zov-measure [options] [FILE
 void help() {
   usage(stdout);
   std::printf("  FILE                   an audio file libsndfile reads (default: the test signal)\noptions:\n");
-  for (const OptionHelp& o : kOptions) {
-    const std::string left = std::string(o.name) + (*o.argument ? std::string(" ") + o.argument : "");
-    std::printf("  %-22s %s (default: %s)\n", left.c_str(), o.meaning, o.fallback);
-  }
+  ZovHost::PrintOptions(stdout, kOptions);
 }
 
 // Parses the command line; on a bad one, error names the argument.
 bool parseArgs(int argc, char** argv, Options& o, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const char* v = nullptr;
-    auto value = [&] {
-      if (i + 1 >= argc) {
-        error = a + " needs a value";
-        return false;
-      }
-      v = argv[++i];
-      return true;
-    };
-    auto bad = [&] {
-      error = "bad value for " + a + ": '" + v + "'";
-      return false;
-    };
-    double d = 0.0;
-    if (a == "--help" || a == "-h") {
+  CommandLine c(argc, argv);
+  bool ok = true;
+  std::string word;
+  while (ok && c.next()) {
+    if (c.is("--help") || c.is("-h")) {
       o.help = true;
-    } else if (a == "--seconds") {
-      if (!value()) return false;
-      if (!parseNumber(v, d) || d <= 0.0 || d > 3600.0) return bad();
-      o.seconds = d;
-    } else if (a == "--rate") {
-      if (!value()) return false;
-      if (!parseNumber(v, d) || d < 1000.0 || d > 768000.0) return bad();
-      o.rate = d;
-    } else if (a == "--tempo") {
-      if (!value()) return false;
-      if (!parseNumber(v, d) || d <= 0.0 || d > 999.0) return bad();
-      o.settings.tempo = d;
-    } else if (a == "--ess") {
-      if (!value()) return false;
-      if (std::strcmp(v, "male") != 0 && std::strcmp(v, "female") != 0) return bad();
-      o.settings.femaleEss = std::strcmp(v, "female") == 0;
-    } else if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
+    } else if (c.is("--seconds")) {
+      ok = c.number(0.0, 3600.0, o.seconds, true);
+    } else if (c.is("--rate")) {
+      ok = c.number(1000.0, 768000.0, o.rate);
+    } else if (c.is("--tempo")) {
+      ok = c.number(0.0, 999.0, o.settings.tempo, true);
+    } else if (c.is("--ess")) {
+      ok = c.word({"male", "female"}, word);
+      if (ok) o.settings.femaleEss = word == "female";
+    } else if (c.isOption()) {
+      ok = c.fail("unknown option " + c.current());
     } else if (o.input.empty()) {
-      o.input = a;
+      o.input = c.current();
     } else {
-      error = "one FILE only; also given: " + a;
-      return false;
+      ok = c.fail("one FILE only; also given: " + c.current());
     }
   }
-  return true;
+  error = c.error();
+  return ok;
 }
 
 // The analyser keeps its threading switch in the user's settings, and the

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/host/CommandLine.h"
 #include "tools/host/HostAudio.h"
 #include "tools/pictures/Pictures.h"
 
