@@ -882,14 +882,15 @@ void AnalyserProcessor::unfreezeOnChange(bool changed) {
   if (Framework::IPluginParameter* freeze = parameterByIndex_[kParamScopeFreeze]) freeze->setPlain(0.0f);
 }
 
-void AnalyserProcessor::essSwitch(int32_t index, double v) {
+Framework::IPluginParameter* AnalyserProcessor::essSwitch(int32_t index, double v) {
   const bool male = index == kParamEssMale;
   const uint32_t bit = male ? 1u : 2u;
   if (!IsSwitchOn(v)) {
     essFlags_ &= ~bit;
-    return;
+    return nullptr;
   }
-  essFlags_ |= bit;
+  // The other switch goes off with this one on (its parameter follows).
+  essFlags_ = (essFlags_ | bit) & ~(male ? 2u : 1u);
   inputFilters_.setHighPassFrequency(male ? 5000.0f : 7000.0f);
   inputFilters_.setLowPassFrequency(male ? 8000.0f : 10000.0f);
   results_.essHighPassHz = inputFilters_.highPassTarget;
@@ -898,14 +899,16 @@ void AnalyserProcessor::essSwitch(int32_t index, double v) {
   essEnvelope_.clearState();
   essBandBuffer_.clear();
   scopeFeedBuffers_.clear();
-  if (Framework::IPluginParameter* other = parameterByIndex_[male ? kParamEssFemale : kParamEssMale])
-    other->setNormalized(0.0, 0);
+  return parameterByIndex_[male ? kParamEssFemale : kParamEssMale];
 }
 
 void AnalyserProcessor::onParameterChanged(Framework::IPluginParameter* parameter, double v, uint8_t flags) {
   if (!parameter) return;
   const int32_t index = ParameterIndex(parameter);
   const int32_t asInt = IntValue(v);
+  // A parameter this change turns off, once the analysis lock is left: its
+  // listeners (the host, the editor) are never called with the lock held.
+  Framework::IPluginParameter* turnOff = nullptr;
   {
     Core::ScopedLock lock(analysisLock_);
     switch (index) {
@@ -974,7 +977,7 @@ void AnalyserProcessor::onParameterChanged(Framework::IPluginParameter* paramete
       }
       case kParamScopeFreeze: scopeFrozen_ = IsSwitchOn(v); break;
       case kParamEssMale:
-      case kParamEssFemale: essSwitch(index, v); break;
+      case kParamEssFemale: turnOff = essSwitch(index, v); break;
       case kParamFftSize:
         fftSizeIndex_ = ClampToRow(kParamFftSize, asInt);
         setupFFT();
@@ -990,6 +993,7 @@ void AnalyserProcessor::onParameterChanged(Framework::IPluginParameter* paramete
       default: break;  // display options of the editor
     }
   }
+  if (turnOff) turnOff->setNormalized(0.0, 0);
   if (editorOpen() && !(flags & Framework::kParameterChangeNoEditor)) editor_->showParameter(parameter);
 }
 

@@ -218,7 +218,9 @@ class AnalyserProcessor : public Framework::IPluginBase,
   void prefetchForRecord(const float* left, const float* right, int32_t length) const;
   void feedScope(int32_t frames);
   void unfreezeOnChange(bool changed);
-  void essSwitch(int32_t index, double v);
+  // The 'Ess' switch at index set to v (analysis lock held); a switch turned
+  // on answers the other one, which its caller turns off.
+  Framework::IPluginParameter* essSwitch(int32_t index, double v);
   // Under the analysis lock (handler, analysis).
   void updateScopeSync();
   int32_t samplesToSyncBoundary();
