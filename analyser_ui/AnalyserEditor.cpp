@@ -46,7 +46,7 @@ const char* HostInterfaceName(int32_t kind) {
 }
 
 AnalyserEditor::AnalyserEditor(AnalyserProcessor& owner) : EditorBase(&owner), processor_(owner) {
-  viewLock_.init();
+  viewLock_.init(Core::LockRank::kEditorViews);
   updateSession_.init("ZOV Azido", "DEDAZ", 0x10004);
   Framework::HostServices* host = processor_.hostCallback;
   updateSession_.setInterfaceName(HostInterfaceName(host != nullptr ? host->getHostKind() : 0));

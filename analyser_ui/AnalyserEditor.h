@@ -30,10 +30,9 @@
 //
 // viewsReady: set under viewLock as the last step of createViews, cleared
 // under viewLock as the first step of close, so close waits for a running
-// hand-over and no hand-over touches a view after it. Lock order, outer to
-// inner: the idle list, the editor lock, viewLock, the frame's list lock,
-// a display's own lock; a hand-over leaves a display's lock before it marks
-// the display dirty.
+// hand-over and no hand-over touches a view after it. The locks nest in the
+// program's lock order (core/LockRanks.h); a hand-over leaves a display's
+// lock before it marks the display dirty.
 
 #include <atomic>
 #include <memory>

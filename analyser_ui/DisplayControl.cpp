@@ -14,7 +14,7 @@ IDisplayControl::IDisplayControl(const ViewRect& size, AnalyserProcessor* proces
   if (scheme && *scheme) colorScheme_ = *scheme;
   innerRect_ = titleRect_ = size;
   title_.set("Label");
-  valueLock_.init();
+  valueLock_.init(Core::LockRank::kDisplay);
   updateLayout();
 }
 

@@ -39,7 +39,7 @@ void Extremes(const float* x, int32_t count, float* lo, float* hi) {
 
 }  // namespace detail
 
-CMultiLayerScopeDataProvider::CMultiLayerScopeDataProvider() { lock_.init(); }
+CMultiLayerScopeDataProvider::CMultiLayerScopeDataProvider() { lock_.init(Core::LockRank::kScopeProvider); }
 
 CMultiLayerScopeDataProvider::~CMultiLayerScopeDataProvider() { lock_.destroy(); }
 

@@ -6,6 +6,9 @@ target_compile_options(zov_options INTERFACE
   -Wall -Wextra
   $<$<BOOL:${ZOV_WERROR}>:-Werror>)
 target_include_directories(zov_options INTERFACE ${PROJECT_SOURCE_DIR})
+# Debug and the sanitizer builds check the lock order (core/LockRanks.h).
+target_compile_definitions(zov_options INTERFACE
+  $<$<OR:$<CONFIG:Debug>,$<BOOL:${ZOV_SANITIZE}>>:ZOV_CHECK_LOCK_ORDER>)
 
 if(ZOV_SANITIZE STREQUAL "address")
   target_compile_options(zov_options INTERFACE

@@ -2,16 +2,15 @@
 // The one lock type of the program: re-entrant per thread (each enter needs
 // its leave), priority-inheriting, spinning briefly before it sleeps.
 //
-// A plain record held by value. Its owner calls init when it is built and
-// destroy when it is torn down (after the last use, with no thread holding
-// or waiting). tryEnter never blocks: the GUI uses it on locks that the
-// audio or analysis thread may hold and skips its work when it fails.
+// A plain record held by value. Its owner calls init, with the lock's rank in
+// the program's lock order (core/LockRanks.h), when it is built and destroy
+// when it is torn down (after the last use, with no thread holding or
+// waiting). tryEnter never blocks: the GUI uses it on locks that the audio or
+// analysis thread may hold and skips its work when it fails.
 // An uninitialised (or failed) record is inert: enter/leave do nothing and
 // tryEnter answers false.
 
-namespace Platform {
-class RecursiveMutex;
-}
+#include "core/LockRanks.h"
 
 namespace Core {
 
@@ -21,14 +20,15 @@ class CriticalSectionLock {
   CriticalSectionLock(const CriticalSectionLock&) = delete;
   CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
 
-  bool init();
+  bool init(LockRank rank = LockRank::kUnranked);
   void enter();
   void leave();
   bool tryEnter();
   void destroy();
 
  private:
-  Platform::RecursiveMutex* section_ = nullptr;
+  struct Section;
+  Section* section_ = nullptr;
 };
 
 // Scope guard for enter/leave pairs.

@@ -40,7 +40,7 @@ bool ThreadEvent::reset() {
 }
 
 CPersistentThread::CPersistentThread(IPersistentThreadCallback* callback) : callback_(callback) {
-  lock_.init();
+  lock_.init(LockRank::kWorker);
   thread_ = StartThread(&CPersistentThread::threadMain, this, 1);
 }
 

@@ -102,6 +102,8 @@ void SleepMilliseconds(uint32_t ms) {
 
 void YieldThread() { sched_yield(); }
 
+uintptr_t CurrentThreadKey() { return static_cast<uintptr_t>(pthread_self()); }
+
 void FailThreadStartsForTesting(bool fail) { gFailStarts.store(fail); }
 
 }  // namespace Platform

@@ -23,6 +23,9 @@ void ThreadRelease(ThreadRecord* thread);
 
 void SleepMilliseconds(uint32_t ms);
 void YieldThread();
+// The calling thread's key: never 0, and no two threads alive at once have
+// the same.
+uintptr_t CurrentThreadKey();
 
 // Test seam: while set, ThreadStart fails as if the system had refused.
 void FailThreadStartsForTesting(bool fail);

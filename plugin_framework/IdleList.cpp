@@ -7,7 +7,7 @@ IdleList& IdleList::instance() {
   return list;
 }
 
-IdleList::IdleList() { lock_.init(); }
+IdleList::IdleList() { lock_.init(Core::LockRank::kIdleList); }
 
 IdleList::~IdleList() {
   stopTimer();

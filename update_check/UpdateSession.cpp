@@ -48,7 +48,7 @@ struct SessionShared {
   Platform::Event checkEnded;
   Platform::Event downloadEnded;
 
-  SessionShared() { lock.init(); }
+  SessionShared() { lock.init(Core::LockRank::kUpdateSession); }
   ~SessionShared() { lock.destroy(); }
 };
 

@@ -14,7 +14,7 @@ float Limited(float v) {
 
 }  // namespace
 
-CorrelationModel::CorrelationModel() { lock_.init(); }
+CorrelationModel::CorrelationModel() { lock_.init(Core::LockRank::kDisplay); }
 
 CorrelationModel::~CorrelationModel() { lock_.destroy(); }
 

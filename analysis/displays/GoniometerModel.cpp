@@ -58,7 +58,7 @@ void GoniometerPlot(const float* left, const float* right, int32_t count, double
 }
 
 GoniometerModel::GoniometerModel() {
-  lock_.init();
+  lock_.init(Core::LockRank::kDisplay);
   capacity_ = 4096;
   points_.assign(size_t(capacity_), GoniometerPoint());
 }

@@ -22,7 +22,7 @@ void SetupEnvelope(PeakHoldEnvelope& e, float attack, float release, float hold)
 }  // namespace
 
 LevelMeterModel::LevelMeterModel() {
-  lock_.init();
+  lock_.init(Core::LockRank::kDisplay);
   SetupEnvelope(peakEnvelope_, 0, 300, 0);
   SetupEnvelope(holdEnvelope_, 0, 5000, 2000);
   SetupEnvelope(rmsEnvelope_, 1500, 1500, 0);

@@ -87,7 +87,7 @@ void SpectrumBandEdges(float sampleRate, int bands, float* edges) {
 }
 
 SpectrumBandData::SpectrumBandData() {
-  lock_.init();
+  lock_.init(Core::LockRank::kDisplay);
   history_.assign(size_t(kWaterfallRows) * kWaterfallColumns, 0.0f);
   std::fill(std::begin(line_), std::end(line_), kSpectrumFloorDb);
   layoutBands();

@@ -10,7 +10,7 @@
 using namespace EditorModel;
 
 WindowlessEditor::WindowlessEditor(AnalyserProcessor* owner) : processor(owner) {
-  viewsLock.init();
+  viewsLock.init(Core::LockRank::kEditorViews);
   Framework::IdleList::instance().setInterval(1);
 }
 

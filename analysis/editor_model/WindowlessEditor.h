@@ -21,8 +21,8 @@
 // they build or drop the displays), then hands over to a model, which
 // try-locks its own lock (held by readers). A busy lock skips that
 // hand-over: the analysis never waits for the GUI, and no hand-over touches
-// a display after close. Lock order: analysis lock, viewsLock, a model's
-// lock.
+// a display after close. The locks nest in the program's lock order
+// (core/LockRanks.h).
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -68,7 +68,7 @@ class StereoMeter : public CDisplayObject {
 // lock; it pulls its layers from the processor's scope data provider.
 class ScopeDisplay : public CDisplayObject {
  public:
-  ScopeDisplay() { lock.init(); }
+  ScopeDisplay() { lock.init(Core::LockRank::kDisplay); }
   ~ScopeDisplay() override { lock.destroy(); }
 
   Core::CriticalSectionLock lock;
@@ -97,7 +97,7 @@ class CorrelationMeter : public CDisplayObject {
 // The System page's host figures, under its lock.
 class SystemInfo : public CDisplayObject {
  public:
-  SystemInfo() { lock.init(); }
+  SystemInfo() { lock.init(Core::LockRank::kDisplay); }
   ~SystemInfo() override { lock.destroy(); }
 
   Core::CriticalSectionLock lock;

@@ -156,8 +156,8 @@ int32_t ParameterIndex(Framework::IPluginParameter* parameter) {
 
 AnalyserProcessor::AnalyserProcessor(Framework::HostServices* host, EditorFactory makeEditor) {
   hostCallback = host;
-  stateLock_.init();
-  analysisLock_.init();
+  stateLock_.init(Core::LockRank::kStateCalls);
+  analysisLock_.init(Core::LockRank::kAnalysis);
 
   // Level meters: every window re-size takes the analysis lock.
   for (int32_t c = 0; c < kAnalysisChannels; ++c) {

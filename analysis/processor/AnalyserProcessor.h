@@ -21,8 +21,7 @@
 //                  results through its display objects)
 // setSampleRate and setBlockSize re-size the records: hosts call them only
 // while no process call runs (the adapters rely on that order).
-// Locks, outer to inner: the worker's own lock, analysisLock, the scope
-// provider's lock, the editor's views lock, a display object's lock.
+// Its locks nest in the program's lock order (core/LockRanks.h).
 // analysisLock guards the record swap, every analysis run, the effect of
 // every parameter change, sample-rate and block-size changes and reset.
 // In real time process never waits for it: the swap try-locks, and a record

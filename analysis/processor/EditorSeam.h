@@ -28,10 +28,9 @@
 // and applies them on its next idle tick. Except for pluginEditor,
 // windowOpen and requestPage, the processor makes these calls only while
 // windowOpen answers true.
-// Lock order, outer to inner: the analysis lock, the editor's views lock, a
-// display's own lock. A call made with the analysis lock held may call back
-// into the processor's results(), never into anything that waits for a GUI
-// lock.
+// The locks nest in the program's lock order (core/LockRanks.h). A call made
+// with the analysis lock held may call back into the processor's results(),
+// never into anything that waits for a GUI lock.
 #include <cstdint>
 #include <memory>
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -82,6 +83,105 @@ TEST(CriticalSectionLock, UninitialisedRecordIsInert) {
   ASSERT_TRUE(lock.init());
   lock.destroy();
   lock.destroy();  // a second destroy does nothing
+}
+
+// In the builds that check the lock order, a wait for a lock of a rank no
+// later than one the thread holds stops the program, naming both locks. A
+// re-entry, a try-lock, an unranked lock and locks left in another order
+// than taken are no such wait.
+TEST(LockOrder, AWaitAgainstTheOrderStopsTheProgram) {
+#if !defined(ZOV_CHECK_LOCK_ORDER)
+  GTEST_SKIP() << "this build does not check the lock order";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using Core::LockRank;
+  Core::CriticalSectionLock analysis, views, display, other, unranked;
+  ASSERT_TRUE(analysis.init(LockRank::kAnalysis));
+  ASSERT_TRUE(views.init(LockRank::kEditorViews));
+  ASSERT_TRUE(display.init(LockRank::kDisplay));
+  ASSERT_TRUE(other.init(LockRank::kDisplay));
+  ASSERT_TRUE(unranked.init());
+  struct Case {
+    const char* what;
+    std::function<void()> steps;
+    const char* stop;  // null: runs through
+  };
+  const Case cases[] = {
+      {"in order, re-entered",
+       [&] {
+         analysis.enter();
+         views.enter();
+         views.enter();
+         display.enter();
+         analysis.enter();
+         analysis.leave();
+         display.leave();
+         views.leave();
+         views.leave();
+         analysis.leave();
+       },
+       nullptr},
+      {"a try against the order, an unranked lock",
+       [&] {
+         display.enter();
+         EXPECT_TRUE(analysis.tryEnter());
+         unranked.enter();
+         unranked.leave();
+         analysis.leave();
+         display.leave();
+         unranked.enter();
+         analysis.enter();
+         analysis.leave();
+         unranked.leave();
+       },
+       nullptr},
+      {"left in another order than taken",
+       [&] {
+         analysis.enter();
+         views.enter();
+         analysis.leave();
+         display.enter();
+         display.leave();
+         views.leave();
+         display.enter();
+         display.leave();
+       },
+       nullptr},
+      {"an outer lock waited for",
+       [&] {
+         display.enter();
+         analysis.enter();
+       },
+       "waiting for the analysis lock while holding the display lock"},
+      {"one tried, then an outer one waited for",
+       [&] {
+         if (views.tryEnter()) analysis.enter();
+       },
+       "waiting for the analysis lock while holding the editor views lock"},
+      {"still held after another's leave",
+       [&] {
+         analysis.enter();
+         views.enter();
+         analysis.leave();
+         analysis.enter();
+       },
+       "waiting for the analysis lock while holding the editor views lock"},
+      {"two of one rank",
+       [&] {
+         display.enter();
+         other.enter();
+       },
+       "waiting for the display lock while holding the display lock"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.stop)
+      EXPECT_DEATH(c.steps(), c.stop);
+    else
+      c.steps();
+  }
+  for (Core::CriticalSectionLock* lock : {&analysis, &views, &display, &other, &unranked}) lock->destroy();
+#endif
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace Gui {
 
-EditorBase::EditorBase(Framework::IPluginBase* plugin) : plugin_(plugin) { lock_.init(); }
+EditorBase::EditorBase(Framework::IPluginBase* plugin) : plugin_(plugin) { lock_.init(Core::LockRank::kEditor); }
 
 EditorBase::~EditorBase() {
   // Off the idle list before the editor lock (idle list, then editor); an

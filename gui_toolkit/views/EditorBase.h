@@ -24,8 +24,8 @@
 //   - The editor lock guards the control map and serialises idle against
 //     close and destruction: idle only try-locks it (a busy lock skips the
 //     pass); close, the destructor and parameterChanged wait for it.
-//   - Lock order: idle-list lock, editor lock, frame list lock. The timer
-//     service is polled from idle after the editor lock is left.
+//   - The editor lock's place in the lock order: core/LockRanks.h. The
+//     timer service is polled from idle after the editor lock is left.
 //   - GUI scale is 1.0; window pixels = frame coordinates x scale.
 #include <atomic>
 #include <map>

@@ -57,7 +57,7 @@ CFrame::CFrame(const ViewRect& size, void* systemWindow, EditorBase* editor)
       dirtyList_(new CDirtyRectHelper()),
       renderList_(new CDirtyRectHelper()),
       presentList_(new CDirtyRectHelper()) {
-  lock_.init();
+  lock_.init(Core::LockRank::kFrame);
   CDrawContext::SetFrameSurfaceProvider(&LendFrameSurface);
   isAttached_ = true;
   setFrame(this);

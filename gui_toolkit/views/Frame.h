@@ -43,7 +43,7 @@
 //     waits for drawing. Drawing is the GUI thread's alone: a view must not
 //     change state it draws from on another thread without its own hand-over.
 //   - Everything else: GUI thread.
-//   - Lock order: idle-list lock, editor lock, frame list lock.
+//   - The list lock's place in the lock order: core/LockRanks.h.
 //
 // Input (mouse, wheel, keys, focus, Tab, modal view): a modal view (a direct
 // child) gets all mouse input and keys right after the focus view;

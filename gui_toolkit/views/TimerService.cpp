@@ -36,7 +36,7 @@ TimerService::TimerService(ITimerTickSource* source, ITimerClock* clock)
     : clock_(clock != nullptr ? clock : &systemClock_),
       polled_(*this, *clock_),
       source_(source != nullptr ? source : &polled_) {
-  lock_.init();
+  lock_.init(Core::LockRank::kTimerService);
 }
 
 TimerService::~TimerService() {
