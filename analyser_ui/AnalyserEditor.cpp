@@ -11,7 +11,9 @@
 #include "analyser_ui/LevelMeter.h"
 #include "analyser_ui/Spectrum.h"
 #include "analysis/processor/AnalyserProcessor.h"
+#include "analysis/processor/ProductSettingsGlobal.h"
 #include "core/Shell.h"
+#include "gui_toolkit/views/DialogHost.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
 #include "plugin_framework/IdleList.h"
@@ -118,6 +120,13 @@ void AnalyserEditor::forgetViews() {
 void AnalyserEditor::createViews(CFrame* frame) {
   if (frame == nullptr) return;
   pending_.store(0, std::memory_order_release);
+  // Boxes and dialogs: the desktop's programs or ours, as the setting
+  // "Dialogs" asks (Platform::ChooseDialogProgram).
+  if (CDialogHost* dialogs = getDialogHost()) {
+    char preference[Core::ProductSettings::kValueBufferSize] = {};
+    gProductSettings.getString(Platform::kDialogsSetting, preference, "");
+    dialogs->setPreference(preference);
+  }
   // 1. Background.
   frame->setBackgroundColor(ColorRGBA{48, 47, 56, 255});
   setBackground(GetBitmap("Background.png"));

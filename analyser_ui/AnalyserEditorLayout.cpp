@@ -62,6 +62,7 @@ void AnalyserEditor::buildHeader(CFrame* frame) {
   frame->addView(presetBrowser_);
   nameField_ = std::make_unique<NameField>(presetNameField_);
   presetInterface_.setNameField(nameField_.get());
+  presetInterface_.setDialogView(presetBrowser_);
 }
 
 void AnalyserEditor::buildSystemInfo(CFrame* frame) {
@@ -83,6 +84,7 @@ void AnalyserEditor::buildSystemPageAndStrips(CFrame* frame) {
 
 void AnalyserEditor::forgetLayoutViews() {
   presetInterface_.setNameField(nullptr);
+  presetInterface_.setDialogView(nullptr);
   nameField_.reset();
   presetNameField_ = nullptr;
   presetBrowser_ = nullptr;

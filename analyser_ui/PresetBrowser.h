@@ -12,10 +12,12 @@
 // beside the current preset, or into the preset folder without one.
 // "Rename Preset" opens the name field for editing; the rename is carried out
 // when the field reports the new name (nameFieldCommitted). "Save Preset
-// as.." runs the desktop's save dialog. Everything done to presets goes
-// through the preset store.
+// as.." runs the save dialog (ours or the desktop's, in the editor's
+// window). Questions and dialogs do not hold up the GUI thread: what
+// follows an answer runs when the user gives it. Everything done to presets
+// goes through the preset store; a failure is shown to the user.
 //
-// Threads: GUI thread only; the pop-up menu and the dialog are modal.
+// Threads: GUI thread only; the pop-up menu is modal.
 
 #include <cstdint>
 #include <memory>
@@ -103,7 +105,6 @@ class CPresetBrowser : public CControl {
   void runAction(int32_t tag);
   void savePreset();
   void saveTo(const std::string& target, bool addFolder, const std::string& shownName);
-  void* ownerWindow() const;
   void clearSubmenus();
 
   IPresetBrowserInterface* store_;

@@ -11,6 +11,7 @@
 #include "analysis/processor/AnalyserProcessor.h"
 #include "core/PathHelpers.h"
 #include "core/Shell.h"
+#include "gui_toolkit/views/DialogHost.h"
 #include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/graphics/FontDesc.h"
 #include "gui_toolkit/graphics/Graphics2D.h"
@@ -159,12 +160,19 @@ std::string CSystemPage::updateAddress() const {
 
 int32_t CSystemPage::onMouseUp(ViewPoint&, MouseButtons&) {
   if (updatePressed_) {
-    Core::ShellOpen(updateAddress().c_str());
     updatePressed_ = false;
+    OpenForUser(this, updateAddress(), "Update",
+                "No web browser could be started to show the product page (xdg-open and a browser are needed). "
+                "The page is:");
   }
   if (supportPressed_) {
-    writeSupportReport();
     supportPressed_ = false;
+    const std::string written = writeSupportReport();
+    if (!written.empty())
+      TellUser(this, "Support", nullptr, "The support report was written to:\n%s", written.c_str());
+    else
+      AskUser(this, Core::kMessageBoxStop, "Error!", nullptr, "%s",
+              "The support report could not be written: the desktop folder is missing or cannot be written.");
   }
   return 0;
 }

@@ -76,6 +76,9 @@ class IFrame : public CBaseObject {
   virtual void* getSystemWindow() = 0;
   // Render now (see the banner).
   virtual void update() = 0;
+  // Gives the window the keyboard focus (a dialog of ours opened in it);
+  // nothing where there is no window.
+  virtual void takeKeyboardFocus() {}
 };
 
 // Makes the platform frame of a new CFrame. May answer null (the frame then
