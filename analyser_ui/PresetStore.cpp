@@ -278,12 +278,14 @@ bool CSingleFXPresetInterface::loadPresetFile(const char* path, CView* view) {
             "Some error occurred while loading Preset!\n%s", path ? path : "");
     return false;
   }
+  host_.parametersReplaced();
   setCurrentPresetName(presetFile_.getName());
   return true;
 }
 
 void CSingleFXPresetInterface::loadDefaultSettings() {
   host_.resetParametersToDefaults();
+  host_.parametersReplaced();
   setCurrentPresetName("Default");
   makeCurrent(-1);
 }
