@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "analyser_ui/DisplayControl.h"
+#include "analyser_ui/FeatureRail.h"
 #include "analyser_ui/Goniometer.h"
 #include "analyser_ui/LevelMeter.h"
 #include "analyser_ui/Spectrum.h"
@@ -268,6 +269,7 @@ void AnalyserEditor::valueChanged(CControl* control) {
       if (s != nullptr) s->clearDisplay();
   }
   if (inputMeter_ != nullptr) inputMeter_->setVisible(currentPage_.load() != kPageSystem);
+  updateRail();
 }
 
 void AnalyserEditor::requestPage(int32_t page) {
@@ -579,6 +581,21 @@ void AnalyserEditor::reflectParameter(int32_t index, double plain) {
     setupSyncDials();
   }
   if (index == kParamDrawLine || index == kParamDrawWaterfall) updateStripStates();
+  if (index == kParamMeteringMode || index == kParamShowTransients || index == kParamEssMale ||
+      index == kParamEssFemale || index == kParamDrawWaterfall)
+    updateRail();
+}
+
+void AnalyserEditor::updateRail() {
+  const int32_t page = currentPage_.load();
+  if (stripPlate_ != nullptr && stripPlate_->isVisible() != (page != kPageSystem))
+    stripPlate_->setVisible(page != kPageSystem);
+  if (featureRail_ == nullptr) return;
+  Framework::IPluginParameter* mode = parameters_[kParamMeteringMode];
+  const int32_t metering =
+      mode != nullptr ? ClampToRow(kParamMeteringMode, IndexValue(mode->normalizedToPlain(mode->getNormalized()))) : 0;
+  featureRail_->setState(page, switchOn(kParamShowTransients), switchOn(kParamEssMale) || switchOn(kParamEssFemale),
+                         switchOn(kParamDrawWaterfall), metering);
 }
 
 // ------------------------------------------------------------ hand-overs

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "analyser_ui/ControlStrips.h"
+#include "analyser_ui/FeatureRail.h"
 #include "analyser_ui/AnalyserEditor.h"
 #include "analyser_ui/Dial.h"
 #include "analyser_ui/PresetBrowser.h"
@@ -20,6 +21,9 @@ namespace {
 
 constexpr ViewRect kPresetNameRect{63, 13, 258, 34};
 constexpr ViewRect kPresetBrowserRect{63, 13, 298, 34};
+// The control strips' plate (its image's size) and the side rail's list.
+constexpr ViewRect kStripPlateRect{140, 446, 810, 546};
+constexpr ViewRect kFeatureRailRect{999, 52, 1094, 360};
 
 }  // namespace
 
@@ -57,7 +61,6 @@ void AnalyserEditor::buildHeader(CFrame* frame) {
   browser.rightArrow = GetBitmap("ArrowRightBig.png");
   browser.menuArrow = GetBitmap("ArrowDownBig.png");
   browser.arrowOffset = ViewPoint((kPresetBrowserRect.right - kPresetBrowserRect.left) - 38, 4);
-  browser.renameField = presetNameField_;
   presetBrowser_ = new CPresetBrowser(browser);
   frame->addView(presetBrowser_);
   nameField_ = std::make_unique<NameField>(presetNameField_);
@@ -74,15 +77,26 @@ void AnalyserEditor::buildSystemPageAndStrips(CFrame* frame) {
   // 8. The System page's views inside its container.
   BuildSystemPage(pageContainers_[kPageSystem], &processor_, frame, &colorScheme_,
                   [this] { return updateSession_.productPage(); });
-  // 9. The three strips, one per display page.
+  // 9. The three strips, one per display page, on their plate (which the
+  // System page, without a strip, does not show).
+  stripPlate_ = new CView(kStripPlateRect);
+  stripPlate_->setBackground(GetBitmap("StripPlate.png"));
+  stripPlate_->setTransparency(true);
+  stripPlate_->setMouseEnabled(false);
+  frame->addView(stripPlate_);
   strips_ = StripControls();
   pageStrips_[kPageRuriz] = CreateRurizStrip(kControlStripRect, frame, &processor_, &colorScheme_, &strips_);
   pageStrips_[kPageSpectrum] = CreateSpectrumStrip(kControlStripRect, frame, &processor_, &colorScheme_, &strips_);
   pageStrips_[kPageStereofield] =
       CreateStereofieldStrip(kControlStripRect, frame, &processor_, &colorScheme_, &strips_);
+  // The side rail's list of what the analyser does now.
+  featureRail_ = new CFeatureRail(kFeatureRailRect);
+  frame->addView(featureRail_);
 }
 
 void AnalyserEditor::forgetLayoutViews() {
+  featureRail_ = nullptr;
+  stripPlate_ = nullptr;
   presetInterface_.setNameField(nullptr);
   presetInterface_.setDialogView(nullptr);
   nameField_.reset();
@@ -95,7 +109,6 @@ void AnalyserEditor::forgetLayoutViews() {
 bool AnalyserEditor::presetFieldChanged(CControl* control) {
   if (control == nullptr || control != presetNameField_) return false;
   presetInterface_.nameFieldEdited();
-  if (presetBrowser_ != nullptr) presetBrowser_->nameFieldCommitted(presetNameField_->getTextPointer());
   return true;
 }
 

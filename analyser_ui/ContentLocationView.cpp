@@ -98,10 +98,7 @@ int32_t CContentLocationView::onMouseDown(ViewPoint& where, MouseButtons&) {
     openHighlight_ = 255;
     setDirty(true);
     const std::string folder = GetContentLocation();
-    RunForUser(this, OpenCommand(folder), "Preset Path",
-               "No program could show the preset folder (xdg-open and a file manager are needed). The folder "
-               "is:\n" +
-                   folder);
+    RunForUser(this, OpenCommand(folder), "Preset Path", "No program could show the preset folder. It is:\n" + folder);
   } else if (Inside(selectButtonRect_, where)) {
     selectHighlight_ = 255;
     setDirty(true);

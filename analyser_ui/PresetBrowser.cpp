@@ -29,8 +29,7 @@ CPresetBrowser::CPresetBrowser(const CInfo& info)
       leftArrow_(info.leftArrow),
       rightArrow_(info.rightArrow),
       menuArrow_(info.menuArrow),
-      arrowOffset_(info.arrowOffset),
-      renameField_(info.renameField) {
+      arrowOffset_(info.arrowOffset) {
   if (leftArrow_ && rightArrow_) {
     const ViewRect& s = getViewSize();
     const double w = leftArrow_->getWidth(), h = leftArrow_->getHeight();
@@ -173,8 +172,7 @@ void CPresetBrowser::buildPresetMenu() {
   if (options & kPresetMenuDeleteRename) {
     const uint32_t disabled = current < 0 ? uint32_t(kMenuItemDisabled) : 0u;
     action("Delete Preset", kPresetActionDelete, disabled);
-    // Renaming goes through the name field; without one it is not offered.
-    action("Rename Preset", kPresetActionRename, (current < 0 || !renameField_) ? uint32_t(kMenuItemDisabled) : 0u);
+    action("Rename Preset", kPresetActionRename, disabled);
     presetMenu_->addSeparator();
   }
   if (options & kPresetMenuOpenFolder) action("Go to Preset folder", kPresetActionOpenFolder, 0);
@@ -289,19 +287,9 @@ void CPresetBrowser::runAction(int32_t tag) {
     case kPresetActionSave: savePreset(); break;
     case kPresetActionSaveAs: savePresetAs(); break;
     case kPresetActionDelete: store_->deletePreset(store_->getCurrentIndex(), this); break;
-    case kPresetActionRename:
-      if (renameField_ && store_->getCurrentIndex() >= 0) {
-        const ViewRect& r = renameField_->getViewSize();
-        ViewPoint p(r.left + 2, r.top + 2);
-        MouseButtons click(2 | 0x400);
-        renameField_->onMouseDown(p, click);
-        renamePending_ = true;
-      }
-      break;
+    case kPresetActionRename: rename(); break;
     case kPresetActionOpenFolder:
-      OpenForUser(this, store_->getPresetFolder(), "Preset Folder",
-                  "The preset folder could not be opened (no program to open folders was found, or it failed). "
-                  "The folder is:");
+      OpenForUser(this, store_->getPresetFolder(), "Preset Folder", "No program could show the preset folder. It is:");
       break;
     case kPresetActionFactory:
       store_->restoreFactoryPresets(this, [this] {
@@ -316,17 +304,27 @@ void CPresetBrowser::runAction(int32_t tag) {
   }
 }
 
-void CPresetBrowser::nameFieldCommitted(const char* text) {
-  if (!renamePending_) return;
-  renamePending_ = false;
-  const PresetEntry* entry = store_ ? store_->getPresetEntry(store_->getCurrentIndex()) : nullptr;
-  const std::string oldPath = entry ? entry->path : std::string();
-  if (store_ && text && !store_->renamePreset(text))
-    AskUser(this, Core::kMessageBoxStop, "Error!", nullptr,
-            "The preset could not be renamed to \"%s\" (a preset of that name may exist, or the name is not one a "
-            "file can have).\n(%s)",
-            text, oldPath.c_str());
-  setDirty(true);
+void CPresetBrowser::rename() {
+  const PresetEntry* entry = store_->getPresetEntry(store_->getCurrentIndex());
+  if (!entry) return;
+  const std::string oldName = entry->displayName, oldPath = entry->path;
+  AskUserForText(this, "Rename Preset", "New name for the preset \"" + oldName + "\":", oldName,
+                 [this, oldPath](bool ok, const std::string& name) {
+                   if (!ok || name.empty() || !store_) return;
+                   const PresetEntry* current = store_->getPresetEntry(store_->getCurrentIndex());
+                   if (!current || current->path != oldPath) {
+                     AskUser(this, Core::kMessageBoxStop, "Error!", nullptr,
+                             "The preset to rename is no longer there:\n%s", oldPath.c_str());
+                   } else if (!store_->renamePreset(name.c_str())) {
+                     AskUser(this, Core::kMessageBoxStop, "Error!", nullptr,
+                             "The preset could not be renamed to \"%s\": a preset of that name exists, or the name "
+                             "cannot be a file's name.\n(%s)",
+                             name.c_str(), oldPath.c_str());
+                   } else {
+                     onPresetSelected(store_->getCurrentIndex());
+                   }
+                   setDirty(true);
+                 });
 }
 
 void CPresetBrowser::saveTo(const std::string& target, bool addFolder, const std::string& shownName) {

@@ -10,8 +10,8 @@
 //
 // "Save Preset" saves under the name in the editor's preset name field:
 // beside the current preset, or into the preset folder without one.
-// "Rename Preset" opens the name field for editing; the rename is carried out
-// when the field reports the new name (nameFieldCommitted). "Save Preset
+// "Rename Preset" asks for the new name in a one-line dialog that holds the
+// current one, and renames the current preset's file. "Save Preset
 // as.." runs the save dialog (ours or the desktop's, in the editor's
 // window). Questions and dialogs do not hold up the GUI thread: what
 // follows an answer runs when the user gives it. Everything done to presets
@@ -63,7 +63,6 @@ class CPresetBrowser : public CControl {
     CBitmap* rightArrow = nullptr;
     CBitmap* menuArrow = nullptr;
     ViewPoint arrowOffset;
-    CView* renameField = nullptr;  // the name field the rename action opens
   };
 
   explicit CPresetBrowser(const CInfo& info);
@@ -88,9 +87,6 @@ class CPresetBrowser : public CControl {
   void savePresetAs();
   // One step through the presets, -1 or +1.
   void step(int32_t direction);
-  // The name field reports its committed text: completes a pending rename.
-  void nameFieldCommitted(const char* text);
-  bool renamePending() const { return renamePending_; }
 
   COptionMenu* presetMenu() const { return presetMenu_; }
   const std::vector<std::unique_ptr<PresetSubmenu>>& submenus() const { return submenus_; }
@@ -104,6 +100,7 @@ class CPresetBrowser : public CControl {
   int32_t actionCount() const;
   void runAction(int32_t tag);
   void savePreset();
+  void rename();
   void saveTo(const std::string& target, bool addFolder, const std::string& shownName);
   void clearSubmenus();
 
@@ -122,8 +119,6 @@ class CPresetBrowser : public CControl {
   bool leftPressed_ = false, rightPressed_ = false, menuPressed_ = false;
   ViewPoint arrowOffset_;
   ViewPoint menuPoint_;
-  CView* renameField_;
-  bool renamePending_ = false;
 };
 
 }  // namespace Gui

@@ -161,9 +161,7 @@ std::string CSystemPage::updateAddress() const {
 int32_t CSystemPage::onMouseUp(ViewPoint&, MouseButtons&) {
   if (updatePressed_) {
     updatePressed_ = false;
-    OpenForUser(this, updateAddress(), "Update",
-                "No web browser could be started to show the product page (xdg-open and a browser are needed). "
-                "The page is:");
+    OpenForUser(this, updateAddress(), "Update", "No web browser could show the product page. It is:");
   }
   if (supportPressed_) {
     supportPressed_ = false;
