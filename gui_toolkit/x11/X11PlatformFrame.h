@@ -41,6 +41,7 @@ class CFrameX11 final : public IFrame, public X11::IFrameWindowClient {
   void* getSystemWindow() override;
   void update() override;
   void takeKeyboardFocus() override;
+  bool isShowing() override;
 
   // Runs a pop-up menu whose top-left corner is at a screen point; the
   // chosen command or -1. Idle ticks of the framework's idle list go on
@@ -59,6 +60,7 @@ class CFrameX11 final : public IFrame, public X11::IFrameWindowClient {
   bool windowKeyUp(const KeyRecord& key) override;
   IOSBitmap* windowBitmap() override;
   bool windowDrag(X11::DragPhase phase, const X11::DropItems* items, ViewPoint where) override;
+  void windowShownAgain() override;
 
  private:
   ViewPoint toFrame(ViewPoint p) const;
