@@ -10,13 +10,14 @@
 // ticks, close), as in a host; the test thread is the user. The GUI thread
 // does its work under a gate that the test takes to look at the editor, so
 // the two never touch it at once; while the preset menu's own loop runs
-// (inside the GUI thread's work) the test drives the menu by keys alone.
+// (inside the GUI thread's work) the test only clicks the menu's window.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +36,9 @@
 #include "analysis/processor/ProductSettingsGlobal.h"
 #include "core/tests/support/TempFolder.h"
 #include "gui_toolkit/views/DialogHost.h"
+#include "gui_toolkit/views/NativeMenuModel.h"
 #include "gui_toolkit/x11/X11PlatformFrame.h"
+#include "gui_toolkit/x11/X11PopupMenu.h"
 #include "gui_toolkit/x11/tests/X11TestHost.h"
 #include "plugin_framework/WindowEvents.h"
 #include "update_check/tests/LoopbackServer.h"
@@ -50,8 +53,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Gui::X11::Testing::TestHost;
 
-// Deadlines only end a test that failed; every wait ends on its event.
-constexpr auto kDeadline = std::chrono::seconds(30);
+// Deadlines only end a test that failed; every wait ends on its event, and
+// after a failure the waits give up at once.
+constexpr auto kDeadline = std::chrono::seconds(20);
 
 // The editor's GUI thread: runs posted jobs, the window's events and the
 // idle tick, each pass under the gate.
@@ -75,19 +79,26 @@ class GuiThread {
         job();
         done = true;
       });
-      changed_.wait(l, [&] { return done; });
+      wait(l, done);
     } else {
       R result{};
       jobs_.push_back([&] {
         result = job();
         done = true;
       });
-      changed_.wait(l, [&] { return done; });
+      wait(l, done);
       return result;
     }
   }
 
  private:
+  // A GUI thread that does not come round for this long is stuck (a menu
+  // that never got its click): the test cannot go on.
+  void wait(std::unique_lock<std::mutex>& l, const bool& done) {
+    if (changed_.wait_for(l, kDeadline, [&] { return done; })) return;
+    std::fprintf(stderr, "the GUI thread has been busy for %d s: stopped\n", int(kDeadline.count()));
+    std::abort();
+  }
   void loop() {
     while (!stop_) {
       {
@@ -264,7 +275,7 @@ class DialogsWindowTest : public EditorTest::EditorFixture {
   // Waits until a dialog with that title is up and on the screen (its
   // title bar drawn in the window), then keeps its picture.
   DialogShot waitForDialog(const std::string& title, const std::string& picture) {
-    const auto end = Clock::now() + kDeadline;
+    const auto end = HasFailure() ? Clock::now() : Clock::now() + kDeadline;
     DialogShot s;
     while (Clock::now() < end) {
       s = dialog();
@@ -280,7 +291,7 @@ class DialogsWindowTest : public EditorTest::EditorFixture {
   }
   // Waits until no dialog is open or waiting.
   void waitForNoDialog() {
-    const auto end = Clock::now() + kDeadline;
+    const auto end = HasFailure() ? Clock::now() : Clock::now() + kDeadline;
     while (Clock::now() < end) {
       if (gui_->run([this] { return !editor_->getDialogHost()->busy(); })) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -289,7 +300,7 @@ class DialogsWindowTest : public EditorTest::EditorFixture {
   }
   // done runs on the test's thread.
   void waitUntil(const std::function<bool()>& done, const char* what) {
-    const auto end = Clock::now() + kDeadline;
+    const auto end = HasFailure() ? Clock::now() : Clock::now() + kDeadline;
     while (Clock::now() < end) {
       if (done()) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -298,34 +309,48 @@ class DialogsWindowTest : public EditorTest::EditorFixture {
   }
 
   // --- the editor's own controls
-  // Opens the preset menu with a right click and picks its n-th entry by
-  // keys (the menu runs its own loop meanwhile).
-  void presetMenu(int downs) {
+  // Opens the preset menu with a right click and clicks the entry: where it
+  // is follows from the menu the browser builds, laid out as the window
+  // layer lays it out (the menu runs its own loop meanwhile).
+  void presetMenu(const std::string& entry) {
+    const Gui::X11::PopupMenu::ItemBox box = gui_->run([&] {
+      Gui::CPresetBrowser* browser = editor_->presetBrowser();
+      browser->buildPresetMenu();
+      const Gui::NativeMenu menu = Gui::BuildNativeMenu(browser->presetMenu());
+      int w = 0, h = 0;
+      const auto boxes = Gui::X11::PopupMenu::layout(menu.levels[0], w, h);
+      for (size_t i = 0; i < boxes.size() && i < menu.levels[0].items.size(); ++i)
+        if (menu.levels[0].items[i].text == entry && !(menu.levels[0].items[i].flags & Gui::kNativeMenuGreyed))
+          return boxes[i];
+      ADD_FAILURE() << "no enabled entry " << entry << " in the preset menu";
+      return Gui::X11::PopupMenu::ItemBox{0, 0, 0, 0};
+    });
     const ViewRect browser = gui_->run([this] { return editor_->presetBrowser()->getViewSize(); });
     host_->moveTo(frameWindow_, int(browser.left + 20), int(browser.top + 10));
     host_->click(3);
-    waitForMenu();
-    for (int i = 0; i < downs; ++i) tap(XK_Down);
-    tap(XK_Return);
+    const Window menu = waitForMenu();
+    if (menu == 0) return;
+    host_->moveTo(menu, box.x + box.w / 2, box.y + box.h / 2);
+    host_->click(1);
   }
-  void waitForMenu() {
-    const auto end = Clock::now() + kDeadline;
+  Window waitForMenu() {
+    const auto end = HasFailure() ? Clock::now() : Clock::now() + kDeadline;
     while (Clock::now() < end) {
-      Window root = 0, parent = 0, *children = nullptr;
+      Window root = 0, parent = 0, *children = nullptr, found = 0;
       unsigned n = 0;
       XQueryTree(host_->display, DefaultRootWindow(host_->display), &root, &parent, &children, &n);
-      bool found = false;
       for (unsigned i = 0; i < n && !found; ++i) {
         XWindowAttributes a{};
         if (XGetWindowAttributes(host_->display, children[i], &a) && a.override_redirect && a.map_state == IsViewable &&
             a.x >= 400 && a.x < 1500 && a.y >= 300 && a.y < 1030)
-          found = true;
+          found = children[i];
       }
       if (children) XFree(children);
-      if (found) return;
+      if (found) return found;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ADD_FAILURE() << "the preset menu did not open";
+    return 0;
   }
   void showPage(int32_t page) {
     click(gui_->run([this, page] { return editor_->pageButtons()->entry(page).hitRect; }));
@@ -368,10 +393,11 @@ class DialogsWindowTest : public EditorTest::EditorFixture {
   std::unique_ptr<UpdateTest::LoopbackServer> server_;
 };
 
-// Menu entries by Down presses, with a preset current (Delete and Rename
-// enabled): Save Preset, Save Preset as.., Delete, Rename, Restore Factory
-// Presets, Default Settings.
-constexpr int kSaveAs = 2, kDelete = 3, kRename = 4, kRestore = 5;
+// The preset menu's entries.
+constexpr const char* kSaveAs = "Save Preset as..";
+constexpr const char* kDelete = "Delete Preset";
+constexpr const char* kRename = "Rename Preset";
+constexpr const char* kRestore = "Restore Factory Presets";
 
 TEST_F(DialogsWindowTest, SavePresetAsChoosesAFileAndNeverReplacesOneUnasked) {
   if (!ready()) GTEST_SKIP() << host_->whyNot();
