@@ -166,11 +166,15 @@ int32_t CSystemPage::onMouseUp(ViewPoint&, MouseButtons&) {
   if (supportPressed_) {
     supportPressed_ = false;
     const std::string written = writeSupportReport();
-    if (!written.empty())
+    if (!written.empty()) {
       TellUser(this, "Support", nullptr, "The support report was written to:\n%s", written.c_str());
-    else
-      AskUser(this, Core::kMessageBoxStop, "Error!", nullptr, "%s",
-              "The support report could not be written: the desktop folder is missing or cannot be written.");
+    } else {
+      char desktop[2048] = {};
+      Core::GetSpecialFolderPathForwardSlashes(desktop, Core::kSpecialFolderDesktop, nullptr);
+      AskUser(this, Core::kMessageBoxStop, "Error!", nullptr,
+              "The support report could not be written to the desktop folder:\n%s",
+              desktop[0] ? desktop : "(no desktop folder is known)");
+    }
   }
   return 0;
 }

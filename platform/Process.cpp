@@ -211,18 +211,12 @@ bool PolledChild::start(const std::vector<std::string>& argv, bool captureOutput
 bool PolledChild::poll() {
   if (pid_ <= 0) return true;
   if (outputFd_ >= 0 && !ReadAvailable(outputFd_, output_)) closeOutput();
-  int status = 0;
-  pid_t r;
-  do {
-    r = waitpid(pid_, &status, WNOHANG);
-  } while (r < 0 && errno == EINTR);
-  if (r == 0) return false;
+  if (!PollChild(pid_, exitCode_)) return false;
   // What the child wrote before it ended; a grandchild that keeps the pipe
   // open cannot hold us.
   if (outputFd_ >= 0) ReadAvailable(outputFd_, output_);
   closeOutput();
   if (output_.size() > kMaxOutput) output_.resize(kMaxOutput);
-  exitCode_ = r == pid_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   pid_ = -1;
   return true;
 }

@@ -1,9 +1,10 @@
 // The texts of the editor's artwork (the background's captions, hints and
-// names, every one the artwork tool lists with its box) and of the side
-// rail's list, measured on the rendered pixels of the four pages: each
-// reads at 4.5:1 or better against what is behind it. The text's colour is
-// the brightest pixel inside its box, the background the median of a ring
-// just outside it (relative luminance as WCAG defines it). The pages'
+// names, every one the artwork tool lists with its box, and the page
+// buttons' labels) and of the side rail's list, measured on the rendered
+// pixels of the four pages: each reads at 4.5:1 or better against what is
+// behind it. The text's colour is the brightest pixel inside its box, the
+// background the median of a ring just outside it, or of the box itself
+// for a label on a button's face (relative luminance as WCAG defines it). The pages'
 // pictures are kept in build/contrast.
 #include <gtest/gtest.h>
 
@@ -31,6 +32,9 @@ namespace {
 struct TextBox {
   std::string text;
   int left, top, right, bottom;
+  // The text sits on a face of its own (a button): the background is what
+  // the face shows inside the box, not the ring around it.
+  bool onFace = false;
 };
 
 std::vector<TextBox> BackgroundTexts() {
@@ -62,18 +66,19 @@ double Contrast(Gui::CFrame& frame, const TextBox& b) {
   for (int y = b.top; y < b.bottom; ++y)
     for (int x = b.left; x < b.right; ++x) text = std::max(text, Luminance(ZovTest::FramePixel(frame, x, y)));
   std::vector<double> ring;
-  for (int y = b.top - 2; y < b.bottom + 2; ++y)
-    for (int x = b.left - 2; x < b.right + 2; ++x)
-      if (y < b.top || y >= b.bottom || x < b.left || x >= b.right)
+  const int grow = b.onFace ? 0 : 2;
+  for (int y = b.top - grow; y < b.bottom + grow; ++y)
+    for (int x = b.left - grow; x < b.right + grow; ++x)
+      if (b.onFace || y < b.top || y >= b.bottom || x < b.left || x >= b.right)
         ring.push_back(Luminance(ZovTest::FramePixel(frame, x, y)));
   std::nth_element(ring.begin(), ring.begin() + ring.size() / 2, ring.end());
   const double back = ring[ring.size() / 2];
   return (std::max(text, back) + 0.05) / (std::min(text, back) + 0.05);
 }
 
-TextBox Box(const std::string& text, const ViewRect& r) {
-  return TextBox{text, int(std::floor(r.left)), int(std::floor(r.top)), int(std::ceil(r.right)),
-                 int(std::ceil(r.bottom))};
+TextBox Box(const std::string& text, const ViewRect& r, bool onFace = false) {
+  return TextBox{
+      text, int(std::floor(r.left)), int(std::floor(r.top)), int(std::ceil(r.right)), int(std::ceil(r.bottom)), onFace};
 }
 
 using ArtworkContrast = EditorTest::EditorFixture;
@@ -97,6 +102,13 @@ TEST_F(ArtworkContrast, EveryTextOfTheArtworkAndTheRailReadsAtFourAndAHalfToOne)
     Gui::CFeatureRail* rail = editor_->featureRail();
     ASSERT_NE(rail, nullptr);
     for (int32_t g = 0; g < 2; ++g) boxes.push_back(Box(g == 0 ? "ANALYSIS" : "METERS", rail->headingRect(g)));
+    // The page buttons' labels, on their faces (the lit one on its own).
+    const char* labels[kEditorPageCount] = {"Ruriz", "Spectrum", "Stereofield", "System"};
+    for (int32_t p = 0; p < kEditorPageCount; ++p) {
+      ViewRect face = editor_->pageButtons()->entry(p).hitRect;
+      face = ViewRect(face.left + 4, face.top + 6, face.right - 4, face.bottom - 6);
+      boxes.push_back(Box(std::string(labels[p]) + (p == page ? " (lit)" : ""), face, true));
+    }
     for (int32_t i = 0; i < Gui::CFeatureRail::kItemCount; ++i) {
       const auto item = Gui::CFeatureRail::Item(i);
       boxes.push_back(

@@ -374,9 +374,16 @@ class DialogsWindowTest : public EditorTest::EditorFixture {
       return ViewRect();
     });
   }
-  // A preset file with a state of the plug-in and a marker name.
+  // A preset file of the plug-in's state in the preset folder.
   void writePreset(const std::string& name) {
     gui_->run([&] { ASSERT_TRUE(editor_->presetInterface().writePresetFile(name.c_str(), true)); });
+  }
+  // Makes the preset of that name (in the preset folder) the current one.
+  void makeCurrent(const std::string& name) {
+    gui_->run([&] {
+      Gui::CSingleFXPresetInterface& store = editor_->presetInterface();
+      store.selectPresetByName(store.presetPathFor(name.c_str(), true).c_str(), false);
+    });
   }
 
   struct Saved {
@@ -453,10 +460,7 @@ TEST_F(DialogsWindowTest, DeleteRenameAndFactoryPresetsAskAndTell) {
   if (!ready()) GTEST_SKIP() << host_->whyNot();
   writePreset("Lead");
   writePreset("Pad");
-  gui_->run([this] {
-    Gui::CSingleFXPresetInterface& store = editor_->presetInterface();
-    store.selectPresetByName(store.presetPathFor("Lead", true).c_str(), false);
-  });
+  makeCurrent("Lead");
 
   // Delete: No by its letter keeps the file, Yes by a click removes it.
   presetMenu(kDelete);
@@ -465,10 +469,7 @@ TEST_F(DialogsWindowTest, DeleteRenameAndFactoryPresetsAskAndTell) {
   type("n");
   waitForNoDialog();
   EXPECT_TRUE(fs::exists(presets_ + "/Lead.fxPreset"));
-  gui_->run([this] {
-    Gui::CSingleFXPresetInterface& store = editor_->presetInterface();
-    store.selectPresetByName(store.presetPathFor("Lead", true).c_str(), false);
-  });
+  makeCurrent("Lead");
   presetMenu(kDelete);
   d = waitForDialog("Warning!", "delete-question-yes");
   click(d.button("Yes"));
@@ -476,10 +477,7 @@ TEST_F(DialogsWindowTest, DeleteRenameAndFactoryPresetsAskAndTell) {
   EXPECT_FALSE(fs::exists(presets_ + "/Lead.fxPreset"));
 
   // Rename: the new name typed over the old one.
-  gui_->run([this] {
-    Gui::CSingleFXPresetInterface& store = editor_->presetInterface();
-    store.selectPresetByName(store.presetPathFor("Pad", true).c_str(), false);
-  });
+  makeCurrent("Pad");
   presetMenu(kRename);
   d = waitForDialog("Rename Preset", "rename");
   type("Warm Pad");
@@ -489,10 +487,7 @@ TEST_F(DialogsWindowTest, DeleteRenameAndFactoryPresetsAskAndTell) {
   EXPECT_FALSE(fs::exists(presets_ + "/Pad.fxPreset"));
   // A name that is taken: refused, and the user is told.
   writePreset("Taken");
-  gui_->run([this] {
-    Gui::CSingleFXPresetInterface& store = editor_->presetInterface();
-    store.selectPresetByName(store.presetPathFor("Warm Pad", true).c_str(), false);
-  });
+  makeCurrent("Warm Pad");
   presetMenu(kRename);
   d = waitForDialog("Rename Preset", "rename-taken");
   type("Taken");
@@ -590,6 +585,13 @@ TEST_F(DialogsWindowTest, SystemPageActionsChooseOrTellWhatHappened) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(d.text().find("_support_"), std::string::npos) << d.text();
   tap(XK_space);
+  waitForNoDialog();
+  // Without a desktop folder to write to, the user is told so.
+  gui_->run([this] { setenv("HOME", (home_ / "gone").c_str(), 1); });
+  click(support);
+  d = waitForDialog("Error!", "support-failed");
+  EXPECT_NE(d.text().find("could not be written"), std::string::npos) << d.text();
+  click(d.button("OK"));
   waitForNoDialog();
 }
 

@@ -1035,32 +1035,26 @@ void CFileChooserView::accept() {
       status_ = "There is no folder " + Printable(path);
       break;
     }
-    case FileChooserSpec::Mode::kOpen: {
-      if (typed.empty()) {
-        if (folderSelected) return rowOpened(selected);
-        if (fileSelected) return choose(pathOfRow(selected));
-        status_ = "Choose a file, or type its name.";
-        break;
-      }
-      const std::string path = ResolveChooserPath(folder_, typed);
-      if (IsFolder(path)) {
-        if (openFolder(path)) name_->setText("");
-        return;
-      }
-      if (IsFile(path)) return choose(path);
-      status_ = "There is no file " + Printable(path);
-      break;
-    }
+    case FileChooserSpec::Mode::kOpen:
     case FileChooserSpec::Mode::kSave: {
+      const bool save = spec_.mode == FileChooserSpec::Mode::kSave;
       if (typed.empty()) {
         if (folderSelected) return rowOpened(selected);
-        status_ = "Type a name for the file.";
+        if (fileSelected && !save) return choose(pathOfRow(selected));
+        status_ = save ? "Type a name for the file." : "Choose a file, or type its name.";
         break;
       }
+      // A typed folder is opened; a file must exist to be opened, and a
+      // name to save under needs an existing folder.
       const std::string path = ResolveChooserPath(folder_, typed);
       if (IsFolder(path)) {
         if (openFolder(path)) name_->setText("");
         return;
+      }
+      if (!save) {
+        if (IsFile(path)) return choose(path);
+        status_ = "There is no file " + Printable(path);
+        break;
       }
       const std::string parent = ParentOf(path);
       if (typed.back() == '/' || !IsFolder(parent)) {
