@@ -237,6 +237,8 @@ bool CFrame::needsRender() const {
   return listed_.load(std::memory_order_acquire) || dirty_.load(std::memory_order_acquire);
 }
 
+bool CFrame::windowShowing() { return platformFrame_ == nullptr || platformFrame_->isShowing(); }
+
 int64_t CFrame::nowMicroseconds() {
   if (clock_ != nullptr) return clock_->nowMicroseconds();
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())

@@ -4,12 +4,12 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "gui_toolkit/x11/X11Dnd.h"
 #include "gui_toolkit/x11/X11Surface.h"
 #include "platform/ModalWait.h"
+#include "platform/TickClock.h"
 #include "plugin_framework/IdleList.h"
 
 namespace Gui::X11 {
@@ -208,18 +208,11 @@ void FrameWindow::invalidRect(const ViewRect& r) {
   if (connection_) XFlush(connection_->display());
 }
 
-namespace {
-int64_t SteadyMicroseconds() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-}  // namespace
-
 bool FrameWindow::showing() {
   if (!alive_) return false;
-  const int64_t now = SteadyMicroseconds();
-  if (viewableCheckedUs_ == 0 || now - viewableCheckedUs_ >= int64_t(kViewableCheckMs) * 1000) {
-    viewableCheckedUs_ = now;
+  const int64_t now = Platform::TickClock::monotonicNs();
+  if (viewableCheckedNs_ == 0 || now - viewableCheckedNs_ >= int64_t(kViewableCheckMs) * 1000000) {
+    viewableCheckedNs_ = now;
     XWindowAttributes attributes{};
     const int before = connection_->errorCount();
     if (XGetWindowAttributes(connection_->display(), window_, &attributes) && connection_->errorCount() == before)

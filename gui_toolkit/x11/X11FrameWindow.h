@@ -179,7 +179,7 @@ class FrameWindow final : public IEventTarget, public Framework::IWindowEventSou
   void shownAgain();
   bool obscured_ = false;          // fully covered, as the last VisibilityNotify said
   bool viewable_ = true;           // mapped with all ancestors, as last asked or told
-  int64_t viewableCheckedUs_ = 0;  // when the server was last asked
+  int64_t viewableCheckedNs_ = 0;  // when the server was last asked
   bool hiddenReported_ = false;    // showing() said no since the window was last seen
   bool stale_ = false;             // shown again, the client's whole redraw not painted yet
   int paints_ = 0;
