@@ -135,7 +135,17 @@ SpectrumBandData::Mode CSpectrum::mode() const {
 
 void CSpectrum::onTimer(uint32_t elapsedMs) {
   if (frozen_ || !isEffectivelyVisible()) return;
-  if (data_.tick(elapsedMs, mode(), plotWidth(), linear_)) setDirty(true);
+  // While nobody can see the window the curve is not smoothed for drawing;
+  // the next tick that can be seen gets the time missed, so that the held
+  // peaks' hold runs out as if every tick had come.
+  CFrame* frame = getFrame();
+  if (frame != nullptr && !frame->windowShowing()) {
+    unseenMs_ = std::min<uint32_t>(unseenMs_ + elapsedMs, kMaxUnseenMs);
+    return;
+  }
+  const uint32_t elapsed = elapsedMs + unseenMs_;
+  unseenMs_ = 0;
+  if (data_.tick(elapsed, mode(), plotWidth(), linear_)) setDirty(true);
 }
 
 float CSpectrum::levelToHeight(float level, float h) const {

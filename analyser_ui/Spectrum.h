@@ -207,6 +207,8 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   TimerService* timers_;
   Framework::IPluginParameter* rotateParameter_ = nullptr;
   bool frozen_ = false;
+  static constexpr uint32_t kMaxUnseenMs = 60000;
+  uint32_t unseenMs_ = 0;  // timer time that passed while the window could not be seen
   bool linear_ = false;
   bool waterfall_ = false;
   bool drawLine_ = true;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "gui_toolkit/graphics/Bitmap.h"
+#include "gui_toolkit/views/Frame.h"
+#include "gui_toolkit/views/NullPlatformFrame.h"
 #include "gui_toolkit/views/tests/ViewFixtures.h"
 
 namespace {
@@ -99,6 +101,43 @@ TEST_F(SpectrumViewTest, BandModeBarsAndTheirPeakMarks) {
 }
 
 // 100 px of drag in waterfall mode: +0.35, one begin/automate/end gesture.
+// In a window nobody can see the curve waits; the first tick seen again
+// gets the time missed, so held peaks have run out their hold.
+TEST(SpectrumUnseen, TimerWorkWaitsAndTheMissedTimeIsHandedOn) {
+  TimerFixture t;
+  CFrame frame(ViewRect(0, 0, 602, 302), nullptr, nullptr);
+  auto* view = new CSpectrum(ViewRect(0, 0, 602, 302), nullptr, &frame, nullptr, &t.timers);
+  frame.addView(view);
+  auto& platform = *static_cast<CNullPlatformFrame*>(frame.getPlatformFrame());
+  SpectrumBandData& data = view->data();
+  data.setFFTSize(4096);
+  data.setSampleRate(48000.0f);
+  const int bin = int(1000.0f / data.binWidth());
+  std::vector<float> levels(4096, -72.0f);
+  auto tick = [&](float level) {
+    levels[size_t(bin)] = level;
+    data.markDrawn();
+    data.handOver(levels.data(), 4096);
+    view->onTimer(25);
+  };
+  for (int i = 0; i < 20; ++i) tick(0.0f);
+  const float peak = data.binPeaks()[bin];
+  const float smoothed = data.smoothedMagnitudes()[bin];
+  ASSERT_GT(peak, -10.0f);
+
+  platform.setShowing(false);
+  for (int i = 0; i < 200; ++i) tick(-60.0f);  // 5 s, longer than the 3 s hold
+  EXPECT_EQ(data.smoothedMagnitudes()[bin], smoothed) << "no smoothing while unseen";
+  EXPECT_EQ(data.binPeaks()[bin], peak);
+
+  platform.setShowing(true);
+  EXPECT_TRUE(frame.isFrameDirtyFlagSet()) << "seen again, the whole frame is drawn";
+  tick(-60.0f);
+  EXPECT_LT(data.smoothedMagnitudes()[bin], smoothed);
+  tick(-60.0f);
+  EXPECT_LT(data.binPeaks()[bin], peak) << "the hold ran out while unseen: the peak falls at once";
+}
+
 TEST(SpectrumDrag, RotateDragIsOneGesture) {
   ZovTest::CFakeHostCallback host;
   ZovTest::CFakePlugin plugin{&host};
