@@ -61,6 +61,7 @@ void AnalyserEditor::buildHeader(CFrame* frame) {
   browser.rightArrow = GetBitmap("ArrowRightBig.png");
   browser.menuArrow = GetBitmap("ArrowDownBig.png");
   browser.arrowOffset = ViewPoint((kPresetBrowserRect.right - kPresetBrowserRect.left) - 38, 4);
+  browser.renameField = presetNameField_;
   presetBrowser_ = new CPresetBrowser(browser);
   frame->addView(presetBrowser_);
   nameField_ = std::make_unique<NameField>(presetNameField_);
@@ -109,6 +110,7 @@ void AnalyserEditor::forgetLayoutViews() {
 bool AnalyserEditor::presetFieldChanged(CControl* control) {
   if (control == nullptr || control != presetNameField_) return false;
   presetInterface_.nameFieldEdited();
+  if (presetBrowser_ != nullptr) presetBrowser_->nameFieldCommitted(presetNameField_->getTextPointer());
   return true;
 }
 

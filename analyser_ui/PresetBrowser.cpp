@@ -11,6 +11,7 @@
 #include "gui_toolkit/views/FileSelector.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/PlatformFrame.h"
+#include "gui_toolkit/views/TextEdit.h"
 
 namespace Gui {
 namespace {
@@ -29,7 +30,8 @@ CPresetBrowser::CPresetBrowser(const CInfo& info)
       leftArrow_(info.leftArrow),
       rightArrow_(info.rightArrow),
       menuArrow_(info.menuArrow),
-      arrowOffset_(info.arrowOffset) {
+      arrowOffset_(info.arrowOffset),
+      renameField_(info.renameField) {
   if (leftArrow_ && rightArrow_) {
     const ViewRect& s = getViewSize();
     const double w = leftArrow_->getWidth(), h = leftArrow_->getHeight();
@@ -172,7 +174,8 @@ void CPresetBrowser::buildPresetMenu() {
   if (options & kPresetMenuDeleteRename) {
     const uint32_t disabled = current < 0 ? uint32_t(kMenuItemDisabled) : 0u;
     action("Delete Preset", kPresetActionDelete, disabled);
-    action("Rename Preset", kPresetActionRename, disabled);
+    // Renaming goes through the name field; without one it is not offered.
+    action("Rename Preset", kPresetActionRename, (current < 0 || !renameField_) ? uint32_t(kMenuItemDisabled) : 0u);
     presetMenu_->addSeparator();
   }
   if (options & kPresetMenuOpenFolder) action("Go to Preset folder", kPresetActionOpenFolder, 0);
@@ -287,7 +290,19 @@ void CPresetBrowser::runAction(int32_t tag) {
     case kPresetActionSave: savePreset(); break;
     case kPresetActionSaveAs: savePresetAs(); break;
     case kPresetActionDelete: store_->deletePreset(store_->getCurrentIndex(), this); break;
-    case kPresetActionRename: rename(); break;
+    case kPresetActionRename:
+      if (renameField_ && store_->getCurrentIndex() >= 0) {
+        const ViewRect& r = renameField_->getViewSize();
+        ViewPoint p(r.left + 2, r.top + 2);
+        MouseButtons click(2 | 0x400);
+        renameField_->onMouseDown(p, click);
+        // The rename belongs to this one edit of the field: a field that
+        // did not open starts none, and a later edit renames nothing.
+        auto* field = dynamic_cast<CValueEdit*>(renameField_);
+        renamePending_ = field == nullptr || field->isEditOpen();
+        renameEdit_ = field != nullptr ? field->editCount() : 0;
+      }
+      break;
     case kPresetActionOpenFolder:
       OpenForUser(this, store_->getPresetFolder(), "Preset Folder", "No program could show the preset folder. It is:");
       break;
@@ -304,32 +319,33 @@ void CPresetBrowser::runAction(int32_t tag) {
   }
 }
 
-void CPresetBrowser::rename() {
+void CPresetBrowser::nameFieldCommitted(const char* text) {
+  if (!renamePending_) return;
+  renamePending_ = false;
+  auto* field = dynamic_cast<CValueEdit*>(renameField_);
+  if (field != nullptr && field->editCount() != renameEdit_) return;  // not the edit "Rename Preset" opened
+  if (!store_ || !text) return;
   const PresetEntry* entry = store_->getPresetEntry(store_->getCurrentIndex());
-  if (!entry) return;
-  const std::string oldName = entry->displayName, oldPath = entry->path;
-  AskUserForText(this, "Rename Preset", "New name for the preset \"" + oldName + "\":", oldName,
-                 [this, oldPath](bool ok, const std::string& name) {
-                   if (!ok || name.empty() || !store_) return;
-                   const PresetEntry* current = store_->getPresetEntry(store_->getCurrentIndex());
-                   if (!current || current->path != oldPath) {
-                     AskUser(this, Core::kMessageBoxStop, "Error!", nullptr,
-                             "The preset to rename is no longer there:\n%s", oldPath.c_str());
-                   } else if (!store_->renamePreset(name.c_str())) {
-                     AskUser(this, Core::kMessageBoxStop, "Error!", nullptr,
-                             "The preset could not be renamed to \"%s\": a preset of that name exists, or the name "
-                             "cannot be a file's name.\n(%s)",
-                             name.c_str(), oldPath.c_str());
-                   } else {
-                     onPresetSelected(store_->getCurrentIndex());
-                   }
-                   setDirty(true);
-                 });
+  const std::string oldName = entry ? entry->displayName : std::string();
+  std::string problem;
+  if (!store_->renamePreset(text, &problem)) {
+    // The preset keeps its name, and the name field shows it again.
+    if (entry) store_->setCurrentPresetName(oldName.c_str());
+    AskUser(this, Core::kMessageBoxStop, "Error!", nullptr, "Some error occurred while renaming Preset!\n%s\n%s", text,
+            problem.c_str());
+  }
+  setDirty(true);
 }
 
 void CPresetBrowser::saveTo(const std::string& target, bool addFolder, const std::string& shownName) {
   // One final path for the question, the write and the selection.
   const std::string path = store_->presetPathFor(target.c_str(), addFolder);
+  const std::string problem = store_->presetPathProblem(path.c_str());
+  if (!problem.empty()) {
+    AskUser(this, Core::kMessageBoxStop, "Error!", nullptr, "Some error occurred while saving Preset!\n%s\n%s",
+            path.c_str(), problem.c_str());
+    return;
+  }
   store_->confirmOverwrite(path.c_str(), false, this, [this, path, shownName](bool agreed) {
     if (!agreed) return;
     store_->setCurrentPresetName(shownName.c_str());

@@ -10,12 +10,14 @@
 //
 // "Save Preset" saves under the name in the editor's preset name field:
 // beside the current preset, or into the preset folder without one.
-// "Rename Preset" asks for the new name in a one-line dialog that holds the
-// current one, and renames the current preset's file. "Save Preset
+// "Rename Preset" opens the name field for editing; the rename is carried out
+// when that same edit commits the new name (nameFieldCommitted): closing the
+// field without Return ends it, and a later edit of the field only changes
+// the shown name. A refused or failed rename or save says why. "Save Preset
 // as.." runs the save dialog (ours or the desktop's, in the editor's
 // window). Questions and dialogs do not hold up the GUI thread: what
 // follows an answer runs when the user gives it. Everything done to presets
-// goes through the preset store; a failure is shown to the user.
+// goes through the preset store.
 //
 // Threads: GUI thread only; the pop-up menu is modal.
 
@@ -63,6 +65,7 @@ class CPresetBrowser : public CControl {
     CBitmap* rightArrow = nullptr;
     CBitmap* menuArrow = nullptr;
     ViewPoint arrowOffset;
+    CView* renameField = nullptr;  // the name field the rename action opens
   };
 
   explicit CPresetBrowser(const CInfo& info);
@@ -87,6 +90,9 @@ class CPresetBrowser : public CControl {
   void savePresetAs();
   // One step through the presets, -1 or +1.
   void step(int32_t direction);
+  // The name field reports its committed text: completes a pending rename.
+  void nameFieldCommitted(const char* text);
+  bool renamePending() const { return renamePending_; }
 
   COptionMenu* presetMenu() const { return presetMenu_; }
   const std::vector<std::unique_ptr<PresetSubmenu>>& submenus() const { return submenus_; }
@@ -100,7 +106,6 @@ class CPresetBrowser : public CControl {
   int32_t actionCount() const;
   void runAction(int32_t tag);
   void savePreset();
-  void rename();
   void saveTo(const std::string& target, bool addFolder, const std::string& shownName);
   void clearSubmenus();
 
@@ -119,6 +124,9 @@ class CPresetBrowser : public CControl {
   bool leftPressed_ = false, rightPressed_ = false, menuPressed_ = false;
   ViewPoint arrowOffset_;
   ViewPoint menuPoint_;
+  CView* renameField_;
+  bool renamePending_ = false;
+  uint32_t renameEdit_ = 0;  // the name field's edit that "Rename Preset" opened
 };
 
 }  // namespace Gui

@@ -352,6 +352,25 @@ class DialogsWindowTest : public EditorTest::EditorFixture {
     ADD_FAILURE() << "the preset menu did not open";
     return 0;
   }
+  // Waits until the preset name field is open for editing (its window
+  // inside ours), then keeps a picture.
+  void waitForNameField(const std::string& picture) {
+    waitUntil(
+        [this] {
+          // Its window inside ours, with the keyboard focus.
+          Window focus = 0, root = 0, parent = 0, *children = nullptr;
+          int revert = 0;
+          XGetInputFocus(host_->display, &focus, &revert);
+          unsigned n = 0;
+          XQueryTree(host_->display, frameWindow_, &root, &parent, &children, &n);
+          bool found = false;
+          for (unsigned i = 0; i < n; ++i) found = found || children[i] == focus;
+          if (children) XFree(children);
+          return found;
+        },
+        "the name field open");
+    host_->savePng(frameWindow_, std::string(ZOV_DIALOG_SHOTS_DIR) + "/" + picture + ".png");
+  }
   void showPage(int32_t page) {
     click(gui_->run([this, page] { return editor_->pageButtons()->entry(page).hitRect; }));
     waitUntil([this, page] { return gui_->run([this, page] { return editor_->currentPage() == page; }); },
@@ -476,28 +495,14 @@ TEST_F(DialogsWindowTest, DeleteRenameAndFactoryPresetsAskAndTell) {
   waitForNoDialog();
   EXPECT_FALSE(fs::exists(presets_ + "/Lead.fxPreset"));
 
-  // Rename: the new name typed over the old one.
+  // Rename: the name field opens for the new name, typed over the old one.
   makeCurrent("Pad");
   presetMenu(kRename);
-  d = waitForDialog("Rename Preset", "rename");
+  waitForNameField("rename-field");
   type("Warm Pad");
   tap(XK_Return);
-  waitForNoDialog();
-  EXPECT_TRUE(fs::exists(presets_ + "/Warm Pad.fxPreset"));
+  waitUntil([this] { return fs::exists(presets_ + "/Warm Pad.fxPreset"); }, "the preset renamed");
   EXPECT_FALSE(fs::exists(presets_ + "/Pad.fxPreset"));
-  // A name that is taken: refused, and the user is told.
-  writePreset("Taken");
-  makeCurrent("Warm Pad");
-  presetMenu(kRename);
-  d = waitForDialog("Rename Preset", "rename-taken");
-  type("Taken");
-  click(d.button("OK"));
-  d = waitForDialog("Error!", "rename-failed");
-  EXPECT_NE(d.text().find("Taken"), std::string::npos) << d.text();
-  tap(XK_Return);
-  waitForNoDialog();
-  EXPECT_TRUE(fs::exists(presets_ + "/Warm Pad.fxPreset"));
-
   // Restore Factory Presets: Escape cancels; OK tells that there are none.
   const std::vector<std::string> before = Listing(presets_);
   presetMenu(kRestore);

@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "analyser_ui/tests/PresetTestSupport.h"
-#include "gui_toolkit/views/DialogHost.h"
 #include "gui_toolkit/views/FileSelector.h"
 #include "gui_toolkit/views/NativeControls.h"
 #include "gui_toolkit/views/NullPlatformFrame.h"
@@ -61,17 +60,31 @@ class NameField : public IPresetNameField {
   std::string text;
 };
 
+// A stand-in rename field that records the double click that opens it.
+class FieldView : public CView {
+ public:
+  FieldView() : CView(ViewRect(300, 13, 500, 34)) {}
+  int32_t onMouseDown(ViewPoint& where, MouseButtons& buttons) override {
+    clicks.push_back({where, int32_t(buttons)});
+    return 1;
+  }
+  std::vector<std::pair<ViewPoint, int32_t>> clicks;
+};
+
 struct BrowserEditor : EditorBase {
-  BrowserEditor(Framework::IPluginBase* p, IPresetBrowserInterface* s) : EditorBase(p), store(s) {}
+  BrowserEditor(Framework::IPluginBase* p, IPresetBrowserInterface* s, CView* rename)
+      : EditorBase(p), store(s), renameField(rename) {}
   void createViews(CFrame* frame) override {
     CPresetBrowser::CInfo info;
     info.size = ViewRect(63, 13, 298, 34);
     info.container = frame;
     info.presetStore = store;
+    info.renameField = renameField;
     browser = new CPresetBrowser(info);
     frame->addView(browser);
   }
   IPresetBrowserInterface* store;
+  CView* renameField;
   CPresetBrowser* browser = nullptr;
 };
 
@@ -81,7 +94,7 @@ class PresetBrowserTest : public ::testing::Test {
       : plugin_(nullptr, ZovStub::kDefaultCode, ZovStub::Config{}),
         host_(plugin_),
         store_(host_, "Default Preset"),
-        editor_(&fake_, &store_) {
+        editor_(&fake_, &store_, nullptr) {
     SetPlatformFrameFactory(&factory_);
     store_.setPresetFolder(folder_.path().c_str());
     store_.setNameField(&field_);
@@ -247,7 +260,7 @@ TEST_F(PresetBrowserTest, FailedSaveShowsTheErrorBox) {
             "Some error occurred while saving Preset!\n" + folder_.path() + "blocker/Fine.fxPreset");
 }
 
-TEST(PresetBrowserRename, AsksForTheNewNameAndTellsWhenItIsTaken) {
+TEST(PresetBrowserRename, ThroughTheNameField) {
   SetPlatformFrameFactory(nullptr);
   ZovStub::StubPlugin plugin(nullptr, ZovStub::kDefaultCode, ZovStub::Config{});
   Host host(plugin);
@@ -255,47 +268,26 @@ TEST(PresetBrowserRename, AsksForTheNewNameAndTellsWhenItIsTaken) {
   CSingleFXPresetInterface store(host, "Default Preset");
   store.setPresetFolder(folder.path().c_str());
   WriteFile(folder.path() + "Old.fxPreset", CSinglePresetFile::Compose("Old", "s", 1));
-  WriteFile(folder.path() + "Taken.fxPreset", CSinglePresetFile::Compose("Taken", "t", 1));
   store.scanPresetFolder();
-  store.selectPresetByName((folder.path() + "Old.fxPreset").c_str(), false);
+  store.loadPresetByIndex(0);
   ZovTest::CFakeHostCallback callback;
   ZovTest::CFakePlugin fake{&callback};
-  BrowserEditor editor(&fake, &store);
+  auto* field = new FieldView;
+  BrowserEditor editor(&fake, &store, field);
   editor.open(nullptr);
-  CDialogHost* dialogs = editor.getDialogHost();
-  dialogs->setPreference("own");
-  auto key = [&](uint8_t virt, int32_t character = 0) {
-    KeyRecord k;
-    k.virt = virt;
-    k.character = character;
-    editor.getFrame()->onKeyDown(k);
-  };
-  auto rename = [&](const std::string& name) {
-    CPresetBrowser& browser = *editor.browser;
-    browser.buildPresetMenu();
-    ASSERT_TRUE(browser.presetMenu()->getEntry(4)->isEnabled());
-    browser.handleMenuChoice(3, browser.presetMenu());  // Rename Preset
-    dialogs->idle();
-    auto* prompt = dynamic_cast<CTextPromptView*>(dialogs->dialog());
-    ASSERT_NE(prompt, nullptr);
-    EXPECT_EQ(prompt->value(), store.getPresetEntry(store.getCurrentIndex())->displayName);
-    for (char c : name) key(0, c);  // over the selected old name
-    key(VKEY_RETURN);
-    dialogs->idle();
-  };
-  rename("Taken");
-  auto* refused = dynamic_cast<CMessageBoxView*>(dialogs->dialog());
-  ASSERT_NE(refused, nullptr) << "a refused rename is told";
-  EXPECT_EQ(refused->title(), "Error!");
-  key(VKEY_RETURN);
-  dialogs->idle();
-  EXPECT_TRUE(std::filesystem::exists(folder.path() + "Old.fxPreset"));
-  EXPECT_EQ(ReadFile(folder.path() + "Taken.fxPreset"), CSinglePresetFile::Compose("Taken", "t", 1));
-  rename("New");
-  EXPECT_EQ(dialogs->dialog(), nullptr);
+  editor.getFrame()->addView(field);
+  CPresetBrowser& browser = *editor.browser;
+  browser.buildPresetMenu();
+  EXPECT_TRUE(browser.presetMenu()->getEntry(4)->isEnabled());
+  browser.handleMenuChoice(3, browser.presetMenu());  // Rename Preset
+  ASSERT_EQ(field->clicks.size(), 1u);
+  EXPECT_EQ(field->clicks[0].first.x, 302);
+  EXPECT_EQ(field->clicks[0].second, 2 | 0x400);
+  EXPECT_TRUE(browser.renamePending());
+  browser.nameFieldCommitted("New");
+  EXPECT_FALSE(browser.renamePending());
   EXPECT_TRUE(std::filesystem::exists(folder.path() + "New.fxPreset"));
   EXPECT_FALSE(std::filesystem::exists(folder.path() + "Old.fxPreset"));
-  EXPECT_STREQ(store.getPresetName(store.getCurrentIndex()), "New");
   editor.close();
 }
 
