@@ -21,7 +21,9 @@ foreach(object ${OBJECTS})
   foreach(line ${lines})
     if(line MATCHES "^[0-9a-f]+ T Platform::FftKernels::[A-Za-z]+Avx2\\(")
       math(EXPR entries "${entries} + 1")
-    elseif(NOT line STREQUAL "")
+    elseif(line MATCHES "^[0-9a-f]* *[TWi] ")
+      # Code (data such as the exception personality's reference carries
+      # no instructions).
       message(SEND_ERROR "compiled for AVX2 and visible to other files: ${line}")
     endif()
   endforeach()
