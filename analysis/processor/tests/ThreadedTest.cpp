@@ -23,33 +23,37 @@ using namespace ProcessorTest;
 
 namespace {
 
-void ReadDisplays(AnalyserEditor& editor) {
+void ReadDisplays(WindowlessEditor& editor) {
   Core::ScopedLock views(editor.viewsLock);
   if (!editor.inputMeter) return;
   {
-    Core::ScopedLock lock(editor.inputMeter->lock);
-    volatile float peak = editor.inputMeter->left.peakBarMaximum;
+    volatile float peak = editor.inputMeter->left.shown().peak;
     (void)peak;
   }
-  if (editor.spectrumView->lock.tryEnter()) {
-    volatile float bin = editor.spectrumView->bins[10];
-    (void)bin;
-    editor.spectrumView->drawn = true;
-    editor.spectrumView->lock.leave();
+  Analysis::SpectrumBandData& spectrum = editor.spectrumView->data;
+  if (spectrum.bandLock().tryEnter()) {
+    if (spectrum.binLayoutValid()) {
+      volatile float bin = spectrum.magnitudes()[10];
+      (void)bin;
+    }
+    spectrum.markDrawn();
+    spectrum.bandLock().leave();
   }
   {
-    Core::ScopedLock lock(editor.goniometer->lock);
-    volatile double x = editor.goniometer->points[0].x;
+    std::vector<Analysis::GoniometerPoint> points;
+    editor.goniometer->model.copyPoints(points);
+    volatile double x = points.empty() ? 0.0 : points[0].x;
     (void)x;
   }
   editor.scopeView->takeDirty();
-  CScopeSync& provider = editor.processor->scopeData();
+  Analysis::IScopeDataProvider& provider = editor.processor->scopeDisplay();
   std::vector<float> pairs(400);
   if (provider.tryLock()) {
     provider.getLayerData(0, pairs.data(), 200);
-    provider.setDisplayPhase(0.0f);
     provider.unlock();
   }
+  // The scope's Sync commit.
+  editor.processor->setScopeSync(editor.processor->scopeFigures().syncOffsetMs, 0.0f);
 }
 
 }  // namespace
@@ -59,7 +63,7 @@ TEST(ProcessorThreads, AudioParametersStateAndEditorAtOnce) {
   settings.writeThreading("TRUE");
   PluginPtr plugin = MakePlugin(48000.0, 256);
   auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
-  auto* editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
+  auto* editor = dynamic_cast<WindowlessEditor*>(plugin->getEditor());
   ASSERT_TRUE(processor->isThreadingEnabled());
 
   std::atomic<bool> stop{false};
@@ -139,7 +143,7 @@ TEST(ProcessorThreads, DestructionWhileTheWorkerRuns) {
   settings.writeThreading("TRUE");
   for (int32_t round = 0; round < 8; ++round) {
     PluginPtr plugin = MakePlugin(48000.0, 16384);
-    dynamic_cast<AnalyserEditor*>(plugin->getEditor())->open(nullptr);
+    dynamic_cast<WindowlessEditor*>(plugin->getEditor())->open(nullptr);
     std::vector<float> l(16384 * 2), r(16384 * 2);
     for (size_t i = 0; i < l.size(); ++i) l[i] = r[i] = std::sin(0.01f * static_cast<float>(i));
     Feed(*plugin, l.data(), r.data(), static_cast<int32_t>(l.size()), 16384);
@@ -259,7 +263,7 @@ TEST(ProcessorThreads, RecordsAreShortOnlyWhileAnAnalysisPageShows) {
   const int32_t block = 512;
   PluginPtr plugin = MakePlugin(48000.0, block);
   auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
-  auto* editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
+  auto* editor = dynamic_cast<WindowlessEditor*>(plugin->getEditor());
   ASSERT_NE(processor, nullptr);
   ASSERT_NE(editor, nullptr);
   std::vector<float> l(block), r(block);
@@ -292,9 +296,9 @@ TEST(ProcessorThreads, RecordsAreShortOnlyWhileAnAnalysisPageShows) {
     bool shortRecords;
   };
   const Step steps[] = {
-      {"closed", false, kPageStereofield, false},       {"Stereofield", true, kPageStereofield, true},
-      {"System", true, kPageSystem, false},             {"Spectrum", true, kPageSpectrum, true},
-      {"closed on Ruriz", false, kPageRuriz, false},    {"Ruriz", true, kPageRuriz, true},
+      {"closed", false, kPageStereofield, false},    {"Stereofield", true, kPageStereofield, true},
+      {"System", true, kPageSystem, false},          {"Spectrum", true, kPageSpectrum, true},
+      {"closed on Ruriz", false, kPageRuriz, false}, {"Ruriz", true, kPageRuriz, true},
   };
   for (const Step& step : steps) {
     if (step.open && !editor->isOpen()) editor->open(nullptr);
@@ -447,8 +451,7 @@ TEST(ProcessorThreads, OverCountsDoNotDependOnTheHandOver) {
       Flush(*plugin);
       Feed(*plugin, quiet.data(), quiet.data(), 256, 256);
     }
-    Core::ScopedLock lock(p.analysisLock());
-    return p.results().overCounts[kChannelLeft];
+    return p.snapshotResults().overCounts[kChannelLeft];
   };
   // 256 frames at 48 kHz: five chunks of 48 and one of 16 per block.
   const float expected = 6.0f * static_cast<float>(static_cast<int32_t>(0.5 * 48000.0) / 256);
