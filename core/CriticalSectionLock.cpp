@@ -118,6 +118,7 @@ const char* LockRankName(LockRank rank) {
   switch (rank) {
     case LockRank::kUnranked: return "unranked";
     case LockRank::kIdleList: return "idle list";
+    case LockRank::kDialogs: return "dialogs";
     case LockRank::kStateCalls: return "state calls";
     case LockRank::kEditor: return "editor";
     case LockRank::kWorker: return "worker";

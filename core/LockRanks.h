@@ -17,6 +17,10 @@ enum class LockRank : uint8_t {
   kUnranked = 0,
   // The framework's list of idling editors, held through each idle pass.
   kIdleList,
+  // An editor's dialogs: held while the idle tick runs an answered dialog's
+  // continuation (which may save or load the state) and while close drops
+  // the dialogs.
+  kDialogs,
   // The processor's state calls (getState, setState, copyState): a restore
   // sets every parameter, and the editor and the analysis hear of each.
   kStateCalls,

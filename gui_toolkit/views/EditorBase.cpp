@@ -10,15 +10,21 @@
 
 namespace Gui {
 
-EditorBase::EditorBase(Framework::IPluginBase* plugin) : plugin_(plugin) { lock_.init(Core::LockRank::kEditor); }
+EditorBase::EditorBase(Framework::IPluginBase* plugin) : plugin_(plugin) {
+  lock_.init(Core::LockRank::kEditor);
+  dialogLock_.init(Core::LockRank::kDialogs);
+}
 
 EditorBase::~EditorBase() {
   // Off the idle list before the editor lock (idle list, then editor); an
   // idle pass running now is waited for, a later tick finds the entry removed.
   Framework::IdleList::instance().remove(this);
+  dialogLock_.enter();
   lock_.enter();
   lock_.leave();
   lock_.destroy();
+  dialogLock_.leave();
+  dialogLock_.destroy();
 }
 
 void EditorBase::open(void* parentWindow) {
@@ -42,6 +48,9 @@ void EditorBase::close() {
   // Idle list first, then the editor lock: the order every idle pass takes.
   Framework::IdleList::instance().remove(this);
   {
+    // The dialogs' lock, then the editor lock: no continuation runs while
+    // the frame goes.
+    Core::ScopedLock dialogs(dialogLock_);
     Core::ScopedLock guard(lock_);
     // What the host still shows or has waiting goes first, unanswered.
     dialogHost_.reset();
@@ -124,13 +133,21 @@ bool EditorBase::onKeyUp(const HostKeyRecord& key) {
 }
 
 void EditorBase::idle() {
-  if (!lock_.tryEnter()) return;
+  // The dialogs outside the editor lock: an answered dialog's continuation
+  // may save or load the state, and a load tells the editor of every
+  // parameter under the state calls' lock.
+  if (!dialogLock_.tryEnter()) return;
+  if (!lock_.tryEnter()) {
+    dialogLock_.leave();
+    return;
+  }
   // The frame presents what is dirty at most at its pacer's rate; a tick
   // with nothing to present costs two atomic reads here.
   if (frame_ != nullptr) frame_->presentIfDue();
   onIdle();
-  if (dialogHost_) dialogHost_->idle();
   lock_.leave();
+  if (dialogHost_) dialogHost_->idle();
+  dialogLock_.leave();
   TimerService::instance().poll();
 }
 

@@ -137,6 +137,10 @@ class EditorBase : public Framework::IIdleEditor {
   std::map<Framework::IPluginParameter*, std::vector<CView*>> controls_;
   Framework::IPluginBase* plugin_;
   Core::CriticalSectionLock lock_;
+  // Held around the dialogs' idle and their teardown, outside the editor
+  // lock: a dialog's continuation may call the state calls, which tell the
+  // editor of every parameter they set.
+  Core::CriticalSectionLock dialogLock_;
   double guiScale_ = 1.0;
   // Open edit brackets per host index (GUI thread).
   std::map<int32_t, int32_t> openEdits_;
