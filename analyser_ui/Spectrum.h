@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "analyser_ui/DisplayControl.h"
-#include "analyser_ui/SpectrumBands.h"
+#include "analysis/displays/SpectrumBands.h"
 #include "gui_toolkit/graphics/ColumnSpans.h"
 #include "gui_toolkit/views/TimerService.h"
 
@@ -34,6 +34,19 @@ class IPluginParameter;
 }
 
 namespace Gui {
+
+// The spectrum's model (SpectrumBands.h) belongs to the analysis.
+using Analysis::kAnalyserBandCount;
+using Analysis::kSpectrumFloorDb;
+using Analysis::kSpectrumTopDb;
+using Analysis::kWaterfallColumns;
+using Analysis::kWaterfallRows;
+using Analysis::RaisedCosine;
+using Analysis::SpectrumBand;
+using Analysis::SpectrumBandData;
+using Analysis::SpectrumBandEdges;
+using Analysis::SpectrumBandEnergy;
+using Analysis::SpectrumBandPeak;
 
 // "%s%d" of the note name and octave of a frequency (440 Hz: "A1"); "-" for
 // a frequency that is not finite or not above 0.
@@ -62,6 +75,7 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   void setWaterfall(bool on);
   void setDrawLine(bool on);
   void setFrozen(bool on) { frozen_ = on; }
+  bool frozen() const { return frozen_; }
   void setLinearFrequencyScale(bool on) {
     linear_ = on;
     setDirty(true);

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +49,8 @@ struct Options {
   std::string screenshot;
   bool checkPassthrough = false;
   bool checkState = false;
+  bool watchParameters = false;
+  std::string saveState;
   // "", "closed" or "open": a paced run with the editor so.
   std::string paced;
 };
@@ -72,12 +76,20 @@ constexpr OptionHelp kOptions[] = {
     {"--blocks", "N[,N...]", "host block sizes in frames, cycled, 1..65536 each", "512"},
     {"--set", "ID=VALUE", "move parameter ID to normalised VALUE half-way through (repeatable)", "none"},
     {"--editor", "MS",
-     "open the editor for MS milliseconds (needs X; SIGTERM or SIGINT closes it sooner), audio flowing meanwhile",
+     "open the editor for MS milliseconds (needs X; SIGTERM or SIGINT closes it sooner), audio flowing meanwhile: "
+     "the --input file looped, else a 440 Hz tone",
      "not opened"},
     {"--editor-cycles", "N", "open and close the editor N times, the last time for MS, 1..10000", "1"},
     {"--screenshot", "FILE", "save the editor's window as PNG while it is open the last time", "not saved"},
     {"--check-passthrough", "", "fail unless the output equals the input bit for bit", "off"},
     {"--check-state", "", "fail unless the state survives a round trip", "off"},
+    {"--watch-parameters", "",
+     "while the editor is open, print every parameter message the plug-in sends (\"host: begin-edit 3\") and then "
+     "the value of every parameter as the host holds it (\"host: values 0=0.5 ...\"): the values it read, each "
+     "value it was told since, all read again when the plug-in asks for it",
+     "off"},
+    {"--save-state", "FILE", "when the editor has closed, write the plug-in's state as the host saves it to FILE",
+     "not written"},
     {"--paced", "closed|open",
      "stream the signal once more at real-time pace (no audio device) with the editor closed or open (needs X) "
      "and print the CPU ms per second of audio of the whole process and of the audio thread",
@@ -123,6 +135,11 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error) {
       o.checkPassthrough = true;
     } else if (a == "--check-state") {
       o.checkState = true;
+    } else if (a == "--watch-parameters") {
+      o.watchParameters = true;
+    } else if (a == "--save-state") {
+      if (!value()) return false;
+      o.saveState = v;
     } else if (a == "--class") {
       if (!value()) return false;
       if (!parseNumber(v, d) || d < 0 || d > 1000) return bad();
@@ -195,6 +212,50 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error) {
   }
   return true;
 }
+
+// The host's own copy of the parameter values while it watches them, kept
+// as a host keeps it: read once, then every value the plug-in sent, and all
+// read again when the plug-in asks for that (a VST 3 restart with changed
+// values, a VST 2 display update).
+class ParameterWatch {
+ public:
+  ParameterWatch(HostedPlugin& plugin, std::vector<ParameterInfo> parameters)
+      : plugin_(plugin), parameters_(std::move(parameters)) {
+    plugin_.takeNotifications();
+    readAll();
+    print();
+  }
+  void poll() {
+    const std::vector<std::string> messages = plugin_.takeNotifications();
+    if (messages.empty()) return;
+    for (const std::string& m : messages) {
+      printHostMessage(m);
+      unsigned id = 0, flags = 0;
+      double value = 0.0;
+      if (std::sscanf(m.c_str(), "edit %u %lf", &id, &value) == 2) {
+        values_[id] = value;
+      } else if (m == "update-display" ||
+                 (std::sscanf(m.c_str(), "restart 0x%x", &flags) == 1 && (flags & kValuesChanged) != 0)) {
+        readAll();
+      }
+    }
+    print();
+  }
+
+ private:
+  static constexpr unsigned kValuesChanged = 0x4;  // VST 3's restart flag for changed parameter values
+  void readAll() {
+    for (const ParameterInfo& p : parameters_) values_[p.id] = plugin_.getParameter(p.id);
+  }
+  void print() {
+    std::vector<std::pair<std::string, double>> values;
+    for (const auto& [id, value] : values_) values.emplace_back(std::to_string(id), value);
+    printHostValues(values);
+  }
+  HostedPlugin& plugin_;
+  std::vector<ParameterInfo> parameters_;
+  std::map<uint32_t, double> values_;
+};
 
 void printNotifications(HostedPlugin& p) {
   for (const std::string& n : p.takeNotifications()) std::printf("  plug-in told the host: %s\n", n.c_str());
@@ -415,10 +476,24 @@ int main(int argc, char** argv) {
       std::vector<float*> out;
       for (auto& b : inBufs) in.push_back(b.data());
       for (auto& b : outBufs) out.push_back(b.data());
+      // The file of --input, looped (plug-in channel c plays file channel c
+      // modulo the file's channels); without one a 440 Hz tone.
+      const bool fromFile = !o.input.empty();
+      const size_t length = input.empty() ? 0 : input[0].size();
+      size_t position = 0;
       double phase = 0.0;
       while (!stop.load()) {
-        for (int i = 0; i < frames; ++i, phase += 2.0 * 3.14159265358979 * 440.0 / rate)
-          for (auto& b : inBufs) b[static_cast<size_t>(i)] = 0.5f * static_cast<float>(std::sin(phase));
+        for (int i = 0; i < frames; ++i) {
+          for (size_t c = 0; c < inBufs.size(); ++c) {
+            inBufs[c][static_cast<size_t>(i)] =
+                fromFile ? input[c % input.size()][position] : 0.5f * static_cast<float>(std::sin(phase));
+          }
+          if (fromFile) {
+            position = position + 1 < length ? position + 1 : 0;
+          } else {
+            phase += 2.0 * 3.14159265358979 * 440.0 / rate;
+          }
+        }
         plugin->process(in.data(), out.data(), frames);
         ++audioBlocks;
         std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(frames * 1e6 / rate)));
@@ -429,6 +504,11 @@ int main(int argc, char** argv) {
     run.cycles = o.editorCycles;
     run.screenshot = o.screenshot;
     run.stop = &ZovHost::StopSignals::flag();
+    std::optional<ParameterWatch> watch;
+    if (o.watchParameters) {
+      watch.emplace(*plugin, params);
+      run.tick = [&] { watch->poll(); };
+    }
     std::string report;
     bool shown = false;
     {
@@ -437,8 +517,18 @@ int main(int argc, char** argv) {
     }
     stop = true;
     audio.join();
+    if (watch) watch->poll();
     std::printf("editor: %s; %ld audio block(s) meanwhile\n", report.c_str(), audioBlocks.load());
     if (!shown) ok = false;
+  }
+  if (!o.saveState.empty()) {
+    std::vector<uint8_t> state;
+    if (!plugin->saveState(state) || !writeBytes(o.saveState, state, error)) {
+      std::fprintf(stderr, "zov-host: the state could not be saved to %s\n", o.saveState.c_str());
+      ok = false;
+    } else {
+      std::printf("state saved: %zu bytes to %s\n", state.size(), o.saveState.c_str());
+    }
   }
   plugin->unprepare();
   plugin.reset();

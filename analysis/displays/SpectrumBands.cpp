@@ -1,4 +1,4 @@
-#include "analyser_ui/SpectrumBands.h"
+#include "analysis/displays/SpectrumBands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "core/VectorOps.h"
 
-namespace Gui {
+namespace Analysis {
 namespace {
 
 constexpr int kCosineEntries = 65536;
@@ -234,6 +234,10 @@ bool SpectrumBandData::handOver(const float* levels, int count) {
   return true;
 }
 
+bool SpectrumBandData::handOver(const AnalysisResults& results, int32_t channel) {
+  return handOver(results.spectrumMagnitudes[channel], results.fftSize / 2 + 1);
+}
+
 float SpectrumBandData::frequencyToX(float hz, float w, bool linear) const {
   const float ny = nyquist();
   if (!(w > 0.0f) || !(ny > 20.0f)) return 0.0f;
@@ -321,4 +325,4 @@ void SpectrumBandData::tickBands(uint32_t elapsedMs) {
   groupBands(int(elapsedMs));
 }
 
-}  // namespace Gui
+}  // namespace Analysis
