@@ -8,32 +8,14 @@
 #include <cstring>
 
 #include "gui_toolkit/graphics/Blenders.h"
+#include "gui_toolkit/graphics/ColumnRasterizer.h"
 
 namespace {
 
 using Blender = Gui::Blend::PlainAlphaBlender;
 
-// floor for coordinates well inside int, without a call.
-inline double Floor(double v) {
-  const double t = double(int(v));
-  return t > v ? t - 1.0 : t;
-}
-
-// The cover of a pixel from its summed coverage after the winding rule
-// (non-zero: |sum| at most one whole pixel; even-odd: |sum| folded by two),
-// as 0..255 (area x 256, rounded).
-inline unsigned CoverOf(float sum, bool evenOdd) {
-  float a = std::fabs(sum);
-  if (a > 1.0f) {
-    if (evenOdd) {
-      a = std::fmod(a, 2.0f);
-      if (a > 1.0f) a = 2.0f - a;
-    } else {
-      a = 1.0f;
-    }
-  }
-  return std::min(255u, unsigned(a * 256.0f + 0.5f));
-}
+using ColumnCells::CoverOf;
+using ColumnCells::Floor;
 
 // Coordinates beyond this many pixels are refused: every row and column
 // number made from them fits an int with room to spare.
@@ -161,40 +143,12 @@ bool ColumnSpanRenderer::columnsOf(double minX, double maxX, int& first, int& la
 }
 
 void ColumnSpanRenderer::addAreaInside(float* cell, double w, double y0, double y1, float sign, Zone& zone) {
-  // e(r), the area of row r's pixel below the line, is kept as e(r) - e(r - 1),
-  // and every row below the line gets all of w. With the line's rows lo..hi
-  // and k = w / (hi - lo): k (r + 1 - lo)^2 / 2 in its first row, k (r - lo +
-  // 1/2) in the rows it crosses from top to bottom (a step k apart), and
-  // w (r + 1 - (lo + hi) / 2) - k (r - lo)^2 / 2 in its last row.
   const double lo = std::min(y0, y1), hi = std::max(y0, y1);
-  const double rowLo = Floor(lo), rowHi = Floor(hi);
-  if (int(rowLo) >= rowLimit_) return;  // only rows nothing needs
-  const int r0 = int(rowLo) - rowTop_;
-  const int r1 = int(rowHi) - rowTop_;
-  double last;
-  if (r0 == r1) {
-    last = w * (rowLo + 1.0 - 0.5 * (lo + hi));
-    cell[r0] += sign * float(last);
-  } else {
-    const double k = w / (hi - lo);
-    const double d = rowLo + 1.0 - lo;
-    const double first = 0.5 * k * d * d;
-    cell[r0] += sign * float(first);
-    double prev = first;
-    if (r1 > r0 + 1) {
-      const double second = k * (d + 0.5);
-      cell[r0 + 1] += sign * float(second - first);
-      const float step = sign * float(k);
-      for (int r = r0 + 2; r < r1; ++r) cell[r] += step;
-      prev = k * (d + double(r1 - r0) - 1.5);
-    }
-    const double t = rowHi - lo;
-    last = w * (rowHi + 1.0 - 0.5 * (lo + hi)) - 0.5 * k * t * t;
-    cell[r1] += sign * float(last - prev);
-  }
-  cell[r1 + 1] += sign * float(w - last);
-  zone.min = std::min(zone.min, r0);
-  zone.max = std::max(zone.max, r1 + 1);
+  if (int(Floor(lo)) >= rowLimit_) return;  // only rows nothing needs
+  int first, last;
+  ColumnCells::AddLine(cell, rowTop_, w, lo, hi, sign, first, last);
+  zone.min = std::min(zone.min, first);
+  zone.max = std::max(zone.max, last);
 }
 
 void ColumnSpanRenderer::addArea(float* cell, double w, double ya, double yb, float sign, Zone& zone) {

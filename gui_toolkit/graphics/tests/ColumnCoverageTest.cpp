@@ -225,8 +225,8 @@ TEST(ColumnCoverage, MatchesTheScanlineRasteriser) {
 
 // Hairline strokes of x-monotonic polylines and outlines (the envelope's,
 // a spectrum curve's, the ribbons', grid lines) are thin bands: each column
-// away from the joins carries the ink of the stroked outline, nothing strays
-// from the line, and the clip holds.
+// away from the joins carries the ink of the stroked outline and nothing
+// strays from the line (the clip: Strokes.ColumnHairlinesHoldTheClip).
 TEST(ColumnCoverage, HairlinesCarryTheInkOfTheStrokedOutline) {
   struct Case {
     const char* name;
@@ -295,22 +295,6 @@ TEST(ColumnCoverage, HairlinesCarryTheInkOfTheStrokedOutline) {
         ASSERT_TRUE(near) << x << "," << y;
       }
   }
-  // The clip box holds, also for ends far outside the surface.
-  Surface s(60, 40);
-  s.g.setColumnCoverage(true);
-  s.g.setHairlineStrokes(true);
-  s.g.setClipBox(10, 10, 30, 30);
-  s.g.setLineColor(kColorWhite);
-  s.g.setLineWidth(0.5);
-  s.g.line(-1.0e6, 20.5, 1.0e6, 20.5);
-  s.g.line(20.5, -1.0e6, 20.5, 1.0e6);
-  EXPECT_NEAR(s.pixel(15, 20).a, 128, 2);
-  EXPECT_NEAR(s.pixel(20, 25).a, 128, 2);
-  for (int x = 0; x < 60; ++x)
-    for (int y = 0; y < 40; ++y)
-      if (x < 10 || x >= 30 || y < 10 || y >= 30) {
-        ASSERT_EQ(s.pixel(x, y).a, 0) << x << "," << y;
-      }
 }
 
 TEST(ColumnCoverage, DrawsNothingWhereTheScanlineRasteriserDrawsNothing) {
