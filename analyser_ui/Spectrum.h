@@ -140,6 +140,19 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   void drawCurtainPiece(CDrawContext* context, float sA, float sB) const;
   void drawCurtainLabels(CDrawContext* context, int step) const;
   ViewRect curtainClip(const ViewRect& saved) const;
+  // The curtain's level ticks and where their labels go, at its front edge
+  // or its back edge (and the frequency, over the back column).
+  struct CurtainLabels {
+    int levels[6] = {};
+    int count = 0;
+    ViewRect boxes[6];
+    ViewRect frequency;
+    bool moved = false;  // off the edge, onto space the landscape leaves free
+  };
+  CurtainLabels curtainLabels(bool front) const;
+  // The levels of the curtain's ticks, top first; their count.
+  int curtainLevels(int* levels) const;
+  void drawFrequencyLabel(CDrawContext* context, const ViewRect& box) const;
   float bandFunction(float low, float high, const float* levels) const;
   float plotWidth() const { return float(innerRect_.right - innerRect_.left); }
   float frequencyToX(float hz) const { return data_.frequencyToX(hz, plotWidth(), linear_); }
@@ -150,6 +163,8 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   TimerService* timers_;
   Framework::IPluginParameter* rotateParameter_ = nullptr;
   bool frozen_ = false;
+  static constexpr uint32_t kMaxUnseenMs = 60000;
+  uint32_t unseenMs_ = 0;  // timer time that passed while the window could not be seen
   bool linear_ = false;
   bool waterfall_ = false;
   bool drawLine_ = true;
