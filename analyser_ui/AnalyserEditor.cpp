@@ -146,11 +146,13 @@ void AnalyserEditor::createViews(CFrame* frame) {
     return page;
   };
   pageContainers_[kPageRuriz] = makePage(kPageRect);
-  {
-    // Showing a scope layer clears it in the provider too: the analysis' side.
-    Core::ScopedLock analysis(processor_.analysisLock());
-    scopeView_ = new CScopeDisplay(kPageViewRect, &processor_, frame, &colorScheme_, &processor_.scopeData(), this);
-  }
+  // Showing a scope layer clears it in the provider too: the analysis' side.
+  processor_.changeScopeLayers(
+      [&] {
+        scopeView_ =
+            new CScopeDisplay(kPageViewRect, &processor_, frame, &colorScheme_, &processor_.scopeDisplay(), this);
+      },
+      true);
   scopeView_->setZoomParameter(parameters_[kParamVisibleTimeMs]);
   pageContainers_[kPageRuriz]->addView(scopeView_);
   frame->addView(pageContainers_[kPageRuriz]);
@@ -350,17 +352,11 @@ void AnalyserEditor::onDownloadFinished() {
 // ----------------------------------------------------------- scope sync
 
 void AnalyserEditor::commitSyncLine(float dMs, float visibleMs) {
-  CScopeSync& provider = processor_.scopeData();
-  const AnalysisResults now = processor_.snapshotResults();
+  const AnalyserProcessor::ScopeFigures now = processor_.scopeFigures();
   float offset = now.syncOffsetMs;
-  float phase = provider.displayPhase();
-  ScopeSyncCommit(dMs, visibleMs, offset, phase, now.sampleRate, provider.samplesPerPoint(), provider.pointCount());
-  // The analysis lock (inside setSyncOffsetMs) comes before the provider's.
-  processor_.setSyncOffsetMs(offset);
-  if (provider.tryLock()) {
-    provider.setDisplayPhase(phase);
-    provider.unlock();
-  }
+  float phase = now.displayPhase;
+  ScopeSyncCommit(dMs, visibleMs, offset, phase, now.sampleRate, now.samplesPerPoint, now.pointCount);
+  processor_.setScopeSync(offset, phase);
 }
 
 // ---------------------------------------------------------- host values
@@ -430,8 +426,7 @@ void AnalyserEditor::parameterChanged(Framework::IPluginParameter* parameter, vo
   if (onGuiThread()) {
     const double plain = parameter->normalizedToPlain(parameter->getNormalized());
     if (ScopeLayerParameter(index)) {
-      Core::ScopedLock analysis(processor_.analysisLock());
-      reflectParameter(index, plain);
+      processor_.changeScopeLayers([&] { reflectParameter(index, plain); }, true);
     } else {
       reflectParameter(index, plain);
     }
@@ -451,14 +446,13 @@ void AnalyserEditor::applyParameter(int32_t index) {
   if (p == nullptr) return;
   const double plain = p->normalizedToPlain(p->getNormalized());
   if (ScopeLayerParameter(index)) {
-    // The scope's layers are cleared in the provider under the analysis
-    // lock; the idle tick does not wait for it: busy, the next tick retries.
-    if (!processor_.analysisLock().tryEnter()) {
+    // The scope's layers are cleared in the provider between two analysis
+    // runs; the idle tick does not wait for one: busy, the next tick
+    // retries.
+    if (!processor_.changeScopeLayers([&] { reflectParameter(index, plain); }, false)) {
       record(1u << index);
       return;
     }
-    reflectParameter(index, plain);
-    processor_.analysisLock().leave();
   } else {
     reflectParameter(index, plain);
   }

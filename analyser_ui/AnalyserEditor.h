@@ -68,6 +68,7 @@ class CVUMeter_Stereo;
 const char* HostInterfaceName(int32_t hostKind);
 
 class AnalyserEditor : public Gui::EditorBase,
+                       public IAnalyserEditor,
                        public Gui::CControlListener,
                        public Update::IUpdateSessionListener,
                        public Gui::IScopeSyncTarget {
@@ -98,14 +99,17 @@ class AnalyserEditor : public Gui::EditorBase,
   // Gui::IScopeSyncTarget (the scope's Sync commit, GUI thread).
   void commitSyncLine(float dMs, float visibleMs) override;
 
-  // Processor side (EditorSeam.h).
-  void requestPage(int32_t page);
-  void setSampleRate(float hz);
-  void setBlockSize(int32_t frames);
-  void setTempo(float bpm);
-  void setSyncPeriod(float ms);
-  void updateMeterViews(int32_t frames);
-  void updateSpectrumViews();
+  // IAnalyserEditor: the processor's calls (EditorSeam.h).
+  Framework::IPluginEditor& pluginEditor() override { return *this; }
+  bool windowOpen() override { return isOpen(); }
+  void showParameter(Framework::IPluginParameter* parameter) override { parameterChanged(parameter, nullptr); }
+  void requestPage(int32_t page) override;
+  void setSampleRate(float hz) override;
+  void setBlockSize(int32_t frames) override;
+  void setTempo(float bpm) override;
+  void setSyncPeriod(float ms) override;
+  void updateMeterViews(int32_t frames) override;
+  void updateSpectrumViews() override;
 
   // The Stereofield page's container and views, added to the frame; null
   // without a frame.

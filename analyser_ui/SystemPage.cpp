@@ -132,7 +132,9 @@ void CSystemPage::draw(CDrawContext* context) {
 
 int32_t CSystemPage::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
   if (!(buttons & kLeftButtonBit)) return 0;
-  if (Inside(threadingBoxRect_, where)) {
+  // The switch is its box and its label: a click on "Threaded processing"
+  // toggles as a click on the box does.
+  if (Inside(threadingBoxRect_, where) || Inside(threadingLabelRect_, where)) {
     if (processor_ != nullptr) processor_->setThreadingEnabled(!processor_->isThreadingEnabled());
     setDirty(true);
     return 1;

@@ -575,7 +575,7 @@ void BM_HandOver(benchmark::State& state) {
   for (auto _ : state) {
     rig.feed();
     rig.editor->idle();
-    Core::ScopedLock analysis(rig.processor->analysisLock());
+    const auto analysis = rig.processor->holdAnalysis();
     const int32_t frames = std::max(1, rig.processor->results().chunkFrames);
     const auto t0 = Clock::now();
     if (kind == 2)

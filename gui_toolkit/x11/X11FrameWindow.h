@@ -113,6 +113,17 @@ class FrameWindow final : public IEventTarget, public Framework::IWindowEventSou
   // Expose paints nothing until the client invalidates the window.
   static constexpr int kViewableCheckMs = 100;
   bool showing();
+  // The memory of the window's picture when it is width x height (top-down
+  // BGRA), else an unusable buffer. A client whose bitmap is that memory
+  // gets paints that only send (no copy); before writing into it the client
+  // calls aboutToWrite. It stays valid for the window's life, also when the
+  // window is resized (the window then paints from it into a new picture).
+  PixelBuffer lendPixels(int width, int height);
+  void aboutToWrite(const ViewRect& r);
+  // The picture's memory is shared with the server (MIT-SHM), and the round
+  // trips made so far to wait for the server to read it (tests).
+  bool sharedWithServer() const;
+  int serverWaits() const;
   // The host's top-level window: owner of our dialogs and pop-ups.
   WindowId ownerWindow();
 
@@ -156,6 +167,8 @@ class FrameWindow final : public IEventTarget, public Framework::IWindowEventSou
   IFrameWindowClient* client_ = nullptr;
   IFocusHolder* focusHolder_ = nullptr;
   std::unique_ptr<Surface> surface_;
+  std::unique_ptr<Surface> lentSurface_;  // lent to the client, when surface_ is not it any more
+  bool lent_ = false;                     // surface_ is lent to the client
   std::unique_ptr<DropTarget> drop_;
   ClickTracker clicks_;
   bool tracking_ = false;
@@ -166,7 +179,7 @@ class FrameWindow final : public IEventTarget, public Framework::IWindowEventSou
   void shownAgain();
   bool obscured_ = false;          // fully covered, as the last VisibilityNotify said
   bool viewable_ = true;           // mapped with all ancestors, as last asked or told
-  int64_t viewableCheckedUs_ = 0;  // when the server was last asked
+  int64_t viewableCheckedNs_ = 0;  // when the server was last asked
   bool hiddenReported_ = false;    // showing() said no since the window was last seen
   bool stale_ = false;             // shown again, the client's whole redraw not painted yet
   int paints_ = 0;

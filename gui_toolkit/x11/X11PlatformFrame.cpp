@@ -155,6 +155,15 @@ void CFrameX11::update() {
 
 bool CFrameX11::isShowing() { return window_ && window_->showing(); }
 
+PixelBuffer CFrameX11::lendPixels(uint32_t width, uint32_t height) {
+  if (!window_ || width > kMaxSurfaceDimension || height > kMaxSurfaceDimension) return {};
+  return window_->lendPixels(int(width), int(height));
+}
+
+void CFrameX11::aboutToDraw(const ViewRect& r) {
+  if (window_) window_->aboutToWrite(r);
+}
+
 void CFrameX11::windowShownAgain() {
   if (frame_ != nullptr) frame_->setDirty(true);
 }
