@@ -25,7 +25,6 @@ constexpr ViewRect kInputMeterRect(10, 56, 135, 431);
 constexpr ViewRect kPageRect(145, 56, 990, 431);
 constexpr ViewRect kSystemPageRect(10, 56, 990, 431);
 constexpr ViewRect kPageViewRect(0, 0, 845, 375);
-constexpr uint32_t kParameterBits = (1u << kParameterCount) - 1u;
 
 struct PageButton {
   const char* image;

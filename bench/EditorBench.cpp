@@ -160,7 +160,6 @@ constexpr PageCase kPages[] = {{"Ruriz", kPageRuriz},
                                {"Waterfall", kPageSpectrum, true, 0.0f},
                                {"Waterfall", kPageSpectrum, true, 0.65f},
                                {"Waterfall", kPageSpectrum, true, 1.0f}};
-constexpr int32_t kPageCaseCount = int32_t(sizeof kPages / sizeof kPages[0]);
 constexpr int32_t kStereofieldCase = 3;
 constexpr int32_t kWaterfallCase = 2;
 // Every page and drawing mode the editor's cost is judged on.

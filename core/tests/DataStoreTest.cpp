@@ -156,6 +156,7 @@ struct HostileCase {
 
 Bytes Record(const std::string& name, const std::string& data) {
   Bytes r = {'s', 'u', 'b', 'c', 0, static_cast<unsigned char>(name.size())};
+  r.reserve(r.size() + name.size() + 4 + data.size());
   r.insert(r.end(), name.begin(), name.end());
   const uint32_t s = uint32_t(data.size());
   for (int i = 0; i < 4; ++i) r.push_back(static_cast<unsigned char>(s >> (8 * i)));

@@ -18,7 +18,7 @@ struct Plugin : Framework::IPluginBase {
   Plugin() {
     for (int i = 0; i < 26; ++i) {
       Framework::ParameterDefinition d;
-      d.key = "P" + std::to_string(i);
+      d.key = 'P' + std::to_string(i);
       d.name = i == 0 ? "Freeze Ruriz" : "Parameter " + std::to_string(i);
       d.hostVisible = i % 3 == 0;
       d.displayType = i == 0 ? Framework::kDisplaySwitch : Framework::kDisplayDecibel;

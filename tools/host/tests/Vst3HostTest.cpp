@@ -116,6 +116,7 @@ TEST(Vst3Host, StateRoundTripAndHostileStatesRefused) {
     // saved blob cut short at every length, random bytes, flipped bytes.
     for (size_t n = 1; n + 8 < state.size(); ++n) {
       auto rec = Header(static_cast<uint32_t>(n));
+      rec.reserve(rec.size() + n);
       rec.insert(rec.end(), state.begin() + 8, state.begin() + 8 + static_cast<long>(n));
       p->loadState(rec);
     }
@@ -128,6 +129,7 @@ TEST(Vst3Host, StateRoundTripAndHostileStatesRefused) {
         body[rng() % body.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
       }
       auto rec = Header(static_cast<uint32_t>(body.size()));
+      rec.reserve(rec.size() + body.size());
       rec.insert(rec.end(), body.begin(), body.end());
       p->loadState(rec);
     }
