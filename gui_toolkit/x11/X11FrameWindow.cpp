@@ -111,7 +111,14 @@ void FrameWindow::dispatchEvents() {
   // A host ticks its editors every few milliseconds: a tick with no event
   // waiting reads nothing and flushes nothing (requests made outside event
   // handling are flushed where they are made).
-  if (!damaged_ && !connection_->eventsMayBeWaiting()) return;
+  if (!damaged_) {
+    // While the window cannot be seen no input can reach it: the socket is
+    // looked at on every kUnseenPollDivider-th call only (its being shown
+    // again waits a few ticks at most; a host that calls because the
+    // descriptor is readable calls again at once and gets it read).
+    if (hiddenReported_ && ++unseenCalls_ % kUnseenPollDivider != 0) return;
+    if (!connection_->eventsMayBeWaiting()) return;
+  }
   connection_->dispatchPending();
   if (damaged_) {
     damaged_ = false;

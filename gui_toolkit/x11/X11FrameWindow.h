@@ -181,7 +181,9 @@ class FrameWindow final : public IEventTarget, public Framework::IWindowEventSou
   bool viewable_ = true;           // mapped with all ancestors, as last asked or told
   int64_t viewableCheckedNs_ = 0;  // when the server was last asked
   bool hiddenReported_ = false;    // showing() said no since the window was last seen
-  bool stale_ = false;             // shown again, the client's whole redraw not painted yet
+  static constexpr uint32_t kUnseenPollDivider = 4;
+  uint32_t unseenCalls_ = 0;  // dispatchEvents calls while hidden
+  bool stale_ = false;        // shown again, the client's whole redraw not painted yet
   int paints_ = 0;
   void* parentKey_ = nullptr;
 };
