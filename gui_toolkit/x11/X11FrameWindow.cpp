@@ -432,10 +432,13 @@ void FrameWindow::onKey(XEvent& event, bool press) {
   KeySym keysym = NoSymbol;
   XLookupString(&e, text, sizeof text, &keysym, nullptr);
   const uint8_t virt = LibraryKeyForKeysym(keysym);
+  // The character a key types (our dialogs' fields read it); keys with
+  // Control or Alt held carry their symbol's character as well.
+  const uint32_t character = CodePointForKeysym(keysym);
   bool handled = false;
-  if (virt != 0 && client_ != nullptr) {
+  if ((virt != 0 || character != 0) && client_ != nullptr) {
     KeyRecord key;
-    key.character = 0;  // the window does not translate characters
+    key.character = int32_t(character);
     key.virt = virt;
     key.modifier = KeyModifiersFromState(e.state);
     handled = press ? client_->windowKeyDown(key) : client_->windowKeyUp(key);
