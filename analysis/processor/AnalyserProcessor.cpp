@@ -876,10 +876,10 @@ void AnalyserProcessor::parameterChanged(Framework::IPluginParameter* parameter)
   onParameterChanged(parameter, static_cast<double>(parameter->getValue()), 0);
 }
 
-void AnalyserProcessor::unfreezeOnChange(bool changed) {
+Framework::IPluginParameter* AnalyserProcessor::unfreezeOnChange(bool changed) {
   // A restore sets every saved value, the freeze switch included.
-  if (!changed || !scopeFrozen_ || restoring_.load()) return;
-  if (Framework::IPluginParameter* freeze = parameterByIndex_[kParamScopeFreeze]) freeze->setPlain(0.0f);
+  if (!changed || !scopeFrozen_ || restoring_.load()) return nullptr;
+  return parameterByIndex_[kParamScopeFreeze];
 }
 
 Framework::IPluginParameter* AnalyserProcessor::essSwitch(int32_t index, double v) {
@@ -930,49 +930,49 @@ void AnalyserProcessor::onParameterChanged(Framework::IPluginParameter* paramete
       case kParamChannelMode: {
         const int32_t old = scopeChannelMode_;
         scopeChannelMode_ = ClampToRow(kParamChannelMode, asInt);
-        unfreezeOnChange(old != scopeChannelMode_);
+        turnOff = unfreezeOnChange(old != scopeChannelMode_);
         break;
       }
       case kParamSyncMode: {
         const int32_t old = results_.syncMode;
         results_.syncMode = ClampToRow(kParamSyncMode, asInt);
         updateScopeSync();
-        unfreezeOnChange(old != results_.syncMode);
+        turnOff = unfreezeOnChange(old != results_.syncMode);
         break;
       }
       case kParamSyncBeatTime: {
         const int32_t old = syncBeatIndex_;
         syncBeatIndex_ = ClampToRow(kParamSyncBeatTime, asInt);
         updateScopeSync();
-        unfreezeOnChange(old != syncBeatIndex_);
+        turnOff = unfreezeOnChange(old != syncBeatIndex_);
         break;
       }
       case kParamSyncPitch: {
         const int32_t old = syncPitchNote_;
         syncPitchNote_ = asInt;
         updateScopeSync();
-        unfreezeOnChange(old != syncPitchNote_);
+        turnOff = unfreezeOnChange(old != syncPitchNote_);
         break;
       }
       case kParamSyncFrequency: {
         const float old = syncFrequencyHz_;
         syncFrequencyHz_ = static_cast<float>(v);
         updateScopeSync();
-        unfreezeOnChange(old != syncFrequencyHz_);
+        turnOff = unfreezeOnChange(old != syncFrequencyHz_);
         break;
       }
       case kParamVisibleTimeMs: {
         const float old = visibleTimeMs_;
         visibleTimeMs_ = static_cast<float>(v);
         updateScopeSync();
-        unfreezeOnChange(old != visibleTimeMs_);
+        turnOff = unfreezeOnChange(old != visibleTimeMs_);
         break;
       }
       case kParamVisibleTimeMultiplier: {
         const int32_t old = syncMultiplier_;
         syncMultiplier_ = asInt;
         updateScopeSync();
-        unfreezeOnChange(old != syncMultiplier_);
+        turnOff = unfreezeOnChange(old != syncMultiplier_);
         break;
       }
       case kParamScopeFreeze: scopeFrozen_ = IsSwitchOn(v); break;

@@ -216,7 +216,9 @@ class AnalyserProcessor : public Framework::IPluginBase,
   // Starts fetching what the analysis of a record's first frames touches.
   void prefetchForRecord(const float* left, const float* right, int32_t length) const;
   void feedScope(int32_t frames);
-  void unfreezeOnChange(bool changed);
+  // The freeze switch to turn off when a scope setting changed while frozen
+  // (analysis lock held; its caller turns it off), else null.
+  Framework::IPluginParameter* unfreezeOnChange(bool changed);
   // The 'Ess' switch at index set to v (analysis lock held); a switch turned
   // on answers the other one, which its caller turns off.
   Framework::IPluginParameter* essSwitch(int32_t index, double v);
