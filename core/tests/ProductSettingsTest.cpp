@@ -59,8 +59,8 @@ TEST_F(SettingsFixture, KeyPath) { EXPECT_STREQ(settings.keyPath(), "Software\\R
 // can add or change another entry.
 TEST_F(SettingsFixture, AcceptedValuesReadBackWholeAndCannotInject) {
   const std::string emoji = "\xF0\x9F\x8E\xB5";
-  std::string maxEmoji;
-  for (int i = 0; i < 129; ++i) maxEmoji += emoji;
+  std::string maxEmoji = "x";
+  for (int i = 0; i < 2047; ++i) maxEmoji += emoji;
   const std::vector<std::string> values = {
       "TRUE",
       "/home/u/Presets/Bass\\Lead",
@@ -72,7 +72,8 @@ TEST_F(SettingsFixture, AcceptedValuesReadBackWholeAndCannotInject) {
       "trailing\r",
       "Grüße 音楽 " + emoji,
       std::string(258, 'x'),
-      maxEmoji,  // 258 UTF-16 units
+      std::string(1, '/').append(4094, 'x'),  // a path of PATH_MAX - 1 bytes
+      maxEmoji,                               // 4095 UTF-16 units
   };
   for (size_t i = 0; i < values.size(); ++i) {
     const std::string name = "Value" + std::to_string(i);
@@ -93,8 +94,8 @@ TEST_F(SettingsFixture, AcceptedValuesReadBackWholeAndCannotInject) {
 
 TEST_F(SettingsFixture, RefusesWhatCouldNotReadBackWhole) {
   std::string tooManyUnits;
-  for (int i = 0; i < 130; ++i) tooManyUnits += "\xF0\x9F\x8E\xB5";
-  const std::vector<std::string> refused = {"", std::string(259, 'x'), tooManyUnits, "bad \xC3 byte", "\xED\xA0\x80"};
+  for (int i = 0; i < 2048; ++i) tooManyUnits += "\xF0\x9F\x8E\xB5";
+  const std::vector<std::string> refused = {"", std::string(4096, 'x'), tooManyUnits, "bad \xC3 byte", "\xED\xA0\x80"};
   ASSERT_TRUE(settings.setString("Kept", "old"));
   for (const std::string& v : refused) EXPECT_FALSE(settings.setString("Kept", v.c_str())) << v.size();
   EXPECT_EQ(get("Kept"), "old");
@@ -135,7 +136,7 @@ TEST_F(SettingsFixture, DefaultsAreWrittenOnlyWhenNotEmpty) {
 TEST_F(SettingsFixture, DamagedUserFile) {
   std::filesystem::create_directories(t / "user/RIZEVODER");
   TempFolder::Write(userFile(), "garbage without separator\n=no name\n\n#THREADING=FALSE\nLong=" +
-                                    std::string(300, 'y') + "\nGood=yes\\nno");
+                                    std::string(4096, 'y') + "\nGood=yes\\nno");
   EXPECT_EQ(get("Good"), "yes\nno");
   EXPECT_EQ(get("THREADING", "TRUE"), "TRUE");
   bool found = true;
@@ -163,7 +164,7 @@ TEST_F(SettingsFixture, TwoProcessesShareTheStore) {
       Core::ProductSettings own("RIZEVODER", "ZOV Azido");
       bool ok = true;
       for (int i = 0; i < kWrites; ++i) {
-        const std::string name = "p" + std::to_string(k) + "_" + std::to_string(i);
+        const std::string name = std::string("p").append(std::to_string(k)).append("_").append(std::to_string(i));
         ok = own.setString(name.c_str(), name.c_str()) && ok;
         ok = own.setString("Shared", k == 0 ? "zero" : "one") && ok;
       }
@@ -178,7 +179,7 @@ TEST_F(SettingsFixture, TwoProcessesShareTheStore) {
   }
   for (int k = 0; k < 2; ++k)
     for (int i = 0; i < kWrites; ++i) {
-      const std::string name = "p" + std::to_string(k) + "_" + std::to_string(i);
+      const std::string name = std::string("p").append(std::to_string(k)).append("_").append(std::to_string(i));
       EXPECT_EQ(get(name.c_str()), name);
     }
   const std::string shared = get("Shared");
@@ -197,7 +198,7 @@ TEST_F(SettingsFixture, ThreadsOfOneProcessShareTheStore) {
     threads.emplace_back([k] {
       Core::ProductSettings own("RIZEVODER", "ZOV Azido");
       for (int i = 0; i < kWrites; ++i) {
-        const std::string name = "t" + std::to_string(k) + "_" + std::to_string(i);
+        const std::string name = std::string("t").append(std::to_string(k)).append("_").append(std::to_string(i));
         own.setString(name.c_str(), name.c_str());
         char out[64];
         own.getString("THREADING", out, "TRUE");
@@ -207,7 +208,7 @@ TEST_F(SettingsFixture, ThreadsOfOneProcessShareTheStore) {
   for (auto& t : threads) t.join();
   for (int k = 0; k < kThreads; ++k)
     for (int i = 0; i < kWrites; ++i) {
-      const std::string name = "t" + std::to_string(k) + "_" + std::to_string(i);
+      const std::string name = std::string("t").append(std::to_string(k)).append("_").append(std::to_string(i));
       EXPECT_EQ(get(name.c_str()), name);
     }
   EXPECT_EQ(get("THREADING"), "TRUE");
