@@ -51,7 +51,7 @@ TEST(GlyphEngine, SignatureNamesFaceModeSizeHintingFlipAndTransform) {
   const int stamp = e.changeStamp();
   e.setHinting(2);
   std::string changed = expected;
-  changed.replace(changed.find(":768x11520,1,1") + 11, 1, "2");
+  changed[changed.find(":768x11520,1,1") + 11] = '2';
   EXPECT_EQ(e.fontSignature(), changed);
   EXPECT_EQ(e.changeStamp(), stamp + 1);
 }
