@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "analyser_ui/DisplayControl.h"
-#include "analyser_ui/SpectrumBands.h"
+#include "analysis/displays/SpectrumBands.h"
 #include "gui_toolkit/graphics/RenderPool.h"
 #include "gui_toolkit/views/TimerService.h"
 
@@ -37,6 +37,19 @@ class IPluginParameter;
 }
 
 namespace Gui {
+
+// The spectrum's model (SpectrumBands.h) belongs to the analysis.
+using Analysis::kAnalyserBandCount;
+using Analysis::kSpectrumFloorDb;
+using Analysis::kSpectrumTopDb;
+using Analysis::kWaterfallColumns;
+using Analysis::kWaterfallRows;
+using Analysis::RaisedCosine;
+using Analysis::SpectrumBand;
+using Analysis::SpectrumBandData;
+using Analysis::SpectrumBandEdges;
+using Analysis::SpectrumBandEnergy;
+using Analysis::SpectrumBandPeak;
 
 // "%s%d" of the note name and octave of a frequency (440 Hz: "A1"); "-" for
 // a frequency that is not finite or not above 0.

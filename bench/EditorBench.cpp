@@ -1,34 +1,41 @@
 // The analyser's editor with live data (a music-like signal playing through
-// the analyser, inline analysis unless stated). Pages are named Ruriz,
-// Spectrum, Waterfall (the Spectrum page drawing its waterfall), Stereofield
-// and System.
+// the analyser, inline analysis unless stated). Pages: Ruriz, Spectrum (the
+// line), Bands32 and Bands128 (the Spectrum page in band mode), Waterfall
+// (the Spectrum page drawing its waterfall; with /rotate:<%> at rotate 0,
+// 0.65 and 1), Stereofield and System.
 //
 // Run under an X server (xvfb-run -a) and the editor opens in a real X11
 // window, so that presents include the copy to the window; without DISPLAY
 // (or with ZOV_BENCH_HEADLESS=1) the frame is headless. The label says which.
 //
-// BM_FullFrame/page:<page>/rate:<Hz> (and page:Waterfall/rotate:<%>/rate:48000
-//   at rotate 0, 0.65 and 1): the whole 1100 x 730 frame rendered
+// BM_FullFrame/page:<page>/rate:<Hz>: the whole 1100 x 730 frame rendered
 //   into the offscreen bitmap (every view drawn), after three seconds of
 //   live audio and idle ticks (the pictures' steady state) and then after a
 //   512-frame host block was analysed and handed over. The waterfall's
-//   middle ribbons are drawn by the render pool's threads as well as the
+//   middle ribbons may be drawn by the render pool's threads as well as the
 //   GUI thread, so one clock does not tell the cost: the benchmark's time
 //   (its headline) and wall_median_ms are the wall time of the drawRect,
 //   median_ms and p99_ms the GUI thread's CPU clock over it, cpu_all_ms the
 //   median of the process's CPU clock over it (all threads: GUI, render
-//   pool; the analysis is inline and idle then); with a window also push_ms
-//   (CPU of copying the whole frame to the window). On a shared machine the
-//   wall time includes waiting for a core.
+//   pool; the analysis is inline and idle then): the CPU of a whole frame.
+//   With a window also push_ms (CPU of copying the whole frame to the
+//   window). On a shared machine the wall time includes waiting for a core.
 // BM_GuiThread/page:<page>/rate:<Hz>/block:<frames>: the editor open, the
 //   audio thread feeding host blocks at real-time pace, the GUI thread
 //   ticking the framework's idle list every millisecond (the host's idle
 //   interval, window events dispatched first) and presenting as the frame
-//   paces it. Counters: gui_pct (the GUI thread's CPU clock per second of
-//   audio, percent of one core), render_pct (the render pool's threads' CPU
-//   clocks, the same way), presents_per_s, ticks_per_s,
-//   present_kpx (thousands of pixels drawn per present), process_p999_us,
-//   process_max_us.
+//   paces it (at most 60 a second). Counters, per second of audio in
+//   percent of one core: gui_pct (the GUI thread's CPU clock, the host's
+//   own loop included), render_pct (the render pool's threads), total_pct
+//   (their sum), tick_pct (the GUI thread's CPU inside the host's idle
+//   calls, plus render_pct: the editor's share, net of the host's loop);
+//   presents_per_s, ticks_per_s, frame_cpu_ms (GUI and render CPU per
+//   present, ms), present_kpx (thousands of pixels drawn per present),
+//   process_p999_us, process_max_us.
+// BM_HiddenWindow/page:<page>/rate:<Hz>: as BM_GuiThread (256-frame
+//   blocks), but after the warm-up the host unmaps its window (the editor's
+//   goes with it), and the measurement starts a second later: what an
+//   editor nobody can see costs. The same counters.
 // BM_IdleTick/page:<page>: one tick of the idle list with nothing dirty
 //   (audio stopped, the pictures settled); counters median_us, p99_us (CPU
 //   clock), wall_median_us,
@@ -70,6 +77,7 @@
 #include "analyser_ui/LevelMeter.h"
 #include "analyser_ui/Spectrum.h"
 #include "analysis/processor/AnalyserProcessor.h"
+#include "gui_toolkit/graphics/PngEncoder.h"
 #include "gui_toolkit/graphics/RenderPool.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/x11/X11PlatformFrame.h"
@@ -105,6 +113,15 @@ class HostWindow {
     XCloseDisplay(display_);
   }
   void* parent() const { return display_ != nullptr ? reinterpret_cast<void*>(uintptr_t(window_)) : nullptr; }
+  // The host hides its window (and with it the editor's) or shows it again.
+  void setShown(bool shown) {
+    if (display_ == nullptr) return;
+    if (shown)
+      XMapWindow(display_, window_);
+    else
+      XUnmapWindow(display_, window_);
+    XSync(display_, 0);
+  }
   const char* label() const { return display_ != nullptr ? "x11" : "headless"; }
 
  private:
@@ -123,19 +140,30 @@ double Micros(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::micro>(b - a).count();
 }
 
+// A page as the benchmarks show it: the editor's page and, on the Spectrum
+// page, the drawing mode (the line, bands, or the waterfall at a rotation).
 struct PageCase {
   const char* name;
   int32_t page;
-  bool waterfall;
+  bool waterfall = false;
+  float rotate = -1.0f;  // the waterfall's rotation; negative: as the editor opens
+  int32_t bands = -1;    // band mode with 8 << bands bands; negative: the line
 };
-constexpr PageCase kPages[] = {{"Ruriz", kPageRuriz, false},
-                               {"Spectrum", kPageSpectrum, false},
+constexpr PageCase kPages[] = {{"Ruriz", kPageRuriz},
+                               {"Spectrum", kPageSpectrum},
                                {"Waterfall", kPageSpectrum, true},
-                               {"Stereofield", kPageStereofield, false},
-                               {"System", kPageSystem, false}};
+                               {"Stereofield", kPageStereofield},
+                               {"System", kPageSystem},
+                               {"Bands32", kPageSpectrum, false, -1.0f, 2},
+                               {"Bands128", kPageSpectrum, false, -1.0f, 4},
+                               {"Waterfall", kPageSpectrum, true, 0.0f},
+                               {"Waterfall", kPageSpectrum, true, 0.65f},
+                               {"Waterfall", kPageSpectrum, true, 1.0f}};
 constexpr int32_t kPageCaseCount = int32_t(sizeof kPages / sizeof kPages[0]);
 constexpr int32_t kStereofieldCase = 3;
 constexpr int32_t kWaterfallCase = 2;
+// Every page and drawing mode the editor's cost is judged on.
+constexpr int32_t kMatrix[] = {0, 1, 5, 6, 7, 8, 9, 3, 4};
 
 // An analyser, its editor and a signal to feed it. The editor opens on the
 // constructing thread unless openNow is false (openEditor opens it on the
@@ -149,6 +177,11 @@ struct Rig {
     plugin->setSampleRate(rate);
     plugin->setBlockSize(block);
     plugin->getParameter(kParamDrawWaterfall)->setPlain(page.waterfall ? 1.0f : 0.0f);
+    if (page.page == kPageSpectrum && !page.waterfall) {
+      plugin->getParameter(kParamDrawLine)->setPlain(page.bands < 0 ? 1.0f : 0.0f);
+      if (page.bands >= 0) plugin->getParameter(kParamNumBands)->setPlain(float(page.bands));
+    }
+    if (page.rotate >= 0.0f) plugin->getParameter(kParamRotate)->setPlain(page.rotate);
     editor = static_cast<AnalyserEditor*>(processor->getEditor());
     out[0].resize(size_t(block));
     out[1].resize(size_t(block));
@@ -229,13 +262,16 @@ void Report(benchmark::State& state, std::vector<double>& times, double scale, c
   state.counters[p99] = Percentile(times, 0.99) * scale;
 }
 
-std::string PageName(const PageCase& page) { return std::string("page:") + page.name; }
+std::string PageName(const PageCase& page) {
+  std::string name = std::string("page:") + page.name;
+  if (page.rotate >= 0.0f) name += "/rotate:" + std::to_string(int(page.rotate * 100.0f + 0.5f)) + "%";
+  return name;
+}
 
 // ------------------------------------------------------------ full frame
 
-void BM_FullFrame(benchmark::State& state, int32_t pageCase, double rate, float rotate = -1.0f) {
+void BM_FullFrame(benchmark::State& state, int32_t pageCase, double rate) {
   Rig rig(rate, kPages[pageCase]);
-  if (rotate >= 0.0f) rig.plugin->getParameter(kParamRotate)->setPlain(rotate);
   rig.playLive(3.0);
   std::vector<double> times, walls, pushes, all;
   Gui::CFrame& frame = rig.frame();
@@ -279,27 +315,56 @@ struct LiveResult {
   double audioSeconds = 0.0;
   double guiCpuSeconds = 0.0;
   double renderCpuSeconds = 0.0;
+  double tickCpuSeconds = 0.0;  // the GUI thread's CPU inside the host's ticks
   int64_t ticks = 0;
   int64_t presents = 0;
   double pixels = 0.0;
 };
 
+// How a live run treats the editor's window.
+struct LiveOptions {
+  bool open = true;     // a GUI thread opens the editor
+  bool ticking = true;  // and ticks the idle list every millisecond
+  bool hidden = false;  // the host hides its window after the warm-up
+  std::string shot;     // the benchmark's name: a picture of the frame at the end
+};
+
+// With ZOV_BENCH_SHOTS=DIR, the frame's bitmap as the run left it goes to
+// DIR/<name>.png (the name's slashes and colons as underscores), so that
+// one can see what a run drew.
+void SaveShot(Gui::CFrame& frame, const std::string& name) {
+  const char* dir = std::getenv("ZOV_BENCH_SHOTS");
+  if (dir == nullptr || dir[0] == 0 || name.empty()) return;
+  Gui::CWin32Bitmap* bitmap = frame.getOffscreenBitmap();
+  if (bitmap == nullptr) return;
+  const PixelBuffer b = bitmap->topDownBuffer();
+  std::vector<uint8_t> png;
+  if (!Gui::EncodePngPremultiplied(b.firstRow, b.width, b.height, b.stride, png)) return;
+  std::string file = name;
+  for (char& c : file)
+    if (c == '/' || c == ':' || c == '%') c = '_';
+  Gui::WriteFileBytes(std::string(dir) + "/" + file + ".png", png);
+}
+
 // Audio at real-time pace on this thread for `seconds` (after three seconds
-// of warm-up: the pictures' steady state); with open, a GUI thread opens the editor, ticks the idle list
-// every millisecond and measures its own CPU clock over the same stretch.
-LiveResult LiveRun(Rig& rig, bool open, double seconds, bool ticking = true) {
+// of warm-up: the pictures' steady state); with open, a GUI thread opens the
+// editor, ticks the idle list every millisecond and measures its own CPU
+// clock over the same stretch. Hidden: the host's window is unmapped after
+// the warm-up, a second passes, then the measurement runs; the window is
+// shown again at the end.
+LiveResult LiveRun(Rig& rig, double seconds, const LiveOptions& options = {}) {
   LiveResult result;
   std::atomic<int> phase{0};  // 0 warm-up, 1 measuring, 2 stop
-  std::atomic<bool> ready{!open};
+  std::atomic<bool> ready{!options.open};
   std::thread gui;
-  if (open) {
+  if (options.open) {
     gui = std::thread([&] {
       rig.openEditor();
       ready = true;
       Gui::CFrame& frame = rig.frame();
       auto tick = Clock::now();
       bool measuring = false;
-      double cpu0 = 0.0, render0 = 0.0;
+      double cpu0 = 0.0, render0 = 0.0, inTicks = 0.0;
       int64_t ticks = 0, presents0 = 0;
       double pixels0 = 0.0;
       while (phase.load() != 2) {
@@ -310,37 +375,51 @@ LiveResult LiveRun(Rig& rig, bool open, double seconds, bool ticking = true) {
           presents0 = frame.presentCount();
           pixels0 = frame.drawnPixelCount();
         }
-        if (ticking) rig.hostTick();
+        if (options.ticking) {
+          if (measuring) {
+            const double c0 = ThreadCpuSeconds();
+            rig.hostTick();
+            inTicks += ThreadCpuSeconds() - c0;
+          } else {
+            rig.hostTick();
+          }
+        }
         if (measuring) ++ticks;
         tick += std::chrono::milliseconds(1);
         std::this_thread::sleep_until(tick);
       }
       result.guiCpuSeconds = ThreadCpuSeconds() - cpu0;
       result.renderCpuSeconds = RenderPool::instance().helperCpuSeconds() - render0;
+      result.tickCpuSeconds = inTicks;
       result.ticks = ticks;
       result.presents = frame.presentCount() - presents0;
       result.pixels = frame.drawnPixelCount() - pixels0;
+      SaveShot(frame, options.shot);
       rig.editor->close();
     });
     while (!ready.load()) std::this_thread::yield();
     while (!rig.editor->viewsReady()) std::this_thread::yield();
   }
   const Clock::duration block = rig.blockDuration();
-  const int64_t warmBlocks = int64_t(3.0 / std::chrono::duration<double>(block).count());
-  const int64_t blocks = int64_t(seconds / std::chrono::duration<double>(block).count());
+  const double blockSeconds = std::chrono::duration<double>(block).count();
+  const int64_t warmBlocks = int64_t(3.0 / blockSeconds);
+  const int64_t hideBlocks = options.hidden ? int64_t(1.0 / blockSeconds) : 0;
+  const int64_t blocks = int64_t(seconds / blockSeconds);
   result.processUs.reserve(size_t(blocks));
   auto next = Clock::now();
-  for (int64_t i = 0; i < warmBlocks + blocks; ++i) {
-    if (i == warmBlocks) phase = 1;
+  for (int64_t i = 0; i < warmBlocks + hideBlocks + blocks; ++i) {
+    if (options.hidden && i == warmBlocks) Host().setShown(false);
+    if (i == warmBlocks + hideBlocks) phase = 1;
     const auto t0 = Clock::now();
     rig.feed();
-    if (i >= warmBlocks) result.processUs.push_back(Micros(t0, Clock::now()));
+    if (i >= warmBlocks + hideBlocks) result.processUs.push_back(Micros(t0, Clock::now()));
     next += block;
     std::this_thread::sleep_until(next);
   }
-  result.audioSeconds = double(blocks) * std::chrono::duration<double>(block).count();
+  result.audioSeconds = double(blocks) * blockSeconds;
   phase = 2;
   if (gui.joinable()) gui.join();
+  if (options.hidden) Host().setShown(true);
   return result;
 }
 
@@ -352,20 +431,47 @@ void ReportProcess(benchmark::State& state, LiveResult& r, const char* median, c
   state.counters[max] = r.processUs.back();
 }
 
-void BM_GuiThread(benchmark::State& state, int32_t pageCase, double rate, int32_t block) {
-  Rig rig(rate, kPages[pageCase], false, block, false);
-  LiveResult r;
-  for (auto _ : state) {
-    r = LiveRun(rig, true, 3.0);
-    state.SetIterationTime(r.audioSeconds);
-  }
-  state.counters["gui_pct"] = 100.0 * r.guiCpuSeconds / r.audioSeconds;
-  state.counters["render_pct"] = 100.0 * r.renderCpuSeconds / r.audioSeconds;
+// The live editor's counters (see the banner).
+void ReportLive(benchmark::State& state, LiveResult& r) {
+  const double gui = 100.0 * r.guiCpuSeconds / r.audioSeconds, render = 100.0 * r.renderCpuSeconds / r.audioSeconds;
+  state.counters["gui_pct"] = gui;
+  state.counters["render_pct"] = render;
+  state.counters["total_pct"] = gui + render;
+  state.counters["tick_pct"] = 100.0 * r.tickCpuSeconds / r.audioSeconds + render;
   state.counters["presents_per_s"] = double(r.presents) / r.audioSeconds;
   state.counters["ticks_per_s"] = double(r.ticks) / r.audioSeconds;
+  state.counters["frame_cpu_ms"] =
+      r.presents > 0 ? 1e3 * (r.guiCpuSeconds + r.renderCpuSeconds) / double(r.presents) : 0.0;
   state.counters["present_kpx"] = r.presents > 0 ? r.pixels / double(r.presents) * 1e-3 : 0.0;
   ReportProcess(state, r, nullptr, "process_p999_us", "process_max_us");
   state.SetLabel(Host().label());
+}
+
+void BM_GuiThread(benchmark::State& state, int32_t pageCase, double rate, int32_t block) {
+  Rig rig(rate, kPages[pageCase], false, block, false);
+  LiveResult r;
+  LiveOptions options;
+  options.shot = "GuiThread/" + PageName(kPages[pageCase]) + "/rate:" + std::to_string(int(rate)) +
+                 "/block:" + std::to_string(block);
+  for (auto _ : state) {
+    r = LiveRun(rig, 3.0, options);
+    state.SetIterationTime(r.audioSeconds);
+  }
+  ReportLive(state, r);
+}
+
+// The same with the host's window hidden: an editor nobody can see.
+void BM_HiddenWindow(benchmark::State& state, int32_t pageCase, double rate) {
+  Rig rig(rate, kPages[pageCase], false, 256, false);
+  LiveResult r;
+  LiveOptions options;
+  options.hidden = true;
+  options.shot = "HiddenWindow/" + PageName(kPages[pageCase]) + "/rate:" + std::to_string(int(rate));
+  for (auto _ : state) {
+    r = LiveRun(rig, 3.0, options);
+    state.SetIterationTime(r.audioSeconds);
+  }
+  ReportLive(state, r);
 }
 
 void BM_ProcessWithEditor(benchmark::State& state, int32_t editor, bool threading, int32_t pageCase) {
@@ -373,7 +479,10 @@ void BM_ProcessWithEditor(benchmark::State& state, int32_t editor, bool threadin
   Rig rig(48000.0, kPages[pageCase], threading, 64, false);
   LiveResult r;
   for (auto _ : state) {
-    r = LiveRun(rig, open, 8.0, editor == 1);
+    LiveOptions options;
+    options.open = open;
+    options.ticking = editor == 1;
+    r = LiveRun(rig, 8.0, options);
     state.SetIterationTime(r.audioSeconds);
   }
   ReportProcess(state, r, "median_us", "p999_us", "max_us");
@@ -483,26 +592,17 @@ BENCHMARK(BM_HandOver)
     ->Unit(benchmark::kMicrosecond);
 
 const bool gRegistered = [] {
-  for (int32_t p = 0; p < kPageCaseCount; ++p)
+  for (int32_t p : kMatrix)
     for (double rate : {48000.0, 96000.0}) {
       const std::string name = "BM_FullFrame/" + PageName(kPages[p]) + "/rate:" + std::to_string(int(rate));
-      benchmark::RegisterBenchmark(name.c_str(), BM_FullFrame, p, rate, -1.0f)
+      benchmark::RegisterBenchmark(name.c_str(), BM_FullFrame, p, rate)
           ->UseManualTime()
           ->Iterations(200)
           ->Unit(benchmark::kMillisecond);
     }
-  // The waterfall page at the rotations the displays' benchmark draws.
-  for (int rotate : {0, 65, 100}) {
-    const std::string name =
-        "BM_FullFrame/" + PageName(kPages[kWaterfallCase]) + "/rotate:" + std::to_string(rotate) + "%/rate:48000";
-    benchmark::RegisterBenchmark(name.c_str(), BM_FullFrame, kWaterfallCase, 48000.0, float(rotate) / 100.0f)
-        ->UseManualTime()
-        ->Iterations(200)
-        ->Unit(benchmark::kMillisecond);
-  }
-  for (int32_t p = 0; p < kPageCaseCount; ++p)
+  for (int32_t p : kMatrix)
     for (double rate : {48000.0, 96000.0})
-      for (int32_t block : {64, 512}) {
+      for (int32_t block : {64, 256, 512}) {
         const std::string name = "BM_GuiThread/" + PageName(kPages[p]) + "/rate:" + std::to_string(int(rate)) +
                                  "/block:" + std::to_string(block);
         benchmark::RegisterBenchmark(name.c_str(), BM_GuiThread, p, rate, block)
@@ -510,7 +610,14 @@ const bool gRegistered = [] {
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
       }
-  for (int32_t p = 0; p < kPageCaseCount; ++p) {
+  for (int32_t p : kMatrix) {
+    const std::string name = "BM_HiddenWindow/" + PageName(kPages[p]) + "/rate:48000";
+    benchmark::RegisterBenchmark(name.c_str(), BM_HiddenWindow, p, 48000.0)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (int32_t p : kMatrix) {
     const std::string name = "BM_IdleTick/" + PageName(kPages[p]);
     benchmark::RegisterBenchmark(name.c_str(), BM_IdleTick, p)
         ->UseManualTime()

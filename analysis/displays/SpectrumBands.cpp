@@ -1,4 +1,4 @@
-#include "analyser_ui/SpectrumBands.h"
+#include "analysis/displays/SpectrumBands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "core/VectorOps.h"
 
-namespace Gui {
+namespace Analysis {
 namespace {
 
 constexpr int kCosineEntries = 65536;
@@ -321,4 +321,4 @@ void SpectrumBandData::tickBands(uint32_t elapsedMs) {
   groupBands(int(elapsedMs));
 }
 
-}  // namespace Gui
+}  // namespace Analysis

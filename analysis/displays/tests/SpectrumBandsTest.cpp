@@ -1,4 +1,4 @@
-#include "analyser_ui/SpectrumBands.h"
+#include "analysis/displays/SpectrumBands.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using Gui::SpectrumBandData;
+using Analysis::SpectrumBandData;
 using Mode = SpectrumBandData::Mode;
 
 // A magnitude vector with every bin at floor and a few bins raised.
@@ -20,28 +20,28 @@ std::vector<float> Vector(int n, std::initializer_list<std::pair<int, float>> ra
 
 TEST(SpectrumBands, EdgesAreLogarithmicFrom20HzToNyquist) {
   float edges[129];
-  Gui::SpectrumBandEdges(44100.0f, 128, edges);
+  Analysis::SpectrumBandEdges(44100.0f, 128, edges);
   EXPECT_FLOAT_EQ(edges[0], 20.0f);
   EXPECT_EQ(edges[128], 22050.0f);
   const double ratio = std::pow(22050.0 / 20.0, 1.0 / 128.0);
   for (int k = 1; k < 128; ++k) EXPECT_NEAR(edges[k] / edges[k - 1], ratio, 1e-5) << k;
   // Below a 40 Hz rate the lowest edge follows Nyquist down (never below 1).
-  Gui::SpectrumBandEdges(10.0f, 8, edges);
+  Analysis::SpectrumBandEdges(10.0f, 8, edges);
   EXPECT_FLOAT_EQ(edges[0], 5.0f);
-  Gui::SpectrumBandEdges(1.0f, 8, edges);
+  Analysis::SpectrumBandEdges(1.0f, 8, edges);
   EXPECT_FLOAT_EQ(edges[0], 1.0f);
 }
 
 TEST(SpectrumBands, PeakAndEnergyBandFunctions) {
   const std::vector<float> levels = Vector(64, {{4, -10.0f}, {5, -10.0f}, {6, -100.0f}});
   // Bins 4..5 (binWidth 10 Hz: 40..60 Hz).
-  EXPECT_FLOAT_EQ(Gui::SpectrumBandPeak(40, 60, 10, levels.data()), -10.0f);
-  EXPECT_NEAR(Gui::SpectrumBandEnergy(40, 60, 10, levels.data()), -10.0f + 10.0f * std::log10(2.0f), 1e-4);
+  EXPECT_FLOAT_EQ(Analysis::SpectrumBandPeak(40, 60, 10, levels.data()), -10.0f);
+  EXPECT_NEAR(Analysis::SpectrumBandEnergy(40, 60, 10, levels.data()), -10.0f + 10.0f * std::log10(2.0f), 1e-4);
   // A range inside one bin reads the bin holding its lower edge; never below -72 in peak mode.
-  EXPECT_FLOAT_EQ(Gui::SpectrumBandPeak(41, 42, 10, levels.data()), -10.0f);
-  EXPECT_FLOAT_EQ(Gui::SpectrumBandPeak(60, 61, 10, levels.data()), -72.0f);
+  EXPECT_FLOAT_EQ(Analysis::SpectrumBandPeak(41, 42, 10, levels.data()), -10.0f);
+  EXPECT_FLOAT_EQ(Analysis::SpectrumBandPeak(60, 61, 10, levels.data()), -72.0f);
   // Several bins at -72 add up to more than -72 in energy mode.
-  EXPECT_GT(Gui::SpectrumBandEnergy(100, 200, 10, levels.data()), -72.0f);
+  EXPECT_GT(Analysis::SpectrumBandEnergy(100, 200, 10, levels.data()), -72.0f);
 }
 
 class BandDataTest : public ::testing::Test {
@@ -72,7 +72,7 @@ TEST_F(BandDataTest, GroupingTakesTheLoudestAnalyserBand) {
   std::vector<float> v = Vector(1024);
   const float bw = data_.binWidth();
   auto raise = [&](int band, float level) {
-    const Gui::SpectrumBand& b = data_.analyserBands()[band];
+    const Analysis::SpectrumBand& b = data_.analyserBands()[band];
     for (int i = int(b.lowFrequency / bw); i <= int(b.highFrequency / bw); ++i) v[size_t(i)] = level;
   };
   raise(100, -20.0f);
@@ -84,7 +84,7 @@ TEST_F(BandDataTest, GroupingTakesTheLoudestAnalyserBand) {
   EXPECT_NEAR(data_.displayBands()[6].level, -20.0f, 0.01);  // analyser bands 96..111
   EXPECT_NEAR(data_.displayBands()[7].level, -5.0f, 0.01);   // 112..127
   EXPECT_NEAR(data_.highestLevel(), -5.0f, 0.01);
-  const Gui::SpectrumBand& top = data_.displayBands()[7];
+  const Analysis::SpectrumBand& top = data_.displayBands()[7];
   EXPECT_FLOAT_EQ(data_.highestFrequency(), std::min(24000.0f, (top.lowFrequency + top.highFrequency) / 2));
   data_.setBandCount(128);
   for (int k = 0; k < 128; ++k) EXPECT_FLOAT_EQ(data_.displayBands()[k].level, data_.analyserBands()[k].level) << k;
@@ -239,11 +239,11 @@ TEST_F(BandDataTest, WaterfallRingWrapsAfter80Lines) {
 }
 
 TEST(SpectrumBands, RaisedCosineTable) {
-  EXPECT_FLOAT_EQ(Gui::RaisedCosine(0.0f), 0.0f);
-  EXPECT_FLOAT_EQ(Gui::RaisedCosine(1.0f), 1.0f);
-  EXPECT_NEAR(Gui::RaisedCosine(0.5f), 0.5f, 1e-4);
-  EXPECT_FLOAT_EQ(Gui::RaisedCosine(2.0f), 1.0f);
-  EXPECT_FLOAT_EQ(Gui::RaisedCosine(-1.0f), 0.0f);
+  EXPECT_FLOAT_EQ(Analysis::RaisedCosine(0.0f), 0.0f);
+  EXPECT_FLOAT_EQ(Analysis::RaisedCosine(1.0f), 1.0f);
+  EXPECT_NEAR(Analysis::RaisedCosine(0.5f), 0.5f, 1e-4);
+  EXPECT_FLOAT_EQ(Analysis::RaisedCosine(2.0f), 1.0f);
+  EXPECT_FLOAT_EQ(Analysis::RaisedCosine(-1.0f), 0.0f);
 }
 
 }  // namespace

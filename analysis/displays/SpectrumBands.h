@@ -21,7 +21,7 @@
 
 #include "core/CriticalSectionLock.h"
 
-namespace Gui {
+namespace Analysis {
 
 constexpr float kSpectrumFloorDb = -72.0f;
 constexpr float kSpectrumTopDb = 9.0f;
@@ -149,4 +149,4 @@ class SpectrumBandData {
   std::atomic<uint64_t> dropped_{0};
 };
 
-}  // namespace Gui
+}  // namespace Analysis
