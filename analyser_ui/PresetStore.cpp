@@ -266,12 +266,14 @@ bool CSingleFXPresetInterface::loadPresetFile(const char* path, void* owner) {
                          path ? path : "");
     return false;
   }
+  host_.parametersReplaced();
   setCurrentPresetName(presetFile_.getName());
   return true;
 }
 
 void CSingleFXPresetInterface::loadDefaultSettings() {
   host_.resetParametersToDefaults();
+  host_.parametersReplaced();
   setCurrentPresetName("Default");
   makeCurrent(-1);
 }

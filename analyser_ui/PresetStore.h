@@ -59,6 +59,10 @@ class IPresetHost {
   // Every parameter back to its default with notifications held back, then
   // each listener told once per parameter.
   virtual void resetParametersToDefaults() = 0;
+  // Every parameter may hold a new value (a preset was loaded, the defaults
+  // restored): the plug-in's host is told to read them all again, since it
+  // keeps the values it last heard of.
+  virtual void parametersReplaced() = 0;
 
  protected:
   ~IPresetHost() = default;

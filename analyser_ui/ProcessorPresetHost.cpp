@@ -17,4 +17,8 @@ void CProcessorPresetHost::resetParametersToDefaults() {
   properties.resumeNotifications();
 }
 
+void CProcessorPresetHost::parametersReplaced() {
+  if (Framework::HostServices* host = processor_.hostCallback) host->parametersChanged(0);
+}
+
 }  // namespace Gui

@@ -78,6 +78,7 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   void setWaterfall(bool on);
   void setDrawLine(bool on);
   void setFrozen(bool on) { frozen_ = on; }
+  bool frozen() const { return frozen_; }
   void setLinearFrequencyScale(bool on) {
     linear_ = on;
     setDirty(true);

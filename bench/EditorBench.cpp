@@ -27,8 +27,9 @@
 //   paces it (at most 60 a second). Counters, per second of audio in
 //   percent of one core: gui_pct (the GUI thread's CPU clock, the host's
 //   own loop included), render_pct (the render pool's threads), total_pct
-//   (their sum), tick_pct (the GUI thread's CPU inside the host's idle
-//   calls, plus render_pct: the editor's share, net of the host's loop);
+//   (their sum), loop_pct (the host's loop alone: the same thread with the
+//   same sleeps for a second after the run, no ticks), tick_pct (gui_pct
+//   less loop_pct, plus render_pct: the editor's share, net of the host);
 //   presents_per_s, ticks_per_s, frame_cpu_ms (GUI and render CPU per
 //   present, ms), present_kpx (thousands of pixels drawn per present),
 //   process_p999_us, process_max_us.
@@ -315,7 +316,7 @@ struct LiveResult {
   double audioSeconds = 0.0;
   double guiCpuSeconds = 0.0;
   double renderCpuSeconds = 0.0;
-  double tickCpuSeconds = 0.0;  // the GUI thread's CPU inside the host's ticks
+  double loopCpuPerSecond = 0.0;  // the GUI thread's loop without the editor's ticks
   int64_t ticks = 0;
   int64_t presents = 0;
   double pixels = 0.0;
@@ -364,7 +365,7 @@ LiveResult LiveRun(Rig& rig, double seconds, const LiveOptions& options = {}) {
       Gui::CFrame& frame = rig.frame();
       auto tick = Clock::now();
       bool measuring = false;
-      double cpu0 = 0.0, render0 = 0.0, inTicks = 0.0;
+      double cpu0 = 0.0, render0 = 0.0;
       int64_t ticks = 0, presents0 = 0;
       double pixels0 = 0.0;
       while (phase.load() != 2) {
@@ -375,22 +376,24 @@ LiveResult LiveRun(Rig& rig, double seconds, const LiveOptions& options = {}) {
           presents0 = frame.presentCount();
           pixels0 = frame.drawnPixelCount();
         }
-        if (options.ticking) {
-          if (measuring) {
-            const double c0 = ThreadCpuSeconds();
-            rig.hostTick();
-            inTicks += ThreadCpuSeconds() - c0;
-          } else {
-            rig.hostTick();
-          }
-        }
+        if (options.ticking) rig.hostTick();
         if (measuring) ++ticks;
         tick += std::chrono::milliseconds(1);
         std::this_thread::sleep_until(tick);
       }
       result.guiCpuSeconds = ThreadCpuSeconds() - cpu0;
       result.renderCpuSeconds = RenderPool::instance().helperCpuSeconds() - render0;
-      result.tickCpuSeconds = inTicks;
+      // The host's loop alone (the same sleeps, no ticks) for a second: what
+      // the thread costs without the editor, taken off for tick_pct.
+      if (options.ticking) {
+        const double loop0 = ThreadCpuSeconds();
+        const auto end = tick + std::chrono::seconds(1);
+        while (tick < end) {
+          tick += std::chrono::milliseconds(1);
+          std::this_thread::sleep_until(tick);
+        }
+        result.loopCpuPerSecond = ThreadCpuSeconds() - loop0;
+      }
       result.ticks = ticks;
       result.presents = frame.presentCount() - presents0;
       result.pixels = frame.drawnPixelCount() - pixels0;
@@ -437,7 +440,8 @@ void ReportLive(benchmark::State& state, LiveResult& r) {
   state.counters["gui_pct"] = gui;
   state.counters["render_pct"] = render;
   state.counters["total_pct"] = gui + render;
-  state.counters["tick_pct"] = 100.0 * r.tickCpuSeconds / r.audioSeconds + render;
+  state.counters["loop_pct"] = 100.0 * r.loopCpuPerSecond;
+  state.counters["tick_pct"] = std::max(0.0, gui - 100.0 * r.loopCpuPerSecond) + render;
   state.counters["presents_per_s"] = double(r.presents) / r.audioSeconds;
   state.counters["ticks_per_s"] = double(r.ticks) / r.audioSeconds;
   state.counters["frame_cpu_ms"] =

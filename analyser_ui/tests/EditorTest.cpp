@@ -16,6 +16,7 @@
 #include "analyser_ui/tests/EditorSupport.h"
 #include "gui_toolkit/views/ViewContainer.h"
 #include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "plugin_framework/HostParameterMap.h"
 
 using namespace EditorTest;
 using Gui::CView;
@@ -165,15 +166,14 @@ TEST_F(EditorFixture, PageRequestedWhileTheWindowIsBuiltIsShown) {
 TEST(EditorClose, HostAnsweringAGesturesEndFindsNoViewOfTheClosedWindow) {
   struct Host : Framework::HostServices {
     AnalyserEditor* editor = nullptr;
-    Framework::IPluginBase* plugin = nullptr;
+    Framework::HostParameterMap map;
     int ends = 0;
     bool viewsHeld = false;
-    bool endEdit(int32_t id) override {
+    bool endEdit(int32_t index) override {
       ++ends;
       viewsHeld = viewsHeld || editor->spectrumView() != nullptr || editor->scopeView() != nullptr ||
                   editor->strips().rotateDial[0] != nullptr || editor->presetNameField() != nullptr;
-      Framework::IPluginParameter* p = plugin->getParameter(id);
-      p->setNormalized(p->getNormalized() < 0.5 ? 1.0 : 0.0, Framework::kSourceHost);
+      map.setNormalized(index, map.getNormalized(index) < 0.5 ? 1.0 : 0.0);
       return true;
     }
   } host;
@@ -185,15 +185,17 @@ TEST(EditorClose, HostAnsweringAGesturesEndFindsNoViewOfTheClosedWindow) {
   auto* editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
   ASSERT_NE(editor, nullptr);
   host.editor = editor;
-  host.plugin = plugin.get();
+  host.map.build(plugin.get());  // as the VST 2 and AAX adapters publish the parameters
   editor->open(nullptr);
-  // A control held: the waterfall switch's gesture is open.
-  editor->getFrame()->beginEdit(plugin->getParameter(kParamDrawWaterfall));
+  // A control held: the spectrum freeze switch's gesture is open.
+  Framework::IPluginParameter* freeze = plugin->getParameter(kParamSpectrumFreeze);
+  editor->getFrame()->beginEdit(freeze);
   editor->close();
   EXPECT_EQ(host.ends, 1);
   EXPECT_FALSE(host.viewsHeld);
+  EXPECT_GT(freeze->getNormalized(), 0.5) << "the host's answer reached the plug-in";
   editor->open(nullptr);
-  EXPECT_EQ(editor->spectrumView()->waterfall(), plugin->getParameter(kParamDrawWaterfall)->getNormalized() > 0.5);
+  EXPECT_TRUE(editor->spectrumView()->frozen());
   editor->close();
 }
 
@@ -416,6 +418,31 @@ TEST_F(EditorFixture, MonoSignalDrawsAVerticalLineOnTheGoniometer) {
   EXPECT_EQ(brightness(cx + 60), silentSide);
   EXPECT_EQ(brightness(cx - 60), brightness(cx - 60));
   for (const auto& p : editor_->goniometer()->points()) ASSERT_NEAR(p.x, (sq.right - sq.left) * 0.5, 1e-3);
+}
+
+// A tone at half the sample rate lands in the last bin the transform gives
+// (N / 2): the hand-over carries it, the line shows it and "Highest" names
+// Nyquist.
+TEST_F(EditorFixture, ToneAtNyquistReachesTheSpectrumLine) {
+  editor_->open(nullptr);
+  click(kPageSpectrum);
+  Gui::CSpectrum& view = *editor_->spectrumView();
+  ASSERT_FALSE(view.waterfall());
+  ASSERT_TRUE(view.drawLine());
+  std::vector<float> nyquist(48000);
+  for (size_t i = 0; i < nyquist.size(); ++i) nyquist[i] = (i % 2 == 0) ? 0.5f : -0.5f;
+  for (int t = 0; t < 10; ++t) {
+    feed(nyquist, nyquist);
+    idle();
+    view.onTimer(25);
+  }
+  Core::ScopedLock guard(view.data().bandLock());
+  const int32_t last = view.data().binCount() / 2;
+  const float* smoothed = view.data().smoothedMagnitudes();
+  EXPECT_GT(smoothed[last], -20.0f);
+  EXPECT_GT(smoothed[last], smoothed[last - 1]);
+  EXPECT_FLOAT_EQ(view.data().highestFrequency(), view.data().nyquist());
+  EXPECT_NEAR(view.data().highestLevel(), smoothed[last], 1e-4);
 }
 
 // Close waits for a running hand-over; after it no chunk reaches a view of

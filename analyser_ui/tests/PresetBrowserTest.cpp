@@ -46,9 +46,11 @@ class Host : public IPresetHost {
   Framework::IPluginBase* presetPlugin() override { return &plugin; }
   void storeCurrentPresetName(const char* name) override { storedName = name; }
   void resetParametersToDefaults() override { ++resets; }
+  void parametersReplaced() override { ++replaced; }
   Framework::IPluginBase& plugin;
   std::string storedName;
   int resets = 0;
+  int replaced = 0;
 };
 
 class NameField : public IPresetNameField {

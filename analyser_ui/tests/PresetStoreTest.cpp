@@ -19,9 +19,11 @@ class Host : public Gui::IPresetHost {
   Framework::IPluginBase* presetPlugin() override { return &plugin; }
   void storeCurrentPresetName(const char* name) override { storedName = name; }
   void resetParametersToDefaults() override { ++resets; }
+  void parametersReplaced() override { ++replaced; }
   Framework::IPluginBase& plugin;
   std::string storedName = "Default";
   int resets = 0;
+  int replaced = 0;
 };
 
 class NameField : public Gui::IPresetNameField {
@@ -101,6 +103,7 @@ TEST_F(PresetStoreTest, CutPresetShowsTheLoadErrorAndChangesNothing) {
   plugin_.setState("keep", 4);
   EXPECT_FALSE(store_.loadPresetByIndex(0));
   EXPECT_EQ(StateOf(plugin_), Bytes("keep"));
+  EXPECT_EQ(host_.replaced, 0) << "nothing changed: the host is not bothered";
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].title, "Error!");
   EXPECT_EQ(boxes_.shown[0].text, "Some error occurred while loading Preset!\n" + folder_.path() + "Cut.fxPreset");
@@ -187,9 +190,11 @@ TEST_F(PresetStoreTest, DefaultSettingsResetAndForgetTheCurrentPreset) {
   store_.setNameField(&field);
   preset("A.fxPreset");
   store_.scanPresetFolder();
-  store_.loadPresetByIndex(0);
+  ASSERT_TRUE(store_.loadPresetByIndex(0));
+  EXPECT_EQ(host_.replaced, 1) << "a load tells the host to read the parameters again";
   store_.loadDefaultSettings();
   EXPECT_EQ(host_.resets, 1);
+  EXPECT_EQ(host_.replaced, 2) << "so do the defaults";
   EXPECT_EQ(host_.storedName, "Default");
   EXPECT_EQ(field.text, "Default");
   EXPECT_EQ(store_.getCurrentIndex(), -1);

@@ -133,7 +133,7 @@ int EditorBase::notify(CView*, const char*) { return 0; }
 
 int32_t EditorBase::HostIndexOf(Framework::IPluginParameter* parameter) {
   auto* property = dynamic_cast<Framework::ParameterProperty*>(parameter);
-  return property != nullptr ? property->id : -1;
+  return property != nullptr ? property->hostIndex.load() : -1;
 }
 
 Framework::HostServices* EditorBase::hostCallback() const {

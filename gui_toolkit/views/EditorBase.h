@@ -3,8 +3,10 @@
 // interface. It turns the adapters' open/close/size/key/wheel calls into a
 // CFrame in the host's window, renders that frame on the framework's idle
 // ticks, carries control edit gestures to the host (beginEdit, automate,
-// endEdit through the plug-in's host callback, the parameter's id as the
-// host index) and fans parameter changes out to the controls bound to them.
+// endEdit through the plug-in's host callback, under the host index the
+// adapter gave the parameter when it published it; a parameter the host was
+// not given is never reported) and fans parameter changes out to the
+// controls bound to them.
 //
 // A plug-in's editor derives from it: passes the plug-in to the
 // constructor, builds its views in createViews (called by open once the
@@ -72,7 +74,8 @@ class EditorBase : public Framework::IIdleEditor {
   virtual void onIdle() {}
   virtual int notify(CView* sender, const char* message);
   virtual void reserved2(int32_t, int32_t) {}
-  // Nothing is sent for a null parameter, a negative id or no host callback.
+  // Nothing is sent for a null parameter, one without a host index (not
+  // host-visible, or no adapter published it) or no host callback.
   // Brackets always match: an endEdit without an open beginEdit for that
   // parameter is dropped (a button released after a press that began
   // nothing sends one); close ends every gesture still open.
@@ -103,7 +106,9 @@ class EditorBase : public Framework::IIdleEditor {
   double getGuiScale() const { return guiScale_; }
   const ViewRect& getFrameRect() const { return frameRect_; }
 
-  // The parameter's host index (its id), -1 when it has none.
+  // The parameter's host index as its adapter published it, -1 when the host
+  // does not know the parameter. Never the parameter's own number: hosts
+  // number only the parameters they see, without gaps.
   static int32_t HostIndexOf(Framework::IPluginParameter* parameter);
 
  protected:

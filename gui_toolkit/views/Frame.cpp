@@ -221,7 +221,7 @@ void CFrame::drawRect(CDrawContext* context, const ViewRect& rect) {
 }
 
 void CFrame::idle() {
-  if (platformFrame_ != nullptr && needsRender()) platformFrame_->update();
+  if (platformFrame_ != nullptr && needsRender() && platformFrame_->isShowing()) platformFrame_->update();
 }
 
 bool CFrame::needsRender() const {
@@ -238,6 +238,9 @@ bool CFrame::presentIfDue() {
   if (platformFrame_ == nullptr || !needsRender()) return false;
   const int64_t now = nowMicroseconds();
   if (!pacer_.due(now)) return false;
+  // A window nobody can see gets nothing drawn; the dirty marks wait, and
+  // the platform frame marks the whole frame when the window is seen again.
+  if (!platformFrame_->isShowing()) return false;
   pacer_.presented(now);
   platformFrame_->update();
   return true;

@@ -26,7 +26,10 @@
 // slots: a change after a quiet spell is presented at the very next tick;
 // changes that keep coming are presented at each slot, what arrived during
 // the wait at the next one. A tick with nothing dirty only reads two atomic
-// flags.
+// flags. While the platform frame says its window cannot be seen
+// (IFrame::isShowing: the host hid it, or it is fully covered) nothing is
+// rendered or presented; the marks wait, and when the window is seen again
+// the whole frame is drawn at the next present.
 //
 // Dirty list: at most 64 rectangles, never merged; a rectangle equal to or
 // inside a listed one is dropped; one more than 64 sets the frame's dirty

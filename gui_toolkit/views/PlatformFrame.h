@@ -19,7 +19,10 @@
 //     a whole draw); the window then copies that part of the bitmap
 //     (CFrame::getOffscreenBitmap) to the screen. The frame calls update
 //     only when something is dirty, and its editor's idle pass at most at
-//     the frame's present rate (CFrame::presentIfDue).
+//     the frame's present rate (CFrame::presentIfDue), and not while
+//     isShowing() says the window cannot be seen. When the window can be
+//     seen again after that, the platform frame marks the whole frame dirty
+//     (CFrame::setDirty): the bitmap missed what changed meanwhile.
 //   - Events go to the frame in frame coordinates (convert window pixels
 //     with CFrame::windowToFramePoint): onMouseDown/Up/Moved/Exited,
 //     onWheel, onKeyDown/Up.
@@ -76,6 +79,12 @@ class IFrame : public CBaseObject {
   virtual void* getSystemWindow() = 0;
   // Render now (see the banner).
   virtual void update() = 0;
+  // Whether anything of the window can be seen now (not hidden by the host,
+  // not fully covered). A frame whose window cannot be seen renders and
+  // presents nothing (CFrame::presentIfDue). Asked at most once per tick
+  // that has something to present; a window system that cannot tell
+  // answers true.
+  virtual bool isShowing() { return true; }
 };
 
 // Makes the platform frame of a new CFrame. May answer null (the frame then

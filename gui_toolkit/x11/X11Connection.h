@@ -75,6 +75,15 @@ class Connection {
 
   // Handles every queued event without blocking; answers how many.
   int dispatchPending();
+  // What an idle tick asks first: whether events may be waiting. Cheap
+  // when there are none: Xlib's queue is looked at and the socket polled,
+  // nothing read or flushed. Events that the library read off the socket
+  // while it waited for a reply are invisible to the poll: any reply or
+  // event read since the last dispatchPending (the server's last known
+  // request moved) makes the answer yes, and so does the passing of
+  // kFullReadMs, so that dispatchPending reads (and flushes) as usual.
+  static constexpr int kFullReadMs = 50;
+  bool eventsMayBeWaiting();
   // Waits up to timeoutMs for events to arrive (0 = only poll); true when
   // some are queued.
   bool waitForEvents(int timeoutMs);
@@ -113,6 +122,8 @@ class Connection {
   unsigned long cursors_[11] = {};
   int errorCount_ = 0;
   int lastError_ = 0;
+  int64_t lastFullReadUs_ = 0;
+  unsigned long lastKnownProcessed_ = 0;  // the server's last known request after that read
 };
 
 // XOpenDisplay with those retries (for our hosts and tests too).

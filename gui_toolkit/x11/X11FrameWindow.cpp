@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "gui_toolkit/x11/X11Dnd.h"
@@ -62,8 +63,9 @@ std::unique_ptr<FrameWindow> FrameWindow::create(void* parent, int width, int he
   // the background colour on every Expose.
   attributes.background_pixmap = None;
   attributes.bit_gravity = NorthWestGravity;
-  attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                          EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
+  attributes.event_mask = ExposureMask | VisibilityChangeMask | StructureNotifyMask | ButtonPressMask |
+                          ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask | KeyPressMask |
+                          KeyReleaseMask | FocusChangeMask;
   const Window window =
       XCreateWindow(d, parentId, 0, 0, unsigned(w->width_), unsigned(w->height_), 0, CopyFromParent, InputOutput,
                     CopyFromParent, CWBackPixmap | CWBitGravity | CWEventMask, &attributes);
@@ -106,6 +108,10 @@ int FrameWindow::eventDescriptor() { return connection_ ? connection_->descripto
 
 void FrameWindow::dispatchEvents() {
   if (!connection_) return;
+  // A host ticks its editors every few milliseconds: a tick with no event
+  // waiting reads nothing and flushes nothing (requests made outside event
+  // handling are flushed where they are made).
+  if (!damaged_ && !connection_->eventsMayBeWaiting()) return;
   connection_->dispatchPending();
   if (damaged_) {
     damaged_ = false;
@@ -192,8 +198,50 @@ void FrameWindow::invalidRect(const ViewRect& r) {
   const double t = std::clamp(std::floor(r.top), -1.0, double(height_));
   const double rr = std::clamp(std::ceil(r.right), -1.0, double(width_));
   const double b = std::clamp(std::ceil(r.bottom), -1.0, double(height_));
+  if (l <= 0 && t <= 0 && rr >= double(width_) && b >= double(height_)) stale_ = false;
   paint(int(l), int(t), int(rr - l), int(b - t));
   if (connection_) XFlush(connection_->display());
+}
+
+namespace {
+int64_t SteadyMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+bool FrameWindow::showing() {
+  if (!alive_) return false;
+  const int64_t now = SteadyMicroseconds();
+  if (viewableCheckedUs_ == 0 || now - viewableCheckedUs_ >= int64_t(kViewableCheckMs) * 1000) {
+    viewableCheckedUs_ = now;
+    XWindowAttributes attributes{};
+    const int before = connection_->errorCount();
+    if (XGetWindowAttributes(connection_->display(), window_, &attributes) && connection_->errorCount() == before)
+      viewable_ = attributes.map_state == IsViewable;
+  }
+  const bool shown = viewable_ && !obscured_;
+  if (!shown) hiddenReported_ = true;
+  return shown;
+}
+
+void FrameWindow::onVisibility(int state) {
+  // Any VisibilityNotify means the window is viewable: the server sends
+  // none for a window that stops being viewable, one when it becomes so.
+  viewable_ = true;
+  obscured_ = state == VisibilityFullyObscured;
+  if (!obscured_) shownAgain();
+}
+
+void FrameWindow::shownAgain() {
+  if (!hiddenReported_) return;
+  hiddenReported_ = false;
+  // Nothing was drawn while the window could not be seen: painting the
+  // bitmap now would show an old picture. The client's whole redraw
+  // invalidates the window and paints it.
+  stale_ = true;
+  damaged_ = false;
+  if (client_ != nullptr) client_->windowShownAgain();
 }
 
 WindowId FrameWindow::ownerWindow() { return alive_ ? connection_->topLevelOf(parent_) : 0; }
@@ -237,8 +285,15 @@ void FrameWindow::handleEvent(XEvent& event) {
     }
   }
   switch (event.type) {
+    case VisibilityNotify: onVisibility(event.xvisibility.state); break;
     case Expose: {
       const XExposeEvent& e = event.xexpose;
+      // Exposed means seen. After the window could not be seen the
+      // client's redraw of the whole window follows and paints it.
+      viewable_ = true;
+      obscured_ = false;
+      shownAgain();
+      if (stale_) break;
       if (!damaged_) {
         damage_[0] = e.x;
         damage_[1] = e.y;

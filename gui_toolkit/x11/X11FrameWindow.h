@@ -59,6 +59,10 @@ class IFrameWindowClient {
   // Drags over the window; items is null only for kLeave. The answer of
   // kEnter / kMove says whether the drop would be taken.
   virtual bool windowDrag(DragPhase phase, const DropItems* items, ViewPoint where) = 0;
+  // The window can be seen again after showing() said it could not: what
+  // the bitmap holds may be stale, so the window does not paint it until
+  // the client has drawn the whole picture and invalidated it.
+  virtual void windowShownAgain() {}
 
  protected:
   ~IFrameWindowClient() = default;
@@ -100,6 +104,15 @@ class FrameWindow final : public IEventTarget, public Framework::IWindowEventSou
   void setCursor(int shape);
   // Paints r (rounded outwards) from the client's bitmap now.
   void invalidRect(const ViewRect& r);
+  // Whether anything of the window can be seen: it and all its ancestors
+  // are mapped (the host has not hidden it) and it is not fully covered.
+  // Covering and uncovering come as events; whether the host unmapped one
+  // of its own windows is asked of the server at most every
+  // kViewableCheckMs (the answer is kept in between). Once this said no,
+  // the next uncovering or mapping tells the client (windowShownAgain) and
+  // Expose paints nothing until the client invalidates the window.
+  static constexpr int kViewableCheckMs = 100;
+  bool showing();
   // The host's top-level window: owner of our dialogs and pop-ups.
   WindowId ownerWindow();
 
@@ -149,6 +162,13 @@ class FrameWindow final : public IEventTarget, public Framework::IWindowEventSou
   bool inputSuspended_ = false;
   int damage_[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 of Expose rectangles awaiting paint
   bool damaged_ = false;
+  void onVisibility(int state);
+  void shownAgain();
+  bool obscured_ = false;          // fully covered, as the last VisibilityNotify said
+  bool viewable_ = true;           // mapped with all ancestors, as last asked or told
+  int64_t viewableCheckedUs_ = 0;  // when the server was last asked
+  bool hiddenReported_ = false;    // showing() said no since the window was last seen
+  bool stale_ = false;             // shown again, the client's whole redraw not painted yet
   int paints_ = 0;
   void* parentKey_ = nullptr;
 };

@@ -153,6 +153,12 @@ void CFrameX11::update() {
   if (frame_ != nullptr) frame_->renderWithNewContext();
 }
 
+bool CFrameX11::isShowing() { return window_ && window_->showing(); }
+
+void CFrameX11::windowShownAgain() {
+  if (frame_ != nullptr) frame_->setDirty(true);
+}
+
 int32_t CFrameX11::runMenu(const NativeMenu& menu, const ViewPoint& screen) {
   if (!window_ || !window_->alive()) return -1;
   X11::PopupOptions options;

@@ -40,6 +40,7 @@ class CFrameX11 final : public IFrame, public X11::IFrameWindowClient {
   IOSOptionMenu* createOptionMenu(CFrame* frame) override;
   void* getSystemWindow() override;
   void update() override;
+  bool isShowing() override;
 
   // Runs a pop-up menu whose top-left corner is at a screen point; the
   // chosen command or -1. Idle ticks of the framework's idle list go on
@@ -58,6 +59,7 @@ class CFrameX11 final : public IFrame, public X11::IFrameWindowClient {
   bool windowKeyUp(const KeyRecord& key) override;
   IOSBitmap* windowBitmap() override;
   bool windowDrag(X11::DragPhase phase, const X11::DropItems* items, ViewPoint where) override;
+  void windowShownAgain() override;
 
  private:
   ViewPoint toFrame(ViewPoint p) const;

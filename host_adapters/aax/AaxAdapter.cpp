@@ -124,20 +124,26 @@ AAX_Result AaxAdapter::initialise() {
 
 AAX_Result AaxAdapter::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) {
   return guarded([&] {
-    if (source == AAX_eUpdateSource_Chunk || automating_.load()) return AAX_SUCCESS;
+    if (source == AAX_eUpdateSource_Chunk) return AAX_SUCCESS;
     if (!id) return AAX_ERROR_INVALID_PARAMETER_ID;
     if (std::isnan(value)) return AAX_ERROR_INVALID_ARGUMENT;
-    bool found = false;
-    for (size_t i = 0; i < identifiers_.size(); ++i) {
-      if (identifiers_[i] != id) continue;
-      found = true;
-      if (Framework::IPluginParameter* p = parameterMap_.getParameter(int32_t(i)))
-        p->setNormalized(value,
-                         source == AAX_eUpdateSource_Parameter ? Framework::kSourceControl : Framework::kSourceHost);
-      break;
+    // While we post a value ourselves, the host's answer carries what the
+    // plug-in holds already: the plug-in is not told twice, but the host's
+    // copy of the parameter takes the value (else the host would go on
+    // reading the old one).
+    if (!automating_.load()) {
+      bool found = false;
+      for (size_t i = 0; i < identifiers_.size(); ++i) {
+        if (identifiers_[i] != id) continue;
+        found = true;
+        if (Framework::IPluginParameter* p = parameterMap_.getParameter(int32_t(i)))
+          p->setNormalized(value,
+                           source == AAX_eUpdateSource_Parameter ? Framework::kSourceControl : Framework::kSourceHost);
+        break;
+      }
+      if (!found && !ownBypass_ && pluginObject_ && std::strcmp(id, cDefaultMasterBypassID) == 0)
+        pluginObject_->setBypass(value != 0.0);
     }
-    if (!found && !ownBypass_ && pluginObject_ && std::strcmp(id, cDefaultMasterBypassID) == 0)
-      pluginObject_->setBypass(value != 0.0);
     return AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
   });
 }
@@ -281,6 +287,23 @@ void AaxAdapter::automate(int32_t hostIndex, float normalized) {
   automating_.store(true);
   SetParameterNormalizedValue(identifiers_[size_t(hostIndex)].c_str(), double(normalized));
   automating_.store(false);
+}
+
+void AaxAdapter::parametersChanged(int32_t) {
+  // The plug-in replaced its values as a whole (a preset, the defaults; GUI
+  // thread): every parameter the host holds at another value is posted to
+  // it as the plug-in's own change, so that the host's copy, what it shows
+  // and its automation follow.
+  for (size_t i = 0; i < identifiers_.size(); ++i) {
+    Framework::IPluginParameter* p = parameterMap_.getParameter(int32_t(i));
+    AAX_IParameter* hostParameter = parameterManager_.GetParameterByID(identifiers_[i].c_str());
+    if (!p || !hostParameter) continue;
+    const double value = p->getNormalized();
+    if (float(hostParameter->GetNormalizedValue()) == float(value)) continue;
+    automating_.store(true);
+    SetParameterNormalizedValue(identifiers_[i].c_str(), value);
+    automating_.store(false);
+  }
 }
 
 float AaxAdapter::getTempo() { return float(tempoOf(Transport())); }

@@ -112,6 +112,7 @@ class AaxAdapter : public AAX_CEffectParameters, public Framework::HostServices 
   void automate(int32_t hostIndex, float normalized) override;
   float getTempo() override;
   int32_t getHostKind() override;
+  void parametersChanged(int32_t) override;
 
   // One block of one context, on the audio thread.
   void processAlgorithm(const Aax::AlgorithmContext& context, int32_t inputFormat, int32_t outputFormat);
@@ -144,6 +145,8 @@ class AaxAdapter : public AAX_CEffectParameters, public Framework::HostServices 
   std::vector<uint8_t> stateCopy_;
   int32_t changeCounter_ = 0;
   bool midiType_ = false;
+  // Set while we post a value to the host ourselves (automate, replaced
+  // values): the host's answer updates its copy but not the plug-in again.
   std::atomic<bool> automating_{false};
   int32_t sdkChunkCount_ = 0;
   std::vector<MidiEventRecord> midiEvents_;  // reserved at initialisation

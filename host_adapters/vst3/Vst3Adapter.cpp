@@ -630,7 +630,15 @@ bool Vst3Adapter::setLatency(int32_t samples) {
   return true;
 }
 
-void Vst3Adapter::parametersChanged(int32_t) { restart(kParamValuesChanged | kParamTitlesChanged); }
+void Vst3Adapter::parametersChanged(int32_t) {
+  // The plug-in replaced its values as a whole (a preset, the defaults):
+  // the controller's values take them, and the restart has the host read
+  // every one again instead of keeping what it last heard.
+  for (int32_t i = 0; i < parameters_.getParameterCount(); ++i)
+    if (auto* published = dynamic_cast<Vst3HostParameter*>(parameters_.getParameterByIndex(i)))
+      published->storeNormalized(published->pluginParameter()->getNormalized());
+  restart(kParamValuesChanged | kParamTitlesChanged);
+}
 
 Vst3HostParameter* Vst3Adapter::publishedParameter(int32_t hostIndex) const {
   if (hostIndex < 0) return nullptr;
@@ -654,9 +662,11 @@ bool Vst3Adapter::endEdit(int32_t hostIndex) {
 }
 
 void Vst3Adapter::automate(int32_t hostIndex, float normalized) {
+  // Only a parameter we published: any other id would land in the lane of
+  // whatever the host knows under it (or of nothing at all).
   Vst3HostParameter* p = publishedParameter(hostIndex);
-  if (p != nullptr) p->storeNormalized(normalized);
-  if (hostIndex < 0) return;
+  if (p == nullptr) return;
+  p->storeNormalized(normalized);
   if (IComponentHandler* handler = componentHandler())
     handler->performEdit(static_cast<ParamID>(hostIndex), normalized);
 }

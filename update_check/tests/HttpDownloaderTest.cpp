@@ -186,6 +186,46 @@ TEST_F(Loopback, HostileRepliesFailCleanly) {
   }
 }
 
+// A well-formed header of exactly `total` bytes, its empty line included,
+// announcing a one-byte body.
+std::string HeaderOfSize(size_t total) {
+  std::string h = "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n";
+  const size_t end = 2;  // the empty line
+  while (h.size() + end < total) {
+    // Lines of at most 100 bytes; the last one takes what is left (at
+    // least the 4 bytes of "X:" and CR LF).
+    size_t line = std::min<size_t>(100, total - end - h.size());
+    if (total - end - h.size() - line != 0 && total - end - h.size() - line < 4) line -= 4;
+    h += "X:" + std::string(line - 4, 'f') + "\r\n";
+  }
+  return h + "\r\n";
+}
+
+// The whole header is capped at 64 KiB: one byte more fails by the cap
+// itself, at once, though the header is well formed and the request's time
+// is far from over; a header of exactly the cap is read.
+TEST_F(Loopback, TotalHeaderCap) {
+  Update::TransferOptions o = FastOptions();
+  o.stepTimeoutMs = 30000;
+  o.requestTimeoutMs = 30000;
+  d.setOptions(o);
+  struct Case {
+    size_t headerBytes;
+    int result;
+  } cases[] = {{64 * 1024, 0}, {64 * 1024 + 1, 1}, {64 * 1024 - 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.headerBytes << " bytes of header");
+    const std::string header = HeaderOfSize(c.headerBytes);
+    ASSERT_EQ(header.size(), c.headerBytes);
+    server.setScripts({{Send(header + "x"), Hang(30000)}});
+    const auto start = std::chrono::steady_clock::now();
+    const Fetched f = Fetch(d, server.port());
+    EXPECT_EQ(f.result, c.result);
+    EXPECT_EQ(f.body, c.result == 0 ? "x" : "");
+    EXPECT_LT(ElapsedMs(start), 10000) << "ended by a time-out, not by the cap";
+  }
+}
+
 TEST_F(Loopback, SendingToAPeerThatHasGoneRaisesNoSigpipe) {
   // Once the peer's reset has been seen, a send fails with EPIPE, which
   // without MSG_NOSIGNAL would end this process.

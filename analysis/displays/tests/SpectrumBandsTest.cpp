@@ -90,6 +90,38 @@ TEST_F(BandDataTest, GroupingTakesTheLoudestAnalyserBand) {
   for (int k = 0; k < 128; ++k) EXPECT_FLOAT_EQ(data_.displayBands()[k].level, data_.analyserBands()[k].level) << k;
 }
 
+// A tone in one analyser band alone, the first or the last of its group,
+// lifts exactly the display band that groups it, and is the highest.
+TEST(SpectrumBandGrouping, EveryAnalyserBandOfAGroupCounts) {
+  struct Case {
+    int displayBands;
+    int analyserBand;
+  } cases[] = {{8, 111}, {8, 127}, {8, 96}, {16, 119}, {16, 127}, {32, 115}, {64, 125}, {64, 127}, {128, 127}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.displayBands << " bands, analyser band " << c.analyserBand);
+    SpectrumBandData data;
+    data.setFFTSize(1024);
+    data.setSampleRate(48000.0f);
+    data.setBandCount(c.displayBands);
+    // The bins the band value function reads for this band only.
+    std::vector<float> v = Vector(1024);
+    const Analysis::SpectrumBand& band = data.analyserBands()[c.analyserBand];
+    const float bw = data.binWidth();
+    for (int i = int(band.lowFrequency / bw); i < int(band.highFrequency / bw); ++i) v[size_t(i)] = -12.0f;
+    for (int t = 0; t < 60; ++t) {
+      data.markDrawn();
+      ASSERT_TRUE(data.handOver(v.data(), 1024));
+      ASSERT_TRUE(data.tick(25, Mode::kBands, 300, false));
+    }
+    const int lifted = c.analyserBand / (128 / c.displayBands);
+    for (int j = 0; j < c.displayBands; ++j)
+      EXPECT_NEAR(data.displayBands()[j].level, j == lifted ? -12.0f : -72.0f, 0.01) << "display band " << j;
+    EXPECT_NEAR(data.highestLevel(), -12.0f, 0.01);
+    const Analysis::SpectrumBand& shown = data.displayBands()[lifted];
+    EXPECT_FLOAT_EQ(data.highestFrequency(), std::min(24000.0f, (shown.lowFrequency + shown.highFrequency) / 2));
+  }
+}
+
 TEST_F(BandDataTest, HighestStaysWithin20HzAndNyquist) {
   // Everything at floor: -72 at 20 Hz.
   feed(Vector(1024));

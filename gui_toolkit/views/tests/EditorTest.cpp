@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <initializer_list>
 #include <thread>
 
 #include "gui_toolkit/views/NullPlatformFrame.h"
@@ -133,29 +134,36 @@ TEST_F(EditorFixture, IdlePassesPresentAtTheFramesPace) {
   Framework::IdleList::instance().onTimer();
 }
 
-TEST_F(EditorFixture, EditGesturesReachTheHostByParameterId) {
+// Hosts number only the parameters they see: a gesture goes out under the
+// host index the adapter published, never under the parameter's own number,
+// and a parameter the host was not given sends nothing at all.
+TEST_F(EditorFixture, EditGesturesReachTheHostUnderTheirHostIndexOnly) {
   TestEditor editor(&plugin);
   editor.setSize(10, 10);
   editor.open(nullptr);
   CFakeParameter gain(3, 0.0f, 1.0f, 0.25f);
+  CFakeParameter sixth(12, 0.0f, 1.0f, 0.5f);  // the plug-in's 12th, the host's 5th
+  sixth.hostIndex.store(5);
   CFakeParameter hidden(-1);
+  CFakeParameter unpublished(4);  // host-visible, but no adapter numbered it
+  unpublished.hostIndex.store(-1);
 
   CFrame* frame = editor.getFrame();
-  frame->beginEdit(&gain);
-  frame->automate(&gain);
-  frame->endEdit(&gain);
-  frame->beginEdit(&hidden);
-  frame->automate(&hidden);
-  frame->endEdit(&hidden);
-  frame->beginEdit(nullptr);
-  EXPECT_EQ(host.entries(), (std::vector<std::string>{"begin 3", "automate 3 0.25", "end 3"}));
+  for (Framework::IPluginParameter* p :
+       std::initializer_list<Framework::IPluginParameter*>{&gain, &sixth, &hidden, &unpublished, nullptr}) {
+    frame->beginEdit(p);
+    frame->automate(p);
+    frame->endEdit(p);
+  }
+  EXPECT_EQ(host.entries(),
+            (std::vector<std::string>{"begin 3", "automate 3 0.25", "end 3", "begin 5", "automate 5 0.5", "end 5"}));
 
   CFakePlugin noHost(nullptr);
   EditorBase quiet(&noHost);
   quiet.beginEdit(&gain);  // no callback: nothing, no crash
   EditorBase noPlugin(nullptr);
   noPlugin.automate(&gain);
-  EXPECT_EQ(host.entries().size(), 3u);
+  EXPECT_EQ(host.entries().size(), 6u);
   editor.close();
 }
 

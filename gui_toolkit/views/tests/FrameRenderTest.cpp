@@ -67,6 +67,12 @@ TEST_F(RenderFixture, DirtyListKeepsRectanglesUnmergedAndDropsEnclosedOnes) {
       {"equal", first, false},
       {"inside", ViewRect(20, 20, 30, 30), false},
       {"sharing the edges", ViewRect(10, 10, 50, 20), false},
+      // One row or column past a listed rectangle is not inside it: that row
+      // or column would never be redrawn.
+      {"one row taller below", ViewRect(10, 10, 50, 51), true},
+      {"one row taller above", ViewRect(10, 9, 50, 50), true},
+      {"one column wider right", ViewRect(10, 10, 51, 50), true},
+      {"one column wider left", ViewRect(9, 10, 50, 50), true},
       {"overlapping", ViewRect(40, 40, 60, 60), true},
       {"enclosing", ViewRect(0, 0, 100, 70), true},
       {"empty", ViewRect(5, 5, 5, 9), false},  // inside the enclosing one

@@ -165,6 +165,7 @@ CFakeParameter::CFakeParameter(int32_t parameterId, float minimum, float maximum
   d.id = parameterId;
   setup(d);
   id = parameterId;
+  hostIndex.store(parameterId < 0 ? -1 : parameterId);
 }
 
 void CFakeParameter::setNormalized(double v, int32_t source) {

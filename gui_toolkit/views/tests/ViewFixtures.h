@@ -9,9 +9,11 @@
 //                      fill its rectangle with a colour when drawn.
 //   CRecordingContainer a container that logs its own draws and focus loss.
 //   CFakeParameter     a real Framework::ParameterProperty with an id and a range,
-//                      counting setNormalized calls with their sources.
-//   CFakeHostCallback  a Framework::HostServices that logs "begin <id>",
-//                      "automate <id> <value>", "end <id>".
+//                      counting setNormalized calls with their sources; as
+//                      if an adapter had published it, its host index is
+//                      its id (a negative id: the host does not know it).
+//   CFakeHostCallback  a Framework::HostServices that logs "begin <index>",
+//                      "automate <index> <value>", "end <index>".
 //   CFakePlugin        a Framework::IPluginBase that does nothing, carrying a
 //                      host callback for the editor base.
 //   CManualTimerSource / CManualClock  timer tick source and millisecond clock

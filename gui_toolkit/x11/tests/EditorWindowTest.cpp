@@ -268,6 +268,78 @@ TEST_F(EditorWindowTest, DialogsBelongToTheHostsTopLevelWindow) {
   XSync(host_->display, 0);
 }
 
+// How a host takes the editor out of sight, and brings it back.
+struct HidingCase {
+  const char* name;
+  // Hides (true) or shows (false) the editor's window.
+  void (*apply)(TestHost& host, Window& cover, bool hide);
+};
+
+const HidingCase kHidingCases[] = {
+    {"the host unmaps its window",
+     [](TestHost& host, Window&, bool hide) {
+       if (hide)
+         XUnmapWindow(host.display, host.window);
+       else
+         XMapWindow(host.display, host.window);
+       XSync(host.display, 0);
+     }},
+    {"another window covers it wholly",
+     [](TestHost& host, Window& cover, bool hide) {
+       if (hide) {
+         XWindowAttributes a{};
+         XGetWindowAttributes(host.display, host.window, &a);
+         XSetWindowAttributes attributes{};
+         attributes.override_redirect = 1;
+         attributes.background_pixel = 0x101010;
+         cover = XCreateWindow(host.display, DefaultRootWindow(host.display), a.x - 10, a.y - 10,
+                               unsigned(a.width + 20), unsigned(a.height + 20), 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+         XMapRaised(host.display, cover);
+       } else {
+         XDestroyWindow(host.display, cover);
+         cover = 0;
+       }
+       XSync(host.display, 0);
+     }},
+};
+
+TEST_F(EditorWindowTest, AWindowNobodyCanSeeDrawsNothingAndItsFirstPresentWhenSeenIsComplete) {
+  CFrame& frame = *editor_->getFrame();
+  IFrame& platform = *frame.getPlatformFrame();
+  for (const HidingCase& c : kHidingCases) {
+    SCOPED_TRACE(c.name);
+    Window cover = 0;
+    c.apply(*host_, cover, true);
+    ASSERT_TRUE(pumpUntil([&] { return !platform.isShowing(); }));
+    // Changes keep coming while hidden: the pad's colour, the fader.
+    const int64_t presents = frame.presentCount();
+    const int32_t padDraws = editor_->pad->drawCount;
+    editor_->pad->fill = ColorRGBA(20, 200, 20, 255);
+    editor_->pad->setDirty(true);
+    parameter_.setNormalized(0.5, 4);
+    frame.setDirty(true);
+    for (int i = 0; i < 50; ++i) tick();
+    EXPECT_EQ(frame.presentCount(), presents) << "nothing presented";
+    EXPECT_EQ(editor_->pad->drawCount, padDraws) << "nothing drawn";
+
+    c.apply(*host_, cover, false);
+    const double pixels = frame.drawnPixelCount();
+    ASSERT_TRUE(pumpUntil([&] { return frame.presentCount() > presents; }));
+    // The first present draws and shows the whole frame as it is now.
+    EXPECT_EQ(frame.presentCount(), presents + 1);
+    EXPECT_EQ(frame.drawnPixelCount() - pixels, double(kW * kH));
+    EXPECT_EQ(host_->pixel(window_, 60, 70), 0x14C814u);    // the pad's new colour
+    EXPECT_EQ(host_->pixel(window_, 215, 150), 0xE6A028u);  // the fader, half way up
+    EXPECT_EQ(host_->pixel(window_, 215, 60), 0x28283Cu);
+    EXPECT_EQ(host_->pixel(window_, 10, 10), 0x465A6Eu);  // the background
+    editor_->pad->fill = ColorRGBA(200, 60, 60, 255);
+    editor_->pad->setDirty(true);
+    ASSERT_TRUE(pumpUntil([&] { return host_->pixel(window_, 60, 70) == 0xC83C3Cu; }));
+  }
+  host_->savePng(window_, std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/editor_window_shown_again.png");
+}
+
 TEST_F(EditorWindowTest, HostDestroyingItsWindowBeforeCloseIsSurvived) {
   XDestroyWindow(host_->display, host_->window);
   host_->window = 0;

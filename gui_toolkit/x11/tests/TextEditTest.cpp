@@ -176,6 +176,24 @@ TEST_F(TextEditTest, EditingKeysAndClickToCaret) {
   EXPECT_TRUE(control_.log.empty());
 }
 
+// Delete and Right take whole characters of two, three and four bytes.
+TEST_F(TextEditTest, DeleteAndRightKeysTakeWholeCharacters) {
+  control_.text = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z";  // e acute, euro, grinning face, z
+  open();
+  host_->tap(XK_Home);
+  host_->tap(XK_Delete);  // the e acute goes
+  host_->tap(XK_Right);   // past the euro
+  host_->tap(XK_Delete);  // the face goes
+  host_->tap(XK_Right);   // past the z: the end
+  host_->typeText("q");
+  ASSERT_TRUE(pumpUntil([&] {
+    return control_.field && control_.field->model().text() ==
+                                 "\xE2\x82\xAC"
+                                 "zq";
+  })) << control_.field->model().text();
+  EXPECT_EQ(control_.field->model().caret(), 5u);
+}
+
 TEST_F(TextEditTest, TabAndShiftTabGoToTheFrameWithoutCommit) {
   for (bool shift : {false, true}) {
     control_.log.clear();

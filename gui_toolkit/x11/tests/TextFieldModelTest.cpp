@@ -90,6 +90,42 @@ TEST(TextFieldModel, EditingSequences) {
   }
 }
 
+// Delete and Right take a whole character of two, three or four bytes,
+// never a part of one.
+TEST(TextFieldModel, DeleteAndRightOverMultiByteCharacters) {
+  struct Case {
+    const char* name;
+    std::string character;
+  } cases[] = {{"e acute", "\xC3\xA9"}, {"euro", "\xE2\x82\xAC"}, {"grinning face", "\xF0\x9F\x98\x80"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = "a" + c.character + "b";
+    TextFieldModel m;
+    m.setText(text);
+    m.home(false);
+    m.right(false);
+    m.deleteForward();
+    EXPECT_EQ(m.text(), "ab");
+    EXPECT_EQ(m.caret(), 1u);
+
+    m.setText(text);
+    m.home(false);
+    m.right(false);
+    m.right(false);
+    EXPECT_EQ(m.caret(), 1 + c.character.size());
+    m.right(false);
+    EXPECT_EQ(m.caret(), text.size());
+
+    m.setText(text);
+    m.setCaret(1, false);
+    m.right(true);
+    EXPECT_EQ(m.selectionStart(), 1u);
+    EXPECT_EQ(m.selectionEnd(), 1 + c.character.size());
+    m.type("x");
+    EXPECT_EQ(m.text(), "axb");
+  }
+}
+
 TEST(TextFieldModel, KeepsAtMostTheLimitOfCharacters) {
   TextFieldModel m(5);
   m.setText("abcdefg");  // a longer text handed in is cut too

@@ -509,10 +509,33 @@ TEST_F(AaxAdapterTest, EditGesturesReachTheHostsAutomation) {
   }
   const std::vector<std::string> expected = {"touch StubGain", "set StubGain 0.2500", "release StubGain"};
   EXPECT_EQ(host.automationLog(), expected);
-  // The host answered the request at once; that answer is dropped, so the
-  // plug-in keeps its own value and is not told twice.
+  // The host answered the request at once: the plug-in is not told twice
+  // (it keeps its own value here), but the host's copy takes the value.
   EXPECT_FLOAT_EQ(stub->getParameter(0)->getValue(), 1.0f);
-  EXPECT_DOUBLE_EQ(host.normalizedValue("StubGain"), 0.5);
+  EXPECT_DOUBLE_EQ(host.normalizedValue("StubGain"), 0.25);
+}
+
+// The plug-in replaced its values as a whole (a preset loaded in its
+// editor): the host hears of every parameter whose copy it holds at another
+// value, and its copies read the plug-in's values again.
+TEST_F(AaxAdapterTest, ReplacedValuesArePostedToTheHost) {
+  configure({ZovStub::DefaultDescription()}, true);
+  ASSERT_EQ(describe(), AAX_SUCCESS);
+  Instance& host = instance(kStereo, kStereo);
+  ZovStub::StubPlugin* stub = ZovStub::LastInstance();
+  stub->getParameter(0)->setPlain(2.0f);  // StubGain: normalised 1
+  stub->getParameter(2)->setPlain(1.0f);  // StubFreeze on; StubMode stays
+  host.clearAutomationLog();
+  stub->hostCallback->parametersChanged(0);
+  EXPECT_EQ(host.automationLog(), (std::vector<std::string>{"set StubGain 1.0000", "set StubFreeze 1.0000"}));
+  for (int32_t i : {0, 1, 2}) {
+    Framework::IPluginParameter* p = stub->getParameter(i);
+    EXPECT_FLOAT_EQ(float(host.normalizedValue(p->getKey())), float(p->getNormalized())) << p->getKey();
+  }
+  EXPECT_FLOAT_EQ(stub->getParameter(0)->getValue(), 2.0f);
+  host.clearAutomationLog();
+  stub->hostCallback->parametersChanged(0);
+  EXPECT_TRUE(host.automationLog().empty()) << "nothing differs any more";
 }
 
 TEST_F(AaxAdapterTest, APluginBypassParameterReplacesTheMasterBypass) {

@@ -971,6 +971,13 @@ TEST_F(Vst3AdapterTest, EditGesturesGoToTheHostAndHoldOffHostChanges) {
   ASSERT_TRUE(host->endEdit(1));
   inst.processChanges(changes);
   EXPECT_NEAR(inst.plugin(1)->getNormalized(), 1.0, 1e-6);
+  // Ids the host was not given send nothing: the value would land in the
+  // lane of whatever the host knows under that id, or of nothing.
+  for (int32_t unknown : {3, -1, 2080, int32_t(Vst3Adapter::kBypassId)}) {
+    EXPECT_FALSE(host->beginEdit(unknown));
+    host->automate(unknown, 0.5f);
+    EXPECT_FALSE(host->endEdit(unknown));
+  }
   ASSERT_EQ(inst.handler.edits.size(), 3u);
   EXPECT_EQ(inst.handler.edits[0].kind, 'b');
   EXPECT_EQ(inst.handler.edits[1].kind, 'p');
