@@ -19,11 +19,12 @@ constexpr int kMaxPartNumber = 100;  // "name.part", then "name.1.part" ... "nam
 // The mark our parts carry: the name of the download they belong to.
 constexpr const char* kPartMarker = "user.rizevoder.download";
 
-// When this run began: a part made before it cannot belong to a download of
-// this run.
+// When this run began: a part last written before it cannot belong to a
+// download of this run. Read from the clock that file times come from (the
+// coarse real-time clock), so that a part written after it never looks older.
 const timespec kRunStart = [] {
   timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
   return now;
 }();
 
