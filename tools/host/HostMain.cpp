@@ -72,7 +72,8 @@ constexpr OptionHelp kOptions[] = {
     {"--blocks", "N[,N...]", "host block sizes in frames, cycled, 1..65536 each", "512"},
     {"--set", "ID=VALUE", "move parameter ID to normalised VALUE half-way through (repeatable)", "none"},
     {"--editor", "MS",
-     "open the editor for MS milliseconds (needs X; SIGTERM or SIGINT closes it sooner), audio flowing meanwhile",
+     "open the editor for MS milliseconds (needs X; SIGTERM or SIGINT closes it sooner), audio flowing meanwhile: "
+     "the --input file looped, else a 440 Hz tone",
      "not opened"},
     {"--editor-cycles", "N", "open and close the editor N times, the last time for MS, 1..10000", "1"},
     {"--screenshot", "FILE", "save the editor's window as PNG while it is open the last time", "not saved"},
@@ -415,10 +416,24 @@ int main(int argc, char** argv) {
       std::vector<float*> out;
       for (auto& b : inBufs) in.push_back(b.data());
       for (auto& b : outBufs) out.push_back(b.data());
+      // The file of --input, looped (plug-in channel c plays file channel c
+      // modulo the file's channels); without one a 440 Hz tone.
+      const bool fromFile = !o.input.empty();
+      const size_t length = input.empty() ? 0 : input[0].size();
+      size_t position = 0;
       double phase = 0.0;
       while (!stop.load()) {
-        for (int i = 0; i < frames; ++i, phase += 2.0 * 3.14159265358979 * 440.0 / rate)
-          for (auto& b : inBufs) b[static_cast<size_t>(i)] = 0.5f * static_cast<float>(std::sin(phase));
+        for (int i = 0; i < frames; ++i) {
+          for (size_t c = 0; c < inBufs.size(); ++c) {
+            inBufs[c][static_cast<size_t>(i)] =
+                fromFile ? input[c % input.size()][position] : 0.5f * static_cast<float>(std::sin(phase));
+          }
+          if (fromFile) {
+            position = position + 1 < length ? position + 1 : 0;
+          } else {
+            phase += 2.0 * 3.14159265358979 * 440.0 / rate;
+          }
+        }
         plugin->process(in.data(), out.data(), frames);
         ++audioBlocks;
         std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(frames * 1e6 / rate)));

@@ -124,10 +124,10 @@ class ControlsWindowTest : public ::testing::Test {
     editor_->open(host_->parent());
     window_ = Window(reinterpret_cast<uintptr_t>(editor_->getFrame()->getPlatformFrame()->getSystemWindow()));
     ASSERT_NE(window_, 0u);
-    host_->waitMapped(window_);
-    pump();
+    ASSERT_TRUE(host_->waitMapped(window_));
     host_->moveTo(host_->window, kW - 5, kH - 5);
-    pump();
+    ASSERT_TRUE(host_->pointerOver(window_));
+    ASSERT_TRUE(settle());
     callback_.log.clear();
   }
   void TearDown() override {
@@ -142,16 +142,19 @@ class ControlsWindowTest : public ::testing::Test {
     Framework::DispatchWindowEvents(host_->parent());
     editor_->idle();
   }
-  void pump(int ms = 40) {
-    TestHost::pumpFor([this] { tick(); }, ms);
+  // Everything the server has for the editor's connection so far is handled.
+  bool settle() {
+    return host_->settle(
+        static_cast<CFrameX11*>(editor_->getFrame()->getPlatformFrame())->window()->connection().display(),
+        [this] { tick(); });
   }
-  bool pumpUntil(const std::function<bool()>& done, int ms = 2000) {
-    return TestHost::pumpUntil([this] { tick(); }, done, ms);
+  bool pumpUntil(const std::function<bool()>& done) {
+    return TestHost::pumpUntil([this] { tick(); }, done);
   }
   void doubleClick(int x, int y) {
     host_->moveTo(window_, x, y);
-    host_->click(1);
-    host_->click(1);
+    EXPECT_TRUE(host_->pointerOver(window_));
+    host_->clicks(1, 2);
   }
   // The field's window: the frame window's one child.
   Window fieldWindow() {
@@ -195,17 +198,17 @@ TEST_F(ControlsWindowTest, DoubleClickOpensTheFieldSelectedAndReturnCommitsOnceI
   doubleClick(140, 75);
   ASSERT_TRUE(pumpUntil([&] { return fieldWindow() != 0; }));
   const Window field = fieldWindow();
-  host_->waitMapped(field);
-  pump();
+  ASSERT_TRUE(host_->waitMapped(field));
+  ASSERT_TRUE(settle());
   // The whole (centred) text is selected: above it the selection colour.
   XWindowAttributes a{};
   XGetWindowAttributes(host_->display, field, &a);
-  EXPECT_EQ(host_->pixel(field, a.width / 2, 0), 0x3399FFu);
+  EXPECT_TRUE(host_->pixelBecomes(field, a.width / 2, 0, 0x3399FFu, [this] { tick(); }));
   host_->savePng(window_, std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/controls_field_open.png");
   host_->typeText("250");
   host_->tap(XK_Return);
   ASSERT_TRUE(pumpUntil([&] { return fieldWindow() == 0; }));
-  pump();
+  ASSERT_TRUE(settle());
   // The parameter parses the text its own way; what it took is what the
   // one automate carried.
   CFakeParameter parsed{2, 0.0f, 1000.0f, 100.0f};
@@ -226,10 +229,10 @@ TEST_F(ControlsWindowTest, DoubleClickOpensTheFieldSelectedAndReturnCommitsOnceI
 TEST_F(ControlsWindowTest, AnAccentedLetterTypedInTheFieldArrivesAsUtf8) {
   doubleClick(160, 130);
   ASSERT_TRUE(pumpUntil([&] { return fieldWindow() != 0; }));
-  host_->waitMapped(fieldWindow());
-  pump();
+  ASSERT_TRUE(host_->waitMapped(fieldWindow()));
+  ASSERT_TRUE(settle());
   host_->typeSymbol(XK_eacute);
-  pump();
+  ASSERT_TRUE(settle());  // the new key map and the letter are handled before Return
   host_->tap(XK_Return);
   ASSERT_TRUE(pumpUntil([&] { return fieldWindow() == 0; }));
   EXPECT_EQ(std::string(editor_->nameEdit->getTextPointer()), "\xC3\xA9");
@@ -251,13 +254,13 @@ TEST_F(ControlsWindowTest, TabAndAnOutsideClickCloseTheFieldWithoutCommit) {
     callback_.log.clear();
     doubleClick(140, 75);
     ASSERT_TRUE(pumpUntil([&] { return fieldWindow() != 0; })) << c.name;
-    host_->waitMapped(fieldWindow());
-    pump();
+    ASSERT_TRUE(host_->waitMapped(fieldWindow())) << c.name;
+    ASSERT_TRUE(settle()) << c.name;
     host_->typeText("9");
-    pump();
+    ASSERT_TRUE(settle()) << c.name;
     c.close();
     ASSERT_TRUE(pumpUntil([&] { return fieldWindow() == 0; })) << c.name;
-    pump();
+    ASSERT_TRUE(settle()) << c.name;
     for (const std::string& e : edits()) EXPECT_EQ(e.rfind("automate", 0), std::string::npos) << c.name << ": " << e;
     EXPECT_NEAR(textParameter_.getNormalized(), 0.1, 1e-6) << c.name;
   }
@@ -301,7 +304,7 @@ TEST_F(ControlsWindowTest, MenuOpensUnderItsControlAndAClickInASubmenuReportsTha
   };
   host_->moveTo(window_, 280, 30);
   host_->click(1);
-  ASSERT_TRUE(pumpUntil([&] { return step == 2 && OpenMenuWindows().empty(); }, 4000));
+  ASSERT_TRUE(pumpUntil([&] { return step == 2 && OpenMenuWindows().empty(); }));
   int wx = 0, wy = 0;
   Window child = 0;
   XTranslateCoordinates(host_->display, window_, DefaultRootWindow(host_->display), 240, 40, &wx, &wy, &child);
@@ -323,7 +326,7 @@ TEST_F(ControlsWindowTest, AnOutsideClickDismissesTheMenuWithNoResult) {
   };
   host_->moveTo(window_, 280, 30);
   host_->click(1);
-  ASSERT_TRUE(pumpUntil([&] { return step == 1 && OpenMenuWindows().empty(); }, 4000));
+  ASSERT_TRUE(pumpUntil([&] { return step == 1 && OpenMenuWindows().empty(); }));
   int32_t index = 7;
   EXPECT_EQ(editor_->menu->getLastResult(index), nullptr);
   EXPECT_TRUE(editor_->listener.changed.empty());

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -125,10 +123,13 @@ class EditorWindowTest : public ::testing::Test {
     window_ =
         static_cast<Window>(reinterpret_cast<uintptr_t>(editor_->getFrame()->getPlatformFrame()->getSystemWindow()));
     ASSERT_NE(window_, 0u);
-    host_->waitMapped(window_);
-    pump();
+    ASSERT_TRUE(host_->waitMapped(window_));
+    // Shown: the pad and the background are on the screen.
+    ASSERT_TRUE(pumpUntil(
+        [&] { return host_->pixel(window_, 50, 50) == 0xC83C3Cu && host_->pixel(window_, 10, 10) == 0x465A6Eu; }));
     host_->moveTo(host_->window, kW - 5, kH - 5);
-    pump();
+    ASSERT_TRUE(host_->pointerOver(window_));
+    ASSERT_TRUE(settle());
     log_.clear();
   }
   void TearDown() override {
@@ -141,8 +142,12 @@ class EditorWindowTest : public ::testing::Test {
     Framework::DispatchWindowEvents(host_->parent());
     editor_->idle();
   }
-  void pump(int ms = 40) {
-    TestHost::pumpFor([this] { tick(); }, ms);
+  // The editor's own display connection.
+  Display* ours() {
+    return static_cast<CFrameX11*>(editor_->getFrame()->getPlatformFrame())->window()->connection().display();
+  }
+  bool settle() {
+    return host_->settle(ours(), [this] { tick(); });
   }
   bool pumpUntil(const std::function<bool()>& done) {
     return TestHost::pumpUntil([this] { tick(); }, done);
@@ -193,32 +198,37 @@ TEST_F(EditorWindowTest, DraggingTheFaderSendsOneEditBracketAndEndsAtThePointerV
   EXPECT_EQ(std::count(e.begin(), e.end(), "begin 7"), 1);
   for (size_t i = 1; i + 1 < e.size(); ++i) EXPECT_EQ(e[i].rfind("automate 7 ", 0), 0u) << e[i];
   EXPECT_NEAR(parameter_.getNormalized(), 0.8, 1e-6);
-  pump();
   // The fader's picture followed: orange down from y = 52.
-  EXPECT_EQ(host_->pixel(window_, 215, 60), 0xE6A028u);
+  EXPECT_TRUE(host_->pixelBecomes(window_, 215, 60, 0xE6A028u, [this] { tick(); }));
   EXPECT_EQ(host_->pixel(window_, 215, 45), 0x28283Cu);
 }
 
+// Each step waits for what it needs: the clicks heard by the pad, the
+// keyboard focus the click gave the window, the wheel steps heard.
 TEST_F(EditorWindowTest, DoubleClickWheelAndShiftTabReachTheViews) {
   host_->moveTo(window_, 60, 70);
-  host_->click(1);
-  host_->click(1);
+  ASSERT_TRUE(host_->pointerOver(window_));
+  host_->clicks(1, 2);
+  ASSERT_TRUE(pumpUntil([&] { return log_.matching("down pad").size() == 2; }));
+  const auto downs = log_.matching("down pad");
+  EXPECT_EQ(downs[0], "down pad 60,70 b2");  // the frame's coordinates: the pad is its child
+  EXPECT_EQ(downs[1], "down pad 60,70 b" + std::to_string(kLButton | kDoubleClick));
+  ASSERT_TRUE(host_->focusIs(window_, [this] { tick(); }));
   host_->button(4, true);
   host_->button(4, false);
   host_->button(5, true);
   host_->button(5, false);
+  ASSERT_TRUE(pumpUntil([&] { return log_.matching("wheel pad").size() == 2; }));
+  EXPECT_EQ(editor_->pad->lastWheelDistance, -1.0f);
   host_->key(XK_Shift_L, true);
   host_->tap(XK_Tab);
   host_->key(XK_Shift_L, false);
   ASSERT_TRUE(pumpUntil([&] { return editor_->pad->keyDowns.size() == 2; }));
   // Shift, then Tab with the shift modifier.
   EXPECT_EQ(editor_->pad->keyDowns, (std::vector<std::pair<int, int>>{{VKEY_SHIFT, 0}, {VKEY_TAB, 1}}));
-  const auto downs = log_.matching("down pad");
-  ASSERT_EQ(downs.size(), 2u);
-  EXPECT_EQ(downs[0], "down pad 60,70 b2");  // the frame's coordinates: the pad is its child
-  EXPECT_EQ(downs[1], "down pad 60,70 b" + std::to_string(kLButton | kDoubleClick));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(log_.matching("down pad").size(), 2u);
   EXPECT_EQ(log_.matching("wheel pad").size(), 2u);
-  EXPECT_EQ(editor_->pad->lastWheelDistance, -1.0f);
 }
 
 TEST_F(EditorWindowTest, ClosingAndReopeningLeavesNoWindowOrConnectionBehind) {
@@ -240,16 +250,20 @@ TEST_F(EditorWindowTest, ClosingAndReopeningLeavesNoWindowOrConnectionBehind) {
 TEST_F(EditorWindowTest, WhileABoxBlocksTheWindowRepaintsAndTicksButTakesNoInput) {
   ASSERT_TRUE(Platform::HasModalWaitService());
   host_->moveTo(window_, 60, 70);
+  ASSERT_TRUE(host_->pointerOver(window_));
   host_->click(1);
+  // The click is on our connection (a round trip after the host's).
+  XSync(host_->display, 0);
+  XSync(ours(), 0);
   editor_->pad->fill = ColorRGBA(20, 200, 20, 255);
   editor_->pad->setDirty(true);
-  // What a message box's wait does, every 15 ms, for a while.
-  for (int i = 0; i < 10; ++i) {
+  // What a message box's wait does while it lasts, until the window shows
+  // what the idle tick rendered.
+  EXPECT_TRUE(TestHost::pollUntil([&] {
     Platform::ServiceModalWait();
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
-  }
+    return host_->pixel(window_, 60, 70) == 0x14C814u;
+  })) << "the idle tick rendered, the window shows it";
   EXPECT_TRUE(log_.matching("down pad").empty()) << "no input during the wait";
-  EXPECT_EQ(host_->pixel(window_, 60, 70), 0x14C814u) << "the idle tick rendered, the window shows it";
   editor_->close();
   EXPECT_FALSE(Platform::HasModalWaitService());
 }
@@ -341,10 +355,14 @@ TEST_F(EditorWindowTest, AWindowNobodyCanSeeDrawsNothingAndItsFirstPresentWhenSe
 }
 
 TEST_F(EditorWindowTest, HostDestroyingItsWindowBeforeCloseIsSurvived) {
+  void* const parent = host_->parent();
   XDestroyWindow(host_->display, host_->window);
   host_->window = 0;
-  XSync(host_->display, 0);
-  pump(80);
+  // Our connection hears of it, as the adapter's ticks for that parent go on.
+  ASSERT_TRUE(host_->settle(ours(), [&] {
+    Framework::DispatchWindowEvents(parent);
+    editor_->idle();
+  }));
   editor_->getFrame()->setDirty(true);
   tick();
   editor_->close();

@@ -94,15 +94,17 @@ class FrameWindowTest : public ::testing::Test {
     if (!host_->ok()) GTEST_SKIP() << host_->whyNot();
     window_ = FrameWindow::create(host_->parent(), kW, kH, &client_);
     ASSERT_NE(window_, nullptr);
-    host_->waitMapped(window_->window());
-    pump();
+    ASSERT_TRUE(host_->waitMapped(window_->window()));
     // Start every test with the pointer away from the window.
     host_->moveTo(host_->window, kW + 20, kH + 20);
-    pump();
+    ASSERT_TRUE(host_->pointerOver(host_->window));
+    ASSERT_TRUE(settle());
     client_.events.clear();
   }
-  void pump() {
-    TestHost::pumpFor([this] { window_->dispatchEvents(); }, 30);
+  // Everything the server has for our connection so far is handled (our
+  // own requests, drawing included, are done).
+  bool settle() {
+    return host_->settle(window_->connection().display(), [this] { window_->dispatchEvents(); });
   }
   bool pumpUntil(const std::function<bool()>& done) {
     return TestHost::pumpUntil([this] { window_->dispatchEvents(); }, done);
@@ -116,7 +118,7 @@ class FrameWindowTest : public ::testing::Test {
 TEST_F(FrameWindowTest, WindowShowsTheBitmapAndAnInvalidationRepaintsOnlyItsRectangle) {
   client_.fill([](int x, int y) { return uint32_t((x * 255 / kW) << 16 | (y * 255 / kH) << 8 | 0x40); });
   window_->invalidRect(ViewRect(0, 0, kW, kH));
-  pump();
+  ASSERT_TRUE(settle());
   int w = 0, h = 0;
   const std::vector<uint8_t> shown = host_->capture(window_->window(), w, h);
   ASSERT_EQ(w, kW);
@@ -134,7 +136,7 @@ TEST_F(FrameWindowTest, WindowShowsTheBitmapAndAnInvalidationRepaintsOnlyItsRect
   // and the old picture everywhere else.
   client_.fill([](int, int) { return 0xFF00FFu; });
   window_->invalidRect(ViewRect(10.5, 20.2, 30.2, 40.7));
-  pump();
+  ASSERT_TRUE(settle());
   struct Probe {
     int x, y;
     bool inside;
@@ -149,7 +151,7 @@ TEST_F(FrameWindowTest, WindowShowsTheBitmapAndAnInvalidationRepaintsOnlyItsRect
 TEST_F(FrameWindowTest, ExposeRepaintsWhatAnotherWindowUncovered) {
   client_.fill([](int, int) { return 0x3366CCu; });
   window_->invalidRect(ViewRect(0, 0, kW, kH));
-  pump();
+  ASSERT_TRUE(settle());
   // A window of the host over ours, then gone again: X asks us to repaint.
   XSetWindowAttributes a{};
   a.background_pixel = 0xFFFFFF;
@@ -158,7 +160,7 @@ TEST_F(FrameWindowTest, ExposeRepaintsWhatAnotherWindowUncovered) {
                                CopyFromParent, CWBackPixel | CWOverrideRedirect, &a);
   XMapRaised(host_->display, cover);
   XSync(host_->display, 0);
-  host_->waitMapped(cover);
+  ASSERT_TRUE(host_->waitMapped(cover));
   pumpUntil([&] { return host_->screenPixel(window_->window(), 20, 20) == 0xFFFFFFu; });
   ASSERT_EQ(host_->screenPixel(window_->window(), 20, 20), 0xFFFFFFu);
   const int before = window_->paintCount();
@@ -170,9 +172,7 @@ TEST_F(FrameWindowTest, ExposeRepaintsWhatAnotherWindowUncovered) {
 
 TEST_F(FrameWindowTest, ButtonsDoubleClickAndWheel) {
   host_->moveTo(window_->window(), 50, 60);
-  host_->click(1);
-  host_->click(1);  // within 500 ms and 2 px: a double click
-  host_->click(1);  // a third click is a single one again
+  host_->clicks(1, 3);  // the second within 500 ms and 2 px: a double click; the third a single one again
   host_->click(3);
   host_->button(4, true);
   host_->button(4, false);
@@ -233,7 +233,7 @@ TEST_F(FrameWindowTest, PointerLeavingTheWindowIsReportedOnce) {
   host_->moveTo(host_->window, kW + 20, 10);
   ASSERT_TRUE(pumpUntil([&] { return client_.count("exit") == 1; }));
   host_->moveTo(host_->window, kW + 30, 10);
-  pump();
+  ASSERT_TRUE(settle());
   EXPECT_EQ(client_.count("exit"), 1);
 }
 
@@ -266,11 +266,11 @@ TEST_F(FrameWindowTest, KeysReachTheFrameWithLibraryCodesAndModifiers) {
 TEST_F(FrameWindowTest, HeldKeyRepeatsAsKeyDownsWithoutKeyUpsBetween) {
   host_->moveTo(window_->window(), 20, 20);
   host_->click(1);
-  pump();
+  ASSERT_TRUE(settle());
   client_.events.clear();
-  // Held for a second: the server's auto-repeat (660 ms delay) repeats it.
+  // Held until the server's auto-repeat (660 ms delay) has repeated it twice.
   host_->key(XK_Right, true);
-  TestHost::pumpFor([this] { window_->dispatchEvents(); }, 1200);
+  EXPECT_TRUE(pumpUntil([&] { return client_.count("keydown") >= 3; })) << "no auto-repeat on this server";
   host_->key(XK_Right, false);
   ASSERT_TRUE(pumpUntil([&] { return client_.count("keyup") == 1; }));
   std::string order;
@@ -283,12 +283,15 @@ TEST_F(FrameWindowTest, HeldKeyRepeatsAsKeyDownsWithoutKeyUpsBetween) {
 TEST_F(FrameWindowTest, KeyNoViewTakesGoesOnToTheHostWindow) {
   host_->moveTo(window_->window(), 20, 20);
   host_->click(1);
-  pump();
+  ASSERT_TRUE(settle());
   client_.takeKeys = false;
   host_->tap(XK_Escape);  // a library key nobody takes
   host_->tap(XK_a);       // a key without a library code
   ASSERT_TRUE(pumpUntil([&] { return client_.count("keyup") == 1; }));
-  pump();
+  // Our connection has sent the keys on; a round trip brings them to the
+  // host's connection.
+  ASSERT_TRUE(settle());
+  XSync(host_->display, 0);
   std::vector<KeySym> atHost;
   while (XPending(host_->display)) {
     XEvent e;

@@ -74,7 +74,7 @@ class PopupMenuTest : public ::testing::Test {
     if (!host_->ok()) GTEST_SKIP() << host_->whyNot();
     frame_ = FrameWindow::create(host_->parent(), 200, 100, &client_);
     ASSERT_NE(frame_, nullptr);
-    host_->waitMapped(frame_->window());
+    ASSERT_TRUE(host_->waitMapped(frame_->window()));
     sub_.entries = {{"X"}, {"Y"}};
     other_.entries = {{"Z"}};
     top_.entries = {{"A"},
@@ -112,8 +112,9 @@ class PopupMenuTest : public ::testing::Test {
     const auto start = std::chrono::steady_clock::now();
     options.onShown = [&] {
       script(step);
-      // Never hang a test: dismiss after 5 s.
-      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5) && step < 100) {
+      // Never hang a test: dismiss a menu whose script has not ended by the
+      // deadline.
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(TestHost::kDeadlineMs) && step < 100) {
         step = 100;
         host_->tap(XK_Escape);
         host_->tap(XK_Escape);

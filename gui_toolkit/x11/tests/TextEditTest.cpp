@@ -88,18 +88,19 @@ class TextEditTest : public ::testing::Test {
     if (!host_->ok()) GTEST_SKIP() << host_->whyNot();
     frame_ = FrameWindow::create(host_->parent(), kW, kH, &client_);
     ASSERT_NE(frame_, nullptr);
-    host_->waitMapped(frame_->window());
+    ASSERT_TRUE(host_->waitMapped(frame_->window()));
     frame_->invalidRect(ViewRect(0, 0, kW, kH));
-    pump();
+    ASSERT_TRUE(settle());
   }
   void TearDown() override { control_.field.reset(); }
   void open() {
     control_.field = std::make_unique<TextEdit>(*frame_, &control_);
-    host_->waitMapped(control_.field->window());
-    pump();
+    EXPECT_TRUE(host_->waitMapped(control_.field->window()));
+    EXPECT_TRUE(settle());
   }
-  void pump() {
-    TestHost::pumpFor([this] { frame_->dispatchEvents(); }, 40);
+  // Everything the server has for our connection so far is handled.
+  bool settle() {
+    return host_->settle(frame_->connection().display(), [this] { frame_->dispatchEvents(); });
   }
   bool pumpUntil(const std::function<bool()>& done) {
     return TestHost::pumpUntil([this] { frame_->dispatchEvents(); }, done);
@@ -142,7 +143,7 @@ TEST_F(TextEditTest, TypingReplacesTheSelectionAndReturnCommitsOnce) {
   host_->tap(XK_Return);
   host_->tap(XK_Return);  // the field is gone: nothing more
   ASSERT_TRUE(pumpUntil([&] { return !control_.field; }));
-  pump();
+  ASSERT_TRUE(settle());
   EXPECT_EQ(control_.log, (std::vector<std::string>{"commit"}));
   EXPECT_EQ(control_.committed, "250");
 }
@@ -202,7 +203,7 @@ TEST_F(TextEditTest, TabAndShiftTabGoToTheFrameWithoutCommit) {
     host_->tap(XK_Tab);
     if (shift) host_->key(XK_Shift_L, false);
     ASSERT_TRUE(pumpUntil([&] { return !control_.field; }));
-    pump();
+    ASSERT_TRUE(settle());
     EXPECT_EQ(control_.log, (std::vector<std::string>{shift ? "key 2 1" : "key 2 0"}));
   }
 }
@@ -212,7 +213,7 @@ TEST_F(TextEditTest, AClickInTheFrameClosesWithoutCommitBeforeTheFrameHearsOfIt)
   host_->moveTo(frame_->window(), 200, 90);
   host_->click(1);
   ASSERT_TRUE(pumpUntil([&] { return !control_.field && client_.downs == 1; }));
-  pump();
+  ASSERT_TRUE(settle());
   EXPECT_EQ(control_.log, (std::vector<std::string>{"close"}));
 }
 
@@ -237,7 +238,7 @@ TEST_F(TextEditTest, DeletingTheFieldCallsNoCallbackAndKeysFromTheHostEdit) {
   EXPECT_EQ(control_.field->onKeyDown(escape), 1);
   EXPECT_EQ(std::string(control_.field->getText()), "7");
   control_.field.reset();
-  pump();
+  ASSERT_TRUE(settle());
   EXPECT_TRUE(control_.log.empty());
 }
 

@@ -3,6 +3,13 @@
 // input through the XTEST extension, a pump that lets our connection
 // handle what arrived, and window captures (XGetImage) saved as PNG.
 //
+// Tests wait on events, never for a time: pumpUntil runs the pump until
+// what the test needs has happened (a view heard the click, a pixel took
+// its colour); settle until our connection has handled everything the
+// server had for it because of what the test did so far (so that what did
+// not happen can be checked). A deadline only ends a wait that would
+// otherwise hang, however loaded the machine is.
+//
 // Tests run under Xvfb (scripts/test starts one when there is no display);
 // without a display they skip.
 #pragma once
@@ -39,6 +46,9 @@ class TestHost {
     if (display == nullptr) return;
     int event = 0, error = 0, major = 0, minor = 0;
     hasXTest = XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
+    // A test that ended early (a failed assertion, a crash) may have left a
+    // key or a button down: every test starts with all of them up.
+    if (hasXTest) releaseEverything();
     XSetWindowAttributes a{};
     a.background_pixel = 0x202020;
     a.event_mask = KeyPressMask | KeyReleaseMask | StructureNotifyMask;
@@ -51,6 +61,7 @@ class TestHost {
   }
   ~TestHost() {
     if (display == nullptr) return;
+    if (hasXTest) releaseEverything();
     if (remappedCode != 0) {
       KeySym both[2] = {remappedSym, remappedSym};
       XChangeKeyboardMapping(display, remappedCode, 2, both, 1);
@@ -69,13 +80,34 @@ class TestHost {
   }
   void* parent() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(window)); }
 
-  void waitMapped(Window w) {
-    for (int i = 0; i < 200; ++i) {
+  // Releases every key and pointer button the server has down.
+  void releaseEverything() {
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    for (int code = 8; code < 256; ++code)
+      if (keys[code / 8] & (1 << (code % 8))) XTestFakeKeyEvent(display, unsigned(code), 0, 0);
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &x, &y, &mask);
+    for (unsigned b = 1; b <= 5; ++b)
+      if (mask & (Button1Mask << (b - 1))) XTestFakeButtonEvent(display, b, 0, 0);
+    XSync(display, 0);
+  }
+
+  // How long a wait may take before the test counts it as failed.
+  static constexpr int kDeadlineMs = 30000;
+
+  // Waits until the window is viewable (false past the deadline).
+  bool waitMapped(Window w) {
+    return pollUntil([&] {
       XWindowAttributes attributes{};
-      XGetWindowAttributes(display, w, &attributes);
-      if (attributes.map_state == IsViewable) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+      return XGetWindowAttributes(display, w, &attributes) != 0 && attributes.map_state == IsViewable;
+    });
+  }
+  // Polls done() until it holds or the deadline passes.
+  static bool pollUntil(const std::function<bool()>& done, int ms = kDeadlineMs) {
+    return pumpUntil([] {}, done, ms);
   }
 
   // Pointer to window coordinates of w (absolute on the screen).
@@ -93,6 +125,16 @@ class TestHost {
   void click(unsigned b = 1) {
     button(b, true);
     button(b, false);
+  }
+  // Presses and releases b n times in one batch: the server stamps them all
+  // at once, so two clicks are a double click however slowly this process
+  // runs.
+  void clicks(unsigned b, int n) {
+    for (int i = 0; i < n; ++i) {
+      XTestFakeButtonEvent(display, b, 1, 0);
+      XTestFakeButtonEvent(display, b, 0, 0);
+    }
+    XSync(display, 0);
   }
   KeyCode keycode(KeySym sym) { return XKeysymToKeycode(display, sym); }
   void key(KeySym sym, bool down) {
@@ -131,8 +173,8 @@ class TestHost {
     for (const char* p = ascii; *p; ++p) tap(KeySym(static_cast<unsigned char>(*p)));
   }
 
-  // Runs pump (our connection's dispatch) until done() or the time is up.
-  static bool pumpUntil(const std::function<void()>& pump, const std::function<bool()>& done, int ms = 2000) {
+  // Runs pump (our connection's dispatch) until done() or the deadline.
+  static bool pumpUntil(const std::function<void()>& pump, const std::function<bool()>& done, int ms = kDeadlineMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
       pump();
@@ -141,10 +183,50 @@ class TestHost {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
-  // Pumps for a while (to let anything that would come arrive).
-  static void pumpFor(const std::function<void()>& pump, int ms) {
-    pumpUntil(
-        pump, [] { return false; }, ms);
+  // Runs pump until our connection (ours) has handled every event the
+  // server has sent it because of what was done so far: the host's own
+  // requests reach the server; a round trip on our connection brings every
+  // event queued for it before the answer; the pump handles them, and again
+  // while handling them brought more (a field that opened, the focus that
+  // moved). False when that does not end.
+  bool settle(Display* ours, const std::function<void()>& pump) {
+    XSync(display, 0);
+    for (int round = 0; round < 1000; ++round) {
+      XSync(ours, 0);
+      const bool more = XQLength(ours) > 0;
+      pump();
+      if (!more) {
+        XSync(ours, 0);  // and whatever the pump drew is on the screen
+        return true;
+      }
+    }
+    return false;
+  }
+  // Until the window under the pointer is w (a window of another program
+  // may lie over ours for a while): the pointer's input goes to w.
+  bool pointerOver(Window w) {
+    return pollUntil([&] {
+      Window root = 0, child = 0, at = DefaultRootWindow(display);
+      int rx = 0, ry = 0, x = 0, y = 0;
+      unsigned mask = 0;
+      // Down the tree to the deepest window under the pointer.
+      while (XQueryPointer(display, at, &root, &child, &rx, &ry, &x, &y, &mask) && child != 0) at = child;
+      if (at != w) XRaiseWindow(display, window);
+      return at == w;
+    });
+  }
+  // Until the keyboard focus is w.
+  bool focusIs(Window w, const std::function<void()>& pump) {
+    return pumpUntil(pump, [&] {
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(display, &focus, &revert);
+      return focus == w;
+    });
+  }
+  // Until pixel (x, y) of w shows rgb.
+  bool pixelBecomes(Window w, int x, int y, uint32_t rgb, const std::function<void()>& pump) {
+    return pumpUntil(pump, [&] { return pixel(w, x, y) == rgb; });
   }
 
   // 0xRRGGBB of pixel (x, y) of window w.

@@ -31,6 +31,7 @@
 #include "core/tests/support/TempFolder.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
+#include "tools/host/HostAudio.h"
 #include "tools/host/HostWindow.h"
 
 // Last: Xlib's macros (None, Bool, Status, ...) would clash with the names above.
@@ -394,6 +395,50 @@ TEST_P(PageButtonClicks, EveryPageIsReachedByClickingItsButton) {
   for (const std::string& line : format.report)
     EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
   EXPECT_EQ(output.find(" 0 audio block(s)"), std::string::npos) << "no audio flowed\n" << output;
+}
+
+// zov-host --input FILE with the editor open plays FILE, looped: a file with
+// a tone in its left channel only lights the left input meter and leaves
+// the right one dark (a tone of the host's own would light both).
+TEST(OurHostsEditor, PlaysTheInputFile) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  const std::string module = std::string(ZOV_PLUGIN_DIR) + "/vst3/ZOV Azido.vst3";
+  if (!std::filesystem::exists(module)) GTEST_SKIP() << "analyser module not built";
+  setenv("ZOV_NO_UPDATE_CHECK", "1", 1);
+  const Layout layout = ReadLayout();
+  ASSERT_GT(layout.width, 0);
+  // The meters' columns, lit at -24 dB (y 257): left at x 37, right at 110.
+  const Box& meter = layout.inputMeter;
+  ASSERT_TRUE(meter.left < 37 && 110 < meter.right && meter.top < 257 && 257 < meter.bottom);
+  auto lit = [](const WindowImage& i, int x) { return Count(i, Box{x - 1, 255, x + 2, 260}).light > 300; };
+
+  CoreTest::TempFolder folder;
+  const double rate = 48000.0;
+  ZovHost::Channels left(2, std::vector<float>(size_t(rate)));
+  for (size_t i = 0; i < left[0].size(); ++i)
+    left[0][i] = 0.5f * float(std::sin(2.0 * M_PI * 1000.0 * double(i) / rate));
+  const std::string file = folder.path() + "/left-only.wav";
+  std::string error;
+  ASSERT_TRUE(ZovHost::writeAudioFile(file, left, rate, error)) << error;
+
+  XScreen screen;
+  ASSERT_TRUE(screen.ok()) << "cannot open the X display";
+  const std::string dir = ZOV_SCREENS_DIR;
+  std::filesystem::create_directories(dir);
+  const std::string log = dir + "/input-file-host.log";
+  Child host;
+  ASSERT_TRUE(host.start({ZOV_HOST_EXE, "--input", file, "--editor", "600000", module}, log,
+                         {"XDG_CONFIG_HOME=" + folder.path()}));
+  const unsigned long window = screen.findHostWindow(host, layout.width, layout.height);
+  ASSERT_NE(window, 0ul) << "no editor window\n" << ReadFile(log);
+  screen.moveAside(window);
+  WindowImage image;
+  const bool shown = screen.waitFor(host, window, image, [&](const WindowImage& i) { return lit(i, 37); });
+  const std::string png = dir + "/vst3-input-file.png";
+  EXPECT_TRUE(ZovHost::SavePng(image, png)) << png;
+  ASSERT_TRUE(shown) << "the left meter never rose (" << png << ")\n" << ReadFile(log);
+  EXPECT_FALSE(lit(image, 110)) << "the right meter shows a signal the file does not hold (" << png << ")";
+  EXPECT_TRUE(WIFEXITED(host.stop(SIGTERM, std::chrono::seconds(60))));
 }
 
 const std::vector<std::string> kVstReport{"1 opening(s), 0 refused", "closed early", "result: ok"};
