@@ -349,7 +349,7 @@ void UpdateSession::idle(IUpdateSessionListener* listener) {
       o.abortWaitMs = s.stopWaitMs;
       s.downloader.setOptions(o);
       auto* holder = new std::shared_ptr<SessionShared>(shared_);
-      checkThread_ = Core::StartThread(CheckThread, holder, -1);
+      checkThread_ = Core::StartThreadHoldingModule(CheckThread, holder, -1);
       if (!checkThread_) delete holder;  // the state stays busy: nothing more in this process
       return;
     }
@@ -371,7 +371,7 @@ void UpdateSession::idle(IUpdateSessionListener* listener) {
         }
         // The check's request has ended (it set the offer), so the downloader is free.
         auto* holder = new std::shared_ptr<SessionShared>(shared_);
-        downloadThread_ = Core::StartThread(DownloadThread, holder, -1);
+        downloadThread_ = Core::StartThreadHoldingModule(DownloadThread, holder, -1);
         if (!downloadThread_) delete holder;
       } else if (answer == Core::CAsyncMessageBox::kNo) {
         storeStamp();

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "tools/host/HostAudio.h"
 #include "tools/host/HostWindow.h"
 #include "tools/host/HostedPlugin.h"
+#include "tools/host/UnloadCheck.h"
 
 using namespace ZovHost;
 
@@ -47,6 +49,7 @@ struct Options {
   std::string screenshot;
   bool checkPassthrough = false;
   bool checkState = false;
+  bool unloadCheck = false;
   // "", "closed" or "open": a paced run with the editor so.
   std::string paced;
 };
@@ -79,6 +82,12 @@ constexpr OptionHelp kOptions[] = {
     {"--screenshot", "FILE", "save the editor's window as PNG while it is open the last time", "not saved"},
     {"--check-passthrough", "", "fail unless the output equals the input bit for bit", "off"},
     {"--check-state", "", "fail unless the state survives a round trip", "off"},
+    {"--unload-check", "",
+     "open the editor on a thread of its own that ends before the release, time the release (close, terminate, "
+     "unload) and fail when a thread of the module runs while the module is unloaded, or the module stays loaded "
+     "after its threads have ended; with the tests' resolver shim preloaded, the editor closes once a name lookup "
+     "hangs and the lookup returns after the unload",
+     "off"},
     {"--paced", "closed|open",
      "stream the signal once more at real-time pace (no audio device) with the editor closed or open (needs X) "
      "and print the CPU ms per second of audio of the whole process and of the audio thread",
@@ -122,6 +131,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error) {
       o.classesOnly = true;
     } else if (a == "--check-passthrough") {
       o.checkPassthrough = true;
+    } else if (a == "--unload-check") {
+      o.unloadCheck = true;
     } else if (a == "--check-state") {
       o.checkState = true;
     } else if (a == "--class") {
@@ -281,6 +292,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  std::unique_ptr<UnloadCheck> unload;
+  if (o.unloadCheck) unload = std::make_unique<UnloadCheck>(o.module);
   auto plugin = openPlugin(o.module, o.classIndex, error);
   if (!plugin) {
     std::fprintf(stderr, "zov-host: %s\n", error.c_str());
@@ -448,7 +461,25 @@ int main(int argc, char** argv) {
     bool shown = false;
     {
       const ZovHost::StopSignals stopSignals;
-      shown = plugin->runEditor(run, report);
+      if (!unload) {
+        shown = plugin->runEditor(run, report);
+      } else {
+        // The editor's own thread, as some hosts have one, ends before the
+        // release: nothing of it keeps the module loaded. The editor closes
+        // early once the test resolver holds a lookup.
+        std::atomic<bool> close{false}, closed{false};
+        run.stop = &close;
+        std::thread watch([&] {
+          while (!closed.load()) {
+            if (StopSignals::stopRequested() || unload->hangingLookups() > 0) close = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        });
+        std::thread gui([&] { shown = plugin->runEditor(run, report); });
+        gui.join();
+        closed = true;
+        watch.join();
+      }
     }
     stop = true;
     audio.join();
@@ -456,7 +487,11 @@ int main(int argc, char** argv) {
     if (!shown) ok = false;
   }
   plugin->unprepare();
+  const auto releaseStart = std::chrono::steady_clock::now();
   plugin.reset();
+  const long releaseMs = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - releaseStart).count());
+  if (unload && !unload->finish(releaseMs)) ok = false;
   std::printf("result: %s\n", ok ? "ok" : "FAILED");
   return ok ? 0 : 1;
 }

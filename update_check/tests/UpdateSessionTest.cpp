@@ -20,6 +20,7 @@
 #include "core/tests/support/TempFolder.h"
 #include "platform/MessageBox.h"
 #include "update_check/DownloadFile.h"
+#include "update_check/tests/HangingResolver.h"
 #include "update_check/tests/LoopbackServer.h"
 
 namespace {
@@ -475,6 +476,29 @@ TEST_F(SessionTest, StopThreadsEndsAHangingCheckOrACrawlingDownload) {
     EXPECT_TRUE(desktop().empty()) << c.name;
     s.reset();
   }
+}
+
+// A check whose host name never resolves (its name server does not answer)
+// holds up no release of the editor: stopThreads returns at once, and
+// nothing comes of the lookup when it returns at last.
+TEST_F(SessionTest, StopThreadsReturnsAtOnceWhileANameLookupHangs) {
+  HangingResolver resolver;
+  set("UpdateHost", "update.hang.test");
+  set("LastUpdateCheck", "1000");
+  auto s = makeSession();
+  s->setNetworkTimeouts(60000, 60000, 3000);
+  ASSERT_TRUE(idleUntil(*s, [&] { return resolver.hanging() == 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  s->stopThreads();
+  EXPECT_LT(ElapsedMs(start), 100);
+  s.reset();
+  EXPECT_EQ(resolver.hanging(), 1);
+  resolver.release();
+  ASSERT_TRUE(resolver.waitUntilReturned());
+  EXPECT_EQ(server.connections(), 0);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(editor.progressSeen().size(), 0u);
+  EXPECT_EQ(get("LastUpdateCheck"), "1000");
 }
 
 TEST_F(SessionTest, ReadsTheCachedProductPageAtInit) {
