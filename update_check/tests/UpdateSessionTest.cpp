@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/ProductSettings.h"
+#include "core/tests/support/LongPath.h"
 #include "core/tests/support/TempFolder.h"
 #include "platform/MessageBox.h"
 #include "update_check/DownloadFile.h"
@@ -289,6 +290,21 @@ TEST_F(SessionTest, YesDownloadsTheFileToTheDesktop) {
   EXPECT_EQ(TempFolder::Read(cacheFile()), "PRODUCT_PAGE=www.example.test/zov\n");
   EXPECT_EQ(s->productPage(), "www.example.test/zov");
   EXPECT_EQ(s->downloadUrl(), "127.0.0.1/files/Setup.exe");
+}
+
+// Desktop and cache folders of any length the system accepts take the
+// download and the cached product page.
+TEST_F(SessionTest, LongDesktopAndCacheFoldersTakeTheFiles) {
+  const std::string desktop = CoreTest::MakeLongFolder(t / "desk", 2100);
+  const std::string cache = CoreTest::MakeLongFolder(t / "cachehome", 2100);
+  TempFolder::Write(t / "config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + desktop + "\"\n");
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  server.setScripts({{Send(Offer("127.0.0.1/files/Setup.exe", "long/page"))}, {Send(Reply(200, "file bytes"))}});
+  auto s = makeSession();
+  ASSERT_TRUE(idleUntil(*s, [&] { return editor.finished.load() > 0; }));
+  s->stopThreads();
+  EXPECT_EQ(TempFolder::Read(desktop + "/Setup.exe"), "file bytes");
+  EXPECT_EQ(TempFolder::Read(cache + "/Rizevoder/ZOV Azido/0.cache"), "PRODUCT_PAGE=long/page\n");
 }
 
 TEST_F(SessionTest, NoWritesTheStampAndDownloadsNothing) {
