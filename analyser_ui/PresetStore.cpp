@@ -156,8 +156,7 @@ bool CPresetInterface::renamePreset(const char* newName) {
   const PresetEntry* entry = getPresetEntry(currentIndex_);
   if (!entry || !IsValidPresetName(newName)) return false;
   const std::string oldPath = entry->path;
-  char extension[260];
-  Core::GetPathExtension(oldPath.c_str(), extension);
+  const std::string extension = Core::GetPathExtension(oldPath.c_str(), nullptr);
   const std::string newPath = PresetFolderPart(oldPath) + newName + extension;
   if (newPath == oldPath) return true;
   const bool moved = RenameNoReplace(oldPath.c_str(), newPath.c_str());
