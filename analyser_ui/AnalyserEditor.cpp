@@ -218,7 +218,8 @@ CViewContainer* AnalyserEditor::buildStereofieldPage(const ViewRect& pageRect, C
   correlationMeter_ = new CCorrelationMeter(ViewRect(left, top, right, bottom), &processor_, frame, &colorScheme_);
   {
     const ViewRect& in = correlationMeter_->innerRect();
-    correlationMeter_->setValue(0.5f);
+    correlationMeter_->model().setValue(0.5f);
+    correlationMeter_->setDirty(true);
     correlationMeter_->setBarRect(ViewRect(in.left, in.top + 1, in.right, in.bottom - 11));
     correlationMeter_->setLabelRect(ViewRect(in.left + 1, in.bottom - 11, in.right - 1, in.bottom + 1));
   }
@@ -577,10 +578,9 @@ void AnalyserEditor::reflectParameter(int32_t index, double plain) {
 void AnalyserEditor::meterHandOver(CVUMeter_Stereo* meter, const AnalysisResults& r, int32_t a, int32_t b,
                                    int32_t frames) {
   if (meter == nullptr || !meter->isEffectivelyVisible()) return;
-  meter->setLevels(r.peakLevels[a], r.peakLevels[b], r.rmsLevels[a], r.rmsLevels[b], int32_t(r.overCounts[a]),
-                   int32_t(r.overCounts[b]), frames);
-  meter->setHistograms(r.histogramBins[a], r.histogramBins[b], r.histogramMaximumCounts[a],
-                       r.histogramMaximumCounts[b]);
+  meter->left().model().handOver(r, a, frames);
+  meter->right().model().handOver(r, b, frames);
+  meter->setDirty(true);
 }
 
 void AnalyserEditor::updateMeterViews(int32_t frames) {
@@ -590,21 +590,18 @@ void AnalyserEditor::updateMeterViews(int32_t frames) {
     meterHandOver(inputMeter_, r, kChannelLeft, kChannelRight, frames);
     if (scopeView_ != nullptr && scopeView_->isEffectivelyVisible()) scopeView_->setDirty(true);
     meterHandOver(midSideMeter_, r, kChannelMid, kChannelSide, frames);
-    if (goniometer_ != nullptr && goniometer_->isEffectivelyVisible() &&
-        goniometer_->handOver(r.chunkLeft, r.chunkRight, std::min(frames, r.chunkFrames), r.peakLevels[kChannelLeft],
-                              r.peakLevels[kChannelRight]))
+    if (goniometer_ != nullptr && goniometer_->isEffectivelyVisible() && goniometer_->model().handOver(r, frames))
       goniometer_->setDirty(true);
-    if (correlationMeter_ != nullptr && correlationMeter_->isEffectivelyVisible()) {
-      const float c = r.correlation <= -1.0f ? -1.0f : std::min(r.correlation, 1.0f);
-      if (correlationMeter_->offerValue(c)) correlationMeter_->setDirty(true);
-    }
+    if (correlationMeter_ != nullptr && correlationMeter_->isEffectivelyVisible() &&
+        correlationMeter_->model().handOver(r))
+      correlationMeter_->setDirty(true);
   }
   viewLock_.leave();
 }
 
-void AnalyserEditor::spectrumHandOver(CSpectrum* view, const float* source, int32_t count) {
-  if (view == nullptr || source == nullptr || !view->isEffectivelyVisible()) return;
-  view->data().handOver(source, count);
+void AnalyserEditor::spectrumHandOver(CSpectrum* view, const AnalysisResults& r, int32_t channel) {
+  if (view == nullptr || !view->isEffectivelyVisible()) return;
+  view->data().handOver(r, channel);
 }
 
 void AnalyserEditor::updateSpectrumViews() {
@@ -617,12 +614,9 @@ void AnalyserEditor::updateSpectrumViews() {
       pendingFftSize_.store(r.fftSize);
       pending_.fetch_or(kPendingSampleRate, std::memory_order_acq_rel);
     } else {
-      // Bins above N/2 carry no transform result: they hold the floor in the
-      // frames and in the views alike, so only the others are handed over.
-      const int32_t bins = r.fftSize / 2 + 1;
-      spectrumHandOver(spectrumView_, r.spectrumMagnitudes[kChannelMid], bins);
-      spectrumHandOver(midSpectrumView_, r.spectrumMagnitudes[kChannelMid], bins);
-      spectrumHandOver(sideSpectrumView_, r.spectrumMagnitudes[kChannelSide], bins);
+      spectrumHandOver(spectrumView_, r, kChannelMid);
+      spectrumHandOver(midSpectrumView_, r, kChannelMid);
+      spectrumHandOver(sideSpectrumView_, r, kChannelSide);
     }
   }
   viewLock_.leave();

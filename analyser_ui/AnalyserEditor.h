@@ -160,7 +160,7 @@ class AnalyserEditor : public Gui::EditorBase,
   bool switchOn(int32_t index);
   void applySpectrumRate(Gui::CSpectrum* view, float hz, int32_t fftSize);
   void meterHandOver(Gui::CVUMeter_Stereo* meter, const AnalysisResults& r, int32_t a, int32_t b, int32_t frames);
-  void spectrumHandOver(Gui::CSpectrum* view, const float* source, int32_t count);
+  void spectrumHandOver(Gui::CSpectrum* view, const AnalysisResults& r, int32_t channel);
   void forgetViews();
   // The header, the information panel, the System page and the strips
   // (AnalyserEditorLayout.cpp).

@@ -196,8 +196,13 @@ void CDial::parameterChanged(Framework::IPluginParameter* parameter) {
 
 void CDial::applyPending() {
   if (!pending_.exchange(false, std::memory_order_acq_rel)) return;
-  valueCountdown_ = kValueShowMs;
-  if (textEdit_ != nullptr) textEdit_->setValue(pendingPlain_.load(std::memory_order_relaxed));
+  const float plain = pendingPlain_.load(std::memory_order_relaxed);
+  // Only a new value is shown for two seconds: a host that plays the same
+  // value back (automation, echoes of our own edits) does not keep the
+  // caption from returning to the label.
+  if (!(plain == shownPlain_)) valueCountdown_ = kValueShowMs;
+  shownPlain_ = plain;
+  if (textEdit_ != nullptr) textEdit_->setValue(plain);
   setValue(pendingNormalized_.load(std::memory_order_relaxed));
   setDirty(true);
 }
@@ -207,6 +212,7 @@ void CDial::setParameter(Framework::IPluginParameter* parameter) {
   if (textEdit_ != nullptr) textEdit_->setParameter(parameter);
   Framework::IPluginParameter* old = parameter_.exchange(parameter, std::memory_order_acq_rel);
   if (old != nullptr && old != parameter) old->removeListener(this);
+  shownPlain_ = std::nanf("");  // the new parameter's value is shown at once
   if (parameter != nullptr) parameter->addListener(this, true);
 }
 

@@ -4,7 +4,9 @@
 // CDial, the large dial: a background picture, an LED ring and a knob drawn
 // from film strips (neighbouring frames cross-faded additively), and one
 // line of text under them that shows the parameter's label or, for 2000 ms
-// after the user or the host touched the parameter, its value with the unit.
+// after the pointer moved over the dial or the parameter's value changed
+// (from the user or the host), its value with the unit. A notification that
+// brings the value the dial already has does not restart the 2000 ms.
 // CSmallDial: a 21-pixel knob with the text to its right, no ring.
 // CDialTextEdit: owned by each dial; a double click on the dial's text opens
 // the platform's edit field over it, through which a value is typed.
@@ -20,6 +22,7 @@
 // at its next timer call or draw. setParameter on the GUI thread only.
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 #include "analyser_ui/ColorScheme.h"
 #include "core/String.h"
@@ -137,6 +140,8 @@ class CDial : public CAnimKnob, public CTimerObject, public Framework::Parameter
   std::atomic<bool> pending_{false};
   std::atomic<float> pendingPlain_{0.0f};
   std::atomic<float> pendingNormalized_{0.0f};
+  // The plain value the last applied change brought (NaN before the first).
+  float shownPlain_ = std::numeric_limits<float>::quiet_NaN();
   bool detentOn_ = false;
   bool quantized_ = false;
   int32_t steps_ = 0;

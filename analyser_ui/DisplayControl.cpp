@@ -85,29 +85,6 @@ CCorrelationMeter::CCorrelationMeter(const ViewRect& size, AnalyserProcessor* pr
   labelRect_ = innerRect_;
 }
 
-void CCorrelationMeter::setValue(float v) {
-  if (!std::isfinite(v)) v = 0.0f;
-  valueLock_.enter();
-  value_ = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
-  valueLock_.leave();
-  setDirty(true);
-}
-
-bool CCorrelationMeter::offerValue(float v) {
-  if (!std::isfinite(v)) v = 0.0f;
-  if (!valueLock_.tryEnter()) return false;
-  value_ = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
-  valueLock_.leave();
-  return true;
-}
-
-float CCorrelationMeter::value() {
-  valueLock_.enter();
-  const float v = value_;
-  valueLock_.leave();
-  return v;
-}
-
 void CCorrelationMeter::BarExtent(const ViewRect& bar, float v, double& left, double& right) {
   const float half = float((bar.right - bar.left) * 0.5);
   const float reach = half * v;
@@ -127,7 +104,7 @@ int CCorrelationMeter::BarColorIndex(float v) {
 }
 
 void CCorrelationMeter::draw(CDrawContext* context) {
-  const float v = value();
+  const float v = model_.value();
   context->setFont(DefaultFont(), 10.0, 0);
   context->setFontColor(color(kSchemeDisplay));
   context->drawString("-1 Antiphase", labelRect_, true, 0);

@@ -6,18 +6,21 @@
 // the concrete display draw a readout while the pointer is inside its
 // drawing area (innerRect).
 //
-// CCorrelationMeter: a horizontal bar of the stereo correlation, -1
-// (antiphase) .. +1 (mono), drawn additively from the centre.
+// CCorrelationMeter: a horizontal bar of the stereo correlation (its model,
+// Analysis::CorrelationModel), -1 (antiphase) .. +1 (mono), drawn additively
+// from the centre.
 //
 // Threads: drawing, mouse handling and layout run on the GUI thread. Values
-// from the analysis or host threads reach a display only under valueLock():
-// the writer takes it, writes, leaves it and then marks the view dirty; the
-// draw copies the values under it at its start and draws from the copies.
-// The lock is never held across drawing, a dirty mark or another call.
+// from the analysis or host threads reach a display through its model, or
+// only under valueLock(): the writer takes it, writes, leaves it and then
+// marks the view dirty; the draw copies the values under it at its start and
+// draws from the copies. The lock is never held across drawing, a dirty mark
+// or another call.
 
 #include <atomic>
 
 #include "analyser_ui/ColorScheme.h"
+#include "analysis/displays/CorrelationModel.h"
 #include "core/CriticalSectionLock.h"
 #include "core/String.h"
 #include "gui_toolkit/views/View.h"
@@ -84,12 +87,8 @@ class CCorrelationMeter : public IDisplayControl {
   void draw(CDrawContext* context) override;
   const char* getClassName() const override { return "CCorrelationMeter"; }
 
-  // The analysis's hand-over: v already limited to -1..+1. Any thread.
-  void setValue(float v);
-  // The same without waiting: false (value unchanged) while a draw copies.
-  // Does not mark the meter dirty.
-  bool offerValue(float v);
-  float value();
+  // What the meter shows.
+  Analysis::CorrelationModel& model() { return model_; }
   // Set by the page builder from innerRect after the first layout.
   void setBarRect(const ViewRect& r) { barRect_ = r; }
   void setLabelRect(const ViewRect& r) { labelRect_ = r; }
@@ -100,7 +99,7 @@ class CCorrelationMeter : public IDisplayControl {
   static int BarColorIndex(float v);
 
  private:
-  float value_ = 0.5f;
+  Analysis::CorrelationModel model_;
   ViewRect barRect_;
   ViewRect labelRect_;
 };

@@ -7,33 +7,22 @@
 // neighbours and drawn as single additive pixels, eight per segment, with
 // axes, diagonals and the labels "S+", "S-", "M+", "M-", "L" and "R".
 //
-// The buffer holds truncate(rate / 44100 * 4096) points (4096 at 44.1 kHz).
+// The points are those of its model (Analysis::GoniometerModel), placed on
+// the plot square.
 //
-// Threads: handOver runs on the analysis thread: it try-locks valueLock and
-// skips the chunk when a draw is copying (never waits, never allocates).
-// setSampleRate (allocates) and draw run on the GUI thread; draw copies the
-// points under valueLock into a copy that stays allocated.
+// Threads: the analysis hands its chunks to the model; setSampleRate
+// (allocates) and draw run on the GUI thread; draw copies the points from
+// the model into a copy that stays allocated.
 
 #include <cstdint>
 #include <vector>
 
 #include "analyser_ui/DisplayControl.h"
+#include "analysis/displays/GoniometerModel.h"
 
 namespace Gui {
 
-struct GoniometerPoint {
-  double x = 0.0;
-  double y = 0.0;
-};
-
-// Plot positions of count frames: side and centre of each (L, R) pair
-// scaled by g and limited to +-1 (a sample that is not finite counts as 0),
-// placed on a plot of half width hw and half height hh. The vector form
-// gives the scalar form's bits.
-void GoniometerPlotScalar(const float* left, const float* right, int32_t count, double g, double hw, double hh,
-                          GoniometerPoint* out);
-void GoniometerPlot(const float* left, const float* right, int32_t count, double g, double hw, double hh,
-                    GoniometerPoint* out);
+using Analysis::GoniometerPoint;
 
 class CGoniometer : public IDisplayControl {
  public:
@@ -44,36 +33,22 @@ class CGoniometer : public IDisplayControl {
   virtual void drawAxes(CDrawContext* context);
   const char* getClassName() const override { return "CGoniometer"; }
 
-  // The plot square: 0.98 of the inner rectangle's shorter side, centred.
+  // The plot square: 0.98 of the inner rectangle's shorter side, centred;
+  // the model places its points on it.
   void layoutPlot();
   const ViewRect& plotSquare() const { return plotSquare_; }
-  // GUI thread: a new zeroed buffer for the rate (at least 1 Hz).
+  // GUI thread: a new zeroed ring for the rate (at least 1 Hz).
   void setSampleRate(float rate);
-  // Analysis thread: appends one chunk (frames samples of left and right
-  // with their peak magnitudes). False when skipped (lock busy, nothing to
-  // add, capacity 0).
-  bool handOver(const float* left, const float* right, int32_t frames, float peakLeft, float peakRight);
+  // What the goniometer shows.
+  Analysis::GoniometerModel& model() { return model_; }
 
-  int32_t capacity();
-  float sampleRate();
   // The pixels' alpha at a sample rate: 80 at 44.1 kHz and below, 50 from
   // 192 kHz.
   static int32_t PointAlpha(float sampleRate);
-  static int32_t CapacityFor(float sampleRate);
-  // Copy of the points (for tests).
-  std::vector<GoniometerPoint> points();
 
  private:
-  // Copies the points, oldest first, into `to` (valueLock held).
-  void copyInOrder(std::vector<GoniometerPoint>& to) const;
-
+  Analysis::GoniometerModel model_;
   ViewRect plotSquare_;
-  // A ring: the oldest point is at head_, so that a chunk only overwrites
-  // its share of the buffer (no shifting of the whole buffer per chunk).
-  std::vector<GoniometerPoint> points_;
-  int32_t head_ = 0;
-  int32_t capacity_ = 0;
-  float sampleRate_ = 44100.0f;
   int32_t splineSteps_ = 8;
   std::vector<GoniometerPoint> drawCopy_;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "gui_toolkit/graphics/DrawContext.h"
@@ -38,17 +37,6 @@ const float* MeterCosineTable() {
 float LinearToDb(float level, float reference) {
   if (!(level > 0.0f)) return -1e30f;  // the scale's minimum
   return 20.0f * std::log10(level) + reference;
-}
-
-void SetupEnvelope(PeakHoldEnvelope& e, float attack, float release, float hold) {
-  e.sampleRate = 44100.0f;
-  e.attackMs = attack;
-  e.releaseMs = release;
-  e.holdMs = hold;
-  e.attackCoefficient = e.releaseCoefficient = 1.0;
-  e.envelope = e.heldPeak = 0.0;
-  e.holdSamples = e.holdCounter = 0;
-  e.updateCoefficients();
 }
 
 // "%+0.f" of each value ("+12", "-6"), "0" for 0.
@@ -88,10 +76,6 @@ CVUMeter_Mono::CVUMeter_Mono(const ViewRect& size, CFrame* frame, AnalyserProces
     : IDisplayControl(size, processor, frame, scheme) {
   buildScales();
   layoutRects();
-  SetupEnvelope(peakEnvelope_, 0, 300, 0);
-  SetupEnvelope(holdEnvelope_, 0, 5000, 2000);
-  SetupEnvelope(rmsEnvelope_, 1500, 1500, 0);
-  SetupEnvelope(drEnvelope_, 1000, 1000, 0);
   layoutScaleLeft();
 }
 
@@ -124,64 +108,8 @@ void CVUMeter_Mono::buildScales() {
 }
 
 void CVUMeter_Mono::setMeteringMode(int32_t mode) {
-  mode = std::clamp(mode, 0, 4);
-  Core::ScopedLock guard(valueLock_);
-  if (mode == meteringMode_) return;
-  meteringMode_ = mode;
-  peakLevel_ = holdLevel_ = rmsLevel_ = 0.0f;
-  scaleIndex_ = mode;
-  kReference_ = mode == 2 ? 12.0f : mode == 3 ? 14.0f : mode == 4 ? 20.0f : 0.0f;
-}
-
-void CVUMeter_Mono::setSampleRate(float rate) {
-  if (!std::isfinite(rate) || rate < 1.0f) rate = 1.0f;
-  Core::ScopedLock guard(valueLock_);
-  for (PeakHoldEnvelope* e : {&peakEnvelope_, &holdEnvelope_, &rmsEnvelope_, &drEnvelope_}) {
-    e->sampleRate = rate;
-    e->updateCoefficients();
-  }
-}
-
-bool CVUMeter_Mono::setLevels(float peak, float rms, int32_t overCount, int32_t frames) {
-  if (!valueLock_.tryEnter()) return false;
-  float p = 0.0f, h = 0.0f, r = 0.0f;
-  const double ap = std::isfinite(peak) ? std::fabs(double(peak)) : 0.0;
-  const double ar = std::isfinite(rms) ? std::fabs(double(rms)) : 0.0;
-  if (frames >= 1) {
-    p = float(peakEnvelope_.run(ap, frames));
-    h = float(holdEnvelope_.run(ap, frames));
-    r = float(rmsEnvelope_.run(ar, frames));
-  }
-  if (p > peakLevel_ || drawnSinceUpdate_) peakLevel_ = p;
-  if (r > rmsLevel_ || drawnSinceUpdate_) rmsLevel_ = r;
-  if (h > holdLevel_ || drawnSinceUpdate_) holdLevel_ = h;
-  if (holdLevel_ > 0.0f && rmsLevel_ > 0.0f && frames >= 1) {
-    const float d = std::fabs(holdDb_.of(holdLevel_) - rmsDb_.of(rmsLevel_));
-    dynamicRange_ = float(drEnvelope_.run(double(d), frames));
-  } else {
-    dynamicRange_ = -96.0f;
-  }
-  if (overCount > overCount_) overHighlight_ = 255;
-  overCount_ = std::clamp(overCount, 0, 9999);
-  drawnSinceUpdate_ = false;
-  valueLock_.leave();
-  setDirty(true);
-  return true;
-}
-
-bool CVUMeter_Mono::setHistogram(const HistogramBin* bins, int32_t maximumCount) {
-  if (!bins) return false;
-  if (!valueLock_.tryEnter()) return false;
-  std::memcpy(histogram_, bins, sizeof(histogram_));
-  histogramMaxCount_ = maximumCount < 2 ? 1 : maximumCount;
-  valueLock_.leave();
-  setDirty(true);
-  return true;
-}
-
-CVUMeter_Mono::Shown CVUMeter_Mono::shown() {
-  Core::ScopedLock guard(valueLock_);
-  return {peakLevel_, holdLevel_, rmsLevel_, dynamicRange_, overCount_, overHighlight_, kReference_};
+  model_.setMeteringMode(mode);
+  scaleIndex_ = model_.meteringMode();
 }
 
 void CVUMeter_Mono::setTitle(const char* text) {
@@ -244,10 +172,7 @@ void CVUMeter_Mono::layoutScaleRight() {
 
 int32_t CVUMeter_Mono::onMouseDown(ViewPoint&, MouseButtons&) {
   if (CFrame* frame = getFrame()) frame->notify(this, kNotifyResetInputVU);
-  {
-    Core::ScopedLock guard(valueLock_);
-    overCount_ = 0;
-  }
+  model_.clearOverCount();
   setDirty(true);
   return 0;
 }
@@ -264,16 +189,7 @@ double CVUMeter_Mono::levelY(const MeterScale& scale, float linear, float refere
 }
 
 void CVUMeter_Mono::draw(CDrawContext* context) {
-  Shown v;
-  valueLock_.enter();
-  v = {peakLevel_, holdLevel_, rmsLevel_, dynamicRange_, overCount_, overHighlight_, kReference_};
-  if (overCount_ > 0 && overCount_ < 9999) overHighlight_ = std::clamp(overHighlight_ - 15, 85, 255);
-  if (meteringMode_ == 1) {
-    std::memcpy(drawHistogram_, histogram_, sizeof(histogram_));
-    drawHistogramMax_ = histogramMaxCount_;
-  }
-  drawnSinceUpdate_ = true;
-  valueLock_.leave();
+  const Shown v = model_.takeForDrawing(drawHistogram_, drawHistogramMax_);
 
   const MeterScale& scale = currentScale();
   context->setLineWidth(kDisplayLineWidth);
@@ -329,7 +245,7 @@ void CVUMeter_Mono::draw(CDrawContext* context) {
     std::snprintf(text, sizeof(text), "DR %.1fdB", double(v.dynamicRange));
     context->drawString(text, drRect_, true, 1);
   }
-  switch (meteringMode_) {
+  switch (model_.meteringMode()) {
     case 1: drawHistogramMode(context); break;
     case 2:
     case 3:
@@ -483,27 +399,14 @@ void CVUMeter_Stereo::setMeteringMode(int32_t mode) {
 }
 
 void CVUMeter_Stereo::setSampleRate(float rate) {
-  leftMeter_->setSampleRate(rate);
-  rightMeter_->setSampleRate(rate);
+  leftMeter_->model().setSampleRate(rate);
+  rightMeter_->model().setSampleRate(rate);
 }
 
 void CVUMeter_Stereo::buildScales() {
   leftMeter_->buildScales();
   rightMeter_->buildScales();
   setDirty(true);
-}
-
-void CVUMeter_Stereo::setLevels(float peakL, float peakR, float rmsL, float rmsR, int32_t oversL, int32_t oversR,
-                                int32_t frames) {
-  leftMeter_->setLevels(peakL, rmsL, oversL, frames);
-  rightMeter_->setLevels(peakR, rmsR, oversR, frames);
-  setDirty(true);
-}
-
-void CVUMeter_Stereo::setHistograms(const HistogramBin* left, const HistogramBin* right, int32_t maxL, int32_t maxR) {
-  if (left) leftMeter_->setHistogram(left, maxL);
-  if (right) rightMeter_->setHistogram(right, maxR);
-  if (left || right) setDirty(true);
 }
 
 int32_t CVUMeter_Stereo::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
@@ -536,7 +439,7 @@ void CVUMeter_Stereo::drawMouseReadout(CDrawContext* context, const ViewPoint&) 
   context->setFrameColor(color(kSchemeReadout));
   context->setFillColor(ColorRGBA(0, 0, 0, 185));
   context->setFontColor(color(kSchemeReadout));
-  const CVUMeter_Mono::Shown l = leftMeter_->shown(), r = rightMeter_->shown();
+  const CVUMeter_Mono::Shown l = leftMeter_->model().shown(), r = rightMeter_->model().shown();
   const float vL = std::max(-96.0f, l.hold > 0 ? 20.0f * std::log10(l.hold) + l.kReference : -1e30f);
   const float vR = std::max(-96.0f, r.hold > 0 ? 20.0f * std::log10(r.hold) + r.kReference : -1e30f);
   const ViewPoint c = getViewSize().getCenter();

@@ -1,28 +1,23 @@
 #pragma once
-// The level meters. CVUMeter_Mono draws one channel: from top to bottom an
-// over-count box ("%d Overs", "Too Many!"), the meter area (a colour-zone
-// strip, tick marks, the level column and in Peak mode a range column), a
-// dynamic-range row ("DR %.1fdB") and the channel title. CVUMeter_Stereo
-// holds two of them side by side with the scale labels between them, a
-// readout of both held peaks under the pointer, and forwards the hand-overs.
+// The level meters. CVUMeter_Mono draws one channel's model
+// (Analysis::LevelMeterModel: the ballistics, the over count, the histogram):
+// from top to bottom an over-count box ("%d Overs", "Too Many!"), the meter
+// area (a colour-zone strip, tick marks, the level column and in Peak mode a
+// range column), a dynamic-range row ("DR %.1fdB") and the channel title.
+// CVUMeter_Stereo holds two of them side by side with the scale labels
+// between them and a readout of both held peaks under the pointer.
 //
-// Metering modes: 0 Peak, 1 Histogram, 2 K12, 3 K14, 4 K20. The ballistics
-// (peak fall-back, two-second peak hold, slow RMS, smoothed dynamic range)
-// run in four envelope followers per channel, stepped once per frame of each
-// analysed chunk. Between two drawings each shown value is the largest since
-// the last drawing, so no short peak between two display frames is lost.
+// Metering modes: 0 Peak, 1 Histogram, 2 K12, 3 K14, 4 K20; each has its
+// scale.
 //
-// Threads: setLevels and setHistograms run on the analysis thread: they
-// try-lock the channel's valueLock and skip the chunk when a draw is copying
-// (they never wait and never allocate). Everything else runs on the GUI
-// thread; draw copies the shown values under the lock and draws from the
-// copies.
+// Threads: the analysis hands its chunks to the models (LevelMeterModel.h);
+// everything here runs on the GUI thread. draw takes what it shows from the
+// model under the model's lock and draws from the copies.
 
 #include <cstdint>
 
 #include "analyser_ui/DisplayControl.h"
-#include "analysis/LevelMeters.h"
-#include "analysis/PeakHoldEnvelope.h"
+#include "analysis/displays/LevelMeterModel.h"
 
 namespace Gui {
 
@@ -47,8 +42,8 @@ struct MeterScale {
   int32_t zoneCount = 0;
 };
 
-using HistogramBin = CFloatingHistogram::Bin;
-inline constexpr int kMeterHistogramBins = CFloatingHistogram::kDisplayBins;
+using Analysis::HistogramBin;
+using Analysis::kMeterHistogramBins;
 
 // The fraction of the column height at which a dB value sits on a scale.
 float MeterScaleFraction(const MeterScale& scale, float db);
@@ -73,23 +68,16 @@ class CVUMeter_Mono : public IDisplayControl {
   void setOwner(CView* owner) { owner_ = owner; }
 
   void buildScales();
+  // The model's mode and its scale.
   void setMeteringMode(int32_t mode);
-  void setSampleRate(float rate);
-  // One analysed chunk. False when skipped (lock busy).
-  bool setLevels(float peak, float rms, int32_t overCount, int32_t frames);
-  bool setHistogram(const HistogramBin* bins, int32_t maximumCount);
   void layoutRects();
   void layoutScaleLeft();
   void layoutScaleRight();
 
-  // The shown values (under the lock), for the stereo meter and tests.
-  struct Shown {
-    float peak, hold, rms, dynamicRange;
-    int32_t overCount, overHighlight;
-    float kReference;
-  };
-  Shown shown();
-  int32_t meteringMode() const { return meteringMode_; }
+  // What the meter shows.
+  Analysis::LevelMeterModel& model() { return model_; }
+  using Shown = Analysis::LevelMeterModel::Shown;
+  int32_t meteringMode() const { return model_.meteringMode(); }
   const MeterScale& currentScale() const { return scales_[scaleIndex_]; }
   const MeterScale& scale(int index) const { return scales_[index]; }
   const ViewRect& meterRect() const { return meterRect_; }
@@ -109,22 +97,14 @@ class CVUMeter_Mono : public IDisplayControl {
   void drawHistogramMode(CDrawContext* context);
   double levelY(const MeterScale& scale, float linear, float reference, const ViewRect& column) const;
 
+  Analysis::LevelMeterModel model_;
   MeterScale scales_[5];
   int scaleIndex_ = 0;
-  float peakLevel_ = 0.0f, holdLevel_ = 0.0f, rmsLevel_ = 0.0f, dynamicRange_ = 0.0f, kReference_ = 0.0f;
   ViewRect zoneStripRect_, tickRect_, levelRect_, oversRect_, rangeRect_, drRect_, meterRect_;
-  int32_t meteringMode_ = 0;
-  bool drawnSinceUpdate_ = true;
   bool showOvers_ = true;
   bool showDynamicRange_ = true;
-  int32_t overCount_ = 0;
-  int32_t overHighlight_ = 0;
   bool scaleOnLeft_ = true;
-  PeakHoldEnvelope peakEnvelope_, holdEnvelope_, rmsEnvelope_, drEnvelope_;
-  // The decibels of the hold and RMS maxima as last computed.
-  CachedMeterDecibels holdDb_, rmsDb_;
-  HistogramBin histogram_[kMeterHistogramBins] = {};
-  int32_t histogramMaxCount_ = 0;
+  // The histogram of the last drawing.
   HistogramBin drawHistogram_[kMeterHistogramBins] = {};
   int32_t drawHistogramMax_ = 0;
   CView* owner_ = nullptr;
@@ -142,10 +122,9 @@ class CVUMeter_Stereo : public IDisplayControl {
 
   void setTitles(const char* left, const char* right);
   void setMeteringMode(int32_t mode);
+  // Both channels' models.
   void setSampleRate(float rate);
   void buildScales();
-  void setLevels(float peakL, float peakR, float rmsL, float rmsR, int32_t oversL, int32_t oversR, int32_t frames);
-  void setHistograms(const HistogramBin* left, const HistogramBin* right, int32_t maxL, int32_t maxR);
   void setMidSideReadout(bool on) { midSideReadout_ = on; }
 
   CVUMeter_Mono& left() { return *leftMeter_; }

@@ -10,6 +10,7 @@
 #include "gui_toolkit/views/FileSelector.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/PlatformFrame.h"
+#include "gui_toolkit/views/TextEdit.h"
 
 namespace Gui {
 namespace {
@@ -300,7 +301,11 @@ void CPresetBrowser::runAction(int32_t tag) {
         ViewPoint p(r.left + 2, r.top + 2);
         MouseButtons click(2 | 0x400);
         renameField_->onMouseDown(p, click);
-        renamePending_ = true;
+        // The rename belongs to this one edit of the field: a field that
+        // did not open starts none, and a later edit renames nothing.
+        auto* field = dynamic_cast<CValueEdit*>(renameField_);
+        renamePending_ = field == nullptr || field->isEditOpen();
+        renameEdit_ = field != nullptr ? field->editCount() : 0;
       }
       break;
     case kPresetActionOpenFolder: Core::ShellOpen(store_->getPresetFolder()); break;
@@ -319,13 +324,30 @@ void CPresetBrowser::runAction(int32_t tag) {
 void CPresetBrowser::nameFieldCommitted(const char* text) {
   if (!renamePending_) return;
   renamePending_ = false;
-  if (store_ && text) store_->renamePreset(text);
+  auto* field = dynamic_cast<CValueEdit*>(renameField_);
+  if (field != nullptr && field->editCount() != renameEdit_) return;  // not the edit "Rename Preset" opened
+  if (!store_ || !text) return;
+  const PresetEntry* entry = store_->getPresetEntry(store_->getCurrentIndex());
+  const std::string oldName = entry ? entry->displayName : std::string();
+  std::string problem;
+  if (!store_->renamePreset(text, &problem)) {
+    // The preset keeps its name, and the name field shows it again.
+    if (entry) store_->setCurrentPresetName(oldName.c_str());
+    Core::ShowMessageBox(ownerWindow(), Core::kMessageBoxStop, "Error!",
+                         "Some error occurred while renaming Preset!\n%s\n%s", text, problem.c_str());
+  }
   setDirty(true);
 }
 
 void CPresetBrowser::saveTo(const std::string& target, bool addFolder, const std::string& shownName) {
   // One final path for the question, the write and the selection.
   const std::string path = store_->presetPathFor(target.c_str(), addFolder);
+  const std::string problem = store_->presetPathProblem(path.c_str());
+  if (!problem.empty()) {
+    Core::ShowMessageBox(ownerWindow(), Core::kMessageBoxStop, "Error!",
+                         "Some error occurred while saving Preset!\n%s\n%s", path.c_str(), problem.c_str());
+    return;
+  }
   if (!store_->confirmOverwrite(path.c_str(), false, ownerWindow())) return;
   store_->setCurrentPresetName(shownName.c_str());
   if (!store_->writePresetFile(path.c_str(), false))

@@ -11,7 +11,9 @@
 // "Save Preset" saves under the name in the editor's preset name field:
 // beside the current preset, or into the preset folder without one.
 // "Rename Preset" opens the name field for editing; the rename is carried out
-// when the field reports the new name (nameFieldCommitted). "Save Preset
+// when that same edit commits the new name (nameFieldCommitted): closing the
+// field without Return ends it, and a later edit of the field only changes
+// the shown name. A refused or failed rename or save says why. "Save Preset
 // as.." runs the desktop's save dialog. Everything done to presets goes
 // through the preset store.
 //
@@ -123,6 +125,7 @@ class CPresetBrowser : public CControl {
   ViewPoint menuPoint_;
   CView* renameField_;
   bool renamePending_ = false;
+  uint32_t renameEdit_ = 0;  // the name field's edit that "Rename Preset" opened
 };
 
 }  // namespace Gui

@@ -22,6 +22,9 @@ const char* const kNotifyPresetFolderChanged = "kNotifyPresetFolderChanged";
 namespace {
 
 constexpr size_t kMaxPresetNameSlot = 254;
+const char* const kUnusableName =
+    "A preset name must not be empty, begin with '.' or hold '/', '\\' or control characters, and must fit a file "
+    "name.";
 
 // The part of path after its last '/', the whole text without one.
 std::string AfterLastSlash(const std::string& text) {
@@ -152,17 +155,27 @@ void CPresetInterface::deletePreset(int index, void* owner) {
   makeCurrent(-1);
 }
 
-bool CPresetInterface::renamePreset(const char* newName) {
+bool CPresetInterface::renamePreset(const char* newName, std::string* problem) {
+  auto refuse = [&](const std::string& why) {
+    if (problem) *problem = why;
+    return false;
+  };
   const PresetEntry* entry = getPresetEntry(currentIndex_);
-  if (!entry || !IsValidPresetName(newName)) return false;
+  if (!entry) return refuse("No preset is selected.");
+  if (!IsValidPresetName(newName)) return refuse(kUnusableName);
   const std::string oldPath = entry->path;
   const std::string extension = Core::GetPathExtension(oldPath.c_str(), nullptr);
   const std::string newPath = PresetFolderPart(oldPath) + newName + extension;
   if (newPath == oldPath) return true;
+  const std::string why = presetPathProblem(newPath.c_str());
+  if (!why.empty()) return refuse(why);
   const bool moved = RenameNoReplace(oldPath.c_str(), newPath.c_str());
+  const int error = errno;
   scanPresetFolder();
-  if (moved) selectPresetByName(newPath.c_str(), false);
-  return moved;
+  if (!moved)
+    return refuse(error == EEXIST ? std::string("A preset of that name exists.") : std::string(std::strerror(error)));
+  selectPresetByName(newPath.c_str(), false);
+  return true;
 }
 
 void CPresetInterface::selectPresetByName(const char* name, bool addFolder) {
@@ -183,12 +196,38 @@ void CPresetInterface::setPresetFolder(const char* folder) { folder_ = folder ? 
 
 void CPresetInterface::clearPresetList() { entries_.clear(); }
 
-bool CPresetInterface::addPresetEntry(const char* folder, const char* fileName, bool inSubfolder) {
-  if (!folder || !fileName || std::strchr(fileName, '/')) return false;
+bool CPresetInterface::listsFileName(const char* fileName, bool) {
+  if (!fileName || std::strchr(fileName, '/')) return false;
   const std::string extension = std::string(".") + presetExtension();
   const std::string name = fileName;
   const size_t first = name.find(extension);
-  if (first == std::string::npos || first + extension.size() != name.size()) return false;
+  return first != std::string::npos && first + extension.size() == name.size();
+}
+
+std::string CPresetInterface::presetPathProblem(const char* path) {
+  const std::string p = path ? path : "";
+  const std::string file = AfterLastSlash(p);
+  const std::string extension = std::string(".") + presetExtension();
+  const std::string title =
+      file.size() > extension.size() && file.compare(file.size() - extension.size(), std::string::npos, extension) == 0
+          ? file.substr(0, file.size() - extension.size())
+          : file;
+  if (!IsValidPresetName(title.c_str())) return kUnusableName;
+  // Inside the preset folder the name must be one the list shows: directly
+  // in it or in one of its subfolders (deeper is no place of the list).
+  if (folder_.empty() || p.compare(0, folder_.size(), folder_) != 0) return std::string();
+  const std::string inside = p.substr(folder_.size());
+  const size_t slash = inside.find('/');
+  if (slash != std::string::npos && inside.find('/', slash + 1) != std::string::npos) return std::string();
+  if (listsFileName(file.c_str(), slash != std::string::npos)) return std::string();
+  return "The preset list would not show a preset named \"" + title + "\" there" +
+         (strcasecmp(title.c_str(), "Default") == 0 ? std::string(": \"Default\" stands for the default settings.")
+                                                    : std::string(": its name must not hold \"" + extension + "\"."));
+}
+
+bool CPresetInterface::addPresetEntry(const char* folder, const char* fileName, bool inSubfolder) {
+  if (!folder || !listsFileName(fileName, inSubfolder)) return false;
+  const std::string name = fileName;
   auto entry = std::make_unique<PresetEntry>();
   entry->path = std::string(folder) + (inSubfolder ? "/" : "") + name;
   entry->displayName = PresetFileTitle(entry->path);
@@ -280,10 +319,8 @@ void CSingleFXPresetInterface::loadDefaultSettings() {
 bool CSingleFXPresetInterface::writePresetFile(const char* name, bool addFolder) {
   if (!name || (addFolder && std::strchr(name, '/'))) return false;
   const std::string path = presetPathFor(name, addFolder);
-  // The file's own name, without the extension, must be one a user may give.
-  std::string file = AfterLastSlash(path);
-  file.resize(file.size() - std::strlen(kFileTypeExtension) - 1);
-  if (!IsValidPresetName(file.c_str())) return false;
+  // A name no user may give, or one the list would hide, is not written.
+  if (!presetPathProblem(path.c_str()).empty()) return false;
   return presetFile_.savePresetFile(host_.presetPlugin(), path.c_str());
 }
 
@@ -295,9 +332,9 @@ uint32_t CSingleFXPresetInterface::getMenuOptions() {
   return kPresetMenuFactory | kPresetMenuDeleteRename | kPresetMenuDefaults;
 }
 
-bool CSingleFXPresetInterface::addPresetEntry(const char* folder, const char* fileName, bool inSubfolder) {
+bool CSingleFXPresetInterface::listsFileName(const char* fileName, bool inSubfolder) {
   if (!inSubfolder && fileName && strcasecmp(PresetFileTitle(fileName).c_str(), "Default") == 0) return false;
-  return CPresetInterface::addPresetEntry(folder, fileName, inSubfolder);
+  return CPresetInterface::listsFileName(fileName, inSubfolder);
 }
 
 void CSingleFXPresetInterface::refreshPresetFolder() {

@@ -11,7 +11,9 @@
 // The folder is scanned one subfolder level deep. A file is listed when it
 // ends in ".fxPreset" (with case) and holds the extension nowhere else; a
 // file named "Default" directly in the folder is not listed (it is the
-// plug-in's own default, in a subfolder it is an ordinary preset).
+// plug-in's own default, in a subfolder it is an ordinary preset). Saving and
+// renaming follow the same rule: a name the list would not show in the
+// preset folder or one of its subfolders is refused, with the reason.
 //
 // The current preset is remembered by its path and found again after every
 // scan, so an operation never lands on another file after the folder changed
@@ -87,8 +89,9 @@ class IPresetBrowserInterface {
   virtual void setCurrentPresetName(const char* name) = 0;
   virtual const char* getPresetName(int index) = 0;
   virtual const char* getCurrentPresetName() = 0;
-  // Renames the current preset's file; false when refused or failed.
-  virtual bool renamePreset(const char* newName) = 0;
+  // Renames the current preset's file; false when refused or failed, with
+  // the reason in problem (when given).
+  virtual bool renamePreset(const char* newName, std::string* problem = nullptr) = 0;
   virtual int getCurrentIndex() = 0;
   virtual const char* getPresetFolder() = 0;
   virtual bool loadPresetByIndex(int index) = 0;
@@ -108,6 +111,10 @@ class IPresetBrowserInterface {
   virtual std::string presetPathFor(const char* name, bool addFolder) = 0;
   // The extension of the store's preset files, without the dot.
   virtual const char* presetExtension() = 0;
+  // Why a preset may not be written at path (a final path, extension
+  // included): a file name no user may give, or one the list would not show
+  // in the preset folder or a subfolder of it. Empty when it may.
+  virtual std::string presetPathProblem(const char* path) = 0;
 };
 
 // The message the preset folder view broadcasts when the folder changed.
@@ -132,7 +139,7 @@ class CPresetInterface : public IPresetBrowserInterface {
   void setCurrentPresetName(const char* name) override;
   const char* getPresetName(int index) override;
   const char* getCurrentPresetName() override;
-  bool renamePreset(const char* newName) override;
+  bool renamePreset(const char* newName, std::string* problem = nullptr) override;
   int getCurrentIndex() override;
   const char* getPresetFolder() override;
   bool loadPresetByIndex(int index) override;
@@ -148,10 +155,14 @@ class CPresetInterface : public IPresetBrowserInterface {
 
   virtual void setPresetFolder(const char* folder);
   virtual void clearPresetList();
-  // Appends the file when it qualifies; false when refused.
+  // Appends the file when it qualifies (listsFileName); false when refused.
   virtual bool addPresetEntry(const char* folder, const char* fileName, bool inSubfolder);
+  // Whether the list shows a file of that name directly in the preset
+  // folder (inSubfolder false) or in one of its subfolders.
+  virtual bool listsFileName(const char* fileName, bool inSubfolder);
   const char* presetExtension() override;
   std::string presetPathFor(const char* name, bool addFolder) override;
+  std::string presetPathProblem(const char* path) override;
   // The current preset's path, empty when none is current.
   const std::string& currentPath() const { return currentPath_; }
 
@@ -184,7 +195,7 @@ class CSingleFXPresetInterface : public CPresetInterface {
   void notify(void* sender, const char* message) override;
   uint32_t getMenuOptions() override;
   void restoreFactoryPresets(void* owner) override;
-  bool addPresetEntry(const char* folder, const char* fileName, bool inSubfolder) override;
+  bool listsFileName(const char* fileName, bool inSubfolder) override;
   const char* presetExtension() override { return kFileTypeExtension; }
 
   // Resolves the preset folder from the content location and rescans.

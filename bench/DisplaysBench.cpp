@@ -256,7 +256,7 @@ void BM_GoniometerDraw(benchmark::State& state) {
     l[size_t(i)] = 0.7f * std::sin(float(i) * 0.031f);
     r[size_t(i)] = 0.7f * std::sin(float(i) * 0.031f + 0.6f);
   }
-  for (int k = 0; k < 8; ++k) g->handOver(l.data(), r.data(), 4800, 0.7f, 0.7f);
+  for (int k = 0; k < 8; ++k) g->model().handOver(l.data(), r.data(), 4800, 0.7f, 0.7f);
   CBitmap surface;
   surface.create(600, 340);
   for (auto _ : state) g->draw(surface.getDrawContext());
@@ -264,7 +264,8 @@ void BM_GoniometerDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_GoniometerDraw)->ArgName("rate")->Arg(44100)->Arg(96000)->Arg(192000)->Unit(benchmark::kMillisecond);
 
-// One chunk's hand-over (10 ms at 48 kHz) into the goniometer and a meter.
+// One chunk's hand-over (10 ms at 48 kHz) into the goniometer and a meter,
+// and their dirty marks.
 void BM_HandOvers(benchmark::State& state) {
   auto* g = new CGoniometer(ViewRect(135, 0, 575, 335), nullptr, nullptr, nullptr);
   g->setSampleRate(48000.0f);
@@ -272,8 +273,10 @@ void BM_HandOvers(benchmark::State& state) {
   m->setSampleRate(48000.0f);
   std::vector<float> l(480, 0.5f), r(480, -0.25f);
   for (auto _ : state) {
-    g->handOver(l.data(), r.data(), 480, 0.5f, 0.25f);
-    m->setLevels(0.5f, 0.25f, 0.35f, 0.18f, 0, 0, 480);
+    if (g->model().handOver(l.data(), r.data(), 480, 0.5f, 0.25f)) g->setDirty(true);
+    m->left().model().setLevels(0.5f, 0.35f, 0, 480);
+    m->right().model().setLevels(0.25f, 0.18f, 0, 480);
+    m->setDirty(true);
   }
   g->release();
   m->release();
@@ -286,11 +289,13 @@ void BM_MeterDraw(benchmark::State& state) {
   m->setMeteringMode(int32_t(state.range(0)));
   HistogramBin bins[kMeterHistogramBins];
   for (int i = 0; i < kMeterHistogramBins; ++i) bins[i] = {float(i - 96), float(i - 95), i * 3 % 50};
-  m->setHistograms(bins, bins, 50, 50);
+  m->left().model().setHistogram(bins, 50);
+  m->right().model().setHistogram(bins, 50);
   CBitmap surface;
   surface.create(150, 450);
   for (auto _ : state) {
-    m->setLevels(0.8f, 0.4f, 0.3f, 0.2f, 2, 0, 480);
+    m->left().model().setLevels(0.8f, 0.3f, 2, 480);
+    m->right().model().setLevels(0.4f, 0.2f, 0, 480);
     m->draw(surface.getDrawContext());
   }
   m->release();

@@ -62,16 +62,6 @@ int32_t ToIntTruncated(double v) {
   return static_cast<int32_t>(v);
 }
 
-// The runtime's decimal reading (leading blanks, sign, exponent, "inf",
-// "nan"), independent of the process locale; no number reads as 0.
-double ReadNumber(const char* text) {
-  static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  if (!text) return 0.0;
-  char* end = nullptr;
-  const double v = cLocale ? strtod_l(text, &end, cLocale) : std::strtod(text, &end);
-  return end == text ? 0.0 : v;
-}
-
 void Append(char* text, size_t size, size_t& length, const char* part) {
   if (!part) return;
   while (*part && length + 1 < size) text[length++] = *part++;
@@ -87,6 +77,16 @@ const char* const kNoteDisplay[12] = {"C ", "C#", "D ", "D#", "E ", "F ", "F#", 
 const char* const kNoteReading[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
 }  // namespace
+
+bool ReadLeadingNumber(const char* text, double& v) {
+  static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  if (!text) return false;
+  char* end = nullptr;
+  const double read = cLocale ? strtod_l(text, &end, cLocale) : std::strtod(text, &end);
+  if (end == text) return false;
+  v = read;
+  return true;
+}
 
 float SkewCurve(float n, float k) {
   if (k >= 0.0f) return 1.0f - (k + 1.0f) * (1.0f - n) / (k * (1.0f - n) + 1.0f);
@@ -462,7 +462,10 @@ void ParameterProperty::formatValue(float plain, char* text, int32_t flags) {
 
 void ParameterProperty::setValueFromText(const char* text) {
   if (!text) return;
-  double v = ReadNumber(text);
+  // A text that holds no value this display type can read changes nothing:
+  // a typing slip must not throw the parameter to 0.
+  double v = 0.0;
+  bool read = ReadLeadingNumber(text, v);
   switch (displayType) {
     case kDisplayPercent:
     case kDisplaySemitones: v /= 100.0; break;
@@ -475,6 +478,7 @@ void ParameterProperty::setValueFromText(const char* text) {
         held[n] = 0;
       }
       v = 0.0;
+      read = true;
       break;
     case kDisplayNote: {
       if (std::strlen(text) < 2) break;
@@ -485,28 +489,33 @@ void ParameterProperty::setValueFromText(const char* text) {
       std::string note(1, s[0]);
       if (s.size() > 1 && s[1] == '#') note.push_back('#');
       const long octave = std::strtol(s.c_str() + note.size(), nullptr, 10);
+      // A name not in the list reads as C.
       int index = 0;
       for (int i = 0; i < 12; ++i)
         if (note == kNoteReading[i]) index = i;
       v = (static_cast<double>(octave) + 2.0) * 12.0 + index + 0.02;
+      read = true;
       break;
     }
     case kDisplayRatio: {
       if (const char* after = std::strstr(text, ": ")) {
         after += 2;
-        v = ReadNumber(after);
-        if (std::strstr(after, "-inf"))
+        read = ReadLeadingNumber(after, v);
+        if (std::strstr(after, "-inf")) {
           v = min.load();
-        else if (std::strstr(after, "inf"))
+          read = true;
+        } else if (std::strstr(after, "inf")) {
           v = max.load();
+          read = true;
+        }
       } else if (const char* colon = std::strchr(text, ':')) {
-        v = ReadNumber(colon + 1);
+        read = ReadLeadingNumber(colon + 1, v);
       }
       break;
     }
     default: break;
   }
-  setPlain(Narrow(v));
+  if (read) setPlain(Narrow(v));
 }
 
 }  // namespace Framework

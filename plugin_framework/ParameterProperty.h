@@ -45,6 +45,12 @@ using ValueFormatter = void (*)(float value, char* text, int32_t withUnit);
 using ParameterFormatter = void (*)(IPluginParameter* parameter, float value, char* text, int32_t withUnit,
                                     uintptr_t userData);
 
+// The number at the start of text as the runtime's decimal reading takes it
+// (leading blanks, sign, exponent, "inf", "nan"), whatever the process
+// locale; what follows is ignored. False, v untouched, when the text does
+// not start with a number.
+bool ReadLeadingNumber(const char* text, double& v);
+
 // The skew curve f(n, k) above, in single precision; exposed for tests and
 // for controls that draw the curve.
 float SkewCurve(float n, float k);

@@ -87,27 +87,27 @@ TEST(CorrelationMeter, DrawnBarFollowsTheValue) {
     const PixelBuffer& p = surface.getPixelBuffer();
     return p.firstRow[ptrdiff_t(y) * p.stride + 4 * x + 1];
   };
-  meter.setValue(1.0f);
+  meter.model().setValue(1.0f);
   surface.getDrawContext()->clear();
   meter.draw(surface.getDrawContext());
   EXPECT_GT(alphaAt(200, 12), 0);
   EXPECT_EQ(alphaAt(20, 12), 0);
   EXPECT_GT(greenAt(200, 12), 100);  // green for positive correlation
-  meter.setValue(-1.0f);
+  meter.model().setValue(-1.0f);
   surface.getDrawContext()->clear();
   meter.draw(surface.getDrawContext());
   EXPECT_GT(alphaAt(20, 12), 0);
   EXPECT_EQ(alphaAt(200, 12), 0);
-  meter.setValue(0.02f);
+  meter.model().setValue(0.02f);
   surface.getDrawContext()->clear();
   meter.draw(surface.getDrawContext());
   EXPECT_EQ(alphaAt(20, 12), 0);
   EXPECT_EQ(alphaAt(200, 12), 0);
   EXPECT_GT(alphaAt(110, 12), 0);
-  meter.setValue(NAN);
-  EXPECT_EQ(meter.value(), 0.0f);
-  meter.setValue(7.0f);
-  EXPECT_EQ(meter.value(), 1.0f);
+  meter.model().setValue(NAN);
+  EXPECT_EQ(meter.model().value(), 0.0f);
+  meter.model().setValue(7.0f);
+  EXPECT_EQ(meter.model().value(), 1.0f);
   owned->release();
 }
 

@@ -78,13 +78,13 @@ TEST_F(EditorFixture, FirstOpenShowsRurizAndBuildsEveryDisplay) {
   EXPECT_EQ(processor_->scopeData().pointCount(), 843);
   // Stereofield construction values.
   EXPECT_EQ(Text(editor_->correlationMeter()->barRect()), Text(ViewRect(136, 347, 574, 363)));
-  EXPECT_FLOAT_EQ(editor_->correlationMeter()->value(), 0.5f);
+  EXPECT_FLOAT_EQ(editor_->correlationMeter()->model().value(), 0.5f);
   const ViewRect& square = editor_->goniometer()->plotSquare();
   EXPECT_NEAR(square.right - square.left, 326.34, 0.01);
   EXPECT_NEAR(square.left, 191.83, 0.01);
   EXPECT_NEAR(square.top, 4.33, 0.01);
   // The host's rate (48 kHz here) already reached the goniometer.
-  EXPECT_EQ(editor_->goniometer()->capacity(), Gui::CGoniometer::CapacityFor(48000.0f));
+  EXPECT_EQ(editor_->goniometer()->model().capacity(), Analysis::GoniometerModel::CapacityFor(48000.0f));
 
   editor_->close();
   EXPECT_FALSE(editor_->viewsReady());
@@ -214,13 +214,13 @@ TEST_F(EditorFixture, HostThreadCallsWaitForTheIdleTick) {
   });
   host.join();
   EXPECT_EQ(meter->left().meteringMode(), 0);
-  EXPECT_EQ(editor_->goniometer()->capacity(), Gui::CGoniometer::CapacityFor(48000.0f));
+  EXPECT_EQ(editor_->goniometer()->model().capacity(), Analysis::GoniometerModel::CapacityFor(48000.0f));
   EXPECT_EQ(editor_->scopeView()->lastChannelMode(), 0);
   idle();
   EXPECT_EQ(meter->left().meteringMode(), 3);
   EXPECT_EQ(editor_->midSideMeter()->left().meteringMode(), 3);
-  EXPECT_EQ(editor_->goniometer()->capacity(), 8916);
-  EXPECT_FLOAT_EQ(editor_->goniometer()->sampleRate(), 96000.0f);
+  EXPECT_EQ(editor_->goniometer()->model().capacity(), 8916);
+  EXPECT_FLOAT_EQ(editor_->goniometer()->model().sampleRate(), 96000.0f);
   // Channel mode 3: the single trace instead of left and right.
   const Gui::CStereoScopeRenderer& r = editor_->scopeView()->renderer();
   EXPECT_EQ(editor_->scopeView()->lastChannelMode(), 3);
@@ -310,13 +310,13 @@ TEST_F(EditorFixture, MetersReadTheSinesLevels) {
       feed(std::vector<float>(s.begin() + long(at), s.begin() + long(at) + 4800), silence);
       idle();
     }
-    const auto l = editor_->inputMeter()->left().shown();
-    const auto r = editor_->inputMeter()->right().shown();
+    const auto l = editor_->inputMeter()->left().model().shown();
+    const auto r = editor_->inputMeter()->right().model().shown();
     EXPECT_NEAR(20.0f * std::log10(l.peak), c.peakDb, 0.05f) << c.amplitude;
     EXPECT_LT(r.hold, 1e-3f);
     // Mid and Side are each half the left channel here.
-    const auto m = editor_->midSideMeter()->left().shown();
-    const auto side = editor_->midSideMeter()->right().shown();
+    const auto m = editor_->midSideMeter()->left().model().shown();
+    const auto side = editor_->midSideMeter()->right().model().shown();
     EXPECT_NEAR(20.0f * std::log10(m.peak), c.peakDb - 6.02f, 0.05f);
     EXPECT_NEAR(20.0f * std::log10(side.peak), c.peakDb - 6.02f, 0.05f);
   }
@@ -339,7 +339,7 @@ TEST_F(EditorFixture, CorrelationMeterFollowsInPhaseAntiPhaseAndUnrelatedInput) 
   };
   for (const Case& c : {Case{&a, 1.0f, 0.01f}, Case{&minus, -1.0f, 0.01f}, Case{&b, 0.0f, 0.1f}}) {
     feed(a, *c.right);
-    EXPECT_NEAR(editor_->correlationMeter()->value(), c.expected, c.tolerance);
+    EXPECT_NEAR(editor_->correlationMeter()->model().value(), c.expected, c.tolerance);
   }
 }
 
@@ -349,31 +349,31 @@ TEST_F(EditorFixture, HiddenAndBusyDisplaysSkipTheChunk) {
   editor_->open(nullptr);  // Ruriz
   const std::vector<float> s = Sine(500.0, 0.5, 4800);
   feed(s, s);
-  EXPECT_FLOAT_EQ(editor_->correlationMeter()->value(), 0.5f);
-  for (const auto& p : editor_->goniometer()->points()) ASSERT_EQ(p.y, 0.0);
-  EXPECT_GT(editor_->inputMeter()->left().shown().hold, 0.4f);
+  EXPECT_FLOAT_EQ(editor_->correlationMeter()->model().value(), 0.5f);
+  for (const auto& p : editor_->goniometer()->model().points()) ASSERT_EQ(p.y, 0.0);
+  EXPECT_GT(editor_->inputMeter()->left().model().shown().hold, 0.4f);
 
   click(kPageStereofield);
   Gui::CGoniometer& g = *editor_->goniometer();
   std::atomic<bool> held{false}, release{false};
   std::thread draw([&] {
-    g.valueLock().enter();
+    g.model().lock().enter();
     held = true;
     while (!release) std::this_thread::yield();
-    g.valueLock().leave();
+    g.model().lock().leave();
   });
   while (!held) std::this_thread::yield();
   feed(Sine(500.0, 0.5, 48000), Sine(500.0, 0.5, 48000));
   release = true;
   draw.join();
-  for (const auto& p : g.points()) ASSERT_EQ(p.y, 0.0);
-  EXPECT_NEAR(editor_->correlationMeter()->value(), 1.0f, 0.01f);
+  for (const auto& p : g.model().points()) ASSERT_EQ(p.y, 0.0);
+  EXPECT_NEAR(editor_->correlationMeter()->model().value(), 1.0f, 0.01f);
   feed(s, s);
-  EXPECT_NE(g.points().back().y, 0.0);
+  EXPECT_NE(g.model().points().back().y, 0.0);
 
   // The views lock held (the GUI building or closing): the chunk reaches
   // no display and the analysis does not wait.
-  const float before = editor_->inputMeter()->left().shown().hold;
+  const float before = editor_->inputMeter()->left().model().shown().hold;
   std::atomic<bool> inside{false}, leave{false};
   std::thread gui([&] {
     Core::ScopedLock guard(editor_->viewLock());
@@ -383,11 +383,11 @@ TEST_F(EditorFixture, HiddenAndBusyDisplaysSkipTheChunk) {
   while (!inside) std::this_thread::yield();
   const std::vector<float> loud = Sine(500.0, 0.9, 4800);
   feed(loud, loud);
-  EXPECT_EQ(editor_->inputMeter()->left().shown().hold, before);
+  EXPECT_EQ(editor_->inputMeter()->left().model().shown().hold, before);
   leave = true;
   gui.join();
   feed(loud, loud);
-  EXPECT_GT(editor_->inputMeter()->left().shown().hold, 0.85f);
+  EXPECT_GT(editor_->inputMeter()->left().model().shown().hold, 0.85f);
 }
 
 // A mono signal is a vertical line through the goniometer's centre: the
@@ -417,7 +417,7 @@ TEST_F(EditorFixture, MonoSignalDrawsAVerticalLineOnTheGoniometer) {
   EXPECT_GT(brightness(cx), silentCentre + 2000);
   EXPECT_EQ(brightness(cx + 60), silentSide);
   EXPECT_EQ(brightness(cx - 60), brightness(cx - 60));
-  for (const auto& p : editor_->goniometer()->points()) ASSERT_NEAR(p.x, (sq.right - sq.left) * 0.5, 1e-3);
+  for (const auto& p : editor_->goniometer()->model().points()) ASSERT_NEAR(p.x, (sq.right - sq.left) * 0.5, 1e-3);
 }
 
 // A tone at half the sample rate lands in the last bin the transform gives
@@ -454,7 +454,7 @@ TEST_F(EditorFixture, ReopenedWindowGetsNewDisplays) {
   editor_->close();
   feed(s, s);  // no view: nothing to reach, nothing crashes
   editor_->open(nullptr);
-  EXPECT_LT(editor_->inputMeter()->left().shown().hold, 1e-6f);
+  EXPECT_LT(editor_->inputMeter()->left().model().shown().hold, 1e-6f);
   feed(s, s);
-  EXPECT_GT(editor_->inputMeter()->left().shown().hold, 0.4f);
+  EXPECT_GT(editor_->inputMeter()->left().model().shown().hold, 0.4f);
 }

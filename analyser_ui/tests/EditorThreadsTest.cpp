@@ -82,5 +82,5 @@ TEST_F(EditorFixture, HandOversAllocateNothingOnTheAudioThread) {
     }
     EXPECT_EQ(allocations, 0) << "page " << page;
   }
-  EXPECT_GT(editor_->goniometer()->capacity(), 0);
+  EXPECT_GT(editor_->goniometer()->model().capacity(), 0);
 }

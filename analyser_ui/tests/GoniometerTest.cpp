@@ -14,6 +14,9 @@
 namespace {
 
 using namespace Gui;
+using Analysis::GoniometerModel;
+using Analysis::GoniometerPlot;
+using Analysis::GoniometerPlotScalar;
 
 struct Owned {
   explicit Owned(CGoniometer* g) : view(g) {}
@@ -32,17 +35,17 @@ TEST(Goniometer, CapacityAndAlphaFollowTheRate) {
   } cases[] = {{44100, 4096, 80}, {48000, 4458, 79},   {96000, 8916, 69}, {192000, 17832, 50},
                {22050, 2048, 80}, {384000, 35665, 50}, {10, 0, 80}};
   for (const Case& c : cases) {
-    EXPECT_EQ(CGoniometer::CapacityFor(c.rate), c.capacity) << c.rate;
+    EXPECT_EQ(GoniometerModel::CapacityFor(c.rate), c.capacity) << c.rate;
     EXPECT_EQ(CGoniometer::PointAlpha(c.rate), c.alpha) << c.rate;
   }
   Owned g(Make());
-  EXPECT_EQ(g->capacity(), 4096);
+  EXPECT_EQ(g->model().capacity(), 4096);
   g->setSampleRate(96000);
-  EXPECT_EQ(g->capacity(), 8916);
+  EXPECT_EQ(g->model().capacity(), 8916);
   g->setSampleRate(0.5f);  // counts as 1 Hz: nothing to draw, nothing taken
-  EXPECT_EQ(g->capacity(), 0);
+  EXPECT_EQ(g->model().capacity(), 0);
   std::vector<float> s(64, 0.5f);
-  EXPECT_FALSE(g->handOver(s.data(), s.data(), 64, 0.5f, 0.5f));
+  EXPECT_FALSE(g->model().handOver(s.data(), s.data(), 64, 0.5f, 0.5f));
 }
 
 TEST(Goniometer, PlotIsACentredSquare) {
@@ -58,16 +61,16 @@ TEST(Goniometer, PlotIsACentredSquare) {
 TEST(Goniometer, HandOverShiftsAndAppends) {
   Owned g(Make());
   std::vector<float> quiet(1000, 0.0f), loud(5000, 0.5f);
-  ASSERT_TRUE(g->handOver(loud.data(), loud.data(), 5000, 0.5f, 0.5f));  // step 2: 2500 new points at 0..2499
-  std::vector<GoniometerPoint> p = g->points();
+  ASSERT_TRUE(g->model().handOver(loud.data(), loud.data(), 5000, 0.5f, 0.5f));  // step 2: 2500 new points at 0..2499
+  std::vector<GoniometerPoint> p = g->model().points();
   const double hw = (g->plotSquare().right - g->plotSquare().left) / 2;
   const double hh = hw;
   EXPECT_DOUBLE_EQ(p[0].x, hw);                   // mono: no side
   EXPECT_DOUBLE_EQ(p[0].y, hh - 0.5 * 0.9 * hh);  // gain 0.9 below full scale
   EXPECT_DOUBLE_EQ(p[2499].y, p[0].y);
   EXPECT_DOUBLE_EQ(p[2500].y, 0.0);  // past the new points: as before
-  ASSERT_TRUE(g->handOver(quiet.data(), quiet.data(), 1000, 0.0f, 0.0f));
-  p = g->points();
+  ASSERT_TRUE(g->model().handOver(quiet.data(), quiet.data(), 1000, 0.0f, 0.0f));
+  p = g->model().points();
   EXPECT_DOUBLE_EQ(p[1499].y, hh - 0.5 * 0.9 * hh);  // old point 2499 moved 1000 to the front
   EXPECT_DOUBLE_EQ(p[1500].y, 0.0);                  // old 2500
   EXPECT_DOUBLE_EQ(p[3096].y, hh);                   // new silent points from 3096 on
@@ -80,8 +83,8 @@ TEST(Goniometer, HandOverShiftsAndAppends) {
 // nothing past the count.
 TEST(Goniometer, PlotVectorFormGivesTheScalarBits) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-  const float values[] = {0.0f, -0.0f, 0.5f, -0.25f, 1.0f, -1.0f, 3.5f, -300.0f, 1e-40f, -1e-42f, inf, -inf, nan,
-                          0.999f, 2.0f, -0.7f, 0.123456f, -1.5f};
+  const float values[] = {0.0f,    -0.0f, 0.5f, -0.25f, 1.0f,   -1.0f, 3.5f,  -300.0f,   1e-40f,
+                          -1e-42f, inf,   -inf, nan,    0.999f, 2.0f,  -0.7f, 0.123456f, -1.5f};
   const int32_t kValues = static_cast<int32_t>(std::size(values));
   for (double g : {0.9, 1.0, 1.0 / 3.5, 0.0}) {
     for (int32_t count = 0; count <= 15; ++count) {
@@ -107,7 +110,7 @@ TEST(Goniometer, PlotVectorFormGivesTheScalarBits) {
 // points in order, wherever its head stands (runs end at its end).
 TEST(Goniometer, HandOverKeepsTheNewestPointsInOrder) {
   Owned g(Make());
-  const int32_t n = g->capacity();
+  const int32_t n = g->model().capacity();
   const double hw = (g->plotSquare().right - g->plotSquare().left) / 2;
   const double hh = (g->plotSquare().bottom - g->plotSquare().top) / 2;
   std::vector<GoniometerPoint> history;
@@ -118,11 +121,11 @@ TEST(Goniometer, HandOverKeepsTheNewestPointsInOrder) {
       l[i] = 0.9f * std::sin(0.01f * static_cast<float>(at));
       r[i] = 0.7f * std::cos(0.023f * static_cast<float>(at));
     }
-    ASSERT_TRUE(g->handOver(l.data(), r.data(), frames, 0.9f, 0.7f));
+    ASSERT_TRUE(g->model().handOver(l.data(), r.data(), frames, 0.9f, 0.7f));
     std::vector<GoniometerPoint> fresh(static_cast<size_t>(frames));
     GoniometerPlotScalar(l.data(), r.data(), frames, 0.9, hw, hh, fresh.data());
     history.insert(history.end(), fresh.begin(), fresh.end());
-    const std::vector<GoniometerPoint> p = g->points();
+    const std::vector<GoniometerPoint> p = g->model().points();
     ASSERT_EQ(static_cast<int32_t>(p.size()), n);
     for (int32_t k = 0; k < n; ++k) {
       const GoniometerPoint& want = history[history.size() - static_cast<size_t>(n - k)];
@@ -136,31 +139,31 @@ TEST(Goniometer, ChannelsLandOnTheirDiagonalsAndPeaksScale) {
   Owned g(Make());
   std::vector<float> one(100, 1.0f), zero(100, 0.0f), two(100, 2.0f), minus(100, -2.0f);
   const double hw = (g->plotSquare().right - g->plotSquare().left) / 2;
-  g->handOver(one.data(), zero.data(), 100, 1.0f, 0.0f);  // left only: up and to the left
-  GoniometerPoint p = g->points().back();
+  g->model().handOver(one.data(), zero.data(), 100, 1.0f, 0.0f);  // left only: up and to the left
+  GoniometerPoint p = g->model().points().back();
   EXPECT_DOUBLE_EQ(p.x, hw - 0.5 * hw);
   EXPECT_DOUBLE_EQ(p.y, hw - 0.5 * hw);
-  g->handOver(zero.data(), one.data(), 100, 0.0f, 1.0f);  // right only: up and to the right
-  p = g->points().back();
+  g->model().handOver(zero.data(), one.data(), 100, 0.0f, 1.0f);  // right only: up and to the right
+  p = g->model().points().back();
   EXPECT_DOUBLE_EQ(p.x, hw + 0.5 * hw);
-  g->handOver(two.data(), minus.data(), 100, 2.0f, 2.0f);  // peak 2: gain 0.5, on the plot's edge
-  p = g->points().back();
+  g->model().handOver(two.data(), minus.data(), 100, 2.0f, 2.0f);  // peak 2: gain 0.5, on the plot's edge
+  p = g->model().points().back();
   EXPECT_DOUBLE_EQ(p.x, 0.0);
   EXPECT_DOUBLE_EQ(p.y, hw);
   std::vector<float> nan(100, NAN);
-  g->handOver(nan.data(), nan.data(), 100, NAN, NAN);
-  p = g->points().back();
+  g->model().handOver(nan.data(), nan.data(), 100, NAN, NAN);
+  p = g->model().points().back();
   EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
 }
 
 TEST(Goniometer, BusyDrawMakesTheHandOverSkip) {
   Owned g(Make());
   std::vector<float> s(64, 0.5f);
-  g->valueLock().enter();
+  g->model().lock().enter();
   bool taken = true;
-  std::thread analysis([&] { taken = g->handOver(s.data(), s.data(), 64, 0.5f, 0.5f); });
+  std::thread analysis([&] { taken = g->model().handOver(s.data(), s.data(), 64, 0.5f, 0.5f); });
   analysis.join();
-  g->valueLock().leave();
+  g->model().lock().leave();
   EXPECT_FALSE(taken);
 }
 
@@ -172,7 +175,7 @@ TEST(Goniometer, MonoDrawsAVerticalLine) {
   Owned g(Make());
   std::vector<float> sine(4096);
   for (int i = 0; i < 4096; ++i) sine[size_t(i)] = 0.9f * float(std::sin(i * 0.05));
-  g->handOver(sine.data(), sine.data(), 4096, 0.9f, 0.9f);
+  g->model().handOver(sine.data(), sine.data(), 4096, 0.9f, 0.9f);
   surface.getDrawContext()->clear();
   g->draw(surface.getDrawContext());
   const PixelBuffer& px = surface.getPixelBuffer();

@@ -78,20 +78,20 @@ TEST(MonoMeter, ShownValuesAreTheLargestSinceTheLastDrawing) {
   Owned<CVUMeter_Mono> m = Mono();
   CBitmap surface;
   surface.create(60, 300);
-  m->setLevels(1.0f, 0.5f, 0, 441);  // full scale after silence: peak and hold at once
-  EXPECT_FLOAT_EQ(m->shown().peak, 1.0f);
-  EXPECT_FLOAT_EQ(m->shown().hold, 1.0f);
+  m->model().setLevels(1.0f, 0.5f, 0, 441);  // full scale after silence: peak and hold at once
+  EXPECT_FLOAT_EQ(m->model().shown().peak, 1.0f);
+  EXPECT_FLOAT_EQ(m->model().shown().hold, 1.0f);
   m->draw(surface.getDrawContext());
-  for (float p : {0.2f, 0.9f, 0.4f}) m->setLevels(p, 0.1f, 0, 441);
+  for (float p : {0.2f, 0.9f, 0.4f}) m->model().setLevels(p, 0.1f, 0, 441);
   // The peak envelope falls from 1.0 between the chunks; 0.9 is the largest shown.
-  EXPECT_NEAR(m->shown().peak, 0.9f, 0.05f);
+  EXPECT_NEAR(m->model().shown().peak, 0.9f, 0.05f);
   m->draw(surface.getDrawContext());
-  m->setLevels(0.05f, 0.01f, 0, 441);  // after a drawing the next result replaces it
-  EXPECT_LT(m->shown().peak, 0.9f);
+  m->model().setLevels(0.05f, 0.01f, 0, 441);  // after a drawing the next result replaces it
+  EXPECT_LT(m->model().shown().peak, 0.9f);
   m->draw(surface.getDrawContext());
-  m->setLevels(0.5f, 0.5f, 0, 0);  // no frames: nothing stepped, zero shown, DR -96
-  EXPECT_EQ(m->shown().peak, 0.0f);
-  EXPECT_EQ(m->shown().dynamicRange, -96.0f);
+  m->model().setLevels(0.5f, 0.5f, 0, 0);  // no frames: nothing stepped, zero shown, DR -96
+  EXPECT_EQ(m->model().shown().peak, 0.0f);
+  EXPECT_EQ(m->model().shown().dynamicRange, -96.0f);
 }
 
 // The dynamic range follows the distance of the hold and RMS maxima in
@@ -101,16 +101,14 @@ TEST(MonoMeter, DynamicRangeFollowsTheMaxima) {
   Owned<CVUMeter_Mono> m = Mono();
   CBitmap surface;
   surface.create(60, 300);
-  const struct {
-    float peak, rms, db;
-  } steps[] = {{0.5f, 0.25f, 6.02f}, {0.8f, 0.1f, 18.06f}, {0.5f, 0.25f, 6.02f}};
+  const struct { float peak, rms, db; } steps[] = {{0.5f, 0.25f, 6.02f}, {0.8f, 0.1f, 18.06f}, {0.5f, 0.25f, 6.02f}};
   for (const auto& step : steps) {
     // 20 s in 10 ms chunks, drawn every 100 ms.
     for (int32_t chunk = 0; chunk < 2000; ++chunk) {
-      m->setLevels(step.peak, step.rms, 0, 441);
+      m->model().setLevels(step.peak, step.rms, 0, 441);
       if (chunk % 10 == 9) m->draw(surface.getDrawContext());
     }
-    EXPECT_NEAR(m->shown().dynamicRange, step.db, 0.05f) << step.peak << " " << step.rms;
+    EXPECT_NEAR(m->model().shown().dynamicRange, step.db, 0.05f) << step.peak << " " << step.rms;
   }
 }
 
@@ -118,18 +116,18 @@ TEST(MonoMeter, PeakFallsInThreeHundredMillisecondsAndHoldsTwoSeconds) {
   Owned<CVUMeter_Mono> m = Mono();
   CBitmap surface;
   surface.create(60, 300);
-  m->setLevels(1.0f, 0.0f, 0, 1);
+  m->model().setLevels(1.0f, 0.0f, 0, 1);
   m->draw(surface.getDrawContext());
-  m->setLevels(0.0f, 0.0f, 0, 13230);  // 300 ms of silence
-  EXPECT_NEAR(m->shown().peak, 0.01f, 0.0005f);
-  EXPECT_FLOAT_EQ(m->shown().hold, 1.0f);  // still held
+  m->model().setLevels(0.0f, 0.0f, 0, 13230);  // 300 ms of silence
+  EXPECT_NEAR(m->model().shown().peak, 0.01f, 0.0005f);
+  EXPECT_FLOAT_EQ(m->model().shown().hold, 1.0f);  // still held
   m->draw(surface.getDrawContext());
-  m->setLevels(0.0f, 0.0f, 0, 88200 - 13230 + 220500);  // end of the hold, then 5 s
-  EXPECT_NEAR(m->shown().hold, 0.01f, 0.001f);
+  m->model().setLevels(0.0f, 0.0f, 0, 88200 - 13230 + 220500);  // end of the hold, then 5 s
+  EXPECT_NEAR(m->model().shown().hold, 0.01f, 0.001f);
   m->draw(surface.getDrawContext());
   // A steady RMS of 0.5 reaches 99 % in 1500 ms.
-  m->setLevels(0.5f, 0.5f, 0, 66150);
-  EXPECT_NEAR(m->shown().rms, 0.495f, 0.001f);
+  m->model().setLevels(0.5f, 0.5f, 0, 66150);
+  EXPECT_NEAR(m->model().shown().rms, 0.495f, 0.001f);
 }
 
 TEST(MonoMeter, OverCountTextsAndHighlight) {
@@ -145,28 +143,28 @@ TEST(MonoMeter, OverCountTextsAndHighlight) {
   Owned<CVUMeter_Mono> m = Mono();
   CBitmap surface;
   surface.create(60, 300);
-  m->setLevels(0.1f, 0.1f, 3, 10);
+  m->model().setLevels(0.1f, 0.1f, 3, 10);
   m->draw(surface.getDrawContext());
-  const int32_t faded = m->shown().overHighlight;
-  EXPECT_EQ(faded, 240);            // 255 less one draw's 15
-  m->setLevels(0.1f, 0.1f, 3, 10);  // unchanged count: no new highlight
-  EXPECT_EQ(m->shown().overHighlight, faded);
-  m->setLevels(0.1f, 0.1f, 4, 10);
-  EXPECT_EQ(m->shown().overHighlight, 255);
-  m->setLevels(0.1f, 0.1f, 123456, 10);
-  EXPECT_EQ(m->shown().overCount, 9999);
-  m->setLevels(0.1f, 0.1f, -5, 10);
-  EXPECT_EQ(m->shown().overCount, 0);
+  const int32_t faded = m->model().shown().overHighlight;
+  EXPECT_EQ(faded, 240);                    // 255 less one draw's 15
+  m->model().setLevels(0.1f, 0.1f, 3, 10);  // unchanged count: no new highlight
+  EXPECT_EQ(m->model().shown().overHighlight, faded);
+  m->model().setLevels(0.1f, 0.1f, 4, 10);
+  EXPECT_EQ(m->model().shown().overHighlight, 255);
+  m->model().setLevels(0.1f, 0.1f, 123456, 10);
+  EXPECT_EQ(m->model().shown().overCount, 9999);
+  m->model().setLevels(0.1f, 0.1f, -5, 10);
+  EXPECT_EQ(m->model().shown().overCount, 0);
 }
 
 TEST(MonoMeter, ModeChangeClearsShownLevelsOnlyWhenItChanges) {
   Owned<CVUMeter_Mono> m = Mono();
-  m->setLevels(0.5f, 0.5f, 0, 100);
+  m->model().setLevels(0.5f, 0.5f, 0, 100);
   m->setMeteringMode(0);
-  EXPECT_GT(m->shown().peak, 0.0f);
+  EXPECT_GT(m->model().shown().peak, 0.0f);
   m->setMeteringMode(3);
-  EXPECT_EQ(m->shown().peak, 0.0f);
-  EXPECT_EQ(m->shown().kReference, 14.0f);
+  EXPECT_EQ(m->model().shown().peak, 0.0f);
+  EXPECT_EQ(m->model().shown().kReference, 14.0f);
   m->setMeteringMode(99);
   EXPECT_EQ(m->meteringMode(), 4);
 }
@@ -179,12 +177,13 @@ TEST(StereoMeter, LayoutClickAndReadout) {
   EXPECT_EQ(s->labelRect().left, 62.5);
   EXPECT_EQ(s->labelRect().right, 82.5);
   s->setTitles("Left", "Right");
-  s->setLevels(1.0f, 0.5f, 0.1f, 0.1f, 7, 2, 100);
+  s->left().model().setLevels(1.0f, 0.1f, 7, 100);
+  s->right().model().setLevels(0.5f, 0.1f, 2, 100);
   ViewPoint p(20, 100);
   MouseButtons b;
   EXPECT_EQ(s->onMouseDown(p, b), 1);
-  EXPECT_EQ(s->left().shown().overCount, 0);
-  EXPECT_EQ(s->right().shown().overCount, 0);
+  EXPECT_EQ(s->left().model().shown().overCount, 0);
+  EXPECT_EQ(s->right().model().shown().overCount, 0);
   s->setMeteringMode(1);
   CBitmap surface;
   surface.create(200, 500);
@@ -199,7 +198,8 @@ TEST(StereoMeter, SineLevelsReachTheirMarks) {
   Owned<CVUMeter_Stereo> s(new CVUMeter_Stereo(ViewRect(10, 56, 135, 431), nullptr, nullptr, nullptr));
   s->setTitles("Left", "Right");
   const float minus6 = std::pow(10.0f, -6.0f / 20.0f);
-  s->setLevels(1.0f, minus6, 0.707f, 0.354f, 0, 0, 480);
+  s->left().model().setLevels(1.0f, 0.707f, 0, 480);
+  s->right().model().setLevels(minus6, 0.354f, 0, 480);
   surface.getDrawContext()->clear();
   s->draw(surface.getDrawContext());
   const PixelBuffer& px = surface.getPixelBuffer();
@@ -221,7 +221,7 @@ TEST(StereoMeter, HistogramMaximumBelowTwoCountsAsOne) {
   s->setMeteringMode(1);
   HistogramBin bins[kMeterHistogramBins];
   for (int i = 0; i < kMeterHistogramBins; ++i) bins[i] = {float(i - 96), float(i - 95), 1};
-  s->setHistograms(bins, nullptr, 0, 0);
+  s->left().model().setHistogram(bins, 0);
   CBitmap surface;
   surface.create(130, 300);
   surface.getDrawContext()->clear();
@@ -235,9 +235,10 @@ TEST(StereoMeter, HistogramMaximumBelowTwoCountsAsOne) {
 }
 
 // A meter on a page (not at the frame's origin) lists its own rectangle in
-// frame coordinates, once, whatever its halves change: its halves are no
-// child views, and their own rectangles would land elsewhere in the frame
-// and have the meter drawn once per listed rectangle.
+// frame coordinates, once, whichever half is marked (by its layout or a
+// click) or the meter itself (after a hand-over): its halves are no child
+// views, and their own rectangles would land elsewhere in the frame and have
+// the meter drawn once per listed rectangle.
 TEST(StereoMeter, AChangeListsTheMetersOwnRectangleOnce) {
   auto* frame = new CFrame(ViewRect(0, 0, 400, 450), nullptr, nullptr);
   auto* page = new CViewContainer(ViewRect(145, 56, 390, 431));
@@ -245,12 +246,13 @@ TEST(StereoMeter, AChangeListsTheMetersOwnRectangleOnce) {
   page->addView(meter);
   frame->addView(page);
   frame->idle();
-  HistogramBin bins[kMeterHistogramBins] = {};
+  ViewPoint where(20, 100);
+  MouseButtons buttons;
   const std::function<void()> changes[] = {
-      [&] { meter->setLevels(0.5f, 0.25f, 0.1f, 0.1f, 0, 0, 480); },
-      [&] { meter->setHistograms(bins, bins, 4, 4); },
-      [&] { meter->left().setLevels(0.5f, 0.1f, 0, 480); },
-      [&] { meter->right().setHistogram(bins, 4); },
+      [&] { meter->setDirty(true); },
+      [&] { meter->left().setDirty(true); },
+      [&] { meter->right().setTitle("Side"); },
+      [&] { meter->left().onMouseDown(where, buttons); },
   };
   for (size_t i = 0; i < std::size(changes); ++i) {
     SCOPED_TRACE(i);

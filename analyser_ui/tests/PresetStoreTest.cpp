@@ -172,6 +172,55 @@ TEST_F(PresetStoreTest, BadNamesAreRefusedForSaveAndRename) {
   EXPECT_TRUE(std::filesystem::exists(folder_.path() + "A.fxPreset"));
 }
 
+// One rule for the list, saving and renaming: a name is saved or renamed to
+// exactly when a file of that name, where it goes, is listed; what is
+// refused says why and touches no file.
+TEST_F(PresetStoreTest, SaveAndRenameAcceptWhatTheListShows) {
+  struct Case {
+    const char* name;
+    const char* subfolder;  // "" for the preset folder itself
+    bool listed;
+  } cases[] = {
+      {"Default", "", false},       {"default", "", false},          {"DEFAULT", "", false},
+      {"Default", "Pads", true},    {"Defaults", "", true},          {"My Default", "", true},
+      {"A.fxPreset B", "", false},  {"A.fxPreset B", "Pads", false}, {"Lead.FXPRESET", "", true},
+      {"Bass (dark) #2", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "'" << c.name << "' in '" << c.subfolder << "'");
+    const std::string folder = std::string(c.subfolder) + (*c.subfolder ? "/" : "");
+    const std::string file = folder + c.name + ".fxPreset";
+
+    // Listed when the file is put there by other means.
+    std::filesystem::remove_all(folder_.path());
+    std::filesystem::create_directories(folder_.path());
+    preset(file);
+    store_.scanPresetFolder();
+    EXPECT_EQ(indexOf(c.name) >= 0, c.listed) << "listed";
+
+    // Saved there.
+    std::filesystem::remove_all(folder_.path());
+    std::filesystem::create_directories(folder_.path() + folder);
+    const std::string target = folder_.path() + file;
+    EXPECT_EQ(store_.presetPathProblem(target.c_str()).empty(), c.listed);
+    EXPECT_EQ(store_.writePresetFile(target.c_str(), false), c.listed) << "saved";
+    EXPECT_EQ(std::filesystem::exists(target), c.listed);
+
+    // Renamed to it.
+    std::filesystem::remove_all(folder_.path());
+    preset(folder + "Old.fxPreset");
+    store_.scanPresetFolder();
+    ASSERT_TRUE(store_.loadPresetByIndex(indexOf("Old")));
+    std::string problem;
+    EXPECT_EQ(store_.renamePreset(c.name, &problem), c.listed) << "renamed";
+    EXPECT_EQ(problem.empty(), c.listed) << problem;
+    EXPECT_EQ(std::filesystem::exists(target), c.listed);
+    EXPECT_NE(std::filesystem::exists(folder_.path() + folder + "Old.fxPreset"), c.listed);
+    store_.scanPresetFolder();
+    EXPECT_EQ(indexOf(c.listed ? c.name : "Old") >= 0, true) << "the list shows the result";
+  }
+}
+
 TEST_F(PresetStoreTest, RenameNeverReplacesAnotherPreset) {
   preset("A.fxPreset", "state A");
   preset("B.fxPreset", "state B");

@@ -234,6 +234,10 @@ bool SpectrumBandData::handOver(const float* levels, int count) {
   return true;
 }
 
+bool SpectrumBandData::handOver(const AnalysisResults& results, int32_t channel) {
+  return handOver(results.spectrumMagnitudes[channel], results.fftSize / 2 + 1);
+}
+
 float SpectrumBandData::frequencyToX(float hz, float w, bool linear) const {
   const float ny = nyquist();
   if (!(w > 0.0f) || !(ny > 20.0f)) return 0.0f;

@@ -1,5 +1,5 @@
 #pragma once
-// The data side of the spectrum display: the magnitude vector the analysis
+// The model of a spectrum display: the magnitude vector the analysis
 // hands over, the 128 logarithmic analyser bands grouped into 8..128 display
 // bands, per-bin smoothing and peak hold (line mode), band smoothing and peak
 // hold (band mode), the highest level, the waterfall history, and the
@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/AnalysisResults.h"
 #include "core/CriticalSectionLock.h"
 
 namespace Analysis {
@@ -76,6 +77,9 @@ class SpectrumBandData {
   // drawn once it keeps the per-bin maximum of old and new. False when the
   // lock was busy and the vector dropped.
   bool handOver(const float* levels, int count);
+  // Channel `channel` of the results' spectrum frame: the bins up to N/2
+  // (the others carry no transform result and hold the floor).
+  bool handOver(const AnalysisResults& results, int32_t channel);
   void markDrawn() { drawnOnce_.store(true, std::memory_order_release); }
   bool drawnOnce() const { return drawnOnce_.load(std::memory_order_acquire); }
 

@@ -1,15 +1,14 @@
 #include "analysis/processor/AnalyserParameters.h"
 
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 
 #include "analysis/NoteValues.h"
 #include "analysis/processor/AnalyserProcessor.h"
 #include "core/String.h"
+#include "plugin_framework/ParameterProperty.h"
 #include "plugin_framework/PropertyManager.h"
 
 namespace {
@@ -164,14 +163,6 @@ void FormatPeakReset(float v, char* text, int32_t) {
     std::snprintf(text, Framework::kParameterTextSize, "%.1f dB/s", static_cast<double>(v));
 }
 
-double ReadLeadingNumber(const char* text) {
-  static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  if (!text) return 0.0;
-  char* end = nullptr;
-  const double v = cLocale ? strtod_l(text, &end, cLocale) : std::strtod(text, &end);
-  return end == text ? 0.0 : v;
-}
-
 }  // namespace
 
 const ParameterDefinitionTableType& ParameterDefinitionTable() {
@@ -217,7 +208,9 @@ SampleRateFrequencyParameter::SampleRateFrequencyParameter(AnalyserProcessor* ow
 
 void SampleRateFrequencyParameter::setValueFromString(Core::IString& text) {
   const float rate = processor ? processor->currentSampleRate() : 44100.0f;
-  setPlain(ProjectorPlainValue(ReadLeadingNumber(text.get()), rate));
+  // A text without a frequency leaves the marker where it is.
+  double hz = 0.0;
+  if (Framework::ReadLeadingNumber(text.get(), hz)) setPlain(ProjectorPlainValue(hz, rate));
 }
 
 void SampleRateFrequencyParameter::setValueFromText(const char* text) {

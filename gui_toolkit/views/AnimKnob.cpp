@@ -1,5 +1,6 @@
 #include "gui_toolkit/views/AnimKnob.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -144,8 +145,21 @@ int32_t CAnimKnob::onMouseUp(ViewPoint& where, MouseButtons& buttons) {
 
 bool CAnimKnob::onWheel(const ViewPoint& where, float& distance, MouseButtons& buttons) {
   if (!mouseEnabled_ || !hitTest(where, buttons) || !enabled_) return false;
-  const float step = (buttons & kShift) ? distance * 0.1f * getWheelInc() : distance * getWheelInc();
-  setValueDouble(valueAsDouble() + double(step));
+  if (quantize_ && quantizeSteps_ >= 2) {
+    // A stepped knob moves by whole steps, one per notch (fractions of a
+    // notch add up until they make one), from the step it is nearest to.
+    wheelNotches_ += distance;
+    const float whole = std::trunc(wheelNotches_);
+    wheelNotches_ -= whole;
+    const double last = double(quantizeSteps_ - 1);
+    const double from = std::round(std::clamp(valueAsDouble(), 0.0, 1.0) * last);
+    const double to = std::clamp(from + double(whole), 0.0, last);
+    if (whole == 0.0f || to / last == valueAsDouble()) return true;
+    setValueDouble(to / last);
+  } else {
+    const float step = (buttons & kShift) ? distance * 0.1f * getWheelInc() : distance * getWheelInc();
+    setValueDouble(valueAsDouble() + double(step));
+  }
   clampValue();
   displayValue_ = getValue();
   beginEdit();

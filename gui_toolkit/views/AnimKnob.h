@@ -10,8 +10,9 @@
 //
 // Input: vertical drag (up raises; 200 pixels for the range unless set;
 // ten times finer under the right button or shift, switchable mid-drag
-// without a jump), optional centre detent and quantising, the wheel, and the
-// control base's reset gesture. The hit area is round.
+// without a jump), optional centre detent and quantising, the wheel (the
+// wheel step per notch; a quantised knob moves one whole step per notch),
+// and the control base's reset gesture. The hit area is round.
 //
 // The film strip is the control's background bitmap.
 //
@@ -86,6 +87,8 @@ class CAnimKnob : public CControl {
   float fineFactor_ = 10.0f;
   bool quantize_ = false;
   int32_t quantizeSteps_ = 0;
+  // Wheel notches not yet turned into a step (quantised only).
+  float wheelNotches_ = 0.0f;
   int32_t frameCount_;
   int32_t frameHeight_;
   CBitmap* offscreen_ = nullptr;

@@ -302,6 +302,7 @@ void CValueEdit::takeFocus() {
   if (field_ || !frame_) return;
   returnPressed_ = false;
   field_ = frame_->createTextEdit(this, this);
+  if (field_) ++editCount_;
 }
 
 void CValueEdit::looseFocus() { closeField(true); }

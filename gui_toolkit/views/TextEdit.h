@@ -136,6 +136,9 @@ class CValueEdit : public CTextEdit, public ITextEditCallback {
   ViewRect scaleRect(const ViewRect& rect) override;
 
   bool isEditOpen() const { return field_ != nullptr; }
+  // How many edits (platform fields) have opened so far: tells one edit
+  // from the next.
+  uint32_t editCount() const { return editCount_; }
   bool getDragValue() const { return dragValue_; }
   void setDragValue(bool on) { dragValue_ = on; }
   void setShowUnit(bool on) { showUnit_ = on; }
@@ -152,6 +155,7 @@ class CValueEdit : public CTextEdit, public ITextEditCallback {
   bool returnPressed_ = false;
   int32_t editFontHeight_ = 9;
   IOSTextEdit* field_ = nullptr;
+  uint32_t editCount_ = 0;
   bool dragValue_ = false;
   bool showUnit_ = false;
   bool alternateDisplayFlags_ = true;

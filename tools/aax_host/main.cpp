@@ -1,11 +1,16 @@
-// zov-aax-host [--editor MS] <module.so>: loads an AAX module of our layer,
-// prints its effect descriptions and parameters, runs every stem layout on
-// our host's test signal and checks that the audio passes through bit for
-// bit and that the state chunk survives a round trip. With --editor the
-// first effect's stereo instance then shows its editor in a window of ours
-// for MS milliseconds (needs X), a tone flowing through it meanwhile (the
-// transport playing at 120 BPM), the host's timer ticking every 10 ms;
-// SIGTERM or SIGINT closes it sooner.
+// zov-aax-host [--editor MS [--watch-parameters] [--save-state FILE]] <module.so>:
+// loads an AAX module of our layer, prints its effect descriptions and
+// parameters, runs every stem layout on our host's test signal and checks
+// that the audio passes through bit for bit and that the state chunk
+// survives a round trip. With --editor the first effect's stereo instance
+// then shows its editor in a window of ours for MS milliseconds (needs X),
+// a tone flowing through it meanwhile (the transport playing at 120 BPM),
+// the host's timer ticking every 10 ms; SIGTERM or SIGINT closes it sooner.
+// --watch-parameters prints, while the editor is open, every request the
+// plug-in makes of the host's automation ("host: touch GlobalInputGain",
+// "host: set ...", "host: release ...") and then every parameter's value
+// as the host reads it; --save-state writes the instance's state chunk
+// to FILE when the editor has closed.
 // Exit status 0 when everything held, 2 for a bad command line.
 #include <atomic>
 #include <chrono>
@@ -51,10 +56,32 @@ bool runLayout(const AaxHost::EffectRecord& effect, const AaxHost::ComponentReco
   return same && chunkOk;
 }
 
+struct EditorOptions {
+  int milliseconds = 0;
+  bool watchParameters = false;
+  std::string saveState;
+};
+
+// Every parameter's value as the host reads it.
+void printValues(const AaxHost::Instance& instance) {
+  std::vector<std::pair<std::string, double>> values;
+  for (const std::string& id : instance.parameterIds()) values.emplace_back(id, instance.normalizedValue(id));
+  ZovHost::printHostValues(values);
+}
+
+// What the plug-in asked of the host's automation since the last call, and
+// then every parameter's value as the host reads it.
+void watchParameters(AaxHost::Instance& instance) {
+  if (instance.automationLog().empty()) return;
+  for (const std::string& line : instance.automationLog()) ZovHost::printHostMessage(line);
+  instance.clearAutomationLog();
+  printValues(instance);
+}
+
 // The editor in our window for about `milliseconds`: the host's timer every
 // 10 ms, audio in 256-frame blocks at the real-time pace between the ticks
 // (this host makes every call from one thread).
-bool runEditor(const AaxHost::EffectRecord& effect, int milliseconds) {
+bool runEditor(const AaxHost::EffectRecord& effect, const EditorOptions& options) {
   const AaxHost::ComponentRecord* component = effect.component(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo);
   if (component == nullptr) {
     std::printf("editor: no stereo component\n");
@@ -76,6 +103,11 @@ bool runEditor(const AaxHost::EffectRecord& effect, int milliseconds) {
   std::optional<ZovHost::StopSignals> stopSignals;
   stopSignals.emplace();
 
+  if (options.watchParameters) {
+    // The values as the host reads them before the editor opens.
+    instance.clearAutomationLog();
+    printValues(instance);
+  }
   const AAX_Result opened = instance.openView(window.handle());
   const int32_t frames = 256;
   ZovHost::Channels in(size_t(instance.inputChannels()), std::vector<float>(size_t(frames)));
@@ -85,7 +117,7 @@ bool runEditor(const AaxHost::EffectRecord& effect, int milliseconds) {
   bool sized = false;
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  const auto end = start + std::chrono::milliseconds(milliseconds);
+  const auto end = start + std::chrono::milliseconds(options.milliseconds);
   while (opened == AAX_SUCCESS && Clock::now() < end && !ZovHost::StopSignals::stopRequested()) {
     instance.gui()->TimerWakeup();
     ++ticks;
@@ -102,6 +134,7 @@ bool runEditor(const AaxHost::EffectRecord& effect, int milliseconds) {
         for (auto& c : in) c[size_t(i)] = 0.5f * float(std::sin(phase));
       instance.process(in, out, frames);
     }
+    if (options.watchParameters) watchParameters(instance);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const unsigned children = window.childCount();
@@ -109,18 +142,28 @@ bool runEditor(const AaxHost::EffectRecord& effect, int milliseconds) {
   window.drainEvents();
   const unsigned left = window.childCount();
   instance.destroyGui();
+  bool saved = true;
+  if (!options.saveState.empty()) {
+    AaxHost::Instance::Chunk chunk;
+    std::string error;
+    saved = instance.saveChunk(kStateChunk, chunk) == AAX_SUCCESS &&
+            ZovHost::writeBytes(options.saveState, chunk.data, error);
+    std::printf("state %s: %zu bytes to %s\n", saved ? "saved" : "NOT SAVED", chunk.data.size(),
+                options.saveState.c_str());
+  }
   stopSignals.reset();
   std::printf(
       "editor: %s, %u child window(s), %ld timer call(s), %ld audio block(s), %u window(s) left after close%s\n",
       opened == AAX_SUCCESS ? "opened" : "REFUSED", children, ticks, blocks, left,
       ZovHost::StopSignals::stopRequested() ? ", closed early" : "");
-  return opened == AAX_SUCCESS && closed == AAX_SUCCESS && left == 0;
+  return opened == AAX_SUCCESS && closed == AAX_SUCCESS && left == 0 && saved;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int editorMs = -1;
+  EditorOptions editor;
   const char* path = nullptr;
   bool bad = false;
   for (int i = 1; i < argc && !bad; ++i) {
@@ -129,13 +172,17 @@ int main(int argc, char** argv) {
       const double ms = std::strtod(argv[++i], &rest);
       bad = rest == argv[i] || *rest != '\0' || !(ms >= 0 && ms <= 3600000);
       editorMs = int(ms);
+    } else if (std::strcmp(argv[i], "--watch-parameters") == 0) {
+      editor.watchParameters = true;
+    } else if (std::strcmp(argv[i], "--save-state") == 0 && i + 1 < argc) {
+      editor.saveState = argv[++i];
     } else {
       bad = argv[i][0] == '-' || path != nullptr;
       path = argv[i];
     }
   }
   if (bad || path == nullptr) {
-    std::fprintf(stderr, "usage: %s [--editor MS] <module.so>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--editor MS [--watch-parameters] [--save-state FILE]] <module.so>\n", argv[0]);
     return 2;
   }
   std::string error;
@@ -166,7 +213,8 @@ int main(int argc, char** argv) {
           std::printf("  parameter %s = %s\n", id.c_str(), instance.valueText(id).c_str());
     }
   }
-  if (editorMs >= 0 && !catalogue.effects.empty()) ok &= runEditor(catalogue.effects[0], editorMs);
+  editor.milliseconds = editorMs;
+  if (editorMs >= 0 && !catalogue.effects.empty()) ok &= runEditor(catalogue.effects[0], editor);
   std::printf("result: %s\n", ok ? "ok" : "FAILED");
   return ok ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -221,6 +222,33 @@ long countDifferences(const Channels& input, const Channels& output) {
     }
   }
   return diff;
+}
+
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    error = "cannot write " + path;
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) error = "cannot write " + path;
+  return written && closed;
+}
+
+void printHostMessage(const std::string& message) {
+  std::printf("host: %s\n", message.c_str());
+  std::fflush(stdout);
+}
+
+void printHostValues(const std::vector<std::pair<std::string, double>>& values) {
+  std::string line = "values";
+  for (const auto& [id, value] : values) {
+    char text[64];
+    std::snprintf(text, sizeof text, " %s=%.9g", id.c_str(), value);
+    line += text;
+  }
+  printHostMessage(line);
 }
 
 bool parseNumber(const char* text, double& value) {

@@ -2,8 +2,10 @@
 // Audio for our host: the test signal, audio files (libsndfile) and the
 // block loop that streams a signal through a HostedPlugin.
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/host/HostedPlugin.h"
@@ -50,6 +52,17 @@ bool streamPaced(HostedPlugin& plugin, const Channels& input, const std::vector<
 // A whole command-line argument as a finite number (strtod); false for
 // anything else, trailing text included. Shared by our tools' option parsers.
 bool parseNumber(const char* text, double& value);
+
+// Writes the bytes as the whole file; false with `error` set when it cannot.
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+
+// What our hosts print while they watch a plug-in's parameters: one line
+// for every message the plug-in sent the host ("host: begin-edit 3") and,
+// after them, the value of every parameter as the host now holds it
+// ("host: values 0=0.5 1=0 ..."). Each line is flushed at once, for those
+// who read the output while the host runs.
+void printHostMessage(const std::string& message);
+void printHostValues(const std::vector<std::pair<std::string, double>>& values);
 
 // Number of samples where output channel c differs from input channel c
 // (modulo the input's channel count); -1 when lengths differ.

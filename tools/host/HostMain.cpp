@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +52,8 @@ struct Options {
   bool checkPassthrough = false;
   bool checkState = false;
   bool unloadCheck = false;
+  bool watchParameters = false;
+  std::string saveState;
   // "", "closed" or "open": a paced run with the editor so.
   std::string paced;
 };
@@ -88,6 +92,13 @@ constexpr OptionHelp kOptions[] = {
      "after its threads have ended; with the tests' resolver shim preloaded, the editor closes once a name lookup "
      "hangs and the lookup returns after the unload",
      "off"},
+    {"--watch-parameters", "",
+     "while the editor is open, print every parameter message the plug-in sends (\"host: begin-edit 3\") and then "
+     "the value of every parameter as the host holds it (\"host: values 0=0.5 ...\"): the values it read, each "
+     "value it was told since, all read again when the plug-in asks for it",
+     "off"},
+    {"--save-state", "FILE", "when the editor has closed, write the plug-in's state as the host saves it to FILE",
+     "not written"},
     {"--paced", "closed|open",
      "stream the signal once more at real-time pace (no audio device) with the editor closed or open (needs X) "
      "and print the CPU ms per second of audio of the whole process and of the audio thread",
@@ -135,6 +146,11 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error) {
       o.unloadCheck = true;
     } else if (a == "--check-state") {
       o.checkState = true;
+    } else if (a == "--watch-parameters") {
+      o.watchParameters = true;
+    } else if (a == "--save-state") {
+      if (!value()) return false;
+      o.saveState = v;
     } else if (a == "--class") {
       if (!value()) return false;
       if (!parseNumber(v, d) || d < 0 || d > 1000) return bad();
@@ -207,6 +223,50 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error) {
   }
   return true;
 }
+
+// The host's own copy of the parameter values while it watches them, kept
+// as a host keeps it: read once, then every value the plug-in sent, and all
+// read again when the plug-in asks for that (a VST 3 restart with changed
+// values, a VST 2 display update).
+class ParameterWatch {
+ public:
+  ParameterWatch(HostedPlugin& plugin, std::vector<ParameterInfo> parameters)
+      : plugin_(plugin), parameters_(std::move(parameters)) {
+    plugin_.takeNotifications();
+    readAll();
+    print();
+  }
+  void poll() {
+    const std::vector<std::string> messages = plugin_.takeNotifications();
+    if (messages.empty()) return;
+    for (const std::string& m : messages) {
+      printHostMessage(m);
+      unsigned id = 0, flags = 0;
+      double value = 0.0;
+      if (std::sscanf(m.c_str(), "edit %u %lf", &id, &value) == 2) {
+        values_[id] = value;
+      } else if (m == "update-display" ||
+                 (std::sscanf(m.c_str(), "restart 0x%x", &flags) == 1 && (flags & kValuesChanged) != 0)) {
+        readAll();
+      }
+    }
+    print();
+  }
+
+ private:
+  static constexpr unsigned kValuesChanged = 0x4;  // VST 3's restart flag for changed parameter values
+  void readAll() {
+    for (const ParameterInfo& p : parameters_) values_[p.id] = plugin_.getParameter(p.id);
+  }
+  void print() {
+    std::vector<std::pair<std::string, double>> values;
+    for (const auto& [id, value] : values_) values.emplace_back(std::to_string(id), value);
+    printHostValues(values);
+  }
+  HostedPlugin& plugin_;
+  std::vector<ParameterInfo> parameters_;
+  std::map<uint32_t, double> values_;
+};
 
 void printNotifications(HostedPlugin& p) {
   for (const std::string& n : p.takeNotifications()) std::printf("  plug-in told the host: %s\n", n.c_str());
@@ -457,6 +517,11 @@ int main(int argc, char** argv) {
     run.cycles = o.editorCycles;
     run.screenshot = o.screenshot;
     run.stop = &ZovHost::StopSignals::flag();
+    std::optional<ParameterWatch> watch;
+    if (o.watchParameters) {
+      watch.emplace(*plugin, params);
+      run.tick = [&] { watch->poll(); };
+    }
     std::string report;
     bool shown = false;
     {
@@ -469,7 +534,7 @@ int main(int argc, char** argv) {
         // early once the test resolver holds a lookup.
         std::atomic<bool> close{false}, closed{false};
         run.stop = &close;
-        std::thread watch([&] {
+        std::thread watcher([&] {
           while (!closed.load()) {
             if (StopSignals::stopRequested() || unload->hangingLookups() > 0) close = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -478,13 +543,23 @@ int main(int argc, char** argv) {
         std::thread gui([&] { shown = plugin->runEditor(run, report); });
         gui.join();
         closed = true;
-        watch.join();
+        watcher.join();
       }
     }
     stop = true;
     audio.join();
+    if (watch) watch->poll();
     std::printf("editor: %s; %ld audio block(s) meanwhile\n", report.c_str(), audioBlocks.load());
     if (!shown) ok = false;
+  }
+  if (!o.saveState.empty()) {
+    std::vector<uint8_t> state;
+    if (!plugin->saveState(state) || !writeBytes(o.saveState, state, error)) {
+      std::fprintf(stderr, "zov-host: the state could not be saved to %s\n", o.saveState.c_str());
+      ok = false;
+    } else {
+      std::printf("state saved: %zu bytes to %s\n", state.size(), o.saveState.c_str());
+    }
   }
   plugin->unprepare();
   const auto releaseStart = std::chrono::steady_clock::now();

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,12 +91,15 @@ class HostedPlugin {
   // among it). The window is titled "zov-host: <class name> (<format>)".
   // When `stop` turns true the opening being shown closes at once and no
   // further one follows (the screenshot, if asked for, is still taken); the
-  // report then ends in ", closed early".
+  // report then ends in ", closed early". `tick`, when set, runs on the
+  // calling thread after every pass of the host's event loop while an
+  // opening is shown (at least every 50 ms), between the editor's own calls.
   struct EditorRun {
     int milliseconds = 0;
     int cycles = 1;
     std::string screenshot;
     const std::atomic<bool>* stop = nullptr;
+    std::function<void()> tick;
     bool stopped() const { return stop != nullptr && stop->load(); }
   };
   virtual bool runEditor(const EditorRun& run, std::string& report) = 0;

@@ -197,6 +197,7 @@ class Vst2HostedPlugin final : public HostedPlugin {
         plugin_->dispatch(Vst2::effEditIdle);
         ++idles;
         window.drainEvents();
+        if (run.tick) run.tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
       } while (std::chrono::steady_clock::now() < end && !run.stopped());
       const bool last = cycle + 1 == cycles || run.stopped();

@@ -452,8 +452,10 @@ class Vst3Plugin final : public HostedPlugin {
       if (view->attached(window.handle(), kPlatformTypeX11EmbedWindowID) != kResultOk) ++refused;
       // The loop runs in slices, so that a stop request is seen soon.
       const int64_t end = monotonicMs() + (cycle + 1 == cycles ? run.milliseconds : 60);
-      for (int64_t now = monotonicMs(); now < end && !run.stopped(); now = monotonicMs())
+      for (int64_t now = monotonicMs(); now < end && !run.stopped(); now = monotonicMs()) {
         calls += frame_.run(int(std::min<int64_t>(end - now, 50)));
+        if (run.tick) run.tick();
+      }
       window.drainEvents();
       const bool last = cycle + 1 == cycles || run.stopped();
       if (last) {

@@ -29,19 +29,21 @@ Framework::IPluginParameter* FindParameter(Framework::IPluginBase& plugin, const
   return nullptr;
 }
 
-void TakeLevels(const EditorModel::CVUMeter_Mono& meter, LevelReading& r) {
+void TakeLevels(Analysis::LevelMeterModel& meter, LevelReading& r) {
   // Attack 0: the hold maximum is the largest chunk peak since the reset.
-  r.peak = std::max(r.peak, meter.peakHoldMaximum);
-  r.rmsMax = std::max(r.rmsMax, std::fabs(meter.lastRms));
-  r.rmsEnd = std::fabs(meter.lastRms);
-  r.overs = meter.overCount;
+  r.peak = std::max(r.peak, meter.shown().hold);
+  const float rms = meter.lastRms();
+  r.rmsMax = std::max(r.rmsMax, std::fabs(rms));
+  r.rmsEnd = std::fabs(rms);
+  r.overs = meter.shown().overCount;
 }
 
-void TakeHistogram(const EditorModel::CVUMeter_Mono& meter, LevelReading& r) {
+void TakeHistogram(Analysis::LevelMeterModel& meter, LevelReading& r) {
+  Analysis::HistogramBin histogram[Analysis::kMeterHistogramBins];
+  meter.histogram(histogram);
   r.histogramBins = 0;
   int32_t fullest = 0;
-  for (int32_t k = 0; k < CFloatingHistogram::kDisplayBins; ++k) {
-    const CFloatingHistogram::Bin& bin = meter.histogram[k];
+  for (const Analysis::HistogramBin& bin : histogram) {
     if (bin.count <= 0) continue;
     if (r.histogramBins == 0) r.histogramLowDb = bin.lowDb;
     r.histogramHighDb = bin.highDb;
@@ -54,34 +56,35 @@ void TakeHistogram(const EditorModel::CVUMeter_Mono& meter, LevelReading& r) {
 }
 
 // Per-block readings of a stereo meter (after every process call).
-void ReadMeter(EditorModel::CVUMeter_Stereo* meter, LevelReading& a, LevelReading& b) {
+void ReadMeter(EditorModel::StereoMeter* meter, LevelReading& a, LevelReading& b) {
   if (!meter) return;
-  Core::ScopedLock guard(meter->lock);
   TakeLevels(meter->left, a);
   TakeLevels(meter->right, b);
 }
 
-void ReadHistograms(EditorModel::CVUMeter_Stereo* meter, LevelReading& a, LevelReading& b) {
+void ReadHistograms(EditorModel::StereoMeter* meter, LevelReading& a, LevelReading& b) {
   if (!meter) return;
-  Core::ScopedLock guard(meter->lock);
   TakeHistogram(meter->left, a);
   TakeHistogram(meter->right, b);
 }
 
-SpectrumPeak ReadSpectrum(EditorModel::CSpectrum* view, double sampleRate) {
+SpectrumPeak ReadSpectrum(EditorModel::Spectrum* view, double sampleRate) {
   SpectrumPeak peak;
   if (!view) return peak;
-  Core::ScopedLock guard(view->lock);
-  const int32_t n = view->binCount;
+  Analysis::SpectrumBandData& data = view->data;
+  Core::ScopedLock guard(data.bandLock());
+  const int32_t n = data.binLayoutValid() ? data.binCount() : 0;
   peak.fftSize = n;
   if (n < 2) return peak;
   peak.binHz = sampleRate / n;
-  // Bin 0 is the fixed DC level; bins above N/2 carry no result.
-  float best = CSpectrumFrames::kFloorDb;
+  // Bin 0 is the fixed DC level; bins above N/2 carry no result. The
+  // display's floor stands for no signal.
+  const float* bins = data.magnitudes();
+  float best = Analysis::kSpectrumFloorDb;
   int32_t at = -1;
-  for (int32_t k = 1; k <= n / 2 && k < view->capacity; ++k) {
-    if (view->bins[k] > best) {
-      best = view->bins[k];
+  for (int32_t k = 1; k <= n / 2; ++k) {
+    if (bins[k] > best) {
+      best = bins[k];
       at = k;
     }
   }
@@ -150,11 +153,10 @@ class Session {
     editor_->selectPage(page);
     plugin_->reset();
     editor_->notify(editor_, "kNotifyResetInputVU");
-    for (EditorModel::CVUMeter_Stereo* meter : {editor_->inputMeter.get(), editor_->midSideMeter.get()}) {
+    for (EditorModel::StereoMeter* meter : {editor_->inputMeter.get(), editor_->midSideMeter.get()}) {
       if (!meter) continue;
-      Core::ScopedLock guard(meter->lock);
-      meter->left.reset();
-      meter->right.reset();
+      meter->left.restartMaxima();
+      meter->right.restartMaxima();
     }
     essOpen_ = false;
     seenIndex_ = 0;
@@ -219,7 +221,7 @@ class Session {
     m.scopeLayers = provider.getLayerCount();
     m.scopePoints = provider.pointCount();
     m.syncPeriodMs = processor_->snapshotResults().syncPeriodMs;
-    if (EditorModel::CScopeDisplay* view = editor_->scopeView.get()) {
+    if (EditorModel::ScopeDisplay* view = editor_->scopeView.get()) {
       Core::ScopedLock guard(view->lock);
       m.syncPeriodMs = view->visiblePeriodMs;
     }
@@ -239,18 +241,16 @@ class Session {
   void readStereofield(Measurement& m) {
     m.midSpectrum = ReadSpectrum(editor_->midSpectrumView.get(), rate_);
     m.sideSpectrum = ReadSpectrum(editor_->sideSpectrumView.get(), rate_);
-    if (EditorModel::CCorrelationMeter* meter = editor_->correlationMeter.get()) {
-      Core::ScopedLock guard(meter->lock);
-      m.correlation = meter->value;
-    }
-    if (EditorModel::CGoniometer* g = editor_->goniometer.get()) {
-      Core::ScopedLock guard(g->lock);
-      m.goniometerPoints = g->pointCount;
-      const double w = (g->right - g->left) * 0.5;
-      const double h = (g->bottom - g->top) * 0.5;
-      for (int32_t i = 0; i < g->pointCount && w > 0.0 && h > 0.0; ++i) {
-        const double side = std::fabs((g->points[i].x - g->left - w) / w);
-        const double mid = std::fabs((h - (g->points[i].y - g->top)) / h);
+    if (EditorModel::CorrelationMeter* meter = editor_->correlationMeter.get()) m.correlation = meter->model.value();
+    if (EditorModel::Goniometer* g = editor_->goniometer.get()) {
+      const std::vector<Analysis::GoniometerPoint> points = g->model.points();
+      m.goniometerPoints = static_cast<int32_t>(points.size());
+      const double w = g->model.halfWidth();
+      const double h = g->model.halfHeight();
+      for (const Analysis::GoniometerPoint& p : points) {
+        if (!(w > 0.0 && h > 0.0)) break;
+        const double side = std::fabs((p.x - w) / w);
+        const double mid = std::fabs((h - p.y) / h);
         m.goniometerSide = std::max(m.goniometerSide, static_cast<float>(side));
         m.goniometerMid = std::max(m.goniometerMid, static_cast<float>(mid));
       }
@@ -258,7 +258,7 @@ class Session {
   }
 
   void readSystem(Measurement& m) {
-    if (EditorModel::CSystemInfo* info = editor_->systemInfo.get()) {
+    if (EditorModel::SystemInfo* info = editor_->systemInfo.get()) {
       Core::ScopedLock guard(info->lock);
       m.systemSampleRate = info->sampleRate;
       m.systemBlockSize = info->blockSize;

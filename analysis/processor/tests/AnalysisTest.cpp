@@ -103,27 +103,28 @@ TEST_F(AnalysisFixture, MetersOfAFullScaleSine) {
   for (const Case& c : {Case{1, std::sqrt(0.5)}, Case{3, 1.0}}) {
     set(kParamMeteringMode, c.mode);
     feed(s, s);
-    EditorModel::CVUMeter_Stereo& meter = *editor_->inputMeter;
-    EXPECT_NEAR(meter.left.lastPeak, 1.0f, 3e-3f);
-    EXPECT_LE(meter.left.lastPeak, 1.0f);
-    EXPECT_NEAR(meter.right.lastRms, c.rms, 2e-3) << c.mode;
-    EXPECT_EQ(meter.left.overCount, 0);
-    EXPECT_EQ(meter.overReadout, 0);
-    EXPECT_GT(meter.left.peakHoldMaximum, 0.99f);
+    EditorModel::StereoMeter& meter = *editor_->inputMeter;
+    EXPECT_NEAR(meter.left.lastPeak(), 1.0f, 3e-3f);
+    EXPECT_LE(meter.left.lastPeak(), 1.0f);
+    EXPECT_NEAR(meter.right.lastRms(), c.rms, 2e-3) << c.mode;
+    EXPECT_EQ(meter.left.shown().overCount, 0);
+    EXPECT_EQ(meter.right.shown().overCount, 0);
+    EXPECT_GT(meter.left.shown().hold, 0.99f);
   }
   // Histogram of the last second (mode 1 was on for exactly one second).
   set(kParamMeteringMode, 1);
   feed(s, s);
-  const EditorModel::CVUMeter_Mono& left = editor_->inputMeter->left;
+  Analysis::HistogramBin histogram[Analysis::kMeterHistogramBins];
+  const int32_t maximumCount = editor_->inputMeter->left.histogram(histogram);
   int32_t fullest = 0;
   for (int32_t k = 0; k < CFloatingHistogram::kDisplayBins; ++k)
-    if (left.histogram[k].count > left.histogram[fullest].count) fullest = k;
+    if (histogram[k].count > histogram[fullest].count) fullest = k;
   EXPECT_EQ(fullest, 95);  // [-1, 0) dB
-  EXPECT_EQ(left.histogramMaximumCount, left.histogram[95].count);
+  EXPECT_EQ(maximumCount, histogram[95].count);
   // Share of a sine's samples within 1 dB of its peak: 1 - 2/pi asin(10^-0.05).
   const double share = 1.0 - 2.0 / kPi * std::asin(std::pow(10.0, -0.05));
-  EXPECT_NEAR(left.histogram[95].count, share * 48000.0, 0.01 * 48000.0);
-  for (int32_t k = 96; k < CFloatingHistogram::kDisplayBins; ++k) EXPECT_EQ(left.histogram[k].count, 0) << k;
+  EXPECT_NEAR(histogram[95].count, share * 48000.0, 0.01 * 48000.0);
+  for (int32_t k = 96; k < CFloatingHistogram::kDisplayBins; ++k) EXPECT_EQ(histogram[k].count, 0) << k;
 }
 
 // The last chunk's peaks are those of its channels as the vector ops give
@@ -183,13 +184,12 @@ TEST_F(AnalysisFixture, OversCountChunksAndReset) {
   const std::vector<float> silence(48000, 0.0f);
   feed(s, silence);
   // 48-frame chunks: 1000 chunks, each with a peak of 1.5.
-  EXPECT_EQ(editor_->inputMeter->left.overCount, 1000);
-  EXPECT_EQ(editor_->inputMeter->right.overCount, 0);
-  EXPECT_EQ(editor_->inputMeter->overReadout, 1000);
-  EXPECT_EQ(editor_->inputMeter->left.overLamp, 255);
+  EXPECT_EQ(editor_->inputMeter->left.shown().overCount, 1000);
+  EXPECT_EQ(editor_->inputMeter->right.shown().overCount, 0);
+  EXPECT_EQ(editor_->inputMeter->left.shown().overHighlight, 255);
   editor_->notify(nullptr, "kNotifyResetInputVU");
   feed(silence, silence);
-  EXPECT_EQ(editor_->inputMeter->left.overCount, 0);
+  EXPECT_EQ(editor_->inputMeter->left.shown().overCount, 0);
 }
 
 TEST_F(AnalysisFixture, SpectrumPeakLandsInTheSinesBin) {
@@ -202,9 +202,9 @@ TEST_F(AnalysisFixture, SpectrumPeakLandsInTheSinesBin) {
     page(kPageSpectrum);  // clears the view
     const std::vector<float> s = Sine(c.bin * kRate / 2048.0, 1.0, 16384);
     feed(s, s);
-    EditorModel::CSpectrum& view = *editor_->spectrumView;
-    ASSERT_EQ(view.binCount, 2048);
-    const float* bins = view.bins.get();
+    Analysis::SpectrumBandData& view = editor_->spectrumView->data;
+    ASSERT_EQ(view.binCount(), 2048);
+    const float* bins = view.magnitudes();
     const int32_t peak = static_cast<int32_t>(std::max_element(bins, bins + 1025) - bins);
     EXPECT_EQ(peak, c.bin);
     // A full-scale sine on a bin reads 20 log10(0.25) + 24 dB.
@@ -253,23 +253,24 @@ TEST_F(AnalysisFixture, CorrelationOfInPhaseAntiPhaseAndUnrelatedChannels) {
   };
   for (const Case& c : {Case{&a, 1.0f, 0.01f}, Case{&minus, -1.0f, 0.01f}, Case{&b, 0.0f, 0.1f}}) {
     feed(a, *c.right);
-    EXPECT_NEAR(editor_->correlationMeter->value, c.expected, c.tolerance);
+    EXPECT_NEAR(editor_->correlationMeter->model.value(), c.expected, c.tolerance);
   }
   // The goniometer got the newest points: anti-phase input lies on the
   // horizontal axis (y at the middle).
   feed(a, minus);
-  const EditorModel::CGoniometer& g = *editor_->goniometer;
-  ASSERT_EQ(g.pointCount, EditorModel::CGoniometer::PointCountForRate(48000.0f));
-  EXPECT_DOUBLE_EQ(g.point(g.pointCount - 1).y, 100.0);
+  std::vector<Analysis::GoniometerPoint> points = editor_->goniometer->model.points();
+  ASSERT_EQ(static_cast<int32_t>(points.size()), Analysis::GoniometerModel::CapacityFor(48000.0f));
+  EXPECT_DOUBLE_EQ(points.back().y, 100.0);
 
   // Samples that are not numbers leave the display state finite.
   std::vector<float> broken(a.begin(), a.begin() + 4800);
   for (size_t i = 0; i < broken.size(); i += 7) broken[i] = i % 2 ? NAN : INFINITY;
   feed(broken, broken);
-  for (int32_t i = 0; i < g.pointCount; ++i) {
-    ASSERT_TRUE(std::isfinite(g.points[i].x) && std::isfinite(g.points[i].y)) << i;
+  points = editor_->goniometer->model.points();
+  for (size_t i = 0; i < points.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(points[i].x) && std::isfinite(points[i].y)) << i;
   }
-  EXPECT_TRUE(std::isfinite(editor_->correlationMeter->value));
+  EXPECT_TRUE(std::isfinite(editor_->correlationMeter->model.value()));
 }
 
 // Free mode, 5 s over 200 points: a sine fills layer 0..2, clipping fills
@@ -306,7 +307,7 @@ TEST_F(AnalysisFixture, ScopeLayersAndTransientMarkers) {
   const std::vector<float> silence(48000, 0.0f);
   feed(silence, silence);
   EXPECT_EQ(layer(0), envelope);
-  EXPECT_EQ(editor_->inputMeter->left.lastPeak, 0.0f);
+  EXPECT_EQ(editor_->inputMeter->left.lastPeak(), 0.0f);
 }
 
 // 'Ess' gate: a band tone (6.5 kHz for the male band) opens layer 4, a low
@@ -418,14 +419,14 @@ TEST_F(AnalysisFixture, PagesAndClosedEditor) {
   const std::vector<float> silence(48000, 0.0f);
   feed(s, silence);
   EXPECT_NEAR(processor_->snapshotResults().rmsLevels[kChannelMid], 0.25 / std::sqrt(2.0), 1e-3);
-  EXPECT_NEAR(editor_->midSideMeter->left.lastRms, processor_->snapshotResults().rmsLevels[kChannelMid], 1e-6);
+  EXPECT_NEAR(editor_->midSideMeter->left.lastRms(), processor_->snapshotResults().rmsLevels[kChannelMid], 1e-6);
   page(kPageSpectrum);
   feed(silence, silence);
   EXPECT_NEAR(processor_->snapshotResults().rmsLevels[kChannelMid], 0.25 / std::sqrt(2.0), 1e-3);  // kept
   EXPECT_NEAR(processor_->snapshotResults().rmsLevels[kChannelLeft], 0.0, 1e-6);
-  const float shown = editor_->midSideMeter->left.lastRms;
+  const float shown = editor_->midSideMeter->left.lastRms();
   feed(s, s);
-  EXPECT_EQ(editor_->midSideMeter->left.lastRms, shown);  // hidden meter not fed
+  EXPECT_EQ(editor_->midSideMeter->left.lastRms(), shown);  // hidden meter not fed
 
   editor_->close();
   EXPECT_EQ(editor_->inputMeter, nullptr);

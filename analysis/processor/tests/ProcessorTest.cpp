@@ -199,7 +199,8 @@ TEST(ProcessorParameters, TextEntry) {
     const char* typed;
     float plain;
   };
-  for (const Case& c : {Case{"5 Hz", 0.0f}, Case{"nonsense", 0.0f}, Case{"99999", 1.0f}, Case{"22050Hz", 1.0f}}) {
+  // A text without a frequency leaves the marker where it was.
+  for (const Case& c : {Case{"99999", 1.0f}, Case{"nonsense", 1.0f}, Case{"5 Hz", 0.0f}, Case{"22050Hz", 1.0f}}) {
     text.set(c.typed);
     marker->setValueFromString(text);
     EXPECT_EQ(marker->getValue(), c.plain) << c.typed;

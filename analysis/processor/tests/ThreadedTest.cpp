@@ -27,19 +27,22 @@ void ReadDisplays(AnalyserEditor& editor) {
   Core::ScopedLock views(editor.viewsLock);
   if (!editor.inputMeter) return;
   {
-    Core::ScopedLock lock(editor.inputMeter->lock);
-    volatile float peak = editor.inputMeter->left.peakBarMaximum;
+    volatile float peak = editor.inputMeter->left.shown().peak;
     (void)peak;
   }
-  if (editor.spectrumView->lock.tryEnter()) {
-    volatile float bin = editor.spectrumView->bins[10];
-    (void)bin;
-    editor.spectrumView->drawn = true;
-    editor.spectrumView->lock.leave();
+  Analysis::SpectrumBandData& spectrum = editor.spectrumView->data;
+  if (spectrum.bandLock().tryEnter()) {
+    if (spectrum.binLayoutValid()) {
+      volatile float bin = spectrum.magnitudes()[10];
+      (void)bin;
+    }
+    spectrum.markDrawn();
+    spectrum.bandLock().leave();
   }
   {
-    Core::ScopedLock lock(editor.goniometer->lock);
-    volatile double x = editor.goniometer->points[0].x;
+    std::vector<Analysis::GoniometerPoint> points;
+    editor.goniometer->model.copyPoints(points);
+    volatile double x = points.empty() ? 0.0 : points[0].x;
     (void)x;
   }
   editor.scopeView->takeDirty();
@@ -292,9 +295,9 @@ TEST(ProcessorThreads, RecordsAreShortOnlyWhileAnAnalysisPageShows) {
     bool shortRecords;
   };
   const Step steps[] = {
-      {"closed", false, kPageStereofield, false},       {"Stereofield", true, kPageStereofield, true},
-      {"System", true, kPageSystem, false},             {"Spectrum", true, kPageSpectrum, true},
-      {"closed on Ruriz", false, kPageRuriz, false},    {"Ruriz", true, kPageRuriz, true},
+      {"closed", false, kPageStereofield, false},    {"Stereofield", true, kPageStereofield, true},
+      {"System", true, kPageSystem, false},          {"Spectrum", true, kPageSpectrum, true},
+      {"closed on Ruriz", false, kPageRuriz, false}, {"Ruriz", true, kPageRuriz, true},
   };
   for (const Step& step : steps) {
     if (step.open && !editor->isOpen()) editor->open(nullptr);

@@ -156,6 +156,42 @@ TEST_F(Knobs, ResetWheelAndHitArea) {
   EXPECT_FALSE(k->onWheel(centre, d, none));
 }
 
+// A quantised knob turns one whole step per notch from the step it is
+// nearest to; half notches add up; at an end a notch sends nothing.
+TEST_F(Knobs, QuantisedWheelMovesWholeSteps) {
+  CFakeParameter p(2, 0.0f, 1.0f, 0.0f);
+  CAnimKnob* k = make(&p);
+  k->setQuantized(true);
+  k->setQuantizeSteps(5);
+  ViewPoint centre(40, 40);
+  struct Case {
+    float start;  // -1: go on from the last value
+    float distance;
+    MouseButtons buttons;
+    float expected;
+    bool sent;
+  } cases[] = {
+      {0.0f, 1.0f, 0, 0.25f, true},   {-1, 1.0f, kShift, 0.5f, true}, {-1, -2.0f, 0, 0.0f, true},
+      {-1, -1.0f, 0, 0.0f, false},    {0.3f, 1.0f, 0, 0.5f, true},    {0.9f, 1.0f, 0, 1.0f, true},
+      {-1, 1.0f, 0, 1.0f, false},     {0.5f, 0.5f, 0, 0.5f, false},   {-1, 0.5f, 0, 0.75f, true},
+      {0.5f, -0.25f, 0, 0.5f, false}, {-1, -0.75f, 0, 0.25f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "from " << c.start << " by " << c.distance);
+    if (c.start >= 0.0f) {
+      p.setNormalized(c.start, Framework::kSourceHost);
+      editor_.parameterChanged(&p, nullptr);
+    }
+    clearLogs();
+    float d = c.distance;
+    MouseButtons b = c.buttons;
+    EXPECT_TRUE(k->onWheel(centre, d, b));
+    EXPECT_FLOAT_EQ(k->getValue(), c.expected);
+    EXPECT_FLOAT_EQ(float(p.getNormalized()), c.expected);
+    EXPECT_EQ(host().size(), c.sent ? 3u : 0u);
+  }
+}
+
 // Pixel at the knob's centre, as a colour.
 ColorRGBA Centre(Gui::CFrame& f) {
   const uint32_t p = FramePixel(f, 40, 40);
