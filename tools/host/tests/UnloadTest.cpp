@@ -9,19 +9,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
-namespace {
+#include "testing/RunCommand.h"
 
-int RunHost(const std::string& environment, const std::string& args, std::string& output) {
-  const std::string cmd = "env -u ZOV_NO_UPDATE_CHECK " + environment + " \"" + ZOV_HOST_EXE + "\" " + args + " 2>&1";
-  FILE* f = popen(cmd.c_str(), "r");
-  if (f == nullptr) return -1;
-  char buf[512];
-  while (fgets(buf, sizeof buf, f) != nullptr) output += buf;
-  return pclose(f);
-}
+namespace {
 
 TEST(UnloadInOurHost, ReleaseReturnsAtOnceWhileANameLookupHangs) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
@@ -43,20 +35,28 @@ TEST(UnloadInOurHost, ReleaseReturnsAtOnceWhileANameLookupHangs) {
     const std::string environment = "HOME='" + home + "' XDG_CONFIG_HOME='" + home + "/config' XDG_CACHE_HOME='" +
                                     home + "/cache' XDG_DATA_HOME='" + home + "/data' LD_PRELOAD='" +
                                     ZOV_HANG_RESOLVER + "' ASAN_OPTIONS='" + asan + ":verify_asan_link_order=0'";
-    std::string output;
-    const int status = RunHost(environment, "--seconds 0.2 --editor 30000 --unload-check \"" + c.module + "\"", output);
+    const ZovTest::CommandResult r =
+        ZovTest::RunCommand("env -u ZOV_NO_UPDATE_CHECK " + environment + " " + ZovTest::Quoted(ZOV_HOST_EXE) +
+                            " --seconds 0.2 --editor 30000 --unload-check " + ZovTest::Quoted(c.module));
     std::filesystem::remove_all(home);
+    const std::string& output = r.output;
 
-    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(r.status, 0) << output;
     EXPECT_NE(output.find("closed early"), std::string::npos) << "no lookup hung\n" << output;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(output, m,
-                                  std::regex("released in ([0-9]+) ms; ([0-9]+) thread\\(s\\) of the "
-                                             "module still running; module (still loaded|unloaded)")))
+    // "unload: released in N ms; K thread(s) of the module still running; module still loaded"
+    const size_t at = output.find("unload: released in ");
+    ASSERT_NE(at, std::string::npos) << output;
+    long releaseMs = -1;
+    int running = -1;
+    char module[32] = {};
+    ASSERT_EQ(std::sscanf(output.c_str() + at,
+                          "unload: released in %ld ms; %d thread(s) of the module still running; module %31[^\n]",
+                          &releaseMs, &running, module),
+              3)
         << output;
-    EXPECT_LT(std::stol(m[1]), 100) << output;
-    EXPECT_GE(std::stoi(m[2]), 1) << output;  // the one left with the lookup
-    EXPECT_EQ(m[3], "still loaded") << output;
+    EXPECT_LT(releaseMs, 100) << output;
+    EXPECT_GE(running, 1) << output;  // the one left with the lookup
+    EXPECT_STREQ(module, "still loaded") << output;
     EXPECT_NE(output.find("unload: afterwards 0 thread(s) of the module running; module unloaded"), std::string::npos)
         << output;
     EXPECT_NE(output.find("result: ok"), std::string::npos) << output;
