@@ -45,8 +45,15 @@ F TestResolverCall(const char* name) {
 
 }  // namespace
 
+// A thread started and joined first: helper threads that a runtime brings up
+// with the first thread start (the thread sanitizer's) belong to the host.
+std::vector<int> HostThreads() {
+  std::thread([] {}).join();
+  return ProcessThreads();
+}
+
 UnloadCheck::UnloadCheck(const std::string& modulePath)
-    : hostThreads_(ProcessThreads()), moduleFile_(SharedObjectOf(modulePath)) {}
+    : hostThreads_(HostThreads()), moduleFile_(SharedObjectOf(modulePath)) {}
 
 int UnloadCheck::hangingLookups() const {
   auto hanging = TestResolverCall<int (*)()>("zov_test_hanging_lookups");
