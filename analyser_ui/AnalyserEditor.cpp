@@ -7,11 +7,14 @@
 #include <cstring>
 
 #include "analyser_ui/DisplayControl.h"
+#include "analyser_ui/FeatureRail.h"
 #include "analyser_ui/Goniometer.h"
 #include "analyser_ui/LevelMeter.h"
 #include "analyser_ui/Spectrum.h"
 #include "analysis/processor/AnalyserProcessor.h"
+#include "analysis/processor/ProductSettingsGlobal.h"
 #include "core/Shell.h"
+#include "gui_toolkit/views/DialogHost.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
 #include "plugin_framework/IdleList.h"
@@ -25,7 +28,6 @@ constexpr ViewRect kInputMeterRect(10, 56, 135, 431);
 constexpr ViewRect kPageRect(145, 56, 990, 431);
 constexpr ViewRect kSystemPageRect(10, 56, 990, 431);
 constexpr ViewRect kPageViewRect(0, 0, 845, 375);
-constexpr uint32_t kParameterBits = (1u << kParameterCount) - 1u;
 
 struct PageButton {
   const char* image;
@@ -118,6 +120,13 @@ void AnalyserEditor::forgetViews() {
 void AnalyserEditor::createViews(CFrame* frame) {
   if (frame == nullptr) return;
   pending_.store(0, std::memory_order_release);
+  // Boxes and dialogs: the desktop's programs or ours, as the setting
+  // "Dialogs" asks (Platform::ChooseDialogProgram).
+  if (CDialogHost* dialogs = getDialogHost()) {
+    char preference[Core::ProductSettings::kValueBufferSize] = {};
+    gProductSettings.getString(Platform::kDialogsSetting, preference, "");
+    dialogs->setPreference(preference);
+  }
   // 1. Background.
   frame->setBackgroundColor(ColorRGBA{48, 47, 56, 255});
   setBackground(GetBitmap("Background.png"));
@@ -146,11 +155,13 @@ void AnalyserEditor::createViews(CFrame* frame) {
     return page;
   };
   pageContainers_[kPageRuriz] = makePage(kPageRect);
-  {
-    // Showing a scope layer clears it in the provider too: the analysis' side.
-    Core::ScopedLock analysis(processor_.analysisLock());
-    scopeView_ = new CScopeDisplay(kPageViewRect, &processor_, frame, &colorScheme_, &processor_.scopeData(), this);
-  }
+  // Showing a scope layer clears it in the provider too: the analysis' side.
+  processor_.changeScopeLayers(
+      [&] {
+        scopeView_ =
+            new CScopeDisplay(kPageViewRect, &processor_, frame, &colorScheme_, &processor_.scopeDisplay(), this);
+      },
+      true);
   scopeView_->setZoomParameter(parameters_[kParamVisibleTimeMs]);
   pageContainers_[kPageRuriz]->addView(scopeView_);
   frame->addView(pageContainers_[kPageRuriz]);
@@ -260,6 +271,7 @@ void AnalyserEditor::valueChanged(CControl* control) {
       if (s != nullptr) s->clearDisplay();
   }
   if (inputMeter_ != nullptr) inputMeter_->setVisible(currentPage_.load() != kPageSystem);
+  updateRail();
 }
 
 void AnalyserEditor::requestPage(int32_t page) {
@@ -350,17 +362,11 @@ void AnalyserEditor::onDownloadFinished() {
 // ----------------------------------------------------------- scope sync
 
 void AnalyserEditor::commitSyncLine(float dMs, float visibleMs) {
-  CScopeSync& provider = processor_.scopeData();
-  const AnalysisResults now = processor_.snapshotResults();
+  const AnalyserProcessor::ScopeFigures now = processor_.scopeFigures();
   float offset = now.syncOffsetMs;
-  float phase = provider.displayPhase();
-  ScopeSyncCommit(dMs, visibleMs, offset, phase, now.sampleRate, provider.samplesPerPoint(), provider.pointCount());
-  // The analysis lock (inside setSyncOffsetMs) comes before the provider's.
-  processor_.setSyncOffsetMs(offset);
-  if (provider.tryLock()) {
-    provider.setDisplayPhase(phase);
-    provider.unlock();
-  }
+  float phase = now.displayPhase;
+  ScopeSyncCommit(dMs, visibleMs, offset, phase, now.sampleRate, now.samplesPerPoint, now.pointCount);
+  processor_.setScopeSync(offset, phase);
 }
 
 // ---------------------------------------------------------- host values
@@ -430,8 +436,7 @@ void AnalyserEditor::parameterChanged(Framework::IPluginParameter* parameter, vo
   if (onGuiThread()) {
     const double plain = parameter->normalizedToPlain(parameter->getNormalized());
     if (ScopeLayerParameter(index)) {
-      Core::ScopedLock analysis(processor_.analysisLock());
-      reflectParameter(index, plain);
+      processor_.changeScopeLayers([&] { reflectParameter(index, plain); }, true);
     } else {
       reflectParameter(index, plain);
     }
@@ -451,14 +456,13 @@ void AnalyserEditor::applyParameter(int32_t index) {
   if (p == nullptr) return;
   const double plain = p->normalizedToPlain(p->getNormalized());
   if (ScopeLayerParameter(index)) {
-    // The scope's layers are cleared in the provider under the analysis
-    // lock; the idle tick does not wait for it: busy, the next tick retries.
-    if (!processor_.analysisLock().tryEnter()) {
+    // The scope's layers are cleared in the provider between two analysis
+    // runs; the idle tick does not wait for one: busy, the next tick
+    // retries.
+    if (!processor_.changeScopeLayers([&] { reflectParameter(index, plain); }, false)) {
       record(1u << index);
       return;
     }
-    reflectParameter(index, plain);
-    processor_.analysisLock().leave();
   } else {
     reflectParameter(index, plain);
   }
@@ -571,6 +575,21 @@ void AnalyserEditor::reflectParameter(int32_t index, double plain) {
     setupSyncDials();
   }
   if (index == kParamDrawLine || index == kParamDrawWaterfall) updateStripStates();
+  if (index == kParamMeteringMode || index == kParamShowTransients || index == kParamEssMale ||
+      index == kParamEssFemale || index == kParamDrawWaterfall)
+    updateRail();
+}
+
+void AnalyserEditor::updateRail() {
+  const int32_t page = currentPage_.load();
+  if (stripPlate_ != nullptr && stripPlate_->isVisible() != (page != kPageSystem))
+    stripPlate_->setVisible(page != kPageSystem);
+  if (featureRail_ == nullptr) return;
+  Framework::IPluginParameter* mode = parameters_[kParamMeteringMode];
+  const int32_t metering =
+      mode != nullptr ? ClampToRow(kParamMeteringMode, IndexValue(mode->normalizedToPlain(mode->getNormalized()))) : 0;
+  featureRail_->setState(page, switchOn(kParamShowTransients), switchOn(kParamEssMale) || switchOn(kParamEssFemale),
+                         switchOn(kParamDrawWaterfall), metering);
 }
 
 // ------------------------------------------------------------ hand-overs

@@ -53,6 +53,7 @@
 #include "update_check/UpdateSession.h"
 
 namespace Gui {
+class CFeatureRail;
 class CPresetBrowser;
 class CSystemInfo;
 class CValueEdit;
@@ -68,6 +69,7 @@ class CVUMeter_Stereo;
 const char* HostInterfaceName(int32_t hostKind);
 
 class AnalyserEditor : public Gui::EditorBase,
+                       public IAnalyserEditor,
                        public Gui::CControlListener,
                        public Update::IUpdateSessionListener,
                        public Gui::IScopeSyncTarget {
@@ -98,14 +100,17 @@ class AnalyserEditor : public Gui::EditorBase,
   // Gui::IScopeSyncTarget (the scope's Sync commit, GUI thread).
   void commitSyncLine(float dMs, float visibleMs) override;
 
-  // Processor side (EditorSeam.h).
-  void requestPage(int32_t page);
-  void setSampleRate(float hz);
-  void setBlockSize(int32_t frames);
-  void setTempo(float bpm);
-  void setSyncPeriod(float ms);
-  void updateMeterViews(int32_t frames);
-  void updateSpectrumViews();
+  // IAnalyserEditor: the processor's calls (EditorSeam.h).
+  Framework::IPluginEditor& pluginEditor() override { return *this; }
+  bool windowOpen() override { return isOpen(); }
+  void showParameter(Framework::IPluginParameter* parameter) override { parameterChanged(parameter, nullptr); }
+  void requestPage(int32_t page) override;
+  void setSampleRate(float hz) override;
+  void setBlockSize(int32_t frames) override;
+  void setTempo(float bpm) override;
+  void setSyncPeriod(float ms) override;
+  void updateMeterViews(int32_t frames) override;
+  void updateSpectrumViews() override;
 
   // The Stereofield page's container and views, added to the frame; null
   // without a frame.
@@ -129,6 +134,8 @@ class AnalyserEditor : public Gui::EditorBase,
   Gui::CCorrelationMeter* correlationMeter() const { return correlationMeter_; }
   Gui::CSystemInfo* systemInfo() const { return systemInfo_; }
   Gui::CPresetBrowser* presetBrowser() const { return presetBrowser_; }
+  Gui::CFeatureRail* featureRail() const { return featureRail_; }
+  Gui::CView* stripPlate() const { return stripPlate_; }
   Gui::CValueEdit* presetNameField() const { return presetNameField_; }
   Gui::CSingleFXPresetInterface& presetInterface() { return presetInterface_; }
   const Gui::StripControls& strips() const { return strips_; }
@@ -181,6 +188,9 @@ class AnalyserEditor : public Gui::EditorBase,
   bool presetFieldChanged(Gui::CControl* control);
   void setupSyncDials();
   void updateStripStates();
+  // The side rail's lit list and the strip plate follow the page and the
+  // settings.
+  void updateRail();
 
   Update::UpdateSession updateSession_;
   AnalyserProcessor& processor_;
@@ -190,6 +200,8 @@ class AnalyserEditor : public Gui::EditorBase,
   Gui::CPresetBrowser* presetBrowser_ = nullptr;
   std::unique_ptr<NameField> nameField_;
   Gui::CSystemInfo* systemInfo_ = nullptr;
+  Gui::CFeatureRail* featureRail_ = nullptr;
+  Gui::CView* stripPlate_ = nullptr;
   Gui::StripControls strips_;
   Gui::CButtonBar* pageButtons_ = nullptr;
   Gui::CViewContainer* pageContainers_[kEditorPageCount] = {};

@@ -131,7 +131,7 @@ void CScopeDisplay::BeatGridStep(float tempo, float ms, float w, int32_t& m, flo
   fade = std::min(1.0f, float((p(m) - threshold) / threshold));
 }
 
-void CScopeDisplay::BeatLabel(int32_t tick, int32_t m, char (&out)[16]) {
+void CScopeDisplay::BeatLabel(int32_t tick, int32_t m, char (&out)[kBeatLabelSize]) {
   if (tick % 8 == 0) {
     std::snprintf(out, sizeof(out), "%i", tick / 8);
     return;
@@ -208,7 +208,7 @@ void CScopeDisplay::drawBeatGrid(CDrawContext* context, float ms, float tempo) {
     context->drawLine(px, upperMarkerBand_.top, px, upperMarkerBand_.bottom);
     if (upperCount_ < kMaxMarkers) upper_[upperCount_] = float(px);
     ++upperCount_;
-    char text[16];
+    char text[kBeatLabelSize];
     BeatLabel(int32_t(tick), m, text);
     const float width = context->getStringWidth(text) + 10.0f;
     const double cx = upperLabelRow_.left + x;

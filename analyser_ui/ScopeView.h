@@ -86,9 +86,11 @@ class CScopeDisplay : public IDisplayControl {
   float lowerMarker(int i) const { return lower_[i]; }
 
   // The note-value grid's step (in 1/32 notes) and fade for a tempo, a
-  // visible time and a plot width; the label of a tick.
+  // visible time and a plot width; the label of a tick (room for "%i/%i"
+  // of any two 32-bit values, so no label is ever cut).
+  static constexpr int kBeatLabelSize = 24;
   static void BeatGridStep(float tempo, float visibleMs, float width, int32_t& m, float& fade);
-  static void BeatLabel(int32_t tick, int32_t m, char (&out)[16]);
+  static void BeatLabel(int32_t tick, int32_t m, char (&out)[kBeatLabelSize]);
   // The millisecond grid's step and fade.
   static void TimeGridStep(float visibleMs, float width, int32_t& step, float& fade);
   // The readout's level for a pointer y (meters' floor at the centre).

@@ -135,7 +135,17 @@ SpectrumBandData::Mode CSpectrum::mode() const {
 
 void CSpectrum::onTimer(uint32_t elapsedMs) {
   if (frozen_ || !isEffectivelyVisible()) return;
-  if (data_.tick(elapsedMs, mode(), plotWidth(), linear_)) setDirty(true);
+  // While nobody can see the window the curve is not smoothed for drawing;
+  // the next tick that can be seen gets the time missed, so that the held
+  // peaks' hold runs out as if every tick had come.
+  CFrame* frame = getFrame();
+  if (frame != nullptr && !frame->windowShowing()) {
+    unseenMs_ = std::min<uint32_t>(unseenMs_ + elapsedMs, kMaxUnseenMs);
+    return;
+  }
+  const uint32_t elapsed = elapsedMs + unseenMs_;
+  unseenMs_ = 0;
+  if (data_.tick(elapsed, mode(), plotWidth(), linear_)) setDirty(true);
 }
 
 float CSpectrum::levelToHeight(float level, float h) const {
@@ -925,6 +935,84 @@ void CSpectrum::drawRibbonOutline(CDrawContext* context, int step, const float* 
   }
 }
 
+namespace {
+
+// The landscape's outline on the screen: the convex hull of its corners
+// (the picture of the unit cube of u, v and s). Nothing of the waterfall is
+// drawn outside it.
+std::vector<ViewPoint> ConvexHull(std::vector<ViewPoint> p) {
+  std::sort(p.begin(), p.end(),
+            [](const ViewPoint& a, const ViewPoint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  auto cross = [](const ViewPoint& o, const ViewPoint& a, const ViewPoint& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
+  std::vector<ViewPoint> hull(2 * p.size());
+  size_t k = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    while (k >= 2 && cross(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
+    hull[k++] = p[i];
+  }
+  for (size_t i = p.size() - 1, t = k + 1; i-- > 0;) {
+    while (k >= t && cross(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
+    hull[k++] = p[i];
+  }
+  hull.resize(k > 1 ? k - 1 : k);
+  return hull;
+}
+
+// Whether a rectangle (grown by margin) and a convex polygon share a point:
+// no edge of either separates them.
+bool Meets(const ViewRect& r, const std::vector<ViewPoint>& polygon, double margin) {
+  const ViewPoint corners[4] = {{r.left - margin, r.top - margin},
+                                {r.right + margin, r.top - margin},
+                                {r.right + margin, r.bottom + margin},
+                                {r.left - margin, r.bottom + margin}};
+  auto separates = [&](double ax, double ay) {
+    double p0 = INFINITY, p1 = -INFINITY, q0 = INFINITY, q1 = -INFINITY;
+    for (const ViewPoint& c : corners) {
+      p0 = std::min(p0, c.x * ax + c.y * ay);
+      p1 = std::max(p1, c.x * ax + c.y * ay);
+    }
+    for (const ViewPoint& c : polygon) {
+      q0 = std::min(q0, c.x * ax + c.y * ay);
+      q1 = std::max(q1, c.x * ax + c.y * ay);
+    }
+    return p1 < q0 || q1 < p0;
+  };
+  if (polygon.empty() || separates(1, 0) || separates(0, 1)) return false;
+  for (size_t i = 0; i < polygon.size(); ++i) {
+    const ViewPoint& a = polygon[i];
+    const ViewPoint& b = polygon[(i + 1) % polygon.size()];
+    if (separates(-(b.y - a.y), b.x - a.x)) return false;
+  }
+  return true;
+}
+
+// How far (in units of depth, moving by `step` per unit) a column of label
+// boxes must go to lie off the landscape, with a margin; -1 when the column
+// leaves `room` before that. 0 when it is off the landscape where it is.
+double ShiftOffTheLandscape(const std::vector<ViewRect>& boxes, const ViewPoint& step,
+                            const std::vector<ViewPoint>& landscape, const ViewRect& room) {
+  constexpr double kMargin = 2.0;
+  for (int k = 0; k <= 200; ++k) {
+    const double shift = k / 100.0;
+    bool inRoom = true, off = true;
+    for (ViewRect b : boxes) {
+      b.offset(ViewPoint(step.x * shift, step.y * shift));
+      inRoom = inRoom && b.left >= room.left && b.right <= room.right && b.top >= room.top && b.bottom <= room.bottom;
+      off = off && !Meets(b, landscape, kMargin);
+    }
+    if (!inRoom) return -1.0;
+    if (off) return shift;
+  }
+  return -1.0;
+}
+
+// The level position of a curtain tick (0 at +9 dB, 1 at -72 dB).
+float CurtainLevelV(int level) { return 1.0f - float(level + 72) / 81.0f; }
+
+}  // namespace
+
 void CSpectrum::drawProjectorCurtain(CDrawContext* context, float sA, float sB, int step) const {
   const float W = plotWidth();
   if (!(W > 0.0f)) return;
@@ -962,36 +1050,78 @@ void CSpectrum::drawProjectorCurtain(CDrawContext* context, float sA, float sB, 
   const bool open = clip.left < clip.right && clip.top < clip.bottom;
   if (open) context->setClipRect(clip);
   context->setLineWidth(0.5);
-  static const int levels[6] = {0, -12, -24, -36, -48, -60};
-  for (int level : levels) {
-    if (!open) break;
-    if (rotate_ > 0.8f && level != 0 && level != -24 && level != -48) continue;
-    const float v = 1.0f - float(level + 72) / 81.0f;
+  int levels[6];
+  const int count = curtainLevels(levels);
+  for (int i = 0; open && i < count; ++i) {
+    const float v = CurtainLevelV(levels[i]);
     const ViewPoint a = landscapePoint(up, v, sA), b = landscapePoint(up, v, sB);
     context->drawLine(a.x, a.y, b.x, b.y);
-    if (!labels) continue;
-    char text[8];
-    std::snprintf(text, sizeof(text), "%d", level);
-    if (step == kWaterfallRows - 1) {
-      const ViewRect box(b.x - 23, b.y - 5, b.x - 3, b.y + 5);
-      context->drawRoundRect(box, 2.0f, kShapeFill);
-      context->drawString(text, box, true, 1);
-    } else if (step == 0) {
-      const ViewRect box(a.x + 3, a.y - 5, a.x + 23, a.y + 7);
-      context->drawRoundRect(box, 2.0f, kShapeFill);
-      context->drawString(text, box, true, 1);
+  }
+  const bool front = step == kWaterfallRows - 1;
+  if (open && labels) {
+    const CurtainLabels column = curtainLabels(front);
+    for (int i = 0; i < column.count; ++i) {
+      char text[8];
+      std::snprintf(text, sizeof(text), "%d", column.levels[i]);
+      context->drawRoundRect(column.boxes[i], 2.0f, kShapeFill);
+      context->drawString(text, column.boxes[i], true, 1);
     }
+    if (!front && column.moved) drawFrequencyLabel(context, column.frequency);
   }
   // Both clip calls work in view coordinates.
   if (open) context->setClipRect(saved);
-  if (step == kWaterfallRows - 1) {
+  if (front && !curtainLabels(false).moved) {
     const ViewPoint p = landscapePoint(up, 0, 0.5f);
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.1fHz", double(projectorFrequency_));
-    const ViewRect box(p.x - 25, p.y - 12, p.x + 25, p.y);
-    context->drawRoundRect(box, 2.0f, kShapeFill);
-    context->drawString(text, box, true, 1);
+    drawFrequencyLabel(context, ViewRect(p.x - 25, p.y - 12, p.x + 25, p.y));
   }
+}
+
+int CSpectrum::curtainLevels(int* levels) const {
+  static const int all[6] = {0, -12, -24, -36, -48, -60};
+  int count = 0;
+  for (int level : all)
+    if (rotate_ <= 0.8f || level == 0 || level == -24 || level == -48) levels[count++] = level;
+  return count;
+}
+
+CSpectrum::CurtainLabels CSpectrum::curtainLabels(bool front) const {
+  CurtainLabels c;
+  c.count = curtainLevels(c.levels);
+  // Beside the curtain's front edge (on the left) or its back edge (on the
+  // right); the back column has the frequency above it.
+  const float up = curtainU_;
+  for (int i = 0; i < c.count; ++i) {
+    const ViewPoint p = landscapePoint(up, CurtainLevelV(c.levels[i]), front ? 0.0f : 1.0f);
+    c.boxes[i] = front ? ViewRect(p.x - 23, p.y - 5, p.x - 3, p.y + 5) : ViewRect(p.x + 3, p.y - 5, p.x + 23, p.y + 7);
+  }
+  const ViewPoint top = landscapePoint(up, 0, 1);
+  c.frequency = ViewRect(top.x - 25, top.y - 12, top.x + 25, top.y);
+  // Where the data may lie under them, the column moves along the depth (in
+  // front of the landscape or behind it) until it is off the landscape,
+  // when it still fits the view that way.
+  std::vector<ViewRect> boxes(c.boxes, c.boxes + c.count);
+  if (!front) boxes.push_back(c.frequency);
+  std::vector<ViewPoint> corners;
+  for (int k = 0; k < 8; ++k) corners.push_back(landscapePoint(float(k & 1), float(k >> 1 & 1), float(k >> 2 & 1)));
+  const ViewPoint near = landscapePoint(0, 0, 0), far = landscapePoint(0, 0, 1);
+  const ViewPoint perDepth =
+      front ? ViewPoint(near.x - far.x, near.y - far.y) : ViewPoint(far.x - near.x, far.y - near.y);
+  const ViewRect room(innerRect_.left + 2, innerRect_.top + 2, innerRect_.right - 2, innerRect_.bottom - 2);
+  const double shift = ShiftOffTheLandscape(boxes, perDepth, ConvexHull(corners), room);
+  c.moved = shift > 0.0;
+  if (c.moved) {
+    const ViewPoint by(perDepth.x * shift, perDepth.y * shift);
+    for (int i = 0; i < c.count; ++i) c.boxes[i].offset(by);
+    c.frequency.offset(by);
+  }
+  return c;
+}
+
+void CSpectrum::drawFrequencyLabel(CDrawContext* context, const ViewRect& box) const {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.1fHz", double(projectorFrequency_));
+  context->drawRoundRect(box, 2.0f, kShapeFill);
+  context->drawString(text, box, true, 1);
 }
 
 // ------------------------------------------------------ pointer, options

@@ -169,6 +169,19 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   void drawRibbonOutline(CDrawContext* context, int step, const float* xy, int n, const OutlineWindow* window,
                          int parts) const;
   void drawProjectorCurtain(CDrawContext* context, float sA, float sB, int step) const;
+  // The curtain's level ticks and where their labels go, at its front edge
+  // or its back edge (and the frequency, over the back column).
+  struct CurtainLabels {
+    int levels[6] = {};
+    int count = 0;
+    ViewRect boxes[6];
+    ViewRect frequency;
+    bool moved = false;  // off the edge, onto space the landscape leaves free
+  };
+  CurtainLabels curtainLabels(bool front) const;
+  // The levels of the curtain's ticks, top first; their count.
+  int curtainLevels(int* levels) const;
+  void drawFrequencyLabel(CDrawContext* context, const ViewRect& box) const;
   // The whole waterfall, drawn in vertical strips of whole device columns
   // (only the curtain's texts, on the back and front ribbons, by this
   // thread alone); false, with nothing drawn, when it is to be drawn in one
@@ -194,6 +207,8 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   TimerService* timers_;
   Framework::IPluginParameter* rotateParameter_ = nullptr;
   bool frozen_ = false;
+  static constexpr uint32_t kMaxUnseenMs = 60000;
+  uint32_t unseenMs_ = 0;  // timer time that passed while the window could not be seen
   bool linear_ = false;
   bool waterfall_ = false;
   bool drawLine_ = true;

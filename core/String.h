@@ -65,7 +65,7 @@ class CString : public IString {
 };
 
 template <uint32_t N>
-class CStringBufferd : public CString {
+class CStringBufferd final : public CString {
   static_assert(N >= 1, "a text buffer needs room for its terminator");
 
  public:

@@ -75,7 +75,7 @@ TEST_F(EditorFixture, FirstOpenShowsRurizAndBuildsEveryDisplay) {
     EXPECT_EQ(Text(editor_->pageContainer(p)->getViewSize()), Text(ViewRect(145, 56, 990, 431)));
   // The scope binds one provider point per plot column.
   EXPECT_EQ(Text(editor_->scopeView()->plotRect()), Text(ViewRect(1, 13, 844, 362)));
-  EXPECT_EQ(processor_->scopeData().pointCount(), 843);
+  EXPECT_EQ(processor_->scopeFigures().pointCount, 843);
   // Stereofield construction values.
   EXPECT_EQ(Text(editor_->correlationMeter()->barRect()), Text(ViewRect(136, 347, 574, 363)));
   EXPECT_FLOAT_EQ(editor_->correlationMeter()->model().value(), 0.5f);
@@ -147,7 +147,7 @@ TEST_F(EditorFixture, RequestedPagesApplyAtOpenOrOnTheNextIdleTick) {
 TEST_F(EditorFixture, PageRequestedWhileTheWindowIsBuiltIsShown) {
   std::thread gui;
   {
-    Core::ScopedLock analysis(processor_->analysisLock());
+    const auto analysis = processor_->holdAnalysis();
     gui = std::thread([&] { editor_->open(nullptr); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     editor_->requestPage(kPageStereofield);

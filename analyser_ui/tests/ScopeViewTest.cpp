@@ -23,11 +23,11 @@ TEST(ScopeGrids, NoteValueGridAt120BpmAnd2000Ms) {
   EXPECT_FLOAT_EQ(fade, 1.0f);
   const char* expected[] = {"1/16", "1/8", "3/16", "1", "1/16"};
   for (int k = 0; k < 5; ++k) {
-    char text[16];
+    char text[CScopeDisplay::kBeatLabelSize];
     CScopeDisplay::BeatLabel((k + 1) * m, m, text);
     EXPECT_STREQ(text, expected[k]) << k;
   }
-  char text[16];
+  char text[CScopeDisplay::kBeatLabelSize];
   CScopeDisplay::BeatLabel(16, 2, text);
   EXPECT_STREQ(text, "2");
   // A 1/32 note wide enough: m = 1 with threshold 50.

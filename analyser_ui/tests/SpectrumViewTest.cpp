@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "gui_toolkit/graphics/Bitmap.h"
+#include "gui_toolkit/views/Frame.h"
+#include "gui_toolkit/views/NullPlatformFrame.h"
 #include "gui_toolkit/views/tests/ViewFixtures.h"
 
 namespace {
@@ -99,6 +101,43 @@ TEST_F(SpectrumViewTest, BandModeBarsAndTheirPeakMarks) {
 }
 
 // 100 px of drag in waterfall mode: +0.35, one begin/automate/end gesture.
+// In a window nobody can see the curve waits; the first tick seen again
+// gets the time missed, so held peaks have run out their hold.
+TEST(SpectrumUnseen, TimerWorkWaitsAndTheMissedTimeIsHandedOn) {
+  TimerFixture t;
+  CFrame frame(ViewRect(0, 0, 602, 302), nullptr, nullptr);
+  auto* view = new CSpectrum(ViewRect(0, 0, 602, 302), nullptr, &frame, nullptr, &t.timers);
+  frame.addView(view);
+  auto& platform = *static_cast<CNullPlatformFrame*>(frame.getPlatformFrame());
+  SpectrumBandData& data = view->data();
+  data.setFFTSize(4096);
+  data.setSampleRate(48000.0f);
+  const int bin = int(1000.0f / data.binWidth());
+  std::vector<float> levels(4096, -72.0f);
+  auto tick = [&](float level) {
+    levels[size_t(bin)] = level;
+    data.markDrawn();
+    data.handOver(levels.data(), 4096);
+    view->onTimer(25);
+  };
+  for (int i = 0; i < 20; ++i) tick(0.0f);
+  const float peak = data.binPeaks()[bin];
+  const float smoothed = data.smoothedMagnitudes()[bin];
+  ASSERT_GT(peak, -10.0f);
+
+  platform.setShowing(false);
+  for (int i = 0; i < 200; ++i) tick(-60.0f);  // 5 s, longer than the 3 s hold
+  EXPECT_EQ(data.smoothedMagnitudes()[bin], smoothed) << "no smoothing while unseen";
+  EXPECT_EQ(data.binPeaks()[bin], peak);
+
+  platform.setShowing(true);
+  EXPECT_TRUE(frame.isFrameDirtyFlagSet()) << "seen again, the whole frame is drawn";
+  tick(-60.0f);
+  EXPECT_LT(data.smoothedMagnitudes()[bin], smoothed);
+  tick(-60.0f);
+  EXPECT_LT(data.binPeaks()[bin], peak) << "the hold ran out while unseen: the peak falls at once";
+}
+
 TEST(SpectrumDrag, RotateDragIsOneGesture) {
   ZovTest::CFakeHostCallback host;
   ZovTest::CFakePlugin plugin{&host};
@@ -193,6 +232,83 @@ TEST_F(SpectrumViewTest, WaterfallPictureHasRibbonsAndTheCurtain) {
         differ += std::abs(there - int(alpha(x, y))) > 8;
       }
     EXPECT_LT(differ, 602 * 302 / 200) << o[0] << ", " << o[1];
+  }
+}
+
+// The largest difference of two pixels' channels.
+int Differ(uint32_t a, uint32_t b) {
+  int most = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+  return most;
+}
+
+// Seen from above, the curtain's level labels lie where the landscape
+// leaves the view free, not on its data: every pixel the curtain adds
+// outside its own band shows the floor where the picture without the
+// curtain has no data. And they are there to read.
+TEST_F(SpectrumViewTest, WaterfallCurtainLabelsLieOffTheData) {
+  ZovTest::CFakeParameter rotate(21, 0.0f, 1.0f, 0.0f);
+  view_->setRotateParameter(&rotate);
+  view_->setWaterfall(true);
+  view_->setProjectorFrequency(1000.0f);
+  auto picture = [&](bool data, bool curtain) {
+    // Every one of the 80 lines at the same level (the newest line's
+    // smoothing settled first).
+    std::vector<float> v(4096, data ? -20.0f : -72.0f);
+    for (int pass = 0; pass < 2; ++pass) {
+      view_->clearDisplay();
+      for (int i = 0; i < 80; ++i) {
+        view_->data().markDrawn();
+        view_->data().handOver(v.data(), 4096);
+        view_->onTimer(25);
+      }
+    }
+    view_->setShowProjector(curtain);
+    surface_.getDrawContext()->clear();
+    view_->draw(surface_.getDrawContext());
+    const PixelBuffer& p = surface_.getPixelBuffer();
+    std::vector<uint32_t> out(size_t(602) * 302);
+    for (int y = 0; y < 302; ++y)
+      for (int x = 0; x < 602; ++x)
+        std::memcpy(&out[size_t(y) * 602 + x], p.firstRow + ptrdiff_t(y) * p.stride + 4 * x, 4);
+    return out;
+  };
+  for (float r : {1.0f, 0.9f}) {
+    SCOPED_TRACE(::testing::Message() << "rotate " << r);
+    rotate.setPlain(r);
+    const std::vector<uint32_t> labelled = picture(true, true), plain = picture(true, false),
+                                floor = picture(false, false);
+    // The curtain's own band: its four corners, a pixel and a half around.
+    const ViewRect& in = view_->innerRect();
+    const float up = view_->data().frequencyToX(1000.0f, float(in.right - in.left), false) / float(in.right - in.left);
+    const ViewPoint c[4] = {view_->landscapePoint(up, 0, 0), view_->landscapePoint(up, 1, 0),
+                            view_->landscapePoint(up, 1, 1), view_->landscapePoint(up, 0, 1)};
+    auto inBand = [&](double x, double y) {
+      bool left = true, right = true;  // within 1.5 pixels on one side of every edge
+      for (int k = 0; k < 4; ++k) {
+        const ViewPoint& a = c[k];
+        const ViewPoint& b = c[(k + 1) % 4];
+        const double side = ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x)) / std::hypot(b.x - a.x, b.y - a.y);
+        left = left && side > -1.5;
+        right = right && side < 1.5;
+      }
+      return left || right;
+    };
+    int label = 0, white = 0, onData = 0;
+    for (int y = 0; y < 302; ++y)
+      for (int x = 0; x < 602; ++x) {
+        const size_t i = size_t(y) * 602 + x;
+        // A label darkens what lies under it or writes white on it.
+        if (Differ(labelled[i], plain[i]) < 40 || inBand(x + 0.5, y + 0.5)) continue;
+        ++label;
+        // The white of the texts, as bright as thin 9-pixel glyphs get.
+        white += (labelled[i] & 0xFF) > 150 && (labelled[i] >> 8 & 0xFF) > 150 && (labelled[i] >> 16 & 0xFF) > 150;
+        onData += Differ(plain[i], floor[i]) >= 40;
+      }
+    EXPECT_GT(label, 1000) << "the labels are drawn";
+    EXPECT_GT(white, 30) << "with their texts";
+    EXPECT_EQ(onData, 0) << "label pixels over the data";
   }
 }
 

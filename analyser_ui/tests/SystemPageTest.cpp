@@ -230,18 +230,17 @@ TEST_F(SystemFixture, InformationTextHasFiveLinesAndTheHostsInterface) {
   }
 }
 
-// A left click in the box toggles threading and stores it; the label, a
-// right click and the space beside the buttons do nothing.
+// A left click in the box or on its label toggles threading and stores it;
+// a right click and the space beside the buttons do nothing.
 TEST_F(SystemFixture, ThreadingClickWritesTheSetting) {
   const bool before = processor_->isThreadingEnabled();
   EXPECT_EQ(press(page_, Centre(page_->threadingBoxRect())), 1);
   EXPECT_EQ(processor_->isThreadingEnabled(), !before);
   EXPECT_NE(settings_.content().find(before ? "THREADING=FALSE" : "THREADING=TRUE"), std::string::npos);
-  EXPECT_EQ(press(page_, Centre(page_->threadingBoxRect())), 1);
+  EXPECT_EQ(press(page_, Centre(page_->threadingLabelRect())), 1);
   EXPECT_EQ(processor_->isThreadingEnabled(), before);
   EXPECT_NE(settings_.content().find(before ? "THREADING=TRUE" : "THREADING=FALSE"), std::string::npos);
 
-  EXPECT_EQ(press(page_, Centre(page_->threadingLabelRect())), 0);
   EXPECT_EQ(press(page_, Centre(page_->threadingBoxRect()), kRButton), 0);
   EXPECT_EQ(press(page_, ViewPoint(560, 296)), 0);
   EXPECT_EQ(processor_->isThreadingEnabled(), before);

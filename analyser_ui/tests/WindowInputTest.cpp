@@ -26,6 +26,16 @@ using Gui::X11::Testing::TestHost;
 
 // The first control of a strip (or any container below it) bound to the
 // parameter with that index.
+// The first view of that class in a container or below it.
+template <typename T>
+T* FindView(Gui::CView* view) {
+  if (auto* found = dynamic_cast<T*>(view)) return found;
+  if (auto* container = dynamic_cast<Gui::CViewContainer*>(view))
+    for (int32_t i = 0; i < container->getViewCount(); ++i)
+      if (T* found = FindView<T>(container->getView(i))) return found;
+  return nullptr;
+}
+
 template <typename T>
 T* FindBound(Gui::CView* view, Framework::IPluginParameter* parameter) {
   if (auto* control = dynamic_cast<T*>(view); control != nullptr && control->getParameter() == parameter)
@@ -43,6 +53,9 @@ class WindowInputTest : public EditorFixture {
     host_ = std::make_unique<TestHost>(1100, 730);
     if (!host_->ok()) GTEST_SKIP() << host_->whyNot();
     Gui::InstallX11PlatformFrameFactory();
+    openWindow();
+  }
+  void openWindow() {
     editor_->open(host_->parent());
     ASSERT_NE(editor_->getFrame(), nullptr);
     window_ =
@@ -59,6 +72,7 @@ class WindowInputTest : public EditorFixture {
   // What a host does on each tick of its run loop.
   void tick() {
     Framework::DispatchWindowEvents(host_->parent());
+    if (audio_) feed(tone_, tone_);
     idle();
   }
   // Everything the server has for the editor's connection so far is handled.
@@ -112,6 +126,8 @@ class WindowInputTest : public EditorFixture {
 
   std::unique_ptr<TestHost> host_;
   Window window_ = 0;
+  bool audio_ = false;  // a host block of a tone on every tick
+  std::vector<float> tone_ = Sine(440.0, 0.5, 512);
 };
 
 }  // namespace
@@ -189,6 +205,39 @@ TEST_F(WindowInputTest, SteppedDialsMoveOneStepPerWheelNotch) {
     notch(true, last);
     for (int32_t k = last - 1; k >= 0; --k) notch(false, k);
     notch(false, 0);
+  }
+}
+
+// "Threaded processing" is one switch, its label and its box: every left
+// click on either toggles the setting, from the first one after the page
+// opened (by its button, or with the editor reopened on it) on, with the
+// host's audio flowing.
+TEST_F(WindowInputTest, EveryClickOnThreadedProcessingToggles) {
+  editor_->close();
+  make(true);
+  audio_ = true;
+  openWindow();
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(::testing::Message() << "opening " << opening);
+    if (opening == 0) {
+      clickPage(kPageSystem);
+    } else {
+      editor_->close();  // closed on the System page, it opens on it again
+      openWindow();
+    }
+    ASSERT_EQ(editor_->currentPage(), kPageSystem);
+    auto* page = FindView<Gui::CSystemPage>(editor_->pageContainer(kPageSystem));
+    ASSERT_NE(page, nullptr);
+    auto centre = [&](const ViewRect& r) {
+      return inFrame(*page, ViewPoint((r.left + r.right) * 0.5, (r.top + r.bottom) * 0.5));
+    };
+    const ViewPoint label = centre(page->threadingLabelRect()), box = centre(page->threadingBoxRect());
+    for (const ViewPoint& at : {label, box, box, label, label}) {
+      const bool before = processor_->isThreadingEnabled();
+      clickAt(at);
+      ASSERT_TRUE(settle());
+      EXPECT_NE(processor_->isThreadingEnabled(), before) << "at " << at.x << ", " << at.y;
+    }
   }
 }
 

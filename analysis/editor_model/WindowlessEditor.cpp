@@ -5,27 +5,28 @@
 
 #include "analysis/processor/AnalyserProcessor.h"
 #include "plugin_framework/IdleList.h"
+#include "plugin_framework/PluginDescription.h"
 
 using namespace EditorModel;
 
-AnalyserEditor::AnalyserEditor(AnalyserProcessor* owner) : processor(owner) {
+WindowlessEditor::WindowlessEditor(AnalyserProcessor* owner) : processor(owner) {
   viewsLock.init();
   Framework::IdleList::instance().setInterval(1);
 }
 
-AnalyserEditor::~AnalyserEditor() {
+WindowlessEditor::~WindowlessEditor() {
   close();
   Framework::IdleList::instance().remove(this);
   viewsLock.destroy();
 }
 
-bool AnalyserEditor::getSize(int32_t& width, int32_t& height) {
+bool WindowlessEditor::getSize(int32_t& width, int32_t& height) {
   width = kWidth;
   height = kHeight;
   return true;
 }
 
-void AnalyserEditor::open(void* parentWindow) {
+void WindowlessEditor::open(void* parentWindow) {
   if (isOpen()) return;
   const float rate = processor->currentSampleRate();
   {
@@ -61,7 +62,7 @@ void AnalyserEditor::open(void* parentWindow) {
   Framework::IdleList::instance().add(this);
 }
 
-void AnalyserEditor::close() {
+void WindowlessEditor::close() {
   if (!isOpen()) return;
   Framework::IdleList::instance().remove(this);
   openFlag_.store(false, std::memory_order_release);
@@ -79,13 +80,13 @@ void AnalyserEditor::close() {
   parent_ = nullptr;
 }
 
-void AnalyserEditor::parameterChanged(Framework::IPluginParameter*, void*) {
+void WindowlessEditor::parameterChanged(Framework::IPluginParameter*, void*) {
   parameterNotices.fetch_add(1);
   // The FFT size may have changed with it.
   fftSizeChanged_.store(true);
 }
 
-void AnalyserEditor::idle() {
+void WindowlessEditor::idle() {
   if (!isOpen()) return;
   if (fftSizeChanged_.exchange(false)) followFftSize();
   if (!pageSwitchRequested.exchange(false)) return;
@@ -94,7 +95,7 @@ void AnalyserEditor::idle() {
   notify(this, "kPresetChanged");
 }
 
-void AnalyserEditor::notify(void*, const char* message) {
+void WindowlessEditor::notify(void*, const char* message) {
   if (!message) return;
   if (std::strcmp(message, "kNotifyResetInputVU") == 0)
     processor->resetOverCounts();
@@ -102,7 +103,7 @@ void AnalyserEditor::notify(void*, const char* message) {
     presetNotices.fetch_add(1);
 }
 
-void AnalyserEditor::selectPage(int32_t page) {
+void WindowlessEditor::selectPage(int32_t page) {
   if (page < 0 || page > 3) return;
   processor->setActivePage(page);
   {
@@ -114,7 +115,7 @@ void AnalyserEditor::selectPage(int32_t page) {
   followFftSize();
 }
 
-void AnalyserEditor::followFftSize() {
+void WindowlessEditor::followFftSize() {
   const int32_t size = processor->snapshotResults().fftSize;
   Core::ScopedLock guard(viewsLock);
   if (!spectrumView || size <= 0) return;
@@ -123,9 +124,9 @@ void AnalyserEditor::followFftSize() {
   spectrumFftSize_.store(size, std::memory_order_release);
 }
 
-void AnalyserEditor::toggleThreading() { processor->setThreadingEnabled(!processor->isThreadingEnabled()); }
+void WindowlessEditor::toggleThreading() { processor->setThreadingEnabled(!processor->isThreadingEnabled()); }
 
-void AnalyserEditor::showPage(int32_t page) {
+void WindowlessEditor::showPage(int32_t page) {
   shownPage.store(page);
   // The input meter stands beside every page but the System page.
   if (inputMeter) inputMeter->visible.store(page != 3);
@@ -139,14 +140,14 @@ void AnalyserEditor::showPage(int32_t page) {
   if (systemInfo) systemInfo->visible.store(page == 3);
 }
 
-void AnalyserEditor::requestPage(int32_t page) {
+void WindowlessEditor::requestPage(int32_t page) {
   pendingPage.store(page);
   pageSwitchRequested.store(true);
 }
 
 // ------------------------------------------------------ processor-side calls
 
-void AnalyserEditor::setSampleRate(float hz) {
+void WindowlessEditor::setSampleRate(float hz) {
   // The processor calls this with its analysis lock held: its results are
   // stable here, the FFT size for the rate already among them.
   const int32_t fftSize = processor->results().fftSize;
@@ -167,7 +168,7 @@ void AnalyserEditor::setSampleRate(float hz) {
   systemInfo->setDirty(true);
 }
 
-void AnalyserEditor::setTempo(float bpm) {
+void WindowlessEditor::setTempo(float bpm) {
   if (!viewsLock.tryEnter()) return;
   if (systemInfo && systemInfo->lock.tryEnter()) {
     systemInfo->tempo = bpm;
@@ -182,7 +183,7 @@ void AnalyserEditor::setTempo(float bpm) {
   viewsLock.leave();
 }
 
-void AnalyserEditor::setSyncPeriod(float ms) {
+void WindowlessEditor::setSyncPeriod(float ms) {
   if (!viewsLock.tryEnter()) return;
   if (scopeView && scopeView->lock.tryEnter()) {
     scopeView->visiblePeriodMs = ms;
@@ -192,7 +193,7 @@ void AnalyserEditor::setSyncPeriod(float ms) {
   viewsLock.leave();
 }
 
-void AnalyserEditor::setBlockSizeDisplay(int32_t frames) {
+void WindowlessEditor::setBlockSize(int32_t frames) {
   Core::ScopedLock guard(viewsLock);
   if (!systemInfo) return;
   Core::ScopedLock infoGuard(systemInfo->lock);
@@ -200,7 +201,7 @@ void AnalyserEditor::setBlockSizeDisplay(int32_t frames) {
   systemInfo->setDirty(true);
 }
 
-void AnalyserEditor::handOverMeter(StereoMeter* meter, int32_t a, int32_t b, int32_t frames) {
+void WindowlessEditor::handOverMeter(StereoMeter* meter, int32_t a, int32_t b, int32_t frames) {
   if (!meter || !meter->isEffectivelyVisible()) return;
   const AnalysisResults& r = processor->results();
   meter->left.handOver(r, a, frames);
@@ -208,7 +209,7 @@ void AnalyserEditor::handOverMeter(StereoMeter* meter, int32_t a, int32_t b, int
   meter->setDirty(true);
 }
 
-void AnalyserEditor::updateMeterViews(int32_t frames) {
+void WindowlessEditor::updateMeterViews(int32_t frames) {
   if (!isOpen() || !viewsLock.tryEnter()) return;
   const AnalysisResults& r = processor->results();
   handOverMeter(inputMeter.get(), kChannelLeft, kChannelRight, frames);
@@ -221,12 +222,12 @@ void AnalyserEditor::updateMeterViews(int32_t frames) {
   viewsLock.leave();
 }
 
-void AnalyserEditor::handOverSpectrum(Spectrum* view, int32_t channel) {
+void WindowlessEditor::handOverSpectrum(Spectrum* view, int32_t channel) {
   if (!view || !view->isEffectivelyVisible()) return;
   view->data.handOver(processor->results(), channel);
 }
 
-void AnalyserEditor::updateSpectrumViews() {
+void WindowlessEditor::updateSpectrumViews() {
   if (!isOpen() || !viewsLock.tryEnter()) return;
   if (processor->results().fftSize != spectrumFftSize_.load(std::memory_order_acquire)) {
     // The spectra take the new size on the next idle tick.
@@ -239,23 +240,18 @@ void AnalyserEditor::updateSpectrumViews() {
   viewsLock.leave();
 }
 
-// ------------------------------------------------- the processor's calls
+// ------------------------------------------------- the plug-in factory
 
-namespace EditorCalls {
+namespace {
 
-AnalyserEditor* Create(AnalyserProcessor& processor) { return new AnalyserEditor(&processor); }
-void Destroy(AnalyserEditor* editor) { delete editor; }
-Framework::IPluginEditor* Interface(AnalyserEditor& editor) { return &editor; }
-bool IsOpen(AnalyserEditor& editor) { return editor.isOpen(); }
-void SetSampleRate(AnalyserEditor& editor, float hz) { editor.setSampleRate(hz); }
-void SetBlockSize(AnalyserEditor& editor, int32_t frames) { editor.setBlockSizeDisplay(frames); }
-void SetTempo(AnalyserEditor& editor, float bpm) { editor.setTempo(bpm); }
-void SetSyncPeriod(AnalyserEditor& editor, float ms) { editor.setSyncPeriod(ms); }
-void ParameterChanged(AnalyserEditor& editor, Framework::IPluginParameter* parameter) {
-  editor.parameterChanged(parameter, nullptr);
+std::unique_ptr<IAnalyserEditor> MakeEditor(AnalyserProcessor& processor) {
+  return std::make_unique<WindowlessEditor>(&processor);
 }
-void RequestPage(AnalyserEditor& editor, int32_t page) { editor.requestPage(page); }
-void UpdateMeterViews(AnalyserEditor& editor, int32_t frames) { editor.updateMeterViews(frames); }
-void UpdateSpectrumViews(AnalyserEditor& editor) { editor.updateSpectrumViews(); }
 
-}  // namespace EditorCalls
+}  // namespace
+
+// The analyser with this editor: one description, every code gets the same
+// processor.
+Framework::IPluginBase* CreatePluginInstance(Framework::HostServices* host, uint32_t) {
+  return new AnalyserProcessor(host, &MakeEditor);
+}

@@ -1,11 +1,12 @@
 #pragma once
-// AnalyserEditor without a window: the models of the editor's displays
-// (analysis/displays/), into which the analysis hands its results as into
-// the real editor's, the page switch, and the processor's calls of
-// EditorSeam.h (defined in WindowlessEditor.cpp). Linked by the targets that
+// WindowlessEditor: the analyser's editor without a window. The models of
+// the editor's displays (analysis/displays/), into which the analysis hands
+// its results as into the real editor's, and the page switch, behind the
+// processor's editor interface (EditorSeam.h). Linked by the targets that
 // want an analyser without the GUI toolkit (the processor's tests,
-// zov-measure, the benchmarks); the plug-in module links the real editor of
-// analyser_ui/ instead.
+// zov-measure, the benchmarks): its CreatePluginInstance makes the processor
+// with this editor. The plug-in module links the real editor of analyser_ui/
+// instead.
 //
 // Threads and locks:
 //   GUI thread      open, close, idle (page switch, preset notice, the
@@ -14,7 +15,7 @@
 //   analysis thread updateMeterViews, updateSpectrumViews, setTempo,
 //                   setSyncPeriod (audio thread or worker, with the
 //                   processor's analysis lock held).
-//   host threads    setSampleRate, setBlockSizeDisplay, parameterChanged,
+//   host threads    setSampleRate, setBlockSize, showParameter,
 //                   requestPage.
 // Every hand-over first try-locks viewsLock (held by open and close while
 // they build or drop the displays), then hands over to a model, which
@@ -30,6 +31,7 @@
 #include "analysis/displays/GoniometerModel.h"
 #include "analysis/displays/LevelMeterModel.h"
 #include "analysis/displays/SpectrumBands.h"
+#include "analysis/processor/EditorSeam.h"
 #include "core/CriticalSectionLock.h"
 #include "plugin_framework/PluginInterfaces.h"
 
@@ -106,15 +108,15 @@ class SystemInfo : public CDisplayObject {
 
 }  // namespace EditorModel
 
-class AnalyserEditor : public Framework::IIdleEditor {
+class WindowlessEditor : public Framework::IIdleEditor, public IAnalyserEditor {
  public:
   static constexpr int32_t kWidth = 1100;
   static constexpr int32_t kHeight = 730;
 
-  explicit AnalyserEditor(AnalyserProcessor* processor);
-  ~AnalyserEditor() override;
-  AnalyserEditor(const AnalyserEditor&) = delete;
-  AnalyserEditor& operator=(const AnalyserEditor&) = delete;
+  explicit WindowlessEditor(AnalyserProcessor* processor);
+  ~WindowlessEditor() override;
+  WindowlessEditor(const WindowlessEditor&) = delete;
+  WindowlessEditor& operator=(const WindowlessEditor&) = delete;
 
   // Framework::IPluginEditor.
   void open(void* parentWindow) override;
@@ -139,15 +141,18 @@ class AnalyserEditor : public Framework::IIdleEditor {
   // GUI thread: the system page's threading switch.
   void toggleThreading();
 
-  // Processor side.
-  void setSampleRate(float hz);
-  void setTempo(float bpm);
-  void setSyncPeriod(float ms);
-  void setBlockSizeDisplay(int32_t frames);
+  // IAnalyserEditor: the processor's calls.
+  Framework::IPluginEditor& pluginEditor() override { return *this; }
+  bool windowOpen() override { return isOpen(); }
+  void setSampleRate(float hz) override;
+  void setTempo(float bpm) override;
+  void setSyncPeriod(float ms) override;
+  void setBlockSize(int32_t frames) override;
+  void showParameter(Framework::IPluginParameter* parameter) override { parameterChanged(parameter, nullptr); }
   // Records the page to show; the switch happens at the next idle tick.
-  void requestPage(int32_t page);
-  void updateMeterViews(int32_t frames);
-  void updateSpectrumViews();
+  void requestPage(int32_t page) override;
+  void updateMeterViews(int32_t frames) override;
+  void updateSpectrumViews() override;
 
   AnalyserProcessor* const processor;
   std::atomic<int32_t> pendingPage{-1};

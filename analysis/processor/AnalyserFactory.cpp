@@ -1,5 +1,6 @@
-// The analyser's identity for the host adapters and its factory.
-#include "analysis/processor/AnalyserProcessor.h"
+// The analyser's identity for the host adapters. CreatePluginInstance comes
+// with the editor a program links: the real one (analyser_ui/AnalyserPlugin.cpp)
+// or the window-less one (analysis/editor_model/WindowlessEditor.cpp).
 #include "plugin_framework/PluginDescription.h"
 
 PluginDescriptionList GetPluginDescription() {
@@ -19,9 +20,4 @@ PluginDescriptionList GetPluginDescription() {
   PluginDescriptionList list;
   list.add(description);
   return list;
-}
-
-// One description: every code gets the same processor.
-Framework::IPluginBase* CreatePluginInstance(Framework::HostServices* host, uint32_t) {
-  return new AnalyserProcessor(host);
 }

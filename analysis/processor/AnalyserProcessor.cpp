@@ -154,9 +154,8 @@ int32_t ParameterIndex(Framework::IPluginParameter* parameter) {
 
 }  // namespace
 
-AnalyserProcessor::AnalyserProcessor(Framework::HostServices* host) {
+AnalyserProcessor::AnalyserProcessor(Framework::HostServices* host, EditorFactory makeEditor) {
   hostCallback = host;
-  editor_ = nullptr;
   stateLock_.init();
   analysisLock_.init();
 
@@ -202,7 +201,7 @@ AnalyserProcessor::AnalyserProcessor(Framework::HostServices* host) {
 
   createParameters();
 
-  editor_ = EditorCalls::Create(*this);
+  if (makeEditor) editor_ = makeEditor(*this);
 
   scopeDataProvider_.setLayerCount(kLayerCount);
   writeScopeLayerPointers();
@@ -234,8 +233,7 @@ AnalyserProcessor::~AnalyserProcessor() {
   // An analysis running inline on the audio thread ends before we go on.
   analysisLock_.enter();
   analysisLock_.leave();
-  EditorCalls::Destroy(editor_);
-  editor_ = nullptr;
+  editor_.reset();
   for (Framework::IPluginParameter* parameter : parameters_) parameter->removeListener(this);
   for (int32_t i = 0; i < kParameterCount; ++i)
     if (parameterByIndex_[i]) parameterByIndex_[i]->removeListener(this);
@@ -283,15 +281,13 @@ Framework::IPluginParameter* AnalyserProcessor::getParameter(int32_t index) {
   return propertyManager_.getParameter(index);
 }
 
-Framework::IPluginEditor* AnalyserProcessor::getEditor() {
-  return editor_ ? EditorCalls::Interface(*editor_) : nullptr;
-}
+Framework::IPluginEditor* AnalyserProcessor::getEditor() { return editor_ ? &editor_->pluginEditor() : nullptr; }
 
 void AnalyserProcessor::noteTickRate() {
   ticksPerFrame_.store(ticks_.ticksPerSecond() / static_cast<double>(currentSampleRate()), std::memory_order_relaxed);
 }
 
-bool AnalyserProcessor::editorOpen() const { return editor_ && EditorCalls::IsOpen(*editor_); }
+bool AnalyserProcessor::editorOpen() const { return editor_ && editor_->windowOpen(); }
 
 void AnalyserProcessor::setSampleRate(double hz) {
   // Below 1 Hz (and NaN) counts as 1 Hz; absurd rates are capped so that
@@ -327,7 +323,7 @@ void AnalyserProcessor::setSampleRate(double hz) {
   const int32_t recordFrames = recordLengthFor(hostBlockLength_, kMinRecordMs);
   if (recordFrames != openRecordLength_ || recordCapacityFor(recordFrames) != recordCapacity_)
     resizeBlockBuffers(recordFrames);
-  if (editorOpen()) EditorCalls::SetSampleRate(*editor_, results_.sampleRate);
+  if (editorOpen()) editor_->setSampleRate(results_.sampleRate);
 }
 
 [[gnu::hot, gnu::always_inline]] inline int32_t AnalyserProcessor::nextRecordLength(int32_t longLength,
@@ -416,7 +412,7 @@ void AnalyserProcessor::setBlockSize(int32_t frames) {
     hostBlockShared_.store(n, std::memory_order_relaxed);
     if (!resizeBlockBuffers(recordLengthFor(n, kMinRecordMs))) return;
   }
-  if (editorOpen()) EditorCalls::SetBlockSize(*editor_, n);
+  if (editorOpen()) editor_->setBlockSize(n);
 }
 
 void AnalyserProcessor::writeScopeLayerPointers() {
@@ -706,10 +702,35 @@ void AnalyserProcessor::setActivePage(int32_t page) {
   noteEditorState();
 }
 
-void AnalyserProcessor::setSyncOffsetMs(float ms) {
-  if (!std::isfinite(ms)) return;
+AnalyserProcessor::ScopeFigures AnalyserProcessor::scopeFigures() {
   Core::ScopedLock lock(analysisLock_);
-  results_.syncOffsetMs = ms;
+  const CScopeSync& p = scopeDataProvider_;
+  return {p.timeMs(),          p.syncEnabled(),     results_.syncOffsetMs, p.displayPhase(),
+          results_.sampleRate, p.samplesPerPoint(), p.pointCount(),        scopeDataProvider_.getLayerCount(),
+          p.writeIndex()};
+}
+
+void AnalyserProcessor::setScopeSync(float offsetMs, float phasePoints) {
+  if (std::isfinite(offsetMs)) {
+    Core::ScopedLock lock(analysisLock_);
+    results_.syncOffsetMs = offsetMs;
+  }
+  // The analysis lock comes before the provider's.
+  if (scopeDataProvider_.tryLock()) {
+    scopeDataProvider_.setDisplayPhase(phasePoints);
+    scopeDataProvider_.unlock();
+  }
+}
+
+void AnalyserProcessor::ScopeDisplaySide::clearLayer(int32_t layer) {
+  Core::ScopedLock lock(owner_.analysisLock_);
+  owner_.scopeDataProvider_.clearLayer(layer);
+}
+
+void AnalyserProcessor::resetParametersToDefaults() {
+  propertyManager_.suspendNotifications();
+  propertyManager_.resetToDefaults();
+  propertyManager_.resumeNotifications();
 }
 
 // ------------------------------------------------------------------ analysis
@@ -726,7 +747,7 @@ void AnalyserProcessor::analyseBlock(BlockRecord& record) {
     samplesPerBeat_ = (60.0 / static_cast<double>(results_.tempo)) * static_cast<double>(results_.sampleRate);
     beatsPerSample_ = 1.0 / samplesPerBeat_;
     updateScopeSync();
-    if (editorOpen()) EditorCalls::SetTempo(*editor_, results_.tempo);
+    if (editorOpen()) editor_->setTempo(results_.tempo);
   }
 
   const bool playing = record.playing != 0;
@@ -835,7 +856,7 @@ void AnalyserProcessor::analyseChunk(const float* left, const float* right, int3
   results_.chunkLeft = ch[kChannelLeft];
   results_.chunkRight = ch[kChannelRight];
   results_.chunkFrames = n;
-  if (editorOpen()) EditorCalls::UpdateMeterViews(*editor_, n);
+  if (editorOpen()) editor_->updateMeterViews(n);
   results_.samplePosition += n;
 }
 
@@ -849,7 +870,7 @@ void AnalyserProcessor::feedScope(int32_t frames) {
 }
 
 void AnalyserProcessor::onSpectrumFrame() {
-  if (editorOpen()) EditorCalls::UpdateSpectrumViews(*editor_);
+  if (editorOpen()) editor_->updateSpectrumViews();
 }
 
 // --------------------------------------------------------- parameter handling
@@ -976,8 +997,7 @@ void AnalyserProcessor::onParameterChanged(Framework::IPluginParameter* paramete
       default: break;  // display options of the editor
     }
   }
-  if (editorOpen() && !(flags & Framework::kParameterChangeNoEditor))
-    EditorCalls::ParameterChanged(*editor_, parameter);
+  if (editorOpen() && !(flags & Framework::kParameterChangeNoEditor)) editor_->showParameter(parameter);
 }
 
 void AnalyserProcessor::updateScopeSync() {
@@ -1009,7 +1029,7 @@ void AnalyserProcessor::updateScopeSync() {
   scopeDataProvider_.setTimeMs(static_cast<float>(period));
   results_.syncPeriodMs = period;
   if (restart != scopeDataProvider_.syncEnabled()) scopeDataProvider_.setSyncEnabled(restart);
-  if (editorOpen()) EditorCalls::SetSyncPeriod(*editor_, static_cast<float>(period));
+  if (editorOpen()) editor_->setSyncPeriod(static_cast<float>(period));
 }
 
 int32_t SamplesToSyncBoundary(int32_t syncMode, int32_t samplesToTransient, double periodMs, double sampleRate,
@@ -1137,5 +1157,5 @@ void AnalyserProcessor::setState(const void* data, int32_t size) {
     std::memcpy(&page, entry->data, 4);
     setActivePage(page);  // a page outside 0..3 is ignored
   }
-  if (editor_) EditorCalls::RequestPage(*editor_, activePage_.load());
+  if (editor_) editor_->requestPage(activePage_.load());
 }

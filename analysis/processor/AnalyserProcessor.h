@@ -107,7 +107,8 @@ class AnalyserProcessor : public Framework::IPluginBase,
   // frames at its start (a record with the editor open is shorter).
   static constexpr int32_t kPrefetchAnalysisFrames = 2048;
 
-  explicit AnalyserProcessor(Framework::HostServices* host);
+  // makeEditor: the editor's factory (null: no editor).
+  AnalyserProcessor(Framework::HostServices* host, EditorFactory makeEditor);
   ~AnalyserProcessor() override;
   AnalyserProcessor(const AnalyserProcessor&) = delete;
   AnalyserProcessor& operator=(const AnalyserProcessor&) = delete;
@@ -144,8 +145,6 @@ class AnalyserProcessor : public Framework::IPluginBase,
   void resetOverCounts();
   void setActivePage(int32_t page);
   int32_t getActivePage() const { return activePage_.load(std::memory_order_relaxed); }
-  // Scope view: the drag offset in ms (under the analysis lock).
-  void setSyncOffsetMs(float ms);
   // True when no record waits for the analysis and none is being analysed
   // (for tests and benchmarks that pace a worker).
   bool analysisIdle();
@@ -164,14 +163,44 @@ class AnalyserProcessor : public Framework::IPluginBase,
   // snapshotResults() takes the lock and copies.
   const AnalysisResults& results() const { return results_; }
   AnalysisResults snapshotResults();
-  // Held by every analysis run, the record swap and every parameter effect;
-  // never held long. Readers of results() outside a hand-over take it.
-  Core::CriticalSectionLock& analysisLock() { return analysisLock_; }
-  // The scope's data provider: the analysis writes it under the analysis
-  // lock, the scope view reads it under the provider's own lock.
-  CScopeSync& scopeData() { return scopeDataProvider_; }
-  // The parameters' property manager (the preset store's defaults).
-  Framework::CPropertyManager& properties() { return propertyManager_; }
+  // No record is analysed, and no parameter takes effect, while the hold
+  // lives (tests stand for a busy analysis with it; readers of results()
+  // outside a hand-over take one). Never held long.
+  [[nodiscard]] Core::ScopedLock holdAnalysis() { return Core::ScopedLock(analysisLock_); }
+
+  // The scope's data as its display reads it (GUI thread): the display side
+  // of the provider (layers under the provider's own lock, the point count);
+  // clearing a layer, the analysis' side, takes the analysis lock.
+  Analysis::IScopeDataProvider& scopeDisplay() { return scopeDisplay_; }
+  // GUI thread: runs `change`, which shows or hides scope layers of the
+  // display (showing one clears it in the provider), between two analysis
+  // runs. With wait false it runs only if no analysis runs now, and answers
+  // whether it ran.
+  template <typename Change>
+  bool changeScopeLayers(Change&& change, bool wait);
+  // The scope's figures, read together under the analysis lock.
+  struct ScopeFigures {
+    float timeMs;        // the time the picture spans
+    bool syncEnabled;    // restarts at every sync point
+    float syncOffsetMs;  // the scope drag's offset
+    float displayPhase;  // the picture's shift in points
+    float sampleRate;
+    double samplesPerPoint;
+    int32_t pointCount;
+    int32_t layerCount;
+    int32_t writeIndex;  // the ring position of the next point
+  };
+  ScopeFigures scopeFigures();
+  // GUI thread: the scope's sync position moved (the scope's Sync commit):
+  // the drag offset in ms (under the analysis lock) and the picture's shift
+  // in points (under the provider's lock; kept as it was while a reader
+  // holds that).
+  void setScopeSync(float offsetMs, float phasePoints);
+
+  // GUI thread: every parameter back to its default with notifications held
+  // back, then each listener told once per parameter (the processor itself,
+  // the controls, the host).
+  void resetParametersToDefaults();
   // GUI thread: the current preset name, at most kPresetNameLength
   // characters (a longer name is cut).
   static constexpr int32_t kPresetNameLength = 254;
@@ -235,7 +264,7 @@ class AnalyserProcessor : public Framework::IPluginBase,
   // calls it under its lock, a page change without.
   void noteEditorState();
 
-  AnalyserEditor* editor_ = nullptr;
+  std::unique_ptr<IAnalyserEditor> editor_;
   Framework::CPropertyManager propertyManager_;
   Framework::IPluginParameter* parameterByIndex_[kParameterCount] = {};
   Core::CDataStore stateStore_;
@@ -274,6 +303,23 @@ class AnalyserProcessor : public Framework::IPluginBase,
   CInputFilterEngine inputFilters_;
   PeakHoldEnvelope essEnvelope_;
   CScopeSync scopeDataProvider_;
+  // The display side of scopeDataProvider_ (scopeDisplay()).
+  class ScopeDisplaySide final : public Analysis::IScopeDataProvider {
+   public:
+    explicit ScopeDisplaySide(AnalyserProcessor& owner) : owner_(owner) {}
+    int32_t getLayerCount() override { return owner_.scopeDataProvider_.getLayerCount(); }
+    bool tryLock() override { return owner_.scopeDataProvider_.tryLock(); }
+    void unlock() override { owner_.scopeDataProvider_.unlock(); }
+    void clearLayer(int32_t layer) override;
+    void setPointCount(int32_t points) override { owner_.scopeDataProvider_.setPointCount(points); }
+    bool getLayerData(int32_t layer, float* out, int32_t count) override {
+      return owner_.scopeDataProvider_.getLayerData(layer, out, count);
+    }
+
+   private:
+    AnalyserProcessor& owner_;
+  };
+  ScopeDisplaySide scopeDisplay_{*this};
   Analysis::ScopeLayerInput layerInputs_[kLayerCount];
   Analysis::ScopeLayerInput* layerInputPointers_[kLayerCount] = {};
 
@@ -358,6 +404,20 @@ class AnalyserProcessor : public Framework::IPluginBase,
   // completed record's, the analysis reads the ready one's.
   BlockRecord records_[2];
 };
+
+template <typename Change>
+bool AnalyserProcessor::changeScopeLayers(Change&& change, bool wait) {
+  if (wait)
+    analysisLock_.enter();
+  else if (!analysisLock_.tryEnter())
+    return false;
+  struct Leave {
+    Core::CriticalSectionLock& lock;
+    ~Leave() { lock.leave(); }
+  } leave{analysisLock_};
+  change();
+  return true;
+}
 
 // Samples from the analysed position to the next scope sync boundary
 // (ScopeSyncMode): the transient distance for kSyncTransient, the distance to

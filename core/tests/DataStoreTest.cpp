@@ -155,13 +155,12 @@ struct HostileCase {
 };
 
 Bytes Record(const std::string& name, const std::string& data) {
+  Bytes r = {'s', 'u', 'b', 'c', 0, static_cast<unsigned char>(name.size())};
+  r.reserve(r.size() + name.size() + 4 + data.size());
+  r.insert(r.end(), name.begin(), name.end());
   const uint32_t s = uint32_t(data.size());
-  Bytes r(10 + name.size() + data.size());
-  const unsigned char head[6] = {'s', 'u', 'b', 'c', 0, static_cast<unsigned char>(name.size())};
-  std::copy(head, head + 6, r.begin());
-  std::copy(name.begin(), name.end(), r.begin() + 6);
-  for (size_t i = 0; i < 4; ++i) r[6 + name.size() + i] = static_cast<unsigned char>(s >> (8 * i));
-  std::copy(data.begin(), data.end(), r.begin() + 10 + std::ptrdiff_t(name.size()));
+  for (int i = 0; i < 4; ++i) r.push_back(static_cast<unsigned char>(s >> (8 * i)));
+  r.insert(r.end(), data.begin(), data.end());
   return r;
 }
 

@@ -15,6 +15,17 @@ namespace {
 
 using CoreTest::TempFolder;
 
+// The key (and value) writer k stores in its step i: "p3_12". Appended
+// piece by piece: g++ 12 at -O3 misreads the prefix form ("p" + ...) as an
+// overlapping copy.
+std::string WriterKey(char prefix, int k, int i) {
+  std::string key(1, prefix);
+  key += std::to_string(k);
+  key += '_';
+  key += std::to_string(i);
+  return key;
+}
+
 // Points the XDG configuration folders at a fresh temporary tree.
 struct SettingsFixture : ::testing::Test {
   void SetUp() override {
@@ -164,7 +175,7 @@ TEST_F(SettingsFixture, TwoProcessesShareTheStore) {
       Core::ProductSettings own("RIZEVODER", "ZOV Azido");
       bool ok = true;
       for (int i = 0; i < kWrites; ++i) {
-        const std::string name = std::string("p").append(std::to_string(k)).append("_").append(std::to_string(i));
+        const std::string name = WriterKey('p', k, i);
         ok = own.setString(name.c_str(), name.c_str()) && ok;
         ok = own.setString("Shared", k == 0 ? "zero" : "one") && ok;
       }
@@ -179,7 +190,7 @@ TEST_F(SettingsFixture, TwoProcessesShareTheStore) {
   }
   for (int k = 0; k < 2; ++k)
     for (int i = 0; i < kWrites; ++i) {
-      const std::string name = std::string("p").append(std::to_string(k)).append("_").append(std::to_string(i));
+      const std::string name = WriterKey('p', k, i);
       EXPECT_EQ(get(name.c_str()), name);
     }
   const std::string shared = get("Shared");
@@ -198,7 +209,7 @@ TEST_F(SettingsFixture, ThreadsOfOneProcessShareTheStore) {
     threads.emplace_back([k] {
       Core::ProductSettings own("RIZEVODER", "ZOV Azido");
       for (int i = 0; i < kWrites; ++i) {
-        const std::string name = std::string("t").append(std::to_string(k)).append("_").append(std::to_string(i));
+        const std::string name = WriterKey('t', k, i);
         own.setString(name.c_str(), name.c_str());
         char out[64];
         own.getString("THREADING", out, "TRUE");
@@ -208,7 +219,7 @@ TEST_F(SettingsFixture, ThreadsOfOneProcessShareTheStore) {
   for (auto& t : threads) t.join();
   for (int k = 0; k < kThreads; ++k)
     for (int i = 0; i < kWrites; ++i) {
-      const std::string name = std::string("t").append(std::to_string(k)).append("_").append(std::to_string(i));
+      const std::string name = WriterKey('t', k, i);
       EXPECT_EQ(get(name.c_str()), name);
     }
   EXPECT_EQ(get("THREADING"), "TRUE");

@@ -16,8 +16,7 @@ void CDrawContext::SetFrameSurfaceProvider(FrameSurfaceProvider provider) {
   gFrameSurfaceProvider.store(provider, std::memory_order_release);
 }
 
-CDrawContext::CDrawContext(CFrame* frame, void* systemContext, void* window)
-    : systemContext_(systemContext), window_(window) {
+CDrawContext::CDrawContext(CFrame* frame, void* /*systemContext*/, void* /*window*/) {
   FrameSurface surface;
   const FrameSurfaceProvider provider = gFrameSurfaceProvider.load(std::memory_order_acquire);
   if (frame != nullptr && provider != nullptr && provider(frame, surface))
@@ -26,8 +25,7 @@ CDrawContext::CDrawContext(CFrame* frame, void* systemContext, void* window)
     init(frame, nullptr);
 }
 
-CDrawContext::CDrawContext(CFrame* frame, const FrameSurface& surface, void* systemContext, void* window)
-    : systemContext_(systemContext), window_(window) {
+CDrawContext::CDrawContext(CFrame* frame, const FrameSurface& surface, void* /*systemContext*/, void* /*window*/) {
   init(frame, &surface);
 }
 

@@ -46,6 +46,8 @@ class CDrawContext : public CBaseObject {
 
   // With a frame: the frame's surface through the provider. Without a frame
   // (or a provider): an own 1000 x 1000 surface, clip (0, 0, 1000, 1000).
+  // The system context and window are taken for the callers' sake and not
+  // kept: every context draws into its surface alone.
   CDrawContext(CFrame* frame, void* systemContext, void* window);
   // A frame's context: the frame's renderer and surface, borrowed; clip = the
   // frame's size. A surface without a Graphics2D gets an own one of the
@@ -108,8 +110,6 @@ class CDrawContext : public CBaseObject {
   void applyStyle(int32_t style);
   void applyClip();
 
-  void* systemContext_;
-  void* window_;
   CFrame* frame_ = nullptr;
   CFontDesc* font_ = nullptr;
   ColorRGBA fontColor_;

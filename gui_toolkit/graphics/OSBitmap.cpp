@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -75,13 +76,32 @@ bool CWin32Bitmap::create(uint32_t width, uint32_t height) {
   return true;
 }
 
+bool CWin32Bitmap::adopt(const PixelBuffer& pixels) {
+  free();
+  if (!pixels.isUsable() || pixels.stride < 0 || pixels.width > kMaxSurfaceDimension ||
+      pixels.height > kMaxSurfaceDimension || uint64_t(pixels.stride) < uint64_t(pixels.width) * 4 ||
+      uint64_t(pixels.stride) * pixels.height > UINT32_MAX) {
+    width_ = height_ = stride_ = byteSize_ = 0;
+    return false;
+  }
+  width_ = pixels.width;
+  height_ = pixels.height;
+  stride_ = uint32_t(pixels.stride);
+  byteSize_ = uint32_t(uint64_t(stride_) * height_);
+  pixels_ = pixels.firstRow;
+  adopted_ = true;
+  return true;
+}
+
 void CWin32Bitmap::free() {
   block_.reset();
   pixels_ = nullptr;
+  adopted_ = false;
 }
 
 PixelBuffer CWin32Bitmap::topDownBuffer() {
   if (!pixels_) return {};
+  if (adopted_) return PixelBuffer::make(pixels_, width_, height_, int32_t(stride_));
   return PixelBuffer::make(pixels_, width_, height_, -int32_t(stride_));
 }
 

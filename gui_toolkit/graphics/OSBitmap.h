@@ -11,6 +11,13 @@
 // bitmap without pixels and create answers false, so the block is never
 // smaller than stride x height.
 //
+// A bitmap may instead show memory it does not own (adopt): the window
+// layer lends the frame the picture the X server reads, so that the frame
+// draws straight into it and a present copies nothing on our side. Such a
+// bitmap has no header block, its rows are top-down (getPixels is the top
+// row, topDownBuffer has the positive stride), and free only forgets the
+// memory; its owner keeps it alive for as long as the bitmap shows it.
+//
 // Drawing to the screen: on this platform a "device context" is a
 // PixelBuffer (top row first or not, as its stride says) that the window
 // layer copies to the X server; draw copies into it, clipped to both
@@ -63,7 +70,14 @@ class CWin32Bitmap : public IOSBitmap {
   // deviceContext: a PixelBuffer* (see above); null does nothing.
   void draw(void* deviceContext, const ViewRect* destination, const ViewRect* source) override;
 
-  // The block: header, then pixels (null before create and after free).
+  // Shows pixels (top-down, stride >= width x 4, owned by the caller)
+  // instead of a block of its own; false (and no pixels) for an unusable
+  // buffer or one beyond kMaxSurfaceDimension per side.
+  bool adopt(const PixelBuffer& pixels);
+  bool adopted() const { return adopted_; }
+
+  // The block: header, then pixels (null before create, after free and
+  // for adopted pixels).
   const uint8_t* getBlock() const { return block_.get(); }
   // The pixels as Graphics2D attaches to them: row 0 is the top row.
   PixelBuffer topDownBuffer();
@@ -71,6 +85,7 @@ class CWin32Bitmap : public IOSBitmap {
  private:
   std::unique_ptr<uint8_t[]> block_;
   uint8_t* pixels_ = nullptr;
+  bool adopted_ = false;
 };
 
 }  // namespace Gui

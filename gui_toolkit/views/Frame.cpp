@@ -63,9 +63,16 @@ CFrame::CFrame(const ViewRect& size, void* systemWindow, EditorBase* editor)
   setFrame(this);
   platformFrame_ = CreatePlatformFrame(this, size, systemWindow);
   bitmap_ = new CWin32Bitmap();
-  bitmap_->create(ToDimension(size.right - size.left), ToDimension(size.bottom - size.top));
+  const uint32_t width = std::max(ToDimension(size.right - size.left), 1u);
+  const uint32_t height = std::max(ToDimension(size.bottom - size.top), 1u);
+  // Drawn straight into the window's picture where the window lends it:
+  // then a present copies nothing on our side.
+  const PixelBuffer lent = platformFrame_ != nullptr ? platformFrame_->lendPixels(width, height) : PixelBuffer();
+  if (!(lent.isUsable() && lent.width == width && lent.height == height && bitmap_->adopt(lent)))
+    bitmap_->create(width, height);
   graphics_ = new Graphics2D();
-  graphics_->attach(bitmap_->getPixels(), bitmap_->getWidth(), bitmap_->getHeight(), -int32_t(bitmap_->getStride()));
+  const PixelBuffer pixels = bitmap_->topDownBuffer();
+  graphics_->attach(pixels.pixels, pixels.width, pixels.height, pixels.stride);
   dirty_.store(true, std::memory_order_release);
 }
 
@@ -80,13 +87,14 @@ CFrame::~CFrame() {
   focusView_ = nullptr;
   mouseOverView_ = nullptr;
   CViewContainer::removeAll(true);
-  if (platformFrame_ != nullptr) platformFrame_->release();
-  platformFrame_ = nullptr;
+  // The bitmap may show the platform frame's memory: it goes first.
   delete graphics_;
   graphics_ = nullptr;
   if (bitmap_ != nullptr) bitmap_->free();
   delete bitmap_;
   bitmap_ = nullptr;
+  if (platformFrame_ != nullptr) platformFrame_->release();
+  platformFrame_ = nullptr;
   delete dirtyList_;
   delete renderList_;
   delete presentList_;
@@ -206,6 +214,7 @@ void CFrame::drawOneRect(CDrawContext* context, const ViewRect& r) {
   clip.bound(saved);
   context->setClipRect(clip);
   if (r.getWidth() > 0 && r.getHeight() > 0) {
+    if (platformFrame_ != nullptr && bitmap_->adopted()) platformFrame_->aboutToDraw(clip);
     ViewRect area = r;
     area.offset(ViewPoint(-viewSize_.left, -viewSize_.top));
     // The container's drawing without its dirty bookkeeping: the frame's
@@ -227,6 +236,8 @@ void CFrame::idle() {
 bool CFrame::needsRender() const {
   return listed_.load(std::memory_order_acquire) || dirty_.load(std::memory_order_acquire);
 }
+
+bool CFrame::windowShowing() { return platformFrame_ == nullptr || platformFrame_->isShowing(); }
 
 int64_t CFrame::nowMicroseconds() {
   if (clock_ != nullptr) return clock_->nowMicroseconds();

@@ -167,6 +167,10 @@ class CFrame : public CViewContainer {
   // Something is listed or the whole frame is marked (any thread; two
   // atomic reads).
   bool needsRender() const;
+  // Whether the window can be seen now (the platform frame's isShowing;
+  // true without one). Views whose timers only prepare what they draw skip
+  // that work while it says no (GUI thread).
+  bool windowShowing();
   // Null: the steady clock. The clock must outlive the frame or be reset.
   void setPresentClock(IPresentClock* clock) { clock_ = clock; }
   CPresentPacer& presentPacer() { return pacer_; }

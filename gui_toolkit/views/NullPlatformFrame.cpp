@@ -92,6 +92,21 @@ void CNullPlatformFrame::setLiveMouse(const ViewPoint& position, MouseButtons bu
   mouseButtons_ = buttons;
 }
 
+bool CNullPlatformFrame::isShowing() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return showing_;
+}
+
+void CNullPlatformFrame::setShowing(bool showing) {
+  bool again = false;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    again = showing && !showing_;
+    showing_ = showing;
+  }
+  if (again && frame_ != nullptr) frame_->setDirty(true);
+}
+
 void CNullPlatformFrame::setAnswersMouseButtons(bool answers) {
   std::lock_guard<std::mutex> guard(mutex_);
   answersButtons_ = answers;

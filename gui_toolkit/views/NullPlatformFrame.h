@@ -38,8 +38,12 @@ class CNullPlatformFrame : public IFrame {
   IOSOptionMenu* createOptionMenu(CFrame*) override { return nullptr; }
   void* getSystemWindow() override { return nullptr; }
   void update() override;
+  bool isShowing() override;
 
   // Test controls.
+  // What isShowing answers (true at first); shown again after false, the
+  // frame is marked wholly dirty, as a window system's platform frame does.
+  void setShowing(bool showing);
   void setLiveMouse(const ViewPoint& position, MouseButtons buttons);
   // With false, getCurrentMouseButtons answers false (no live state).
   void setAnswersMouseButtons(bool answers);
@@ -66,6 +70,7 @@ class CNullPlatformFrame : public IFrame {
   ViewPoint mousePosition_;
   MouseButtons mouseButtons_ = 0;
   bool answersButtons_ = true;
+  bool showing_ = true;
   int32_t cursor_ = 0;
   std::vector<ViewRect> invalidations_;
   int64_t invalidationCount_ = 0;

@@ -33,6 +33,7 @@
 
 #include "gui_toolkit/graphics/BaseObject.h"
 #include "gui_toolkit/graphics/Geometry.h"
+#include "gui_toolkit/graphics/Graphics2D.h"
 
 namespace Gui {
 
@@ -79,12 +80,26 @@ class IFrame : public CBaseObject {
   virtual void* getSystemWindow() = 0;
   // Render now (see the banner).
   virtual void update() = 0;
+  // Gives the window the keyboard focus (a dialog of ours opened in it);
+  // nothing where there is no window.
+  virtual void takeKeyboardFocus() {}
   // Whether anything of the window can be seen now (not hidden by the host,
   // not fully covered). A frame whose window cannot be seen renders and
   // presents nothing (CFrame::presentIfDue). Asked at most once per tick
   // that has something to present; a window system that cannot tell
   // answers true.
   virtual bool isShowing() { return true; }
+  // Memory the window's picture is made of, for a frame of width x height
+  // pixels (top-down BGRA), or an unusable buffer when the window has none
+  // of that size. A frame that draws into it (CWin32Bitmap::adopt) gets
+  // presents that copy nothing on our side: invalidRect only tells the
+  // window what changed. Before writing into it the frame calls
+  // aboutToDraw. The memory lives as long as the platform frame.
+  virtual PixelBuffer lendPixels(uint32_t /*width*/, uint32_t /*height*/) { return {}; }
+  // The frame is about to draw r (frame coordinates) into lent pixels: the
+  // window makes sure the server has read what earlier presents of that
+  // area sent.
+  virtual void aboutToDraw(const ViewRect& /*r*/) {}
 };
 
 // Makes the platform frame of a new CFrame. May answer null (the frame then

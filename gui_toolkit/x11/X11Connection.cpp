@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/TickClock.h"
+
 namespace Gui::X11 {
 namespace {
 
@@ -197,23 +199,16 @@ void Connection::registerWindow(WindowId window, IEventTarget* target) {
 
 void Connection::unregisterWindow(WindowId window) { targets_.erase(window); }
 
-namespace {
-int64_t SteadyMicroseconds() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-}  // namespace
-
 bool Connection::eventsMayBeWaiting() {
   if (XEventsQueued(display_, QueuedAlready) > 0) return true;
   if (XLastKnownRequestProcessed(display_) != lastKnownProcessed_) return true;
-  if (SteadyMicroseconds() - lastFullReadUs_ >= int64_t(kFullReadMs) * 1000) return true;
+  if (Platform::TickClock::monotonicNs() - lastFullReadNs_ >= int64_t(kFullReadMs) * 1000000) return true;
   pollfd fd{descriptor(), POLLIN, 0};
   return poll(&fd, 1, 0) > 0;
 }
 
 int Connection::dispatchPending() {
-  lastFullReadUs_ = SteadyMicroseconds();
+  lastFullReadNs_ = Platform::TickClock::monotonicNs();
   int handled = 0;
   while (XPending(display_) > 0) {
     XEvent event;

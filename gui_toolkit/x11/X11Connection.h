@@ -122,7 +122,7 @@ class Connection {
   unsigned long cursors_[11] = {};
   int errorCount_ = 0;
   int lastError_ = 0;
-  int64_t lastFullReadUs_ = 0;
+  int64_t lastFullReadNs_ = 0;
   unsigned long lastKnownProcessed_ = 0;  // the server's last known request after that read
 };
 

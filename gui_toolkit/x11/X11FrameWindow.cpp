@@ -4,12 +4,12 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "gui_toolkit/x11/X11Dnd.h"
 #include "gui_toolkit/x11/X11Surface.h"
 #include "platform/ModalWait.h"
+#include "platform/TickClock.h"
 #include "plugin_framework/IdleList.h"
 
 namespace Gui::X11 {
@@ -111,7 +111,14 @@ void FrameWindow::dispatchEvents() {
   // A host ticks its editors every few milliseconds: a tick with no event
   // waiting reads nothing and flushes nothing (requests made outside event
   // handling are flushed where they are made).
-  if (!damaged_ && !connection_->eventsMayBeWaiting()) return;
+  if (!damaged_) {
+    // While the window cannot be seen no input can reach it: the socket is
+    // looked at on every kUnseenPollDivider-th call only (its being shown
+    // again waits a few ticks at most; a host that calls because the
+    // descriptor is readable calls again at once and gets it read).
+    if (hiddenReported_ && ++unseenCalls_ % kUnseenPollDivider != 0) return;
+    if (!connection_->eventsMayBeWaiting()) return;
+  }
   connection_->dispatchPending();
   if (damaged_) {
     damaged_ = false;
@@ -142,6 +149,11 @@ bool FrameWindow::setSize(int width, int height) {
   if (width != width_ || height != height_) {
     width_ = width;
     height_ = height;
+    // The client draws into a lent picture for its whole life: it stays.
+    if (lent_) {
+      lentSurface_ = std::move(surface_);
+      lent_ = false;
+    }
     surface_ = std::make_unique<Surface>(*connection_, window_, width_, height_, true);
   }
   invalidRect(ViewRect(0, 0, width, height));
@@ -203,18 +215,11 @@ void FrameWindow::invalidRect(const ViewRect& r) {
   if (connection_) XFlush(connection_->display());
 }
 
-namespace {
-int64_t SteadyMicroseconds() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-}  // namespace
-
 bool FrameWindow::showing() {
   if (!alive_) return false;
-  const int64_t now = SteadyMicroseconds();
-  if (viewableCheckedUs_ == 0 || now - viewableCheckedUs_ >= int64_t(kViewableCheckMs) * 1000) {
-    viewableCheckedUs_ = now;
+  const int64_t now = Platform::TickClock::monotonicNs();
+  if (viewableCheckedNs_ == 0 || now - viewableCheckedNs_ >= int64_t(kViewableCheckMs) * 1000000) {
+    viewableCheckedNs_ = now;
     XWindowAttributes attributes{};
     const int before = connection_->errorCount();
     if (XGetWindowAttributes(connection_->display(), window_, &attributes) && connection_->errorCount() == before)
@@ -255,6 +260,26 @@ void FrameWindow::focusWindow(WindowId w) {
   XSetInputFocus(connection_->display(), w, RevertToParent, CurrentTime);
 }
 
+PixelBuffer FrameWindow::lendPixels(int width, int height) {
+  if (!alive_ || !surface_ || !surface_->ok() || width != width_ || height != height_) return {};
+  lent_ = true;
+  return surface_->buffer();
+}
+
+void FrameWindow::aboutToWrite(const ViewRect& r) {
+  if (!lent_ || !surface_) return;
+  if (!(r.left == r.left) || !(r.top == r.top) || !(r.right == r.right) || !(r.bottom == r.bottom)) return;
+  const double l = std::clamp(std::floor(r.left), 0.0, double(width_));
+  const double t = std::clamp(std::floor(r.top), 0.0, double(height_));
+  const double rr = std::clamp(std::ceil(r.right), 0.0, double(width_));
+  const double b = std::clamp(std::ceil(r.bottom), 0.0, double(height_));
+  if (l < rr && t < b) surface_->aboutToWrite(int(l), int(t), int(rr - l), int(b - t));
+}
+
+bool FrameWindow::sharedWithServer() const { return surface_ && surface_->shared(); }
+
+int FrameWindow::serverWaits() const { return surface_ ? surface_->waits() : 0; }
+
 void FrameWindow::paint(int x, int y, int w, int h) {
   if (!alive_ || !surface_ || !surface_->ok() || client_ == nullptr) return;
   IOSBitmap* bitmap = client_->windowBitmap();
@@ -262,11 +287,14 @@ void FrameWindow::paint(int x, int y, int w, int h) {
   const int x0 = std::max(x, 0), y0 = std::max(y, 0);
   const int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
   if (x0 >= x1 || y0 >= y1) return;
-  surface_->aboutToWrite(x0, y0, x1 - x0, y1 - y0);
   PixelBuffer out = surface_->buffer();
-  // Unscaled: the damaged rectangle of the bitmap onto the same rectangle.
-  const ViewRect r(x0, y0, x1, y1);
-  bitmap->draw(&out, &r, &r);
+  // A client drawing into the picture itself has nothing to copy.
+  if (bitmap->getPixels() != out.pixels) {
+    surface_->aboutToWrite(x0, y0, x1 - x0, y1 - y0);
+    // Unscaled: the damaged rectangle of the bitmap onto the same rectangle.
+    const ViewRect r(x0, y0, x1, y1);
+    bitmap->draw(&out, &r, &r);
+  }
   surface_->put(x0, y0, x1 - x0, y1 - y0);
   ++paints_;
 }
@@ -404,10 +432,13 @@ void FrameWindow::onKey(XEvent& event, bool press) {
   KeySym keysym = NoSymbol;
   XLookupString(&e, text, sizeof text, &keysym, nullptr);
   const uint8_t virt = LibraryKeyForKeysym(keysym);
+  // The character a key types (our dialogs' fields read it); keys with
+  // Control or Alt held carry their symbol's character as well.
+  const uint32_t character = CodePointForKeysym(keysym);
   bool handled = false;
-  if (virt != 0 && client_ != nullptr) {
+  if ((virt != 0 || character != 0) && client_ != nullptr) {
     KeyRecord key;
-    key.character = 0;  // the window does not translate characters
+    key.character = int32_t(character);
     key.virt = virt;
     key.modifier = KeyModifiersFromState(e.state);
     handled = press ? client_->windowKeyDown(key) : client_->windowKeyUp(key);

@@ -4,9 +4,10 @@
 // It shows the frame's offscreen bitmap (Expose and invalidations copy only
 // the damaged rectangle) and turns X input into the frame's calls in window
 // pixels: buttons with a synthesised double click (kDoubleClick), wheel
-// steps of +-1.0, keys through the key table with their modifiers, pointer
-// leave, capture through X's implicit pointer grab, cursors. Keys that no
-// view takes are sent on to the host's top-level window. It is an XDND
+// steps of +-1.0, keys through the key table with their modifiers and the
+// character they type (the key symbol's; no input method), pointer leave,
+// capture through X's implicit pointer grab, cursors. Keys that no view
+// takes are sent on to the host's top-level window. It is an XDND
 // target (version 5) for files and text. It lists itself with the
 // framework's window-event sources, so that the adapter that opened the
 // editor in that parent drives its events from the host's loop.
@@ -113,6 +114,17 @@ class FrameWindow final : public IEventTarget, public Framework::IWindowEventSou
   // Expose paints nothing until the client invalidates the window.
   static constexpr int kViewableCheckMs = 100;
   bool showing();
+  // The memory of the window's picture when it is width x height (top-down
+  // BGRA), else an unusable buffer. A client whose bitmap is that memory
+  // gets paints that only send (no copy); before writing into it the client
+  // calls aboutToWrite. It stays valid for the window's life, also when the
+  // window is resized (the window then paints from it into a new picture).
+  PixelBuffer lendPixels(int width, int height);
+  void aboutToWrite(const ViewRect& r);
+  // The picture's memory is shared with the server (MIT-SHM), and the round
+  // trips made so far to wait for the server to read it (tests).
+  bool sharedWithServer() const;
+  int serverWaits() const;
   // The host's top-level window: owner of our dialogs and pop-ups.
   WindowId ownerWindow();
 
@@ -156,6 +168,8 @@ class FrameWindow final : public IEventTarget, public Framework::IWindowEventSou
   IFrameWindowClient* client_ = nullptr;
   IFocusHolder* focusHolder_ = nullptr;
   std::unique_ptr<Surface> surface_;
+  std::unique_ptr<Surface> lentSurface_;  // lent to the client, when surface_ is not it any more
+  bool lent_ = false;                     // surface_ is lent to the client
   std::unique_ptr<DropTarget> drop_;
   ClickTracker clicks_;
   bool tracking_ = false;
@@ -166,9 +180,11 @@ class FrameWindow final : public IEventTarget, public Framework::IWindowEventSou
   void shownAgain();
   bool obscured_ = false;          // fully covered, as the last VisibilityNotify said
   bool viewable_ = true;           // mapped with all ancestors, as last asked or told
-  int64_t viewableCheckedUs_ = 0;  // when the server was last asked
+  int64_t viewableCheckedNs_ = 0;  // when the server was last asked
   bool hiddenReported_ = false;    // showing() said no since the window was last seen
-  bool stale_ = false;             // shown again, the client's whole redraw not painted yet
+  static constexpr uint32_t kUnseenPollDivider = 4;
+  uint32_t unseenCalls_ = 0;  // dispatchEvents calls while hidden
+  bool stale_ = false;        // shown again, the client's whole redraw not painted yet
   int paints_ = 0;
   void* parentKey_ = nullptr;
 };

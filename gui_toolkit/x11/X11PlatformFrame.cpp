@@ -149,11 +149,24 @@ void* CFrameX11::getSystemWindow() {
   return window_ ? reinterpret_cast<void*>(static_cast<uintptr_t>(window_->window())) : nullptr;
 }
 
+void CFrameX11::takeKeyboardFocus() {
+  if (window_) window_->focusWindow(window_->window());
+}
+
 void CFrameX11::update() {
   if (frame_ != nullptr) frame_->renderWithNewContext();
 }
 
 bool CFrameX11::isShowing() { return window_ && window_->showing(); }
+
+PixelBuffer CFrameX11::lendPixels(uint32_t width, uint32_t height) {
+  if (!window_ || width > kMaxSurfaceDimension || height > kMaxSurfaceDimension) return {};
+  return window_->lendPixels(int(width), int(height));
+}
+
+void CFrameX11::aboutToDraw(const ViewRect& r) {
+  if (window_) window_->aboutToWrite(r);
+}
 
 void CFrameX11::windowShownAgain() {
   if (frame_ != nullptr) frame_->setDirty(true);

@@ -40,7 +40,10 @@ class CFrameX11 final : public IFrame, public X11::IFrameWindowClient {
   IOSOptionMenu* createOptionMenu(CFrame* frame) override;
   void* getSystemWindow() override;
   void update() override;
+  void takeKeyboardFocus() override;
   bool isShowing() override;
+  PixelBuffer lendPixels(uint32_t width, uint32_t height) override;
+  void aboutToDraw(const ViewRect& r) override;
 
   // Runs a pop-up menu whose top-left corner is at a screen point; the
   // chosen command or -1. Idle ticks of the framework's idle list go on

@@ -5,6 +5,7 @@
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,16 +20,16 @@ Surface::Surface(Connection& connection, WindowId window, int width, int height,
   Display* d = connection.display();
   Visual* visual = DefaultVisual(d, connection.screen());
   const int depth = DefaultDepth(d, connection.screen());
-  const size_t bytes = size_t(width_) * size_t(height_) * 4;
-  pixels_.reset(new (std::nothrow) uint8_t[bytes]);
-  if (!pixels_) return;
-  std::memset(pixels_.get(), 0, bytes);
   direct_ = visual->c_class == TrueColor && (depth == 24 || depth == 32) && visual->red_mask == 0xFF0000 &&
             visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF && ImageByteOrder(d) == LSBFirst;
   if (shared && direct_ && createShared(visual, depth)) {
     gc_ = XCreateGC(d, window, 0, nullptr);
     return;
   }
+  const size_t bytes = size_t(width_) * size_t(height_) * 4;
+  pixels_.reset(new (std::nothrow) uint8_t[bytes]);
+  if (!pixels_) return;
+  std::memset(pixels_.get(), 0, bytes);
   XImage* image = nullptr;
   if (direct_) {
     image = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, reinterpret_cast<char*>(pixels_.get()),
@@ -49,12 +50,28 @@ Surface::Surface(Connection& connection, WindowId window, int width, int height,
   gc_ = XCreateGC(d, window, 0, nullptr);
 }
 
+namespace {
+// A server on this machine, reached through a local socket: the only kind
+// that can see memory we share. Over TCP (a remote display, or one
+// forwarded through ssh to "localhost") the server may still have the
+// extension, but not our memory.
+bool LocalServer(Display* d) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (getpeername(ConnectionNumber(d), reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+  return address.ss_family == AF_UNIX;
+}
+}  // namespace
+
 bool Surface::createShared(void* visual, int depth) {
   // A local server reads the picture straight from memory we share with it
   // (MIT-SHM): a present then sends no pixels through the socket. Any
-  // failure (a remote server, no extension, no segment) leaves the socket
-  // path.
+  // failure (a remote server, no extension, no segment, a refused attach)
+  // leaves the socket path.
   Display* d = connection_.display();
+  if (!LocalServer(d)) return false;
+  int opcode = 0, event = 0, error = 0;
+  if (!XQueryExtension(d, "MIT-SHM", &opcode, &event, &error)) return false;  // quietly, unlike XShmQueryVersion
   int major = 0, minor = 0;
   Bool pixmaps = 0;
   if (!XShmQueryVersion(d, &major, &minor, &pixmaps)) return false;
@@ -119,9 +136,19 @@ Surface::~Surface() {
 void Surface::aboutToWrite(int x, int y, int w, int h) {
   if (!sharedPending_) return;
   if (x >= pending_[2] || x + w <= pending_[0] || y >= pending_[3] || y + h <= pending_[1]) return;
-  // One round trip: every request before it, the copies from our memory
-  // among them, is done when it returns.
-  XSync(connection_.display(), 0);
+  // The server has read our memory for a put once it has answered anything
+  // sent after it: each put asks for a completion event, which usually
+  // arrived long before the next frame is drawn. What has arrived is read
+  // (not handled); only when the last put is still unanswered does a round
+  // trip wait for it.
+  Display* d = connection_.display();
+  if (XLastKnownRequestProcessed(d) < lastPutSerial_) {
+    XEventsQueued(d, QueuedAfterReading);
+    if (XLastKnownRequestProcessed(d) < lastPutSerial_) {
+      XSync(d, 0);
+      ++waits_;
+    }
+  }
   sharedPending_ = false;
 }
 
@@ -139,8 +166,9 @@ void Surface::put(int x, int y, int w, int h) {
   if (x0 >= x1 || y0 >= y1) return;
   auto* image = static_cast<XImage*>(image_);
   if (shm_ != nullptr) {
+    lastPutSerial_ = NextRequest(connection_.display());
     XShmPutImage(connection_.display(), window_, static_cast<GC>(gc_), image, x0, y0, x0, y0, unsigned(x1 - x0),
-                 unsigned(y1 - y0), 0);
+                 unsigned(y1 - y0), 1);
     // The server reads the shared memory when it handles the request; the
     // pixels stay untouched until then (aboutToWrite).
     if (!sharedPending_) {

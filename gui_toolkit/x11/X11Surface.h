@@ -37,10 +37,14 @@ class Surface {
   void put(int x, int y, int w, int h);
   // Call before writing (x, y, w, h) of the buffer: with a shared buffer,
   // waits until the server has copied what earlier puts of that area asked
-  // for (the rectangles of one present lie apart and need no wait).
+  // for (the rectangles of one present lie apart and need no wait). A put
+  // the server has answered (its completion event, or anything later, has
+  // been read) needs no wait either.
   void aboutToWrite(int x, int y, int w, int h);
   // The buffer is shared with the server (tests, diagnostics).
   bool shared() const { return shm_ != nullptr; }
+  // Round trips aboutToWrite had to make (tests, diagnostics).
+  int waits() const { return waits_; }
 
  private:
   Connection& connection_;
@@ -54,6 +58,8 @@ class Surface {
   bool direct_ = false;  // the buffer is the image's own memory
   void* shm_ = nullptr;  // XShmSegmentInfo* of a shared buffer
   bool sharedPending_ = false;
+  unsigned long lastPutSerial_ = 0;  // the request of the last shared put
+  int waits_ = 0;
   int pending_[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 of puts the server may not have done yet
   std::unique_ptr<uint8_t[]> pixels_;
 };

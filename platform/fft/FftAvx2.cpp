@@ -1,14 +1,14 @@
 // The AVX2 path (with fused multiply-add), chosen at run time on
-// processors that have both. Only the functions below the target switch
-// use those instructions; the file
-// includes no standard header after it, so no shared inline function is
-// compiled for AVX2 here.
+// processors that have both. The build compiles this file alone with
+// -mavx2 -mfma (platform/fft/CMakeLists.txt), with either compiler. So
+// that no function it compiles for AVX2 can stand in for one of another
+// file, it defines nothing with external linkage but its four entry
+// points: everything of FftKernels.h has internal linkage, and the headers
+// it includes define no inline functions of their own (a test of the
+// object's symbols keeps it so).
 #include <immintrin.h>
 
 #include <cstdint>
-
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
 
 #include "platform/fft/FftKernels.h"
 
@@ -139,5 +139,3 @@ void PowerToDbAvx2(const float* ccs, int bins, float offset, float floorDb, floa
 }
 
 }  // namespace Platform::FftKernels
-
-#pragma GCC pop_options

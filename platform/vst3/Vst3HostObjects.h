@@ -55,7 +55,7 @@ class MemoryStream : public IBStream, public HostCounted {
   size_t writeLimit_ = SIZE_MAX;
 };
 
-class ParamValueQueue : public IParamValueQueue {
+class ParamValueQueue final : public IParamValueQueue {
  public:
   explicit ParamValueQueue(ParamID id) : id_(id) {}
   tresult queryInterface(const char* iid16, void** obj) override;

@@ -18,8 +18,8 @@ struct Plugin : Framework::IPluginBase {
   Plugin() {
     for (int i = 0; i < 26; ++i) {
       Framework::ParameterDefinition d;
-      d.key = std::string("P").append(std::to_string(i));
-      d.name = i == 0 ? std::string("Freeze Ruriz") : std::string("Parameter ").append(std::to_string(i));
+      d.key = 'P' + std::to_string(i);
+      d.name = i == 0 ? "Freeze Ruriz" : "Parameter " + std::to_string(i);
       d.hostVisible = i % 3 == 0;
       d.displayType = i == 0 ? Framework::kDisplaySwitch : Framework::kDisplayDecibel;
       d.max = 1;

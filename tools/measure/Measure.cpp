@@ -100,7 +100,7 @@ SpectrumPeak ReadSpectrum(EditorModel::Spectrum* view, double sampleRate) {
 // loop.
 class Session {
  public:
-  Session(Framework::IPluginBase* plugin, AnalyserProcessor* processor, AnalyserEditor* editor)
+  Session(Framework::IPluginBase* plugin, AnalyserProcessor* processor, WindowlessEditor* editor)
       : plugin_(plugin), processor_(processor), editor_(editor) {}
   ~Session() {
     if (editor_) editor_->close();
@@ -120,7 +120,7 @@ class Session {
     plugin_->setSampleRate(rate);
     plugin_->setBlockSize(kHostBlock);
     // As a scope 1000 pixels wide: 5 ms a point at the default 5 s.
-    processor_->scopeData().setPointCount(kScopePoints);
+    processor_->scopeDisplay().setPointCount(kScopePoints);
     struct Choice {
       const char* key;
       const char* text;
@@ -187,15 +187,12 @@ class Session {
   // the last look. The free-running picture is a ring whose oldest point
   // comes first, so the new points are the last ones of the picture.
   void countMarkers(Measurement& m) {
-    CScopeSync& provider = processor_->scopeData();
-    const int32_t points = provider.pointCount();
-    if (points < 1 || provider.getLayerCount() < kScopeLayerCount) return;
-    int32_t index = 0;
-    {
-      Core::ScopedLock lock(processor_->analysisLock());
-      index = provider.writeIndex();
-      m.scopePointMs = provider.samplesPerPoint() * 1000.0 / rate_;
-    }
+    const AnalyserProcessor::ScopeFigures figures = processor_->scopeFigures();
+    const int32_t points = figures.pointCount;
+    if (points < 1 || figures.layerCount < kScopeLayerCount) return;
+    const int32_t index = figures.writeIndex;
+    m.scopePointMs = figures.samplesPerPoint * 1000.0 / rate_;
+    Analysis::IScopeDataProvider& provider = processor_->scopeDisplay();
     const int32_t fresh = ((index - seenIndex_) % points + points) % points;
     if (fresh == 0) return;
     const size_t size = 2 * static_cast<size_t>(points);
@@ -217,9 +214,10 @@ class Session {
   }
 
   void readScope(Measurement& m) {
-    CScopeSync& provider = processor_->scopeData();
-    m.scopeLayers = provider.getLayerCount();
-    m.scopePoints = provider.pointCount();
+    Analysis::IScopeDataProvider& provider = processor_->scopeDisplay();
+    const AnalyserProcessor::ScopeFigures figures = processor_->scopeFigures();
+    m.scopeLayers = figures.layerCount;
+    m.scopePoints = figures.pointCount;
     m.syncPeriodMs = processor_->snapshotResults().syncPeriodMs;
     if (EditorModel::ScopeDisplay* view = editor_->scopeView.get()) {
       Core::ScopedLock guard(view->lock);
@@ -266,13 +264,13 @@ class Session {
     }
   }
 
-  AnalyserEditor& editor() { return *editor_; }
+  WindowlessEditor& editor() { return *editor_; }
   AnalyserProcessor& processor() { return *processor_; }
 
  private:
   Framework::IPluginBase* plugin_;
   AnalyserProcessor* processor_;
-  AnalyserEditor* editor_;
+  WindowlessEditor* editor_;
   double rate_ = 44100.0;
   double tempo_ = 120.0;
   bool wasThreaded_ = true;
@@ -342,7 +340,7 @@ bool Measure(const ZovHost::Channels& input, double sampleRate, const Settings& 
     return false;
   }
   auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
-  auto* editor = processor ? dynamic_cast<AnalyserEditor*>(processor->getEditor()) : nullptr;
+  auto* editor = processor ? dynamic_cast<WindowlessEditor*>(processor->getEditor()) : nullptr;
   if (!processor || !editor) {
     error = "the plug-in is not the analyser, or it has no editor";
     return false;

@@ -58,7 +58,7 @@ class AnalysisFixture : public ::testing::Test {
     settings_.writeThreading("FALSE");
     plugin_ = MakePlugin(kRate, 1024);
     processor_ = dynamic_cast<AnalyserProcessor*>(plugin_.get());
-    editor_ = dynamic_cast<AnalyserEditor*>(plugin_->getEditor());
+    editor_ = dynamic_cast<WindowlessEditor*>(plugin_->getEditor());
     ASSERT_NE(processor_, nullptr);
     ASSERT_NE(editor_, nullptr);
     editor_->open(nullptr);
@@ -73,8 +73,8 @@ class AnalysisFixture : public ::testing::Test {
 
   // One scope layer as (minimum, maximum) pairs.
   std::vector<float> layer(int32_t index) {
-    CScopeSync& provider = processor_->scopeData();
-    const int32_t points = provider.pointCount();
+    Analysis::IScopeDataProvider& provider = processor_->scopeDisplay();
+    const int32_t points = processor_->scopeFigures().pointCount;
     std::vector<float> pairs(2 * static_cast<size_t>(points));
     EXPECT_TRUE(provider.tryLock());
     provider.getLayerData(index, pairs.data(), points);
@@ -85,7 +85,7 @@ class AnalysisFixture : public ::testing::Test {
   SettingsFolder settings_;
   PluginPtr plugin_;
   AnalyserProcessor* processor_ = nullptr;
-  AnalyserEditor* editor_ = nullptr;
+  WindowlessEditor* editor_ = nullptr;
 };
 
 }  // namespace
@@ -393,8 +393,9 @@ TEST_F(AnalysisFixture, SyncPeriodsFollowTempoAndSettings) {
     for (const auto& [index, value] : c.parameters) set(index, value);
     feed(s, s, c.tempo);
     EXPECT_NEAR(editor_->scopeView->visiblePeriodMs, c.periodMs, 0.01) << c.mode << " at " << c.tempo;
-    EXPECT_NEAR(processor_->scopeData().timeMs(), c.periodMs, 0.01);
-    EXPECT_EQ(processor_->scopeData().syncEnabled(), c.sync);
+    const AnalyserProcessor::ScopeFigures scope = processor_->scopeFigures();
+    EXPECT_NEAR(scope.timeMs, c.periodMs, 0.01);
+    EXPECT_EQ(scope.syncEnabled, c.sync);
   }
   // A host tempo that is not usable keeps the last good one.
   set(kParamSyncMode, 2);

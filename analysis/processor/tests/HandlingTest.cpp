@@ -64,10 +64,9 @@ TEST(ProcessorHandOver, ABusyAnalysisDelaysTheRecord) {
   auto holdLock = [&](auto&& work) {
     std::atomic<int> stage{0};
     std::thread holder([&] {
-      p.analysisLock().enter();
+      const auto hold = p.holdAnalysis();
       stage.store(1);
       while (stage.load() != 2) std::this_thread::yield();
-      p.analysisLock().leave();
     });
     while (stage.load() != 1) std::this_thread::yield();
     work();
@@ -161,7 +160,7 @@ TEST(ProcessorHandling, SyncBoundary) {
 TEST(ProcessorHandling, UnfreezeAndEditorNotice) {
   Inline inlineAnalysis;
   PluginPtr plugin = MakePlugin();
-  auto* editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
+  auto* editor = dynamic_cast<WindowlessEditor*>(plugin->getEditor());
   Framework::IPluginParameter* freeze = plugin->getParameter(kParamScopeFreeze);
   Framework::IPluginParameter* channels = plugin->getParameter(kParamChannelMode);
   freeze->setPlain(1);

@@ -46,7 +46,7 @@ TEST(ProcessAllocation, NoAllocationOnTheAudioThread) {
     SettingsFolder settings;
     settings.writeThreading(c.threading);
     PluginPtr plugin = MakePlugin(48000.0, c.block);
-    auto* editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
+    auto* editor = dynamic_cast<WindowlessEditor*>(plugin->getEditor());
     if (c.editorOpen) editor->open(nullptr);
     editor->selectPage(c.page);
     for (const auto& [index, value] : c.parameters) plugin->getParameter(index)->setPlain(value);

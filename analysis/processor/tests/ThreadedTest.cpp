@@ -23,7 +23,7 @@ using namespace ProcessorTest;
 
 namespace {
 
-void ReadDisplays(AnalyserEditor& editor) {
+void ReadDisplays(WindowlessEditor& editor) {
   Core::ScopedLock views(editor.viewsLock);
   if (!editor.inputMeter) return;
   {
@@ -46,13 +46,14 @@ void ReadDisplays(AnalyserEditor& editor) {
     (void)x;
   }
   editor.scopeView->takeDirty();
-  CScopeSync& provider = editor.processor->scopeData();
+  Analysis::IScopeDataProvider& provider = editor.processor->scopeDisplay();
   std::vector<float> pairs(400);
   if (provider.tryLock()) {
     provider.getLayerData(0, pairs.data(), 200);
-    provider.setDisplayPhase(0.0f);
     provider.unlock();
   }
+  // The scope's Sync commit.
+  editor.processor->setScopeSync(editor.processor->scopeFigures().syncOffsetMs, 0.0f);
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ TEST(ProcessorThreads, AudioParametersStateAndEditorAtOnce) {
   settings.writeThreading("TRUE");
   PluginPtr plugin = MakePlugin(48000.0, 256);
   auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
-  auto* editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
+  auto* editor = dynamic_cast<WindowlessEditor*>(plugin->getEditor());
   ASSERT_TRUE(processor->isThreadingEnabled());
 
   std::atomic<bool> stop{false};
@@ -142,7 +143,7 @@ TEST(ProcessorThreads, DestructionWhileTheWorkerRuns) {
   settings.writeThreading("TRUE");
   for (int32_t round = 0; round < 8; ++round) {
     PluginPtr plugin = MakePlugin(48000.0, 16384);
-    dynamic_cast<AnalyserEditor*>(plugin->getEditor())->open(nullptr);
+    dynamic_cast<WindowlessEditor*>(plugin->getEditor())->open(nullptr);
     std::vector<float> l(16384 * 2), r(16384 * 2);
     for (size_t i = 0; i < l.size(); ++i) l[i] = r[i] = std::sin(0.01f * static_cast<float>(i));
     Feed(*plugin, l.data(), r.data(), static_cast<int32_t>(l.size()), 16384);
@@ -262,7 +263,7 @@ TEST(ProcessorThreads, RecordsAreShortOnlyWhileAnAnalysisPageShows) {
   const int32_t block = 512;
   PluginPtr plugin = MakePlugin(48000.0, block);
   auto* processor = dynamic_cast<AnalyserProcessor*>(plugin.get());
-  auto* editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
+  auto* editor = dynamic_cast<WindowlessEditor*>(plugin->getEditor());
   ASSERT_NE(processor, nullptr);
   ASSERT_NE(editor, nullptr);
   std::vector<float> l(block), r(block);
@@ -450,8 +451,7 @@ TEST(ProcessorThreads, OverCountsDoNotDependOnTheHandOver) {
       Flush(*plugin);
       Feed(*plugin, quiet.data(), quiet.data(), 256, 256);
     }
-    Core::ScopedLock lock(p.analysisLock());
-    return p.results().overCounts[kChannelLeft];
+    return p.snapshotResults().overCounts[kChannelLeft];
   };
   // 256 frames at 48 kHz: five chunks of 48 and one of 16 per block.
   const float expected = 6.0f * static_cast<float>(static_cast<int32_t>(0.5 * 48000.0) / 256);

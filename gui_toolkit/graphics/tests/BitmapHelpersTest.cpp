@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 uint32_t u32At(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
@@ -70,6 +71,43 @@ TEST(PlatformBitmap, GraphicsRowZeroIsTheTopRowStoredLast) {
   EXPECT_EQ(lastRowInMemory[0], 3);
   EXPECT_EQ(lastRowInMemory[2], 1);
   EXPECT_EQ(bmp.topDownBuffer().firstRow, lastRowInMemory);
+}
+
+TEST(PlatformBitmap, AdoptedPixelsAreTopDownAndUnfitBuffersAreRefused) {
+  std::vector<uint8_t> memory(size_t(3) * 2 * 4 + 8, 0);
+  Gui::CWin32Bitmap bmp;
+  // Rows 16 bytes apart (4 bytes of padding), the top row first.
+  ASSERT_TRUE(bmp.adopt(PixelBuffer::make(memory.data(), 3, 2, 16)));
+  EXPECT_TRUE(bmp.adopted());
+  EXPECT_EQ(bmp.getBlock(), nullptr);
+  const PixelBuffer top = bmp.topDownBuffer();
+  EXPECT_EQ(top.firstRow, memory.data());
+  EXPECT_EQ(top.stride, 16);
+  Graphics2D g;
+  g.attachImage(top);
+  g.blendPixel(2, 1, ColorRGBA(1, 2, 3, 255));
+  EXPECT_EQ(memory[16 + 8], 3);  // blue of (2, 1)
+  Surface screen(3, 2);
+  PixelBuffer dc = screen.buffer();
+  bmp.draw(&dc, nullptr, nullptr);
+  EXPECT_EQ(screen.pixel(2, 1), (Px{3, 2, 1, 255}));
+  bmp.free();
+  EXPECT_FALSE(bmp.adopted());
+  EXPECT_EQ(bmp.getPixels(), nullptr);
+  EXPECT_EQ(memory[16 + 8], 3) << "free leaves the owner's memory alone";
+
+  const PixelBuffer unfit[] = {
+      PixelBuffer::make(nullptr, 3, 2, 12),                                    // no memory
+      PixelBuffer::make(memory.data(), 3, 2, 8),                               // rows overlap
+      PixelBuffer::make(memory.data(), 3, 2, -12),                             // bottom-up
+      PixelBuffer::make(memory.data(), kMaxSurfaceDimension + 1, 1, 1 << 20),  // too wide
+      PixelBuffer::make(memory.data(), 1, kMaxSurfaceDimension, 1 << 30),      // size past 32 bits
+  };
+  for (const PixelBuffer& b : unfit) {
+    EXPECT_FALSE(bmp.adopt(b));
+    EXPECT_EQ(bmp.getPixels(), nullptr);
+    EXPECT_FALSE(bmp.adopted());
+  }
 }
 
 TEST(PlatformBitmap, DrawCopiesUnscaledOrScalesAndClips) {

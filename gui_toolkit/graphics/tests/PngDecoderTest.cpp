@@ -167,9 +167,8 @@ TEST(PngDecoder, HostileInputFailsAndLeavesTheImageAlone) {
       {"too many pixels", WithHeaderSize(good, 16384, 16384)},
       {"size of the header disagrees with the data", WithHeaderSize(good, 2, 50)},
   };
-  ASSERT_GT(good.size(), 20u);
   Bytes badCrc = good;
-  badCrc[badCrc.size() - 20] ^= 0x01;  // inside the image data chunk
+  badCrc.at(badCrc.size() - 20) ^= 0x01;  // inside the image data chunk
   cases.push_back({"bad image data CRC", badCrc});
   for (size_t cut = 1; cut < good.size(); cut += 3)
     cases.push_back({"cut short", Bytes(good.begin(), good.begin() + long(cut))});

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -352,6 +358,163 @@ TEST_F(EditorWindowTest, AWindowNobodyCanSeeDrawsNothingAndItsFirstPresentWhenSe
     ASSERT_TRUE(pumpUntil([&] { return host_->pixel(window_, 60, 70) == 0xC83C3Cu; }));
   }
   host_->savePng(window_, std::string(ZOV_X11_TEST_OUTPUT_DIR) + "/editor_window_shown_again.png");
+}
+
+TEST_F(EditorWindowTest, TheFrameDrawsIntoTheWindowsPictureAndAPresentWaitsForNothing) {
+  CFrame& frame = *editor_->getFrame();
+  auto& platform = static_cast<CFrameX11&>(*frame.getPlatformFrame());
+  ASSERT_NE(platform.window(), nullptr);
+  // Xvfb on a local socket shares the picture's memory: the frame draws into
+  // it, and a present only tells the server which rectangles to take.
+  EXPECT_TRUE(platform.window()->sharedWithServer());
+  EXPECT_TRUE(frame.getOffscreenBitmap()->adopted());
+  const int waits = platform.window()->serverWaits();
+  for (int i = 0; i < 6; ++i) {
+    const int64_t presents = frame.presentCount();
+    editor_->pad->fill = i % 2 ? ColorRGBA(200, 60, 60, 255) : ColorRGBA(20, 200, 20, 255);
+    editor_->pad->setDirty(true);
+    ASSERT_TRUE(pumpUntil([&] { return frame.presentCount() > presents; }));
+    EXPECT_EQ(host_->pixel(window_, 60, 70), i % 2 ? 0xC83C3Cu : 0x14C814u);
+    EXPECT_EQ(host_->pixel(window_, 10, 10), 0x465A6Eu);
+  }
+  // The server answered each present before the next one drew over it.
+  EXPECT_EQ(platform.window()->serverWaits(), waits);
+}
+
+// An X server of the test's own, started with extra arguments and ended by
+// its process id; the display number it chose (-displayfd).
+class PrivateServer {
+ public:
+  explicit PrivateServer(const std::vector<std::string>& extra) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      // The server ends with the test process, also when that one dies.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(1);
+      close(fds[0]);
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      execvp("Xvfb", argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    if (pid_ > 0) {
+      // The server writes its display number once it takes connections.
+      char text[32] = {};
+      size_t have = 0;
+      while (have + 1 < sizeof text) {
+        const ssize_t n = read(fds[0], text + have, sizeof text - 1 - have);
+        if (n <= 0) break;
+        have += size_t(n);
+        if (std::memchr(text, '\n', have) != nullptr) break;
+      }
+      if (have > 0 && text[0] >= '0' && text[0] <= '9') number_ = std::atoi(text);
+    }
+    close(fds[0]);
+  }
+  ~PrivateServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  PrivateServer(const PrivateServer&) = delete;
+  PrivateServer& operator=(const PrivateServer&) = delete;
+  int number() const { return number_; }
+
+ private:
+  pid_t pid_ = -1;
+  int number_ = -1;
+};
+
+// $DISPLAY for the scope of a test, the old one back after it.
+class DisplayVariable {
+ public:
+  explicit DisplayVariable(const std::string& value) {
+    const char* old = std::getenv("DISPLAY");
+    if (old != nullptr) old_ = old;
+    had_ = old != nullptr;
+    setenv("DISPLAY", value.c_str(), 1);
+  }
+  ~DisplayVariable() {
+    if (had_)
+      setenv("DISPLAY", old_.c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+  }
+  DisplayVariable(const DisplayVariable&) = delete;
+  DisplayVariable& operator=(const DisplayVariable&) = delete;
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(EditorWindowFallback, WithoutSharedMemoryEveryPresentStillReachesTheWindow) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  struct ServerCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* host;  // before the display number
+  };
+  const ServerCase cases[] = {
+      {"a server without the MIT-SHM extension", {"-extension", "MIT-SHM"}, ":"},
+      // The server has the extension, but a remote one could not see our
+      // memory: over TCP it is not asked.
+      {"a server reached over TCP", {"-listen", "tcp", "-nolisten", "unix"}, "localhost:"},
+  };
+  for (const ServerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrivateServer server(c.arguments);
+    if (server.number() < 0) GTEST_SKIP() << "could not start Xvfb";
+    DisplayVariable display(c.host + std::to_string(server.number()));
+    TestHost host(kW, kH);
+    ASSERT_TRUE(host.ok()) << host.whyNot();
+    InstallX11PlatformFrameFactory();
+    CFakeHostCallback callback;
+    CFakePlugin plugin{&callback};
+    CFakeParameter parameter{7, 0.0f, 1.0f, 0.0f};
+    EventLog log;
+    DemoEditor editor(&plugin, &parameter, &log);
+    editor.open(host.parent());
+    CFrame& frame = *editor.getFrame();
+    auto& platform = static_cast<CFrameX11&>(*frame.getPlatformFrame());
+    ASSERT_NE(platform.window(), nullptr);
+    EXPECT_FALSE(platform.window()->sharedWithServer());
+    const Window window = platform.window()->window();
+    auto tick = [&] {
+      Framework::DispatchWindowEvents(host.parent());
+      editor.idle();
+    };
+    for (const ColorRGBA colour : {ColorRGBA(20, 200, 20, 255), ColorRGBA(30, 30, 220, 255)}) {
+      editor.pad->fill = colour;
+      editor.pad->setDirty(true);
+      const uint32_t want = uint32_t(colour.red) << 16 | uint32_t(colour.green) << 8 | colour.blue;
+      ASSERT_TRUE(TestHost::pumpUntil(tick, [&] { return host.pixel(window, 60, 70) == want; }));
+    }
+    int w = 0, h = 0;
+    const std::vector<uint8_t> shown = host.capture(window, w, h);
+    ASSERT_EQ(w, kW);
+    int differing = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const uint8_t* p = &shown[(size_t(y) * kW + x) * 4];
+        differing += (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) !=
+                     (ZovTest::FramePixel(frame, x, y) & 0xFFFFFFu);
+      }
+    EXPECT_EQ(differing, 0);
+    editor.close();
+    SetPlatformFrameFactory(nullptr);
+  }
 }
 
 TEST_F(EditorWindowTest, HostDestroyingItsWindowBeforeCloseIsSurvived) {

@@ -36,14 +36,6 @@ std::vector<uint8_t> Header(uint32_t size) {
   return r;
 }
 
-// The header for n bytes followed by those n bytes of body.
-std::vector<uint8_t> Framed(const uint8_t* body, size_t n) {
-  std::vector<uint8_t> r = Header(static_cast<uint32_t>(n));
-  r.resize(8 + n);
-  std::copy(body, body + n, r.begin() + 8);
-  return r;
-}
-
 }  // namespace
 
 TEST(Vst3Host, RefusesWhatIsNoPluginModule) {
@@ -123,7 +115,10 @@ TEST(Vst3Host, StateRoundTripAndHostileStatesRefused) {
     // Well-framed bodies reach the plug-in, which must survive them: the
     // saved blob cut short at every length, random bytes, flipped bytes.
     for (size_t n = 1; n + 8 < state.size(); ++n) {
-      p->loadState(Framed(state.data() + 8, n));
+      auto rec = Header(static_cast<uint32_t>(n));
+      rec.reserve(rec.size() + n);
+      rec.insert(rec.end(), state.begin() + 8, state.begin() + 8 + static_cast<long>(n));
+      p->loadState(rec);
     }
     std::mt19937 rng(7);
     for (int i = 0; i < 300; ++i) {
@@ -133,7 +128,10 @@ TEST(Vst3Host, StateRoundTripAndHostileStatesRefused) {
         body.assign(state.begin() + 8, state.end());
         body[rng() % body.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
       }
-      p->loadState(Framed(body.data(), body.size()));
+      auto rec = Header(static_cast<uint32_t>(body.size()));
+      rec.reserve(rec.size() + body.size());
+      rec.insert(rec.end(), body.begin(), body.end());
+      p->loadState(rec);
     }
     // Still processing, and the saved state restores.
     Channels in = makeTestSignal(2, 2048, 44100.0), out;
