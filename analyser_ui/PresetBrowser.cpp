@@ -366,13 +366,25 @@ void CPresetBrowser::savePreset() {
     return;
   }
   const PresetEntry* entry = store_->getPresetEntry(store_->getCurrentIndex());
-  if (!entry) {
-    saveTo(name, true, name);
-  } else if (entry->displayName == name) {
-    saveTo(entry->path, false, entry->displayName);
-  } else {
-    saveTo(PresetFolderPart(entry->path) + name + "." + store_->presetExtension(), false, name);
+  std::string target = name;
+  bool addFolder = true;
+  std::string shownName = name;
+  if (entry && entry->displayName == name) {
+    target = entry->path;
+    addFolder = false;
+    shownName = entry->displayName;
+  } else if (entry) {
+    target = PresetFolderPart(entry->path) + name + "." + store_->presetExtension();
+    addFolder = false;
   }
+  // A name the list would not show there ("Default" in a fresh plug-in's
+  // field): the user still wants to save, so ask for a name as "Save Preset
+  // as.." does, the field's text proposed; the answer obeys the same rule.
+  if (!store_->presetPathProblem(store_->presetPathFor(target.c_str(), addFolder).c_str()).empty()) {
+    savePresetAs();
+    return;
+  }
+  saveTo(target, addFolder, shownName);
 }
 
 void CPresetBrowser::savePresetAs() {
