@@ -7,11 +7,14 @@
 #include <cstring>
 
 #include "analyser_ui/DisplayControl.h"
+#include "analyser_ui/FeatureRail.h"
 #include "analyser_ui/Goniometer.h"
 #include "analyser_ui/LevelMeter.h"
 #include "analyser_ui/Spectrum.h"
 #include "analysis/processor/AnalyserProcessor.h"
+#include "analysis/processor/ProductSettingsGlobal.h"
 #include "core/Shell.h"
+#include "gui_toolkit/views/DialogHost.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
 #include "plugin_framework/IdleList.h"
@@ -117,6 +120,13 @@ void AnalyserEditor::forgetViews() {
 void AnalyserEditor::createViews(CFrame* frame) {
   if (frame == nullptr) return;
   pending_.store(0, std::memory_order_release);
+  // Boxes and dialogs: the desktop's programs or ours, as the setting
+  // "Dialogs" asks (Platform::ChooseDialogProgram).
+  if (CDialogHost* dialogs = getDialogHost()) {
+    char preference[Core::ProductSettings::kValueBufferSize] = {};
+    gProductSettings.getString(Platform::kDialogsSetting, preference, "");
+    dialogs->setPreference(preference);
+  }
   // 1. Background.
   frame->setBackgroundColor(ColorRGBA{48, 47, 56, 255});
   setBackground(GetBitmap("Background.png"));
@@ -261,6 +271,7 @@ void AnalyserEditor::valueChanged(CControl* control) {
       if (s != nullptr) s->clearDisplay();
   }
   if (inputMeter_ != nullptr) inputMeter_->setVisible(currentPage_.load() != kPageSystem);
+  updateRail();
 }
 
 void AnalyserEditor::requestPage(int32_t page) {
@@ -564,6 +575,21 @@ void AnalyserEditor::reflectParameter(int32_t index, double plain) {
     setupSyncDials();
   }
   if (index == kParamDrawLine || index == kParamDrawWaterfall) updateStripStates();
+  if (index == kParamMeteringMode || index == kParamShowTransients || index == kParamEssMale ||
+      index == kParamEssFemale || index == kParamDrawWaterfall)
+    updateRail();
+}
+
+void AnalyserEditor::updateRail() {
+  const int32_t page = currentPage_.load();
+  if (stripPlate_ != nullptr && stripPlate_->isVisible() != (page != kPageSystem))
+    stripPlate_->setVisible(page != kPageSystem);
+  if (featureRail_ == nullptr) return;
+  Framework::IPluginParameter* mode = parameters_[kParamMeteringMode];
+  const int32_t metering =
+      mode != nullptr ? ClampToRow(kParamMeteringMode, IndexValue(mode->normalizedToPlain(mode->getNormalized()))) : 0;
+  featureRail_->setState(page, switchOn(kParamShowTransients), switchOn(kParamEssMale) || switchOn(kParamEssFemale),
+                         switchOn(kParamDrawWaterfall), metering);
 }
 
 // ------------------------------------------------------------ hand-overs

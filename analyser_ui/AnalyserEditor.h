@@ -53,6 +53,7 @@
 #include "update_check/UpdateSession.h"
 
 namespace Gui {
+class CFeatureRail;
 class CPresetBrowser;
 class CSystemInfo;
 class CValueEdit;
@@ -133,6 +134,8 @@ class AnalyserEditor : public Gui::EditorBase,
   Gui::CCorrelationMeter* correlationMeter() const { return correlationMeter_; }
   Gui::CSystemInfo* systemInfo() const { return systemInfo_; }
   Gui::CPresetBrowser* presetBrowser() const { return presetBrowser_; }
+  Gui::CFeatureRail* featureRail() const { return featureRail_; }
+  Gui::CView* stripPlate() const { return stripPlate_; }
   Gui::CValueEdit* presetNameField() const { return presetNameField_; }
   Gui::CSingleFXPresetInterface& presetInterface() { return presetInterface_; }
   const Gui::StripControls& strips() const { return strips_; }
@@ -185,6 +188,9 @@ class AnalyserEditor : public Gui::EditorBase,
   bool presetFieldChanged(Gui::CControl* control);
   void setupSyncDials();
   void updateStripStates();
+  // The side rail's lit list and the strip plate follow the page and the
+  // settings.
+  void updateRail();
 
   Update::UpdateSession updateSession_;
   AnalyserProcessor& processor_;
@@ -194,6 +200,8 @@ class AnalyserEditor : public Gui::EditorBase,
   Gui::CPresetBrowser* presetBrowser_ = nullptr;
   std::unique_ptr<NameField> nameField_;
   Gui::CSystemInfo* systemInfo_ = nullptr;
+  Gui::CFeatureRail* featureRail_ = nullptr;
+  Gui::CView* stripPlate_ = nullptr;
   Gui::StripControls strips_;
   Gui::CButtonBar* pageButtons_ = nullptr;
   Gui::CViewContainer* pageContainers_[kEditorPageCount] = {};

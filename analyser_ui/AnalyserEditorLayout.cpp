@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "analyser_ui/ControlStrips.h"
+#include "analyser_ui/FeatureRail.h"
 #include "analyser_ui/AnalyserEditor.h"
 #include "analyser_ui/Dial.h"
 #include "analyser_ui/PresetBrowser.h"
@@ -20,6 +21,9 @@ namespace {
 
 constexpr ViewRect kPresetNameRect{63, 13, 258, 34};
 constexpr ViewRect kPresetBrowserRect{63, 13, 298, 34};
+// The control strips' plate (its image's size) and the side rail's list.
+constexpr ViewRect kStripPlateRect{140, 446, 810, 546};
+constexpr ViewRect kFeatureRailRect{999, 52, 1094, 360};
 
 }  // namespace
 
@@ -62,6 +66,7 @@ void AnalyserEditor::buildHeader(CFrame* frame) {
   frame->addView(presetBrowser_);
   nameField_ = std::make_unique<NameField>(presetNameField_);
   presetInterface_.setNameField(nameField_.get());
+  presetInterface_.setDialogView(presetBrowser_);
 }
 
 void AnalyserEditor::buildSystemInfo(CFrame* frame) {
@@ -73,16 +78,28 @@ void AnalyserEditor::buildSystemPageAndStrips(CFrame* frame) {
   // 8. The System page's views inside its container.
   BuildSystemPage(pageContainers_[kPageSystem], &processor_, frame, &colorScheme_,
                   [this] { return updateSession_.productPage(); });
-  // 9. The three strips, one per display page.
+  // 9. The three strips, one per display page, on their plate (which the
+  // System page, without a strip, does not show).
+  stripPlate_ = new CView(kStripPlateRect);
+  stripPlate_->setBackground(GetBitmap("StripPlate.png"));
+  stripPlate_->setTransparency(true);
+  stripPlate_->setMouseEnabled(false);
+  frame->addView(stripPlate_);
   strips_ = StripControls();
   pageStrips_[kPageRuriz] = CreateRurizStrip(kControlStripRect, frame, &processor_, &colorScheme_, &strips_);
   pageStrips_[kPageSpectrum] = CreateSpectrumStrip(kControlStripRect, frame, &processor_, &colorScheme_, &strips_);
   pageStrips_[kPageStereofield] =
       CreateStereofieldStrip(kControlStripRect, frame, &processor_, &colorScheme_, &strips_);
+  // The side rail's list of what the analyser does now.
+  featureRail_ = new CFeatureRail(kFeatureRailRect);
+  frame->addView(featureRail_);
 }
 
 void AnalyserEditor::forgetLayoutViews() {
+  featureRail_ = nullptr;
+  stripPlate_ = nullptr;
   presetInterface_.setNameField(nullptr);
+  presetInterface_.setDialogView(nullptr);
   nameField_.reset();
   presetNameField_ = nullptr;
   presetBrowser_ = nullptr;

@@ -9,6 +9,7 @@
 #include "core/Shell.h"
 #include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/graphics/FontDesc.h"
+#include "gui_toolkit/views/DialogHost.h"
 #include "gui_toolkit/views/FileSelector.h"
 #include "gui_toolkit/views/Frame.h"
 
@@ -96,23 +97,23 @@ int32_t CContentLocationView::onMouseDown(ViewPoint& where, MouseButtons&) {
   if (Inside(openButtonRect_, where)) {
     openHighlight_ = 255;
     setDirty(true);
-    const std::vector<std::string> command = OpenCommand(GetContentLocation());
-    if (!command.empty()) Core::RunProcess(command);
+    const std::string folder = GetContentLocation();
+    RunForUser(this, OpenCommand(folder), "Preset Path", "No program could show the preset folder. It is:\n" + folder);
   } else if (Inside(selectButtonRect_, where)) {
     selectHighlight_ = 255;
     setDirty(true);
     CFileSelector selector(getFrame());
     selector.setInitialDirectory(GetContentLocation().c_str(), false);
-    if (selector.run(kFileSelectorFolder) > 0) {
-      std::vector<std::string> chosen;
-      selector.getSelectedFiles(chosen);
-      const std::string folder = chosen.empty() ? std::string() : ChosenFolder(chosen.front());
-      if (!folder.empty()) {
-        SetContentLocation(folder.c_str());
-        if (CFrame* frame = getFrame()) frame->notify(this, kNotifyPresetFolderChanged);
-        setDirty(true);
-      }
-    }
+    selector.runAsync(kFileSelectorFolder, [this](int32_t result, const std::string& chosen) {
+      const std::string folder = result > 0 ? ChosenFolder(chosen) : std::string();
+      if (folder.empty()) return;
+      SetContentLocation(folder.c_str());
+      if (GetContentLocation() != folder)
+        AskUser(this, Core::kMessageBoxStop, "Error!", nullptr,
+                "The preset folder could not be stored in the settings; it stays\n%s", GetContentLocation().c_str());
+      if (CFrame* frame = getFrame()) frame->notify(this, kNotifyPresetFolderChanged);
+      setDirty(true);
+    });
   }
   return kMouseDownHandled;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // CContentLocationView: the preset folder on the System page, under the title
-// "Preset Path", with two buttons: "Select..." runs the folder dialog and
-// makes the chosen folder the content location (announced to the other views
-// with kNotifyPresetFolderChanged, PresetStore.h); "Open..." shows the folder in the
-// desktop's file manager (xdg-open with the folder as its one argument, no
-// shell). A pressed button flashes and fades back over 26 drawings.
+// "Preset Path", with two buttons: "Select..." runs the folder dialog (in
+// the editor's window, without holding up the host) and makes the chosen
+// folder the content location (announced to the other views with
+// kNotifyPresetFolderChanged, PresetStore.h); "Open..." shows the folder in
+// the desktop's file manager (xdg-open with the folder as its one argument,
+// no shell); where that cannot be done, a message tells so and shows the
+// folder's path. A pressed button flashes and fades back over 26 drawings.
 //
 // The view keeps no copy of the folder: every drawing reads it again.
 //

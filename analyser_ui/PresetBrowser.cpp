@@ -7,6 +7,7 @@
 #include "core/Shell.h"
 #include "gui_toolkit/graphics/Bitmap.h"
 #include "gui_toolkit/views/ControlStyles.h"
+#include "gui_toolkit/views/DialogHost.h"
 #include "gui_toolkit/views/FileSelector.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/PlatformFrame.h"
@@ -59,12 +60,6 @@ void CPresetBrowser::clearSubmenus() {
   for (auto& s : submenus_)
     if (s->menu) s->menu->release();
   submenus_.clear();
-}
-
-void* CPresetBrowser::ownerWindow() const {
-  CFrame* frame = getFrame();
-  IFrame* platform = frame ? frame->getPlatformFrame() : nullptr;
-  return platform ? platform->getSystemWindow() : nullptr;
 }
 
 void CPresetBrowser::draw(CDrawContext* context) {
@@ -294,7 +289,7 @@ void CPresetBrowser::runAction(int32_t tag) {
   switch (tag) {
     case kPresetActionSave: savePreset(); break;
     case kPresetActionSaveAs: savePresetAs(); break;
-    case kPresetActionDelete: store_->deletePreset(store_->getCurrentIndex(), ownerWindow()); break;
+    case kPresetActionDelete: store_->deletePreset(store_->getCurrentIndex(), this); break;
     case kPresetActionRename:
       if (renameField_ && store_->getCurrentIndex() >= 0) {
         const ViewRect& r = renameField_->getViewSize();
@@ -308,13 +303,16 @@ void CPresetBrowser::runAction(int32_t tag) {
         renameEdit_ = field != nullptr ? field->editCount() : 0;
       }
       break;
-    case kPresetActionOpenFolder: Core::ShellOpen(store_->getPresetFolder()); break;
+    case kPresetActionOpenFolder:
+      OpenForUser(this, store_->getPresetFolder(), "Preset Folder", "No program could show the preset folder. It is:");
+      break;
     case kPresetActionFactory:
-      store_->restoreFactoryPresets(ownerWindow());
-      if (CFrame* frame = getFrame())
-        frame->notify(this, kNotifyPresetFolderChanged);
-      else
-        store_->notify(this, kNotifyPresetFolderChanged);
+      store_->restoreFactoryPresets(this, [this] {
+        if (CFrame* frame = getFrame())
+          frame->notify(this, kNotifyPresetFolderChanged);
+        else
+          store_->notify(this, kNotifyPresetFolderChanged);
+      });
       break;
     case kPresetActionDefaults: store_->loadDefaultSettings(); break;
     default: break;
@@ -333,8 +331,8 @@ void CPresetBrowser::nameFieldCommitted(const char* text) {
   if (!store_->renamePreset(text, &problem)) {
     // The preset keeps its name, and the name field shows it again.
     if (entry) store_->setCurrentPresetName(oldName.c_str());
-    Core::ShowMessageBox(ownerWindow(), Core::kMessageBoxStop, "Error!",
-                         "Some error occurred while renaming Preset!\n%s\n%s", text, problem.c_str());
+    AskUser(this, Core::kMessageBoxStop, "Error!", nullptr, "Some error occurred while renaming Preset!\n%s\n%s", text,
+            problem.c_str());
   }
   setDirty(true);
 }
@@ -344,25 +342,27 @@ void CPresetBrowser::saveTo(const std::string& target, bool addFolder, const std
   const std::string path = store_->presetPathFor(target.c_str(), addFolder);
   const std::string problem = store_->presetPathProblem(path.c_str());
   if (!problem.empty()) {
-    Core::ShowMessageBox(ownerWindow(), Core::kMessageBoxStop, "Error!",
-                         "Some error occurred while saving Preset!\n%s\n%s", path.c_str(), problem.c_str());
+    AskUser(this, Core::kMessageBoxStop, "Error!", nullptr, "Some error occurred while saving Preset!\n%s\n%s",
+            path.c_str(), problem.c_str());
     return;
   }
-  if (!store_->confirmOverwrite(path.c_str(), false, ownerWindow())) return;
-  store_->setCurrentPresetName(shownName.c_str());
-  if (!store_->writePresetFile(path.c_str(), false))
-    Core::ShowMessageBox(ownerWindow(), Core::kMessageBoxStop, "Error!", "Some error occurred while saving Preset!\n%s",
-                         path.c_str());
-  store_->selectPresetByName(path.c_str(), false);
-  setDirty(true);
+  store_->confirmOverwrite(path.c_str(), false, this, [this, path, shownName](bool agreed) {
+    if (!agreed) return;
+    store_->setCurrentPresetName(shownName.c_str());
+    if (!store_->writePresetFile(path.c_str(), false))
+      AskUser(this, Core::kMessageBoxStop, "Error!", nullptr, "Some error occurred while saving Preset!\n%s",
+              path.c_str());
+    store_->selectPresetByName(path.c_str(), false);
+    setDirty(true);
+  });
 }
 
 void CPresetBrowser::savePreset() {
   // The name the user sees in the preset name field.
   const std::string name = store_->getCurrentPresetName() ? store_->getCurrentPresetName() : "";
   if (!IsValidPresetName(name.c_str())) {
-    Core::ShowMessageBox(ownerWindow(), Core::kMessageBoxStop, "Error!", "Some error occurred while saving Preset!\n%s",
-                         name.c_str());
+    AskUser(this, Core::kMessageBoxStop, "Error!", nullptr, "Some error occurred while saving Preset!\n%s",
+            name.c_str());
     return;
   }
   const PresetEntry* entry = store_->getPresetEntry(store_->getCurrentIndex());
@@ -383,14 +383,13 @@ void CPresetBrowser::savePresetAs() {
   selector.setTitle("Save Preset as...");
   selector.setInitialDirectory(store_->getPresetFolder(), false);
   if (const char* proposed = store_->getCurrentPresetName()) selector.setDefaultFileName(proposed);
-  if (selector.run(kFileSelectorSave) != 1) return;
-  std::vector<std::string> chosen;
-  selector.getSelectedFiles(chosen);
-  if (chosen.empty() || chosen.front().empty()) return;
-  std::string path = chosen.front();
-  const std::string dotted = "." + extension;
-  if (!Core::PathHasExtension(path.c_str(), dotted.c_str())) path += dotted;
-  saveTo(path, false, PresetFileTitle(path));
+  selector.runAsync(kFileSelectorSave, [this, extension](int32_t result, const std::string& chosen) {
+    if (result != 1 || chosen.empty()) return;
+    std::string path = chosen;
+    const std::string dotted = "." + extension;
+    if (!Core::PathHasExtension(path.c_str(), dotted.c_str())) path += dotted;
+    saveTo(path, false, PresetFileTitle(path));
+  });
 }
 
 void CPresetBrowser::onPresetSelected(int32_t listIndex) {

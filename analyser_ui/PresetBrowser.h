@@ -14,10 +14,12 @@
 // when that same edit commits the new name (nameFieldCommitted): closing the
 // field without Return ends it, and a later edit of the field only changes
 // the shown name. A refused or failed rename or save says why. "Save Preset
-// as.." runs the desktop's save dialog. Everything done to presets goes
-// through the preset store.
+// as.." runs the save dialog (ours or the desktop's, in the editor's
+// window). Questions and dialogs do not hold up the GUI thread: what
+// follows an answer runs when the user gives it. Everything done to presets
+// goes through the preset store.
 //
-// Threads: GUI thread only; the pop-up menu and the dialog are modal.
+// Threads: GUI thread only; the pop-up menu is modal.
 
 #include <cstdint>
 #include <memory>
@@ -105,7 +107,6 @@ class CPresetBrowser : public CControl {
   void runAction(int32_t tag);
   void savePreset();
   void saveTo(const std::string& target, bool addFolder, const std::string& shownName);
-  void* ownerWindow() const;
   void clearSubmenus();
 
   IPresetBrowserInterface* store_;

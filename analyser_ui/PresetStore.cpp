@@ -14,6 +14,7 @@
 #include "core/DirectoryListing.h"
 #include "core/PathHelpers.h"
 #include "core/Shell.h"
+#include "gui_toolkit/views/DialogHost.h"
 
 namespace Gui {
 
@@ -118,7 +119,9 @@ void CPresetInterface::loadDefaultSettings() {}
 bool CPresetInterface::writePresetFile(const char*, bool) { return false; }
 void CPresetInterface::notify(void*, const char*) {}
 uint32_t CPresetInterface::getMenuOptions() { return 0; }
-void CPresetInterface::restoreFactoryPresets(void*) {}
+void CPresetInterface::restoreFactoryPresets(CView*, std::function<void()> then) {
+  if (then) then();
+}
 const char* CPresetInterface::presetExtension() { return "gorvaneFX"; }
 
 void CPresetInterface::makeCurrent(int index) {
@@ -136,23 +139,32 @@ std::string CPresetInterface::presetPathFor(const char* name, bool addFolder) {
   return path;
 }
 
-bool CPresetInterface::confirmOverwrite(const char* name, bool addFolder, void* owner) {
+void CPresetInterface::confirmOverwrite(const char* name, bool addFolder, CView* view, std::function<void(bool)> then) {
   const std::string path = presetPathFor(name, addFolder);
-  if (!Core::FileExists(path.c_str())) return true;
-  return Core::ShowMessageBox(owner, Core::kMessageBoxYesNo, "Preset Exists",
-                              "File \"%s\" alread Exists, overwrite ?\n(%s)", PresetFileTitle(path).c_str(),
-                              path.c_str());
+  if (!Core::FileExists(path.c_str())) {
+    if (then) then(true);
+    return;
+  }
+  AskUser(view, Core::kMessageBoxYesNo, "Preset Exists", std::move(then),
+          "File \"%s\" alread Exists, overwrite ?\n(%s)", PresetFileTitle(path).c_str(), path.c_str());
 }
 
-void CPresetInterface::deletePreset(int index, void* owner) {
+void CPresetInterface::deletePreset(int index, CView* view) {
   const PresetEntry* entry = getPresetEntry(index);
   if (!entry) return;
   const std::string path = entry->path;
-  if (Core::ShowMessageBox(owner, Core::kMessageBoxYesNo, "Warning!", "Do you really want to delete \"%s\" ?\n(%s)",
-                           PresetFileTitle(path).c_str(), path.c_str()))
-    unlink(path.c_str());
-  scanPresetFolder();
-  makeCurrent(-1);
+  AskUser(
+      view, Core::kMessageBoxYesNo, "Warning!",
+      [this, view, path](bool yes) {
+        if (yes && unlink(path.c_str()) != 0) {
+          const int error = errno;
+          AskUser(view, Core::kMessageBoxStop, "Error!", nullptr, "The preset could not be deleted:\n%s\n(%s)",
+                  path.c_str(), std::strerror(error));
+        }
+        scanPresetFolder();
+        makeCurrent(-1);
+      },
+      "Do you really want to delete \"%s\" ?\n(%s)", PresetFileTitle(path).c_str(), path.c_str());
 }
 
 bool CPresetInterface::renamePreset(const char* newName, std::string* problem) {
@@ -299,10 +311,10 @@ bool CSingleFXPresetInterface::loadPresetByIndex(int index) {
   return loadPresetFile(path.c_str());
 }
 
-bool CSingleFXPresetInterface::loadPresetFile(const char* path, void* owner) {
+bool CSingleFXPresetInterface::loadPresetFile(const char* path, CView* view) {
   if (!presetFile_.loadPresetFile(host_.presetPlugin(), path)) {
-    Core::ShowMessageBox(owner, Core::kMessageBoxStop, "Error!", "Some error occurred while loading Preset!\n%s",
-                         path ? path : "");
+    AskUser(view ? view : dialogView_, Core::kMessageBoxStop, "Error!", nullptr,
+            "Some error occurred while loading Preset!\n%s", path ? path : "");
     return false;
   }
   host_.parametersReplaced();
@@ -348,10 +360,30 @@ void CSingleFXPresetInterface::refreshPresetFolder() {
   scanPresetFolder();
 }
 
-void CSingleFXPresetInterface::restoreFactoryPresets(void* owner) {
-  if (!Core::ShowMessageBox(owner, Core::kMessageBoxOkCancel, "Warning", "%s",
-                            "This will overwrite all presets with the same name! Are you sure?"))
-    return;
+void CSingleFXPresetInterface::restoreFactoryPresets(CView* view, std::function<void()> then) {
+  AskUser(
+      view, Core::kMessageBoxOkCancel, "Warning",
+      [this, view, then](bool ok) {
+        if (ok) {
+          int32_t items = 0, failed = 0;
+          std::string firstFailure;
+          writeFactoryPresets(items, failed, firstFailure);
+          if (items == 0)
+            TellUser(view, "Restore Factory Presets", nullptr, "%s",
+                     "This version comes without factory presets, so no preset file was changed.");
+          else if (failed > 0)
+            AskUser(view, Core::kMessageBoxStop, "Error!", nullptr,
+                    "%d of %d factory presets could not be written, among them:\n%s", int(failed), int(items),
+                    firstFailure.c_str());
+        }
+        if (then) then();
+      },
+      "%s", "This will overwrite all presets with the same name! Are you sure?");
+}
+
+void CSingleFXPresetInterface::writeFactoryPresets(int32_t& items, int32_t& failed, std::string& firstFailure) {
+  items = failed = 0;
+  firstFailure.clear();
   const ResourcePackData pack = factoryPack_.data ? factoryPack_ : ImagePack();
   Resource2Reader reader(pack.data, pack.length);
   std::string folder = folder_;
@@ -361,15 +393,17 @@ void CSingleFXPresetInterface::restoreFactoryPresets(void* owner) {
     if (!record) continue;
     char name[sizeof(record->name) + 1] = {};
     std::memcpy(name, record->name, sizeof(record->name));
-    if (strncasecmp(name, "presets/", 8) != 0) continue;
-    if (!IsSafeRelativePath(name + 8) || folder.empty()) continue;  // never outside the folder
-    uint32_t length = 0;
-    void* bytes = reader.find(name, length);
-    if (!bytes) continue;
+    if (strncasecmp(name, "presets/", 8) != 0 || !IsSafeRelativePath(name + 8)) continue;  // never outside the folder
+    ++items;
     const std::string target = folder + (name + 8);
-    Core::CreateDirectoryPath(target.c_str());
-    Core::WriteWholeFile(target.c_str(), bytes, length);
-    reader.release(bytes);
+    bool written = false;
+    uint32_t length = 0;
+    if (void* bytes = folder.empty() ? nullptr : reader.find(name, length)) {
+      Core::CreateDirectoryPath(target.c_str());
+      written = Core::WriteWholeFile(target.c_str(), bytes, length) == 0;
+      reader.release(bytes);
+    }
+    if (!written && failed++ == 0) firstFailure = target;
   }
 }
 

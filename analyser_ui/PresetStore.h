@@ -23,6 +23,7 @@
 // may run on the thread that creates the plug-in); no lock.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ class IPluginBase;
 }
 
 namespace Gui {
+
+class CView;
 
 // One listed preset file.
 struct PresetEntry {
@@ -96,15 +99,25 @@ class IPresetBrowserInterface {
   virtual const char* getPresetFolder() = 0;
   virtual bool loadPresetByIndex(int index) = 0;
   virtual void loadDefaultSettings() = 0;
-  // owner: the native window that owns the question box (may be null).
-  virtual bool confirmOverwrite(const char* name, bool addFolder, void* owner) = 0;
+  // view: the control the request came from; its frame shows the question
+  // (none without a view or frame: Core's box). Questions do not hold up
+  // the caller: what follows the answer is a continuation, which runs when
+  // the user answers (at once when no question is needed).
+  //
+  // then(true) when no file is at the path or the user agrees to replace
+  // it.
+  virtual void confirmOverwrite(const char* name, bool addFolder, CView* view, std::function<void(bool)> then) = 0;
   virtual bool writePresetFile(const char* name, bool addFolder) = 0;
-  virtual void deletePreset(int index, void* owner) = 0;
+  // Asks, deletes on Yes (a failure is shown), then rescans and leaves no
+  // preset current, whatever the answer.
+  virtual void deletePreset(int index, CView* view) = 0;
   virtual void selectPresetByName(const char* name, bool addFolder) = 0;
   virtual void scanPresetFolder() = 0;
   virtual void notify(void* sender, const char* message) = 0;
   virtual uint32_t getMenuOptions() = 0;
-  virtual void restoreFactoryPresets(void* owner) = 0;
+  // Asks, writes the factory presets on OK (telling when there are none or
+  // a write failed); then runs after the answer either way.
+  virtual void restoreFactoryPresets(CView* view, std::function<void()> then) = 0;
   // The one path a save under name uses (question, write and selection):
   // folder + name when addFolder, the extension appended unless the path
   // already ends in it (with case).
@@ -144,14 +157,14 @@ class CPresetInterface : public IPresetBrowserInterface {
   const char* getPresetFolder() override;
   bool loadPresetByIndex(int index) override;
   void loadDefaultSettings() override;
-  bool confirmOverwrite(const char* name, bool addFolder, void* owner) override;
+  void confirmOverwrite(const char* name, bool addFolder, CView* view, std::function<void(bool)> then) override;
   bool writePresetFile(const char* name, bool addFolder) override;
-  void deletePreset(int index, void* owner) override;
+  void deletePreset(int index, CView* view) override;
   void selectPresetByName(const char* name, bool addFolder) override;
   void scanPresetFolder() override;
   void notify(void* sender, const char* message) override;
   uint32_t getMenuOptions() override;
-  void restoreFactoryPresets(void* owner) override;
+  void restoreFactoryPresets(CView* view, std::function<void()> then) override;
 
   virtual void setPresetFolder(const char* folder);
   virtual void clearPresetList();
@@ -168,6 +181,10 @@ class CPresetInterface : public IPresetBrowserInterface {
 
   void setNameField(IPresetNameField* field) { nameField_ = field; }
   IPresetNameField* nameField() const { return nameField_; }
+  // The view whose frame shows the boxes of calls that name none (a load
+  // error of loadPresetByIndex): the editor's preset browser while the
+  // editor is open.
+  void setDialogView(CView* view) { dialogView_ = view; }
   // The name field reports an edit: its text becomes the current name.
   void nameFieldEdited();
 
@@ -178,6 +195,7 @@ class CPresetInterface : public IPresetBrowserInterface {
   int currentIndex_ = -1;
   std::string currentPath_;
   IPresetNameField* nameField_ = nullptr;
+  CView* dialogView_ = nullptr;
 };
 
 class CSingleFXPresetInterface : public CPresetInterface {
@@ -194,17 +212,22 @@ class CSingleFXPresetInterface : public CPresetInterface {
   bool writePresetFile(const char* name, bool addFolder) override;
   void notify(void* sender, const char* message) override;
   uint32_t getMenuOptions() override;
-  void restoreFactoryPresets(void* owner) override;
+  void restoreFactoryPresets(CView* view, std::function<void()> then) override;
   bool listsFileName(const char* fileName, bool inSubfolder) override;
   const char* presetExtension() override { return kFileTypeExtension; }
 
   // Resolves the preset folder from the content location and rescans.
   void refreshPresetFolder();
   const char* getLoadedPresetName() { return presetFile_.getPresetName(); }
-  // Loads the file at path; on failure shows the load error box (owner) and
-  // leaves the plug-in as it was.
-  bool loadPresetFile(const char* path, void* owner = nullptr);
+  // Loads the file at path; on failure shows the load error box (through
+  // view, else the dialog view) and leaves the plug-in as it was.
+  bool loadPresetFile(const char* path, CView* view = nullptr);
   CSinglePresetFile& presetFile() { return presetFile_; }
+  // Writes the factory presets of the pack into the preset folder (what
+  // restoreFactoryPresets does on OK); the number of "presets/" items and
+  // of those that could not be written, the first failed target in
+  // firstFailure.
+  void writeFactoryPresets(int32_t& items, int32_t& failed, std::string& firstFailure);
 
   static constexpr const char* kFileTypeDescription = "Insert FX Preset";
   static constexpr const char* kFileTypeExtension = "fxPreset";

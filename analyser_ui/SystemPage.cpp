@@ -11,6 +11,7 @@
 #include "analysis/processor/AnalyserProcessor.h"
 #include "core/PathHelpers.h"
 #include "core/Shell.h"
+#include "gui_toolkit/views/DialogHost.h"
 #include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/graphics/FontDesc.h"
 #include "gui_toolkit/graphics/Graphics2D.h"
@@ -161,12 +162,21 @@ std::string CSystemPage::updateAddress() const {
 
 int32_t CSystemPage::onMouseUp(ViewPoint&, MouseButtons&) {
   if (updatePressed_) {
-    Core::ShellOpen(updateAddress().c_str());
     updatePressed_ = false;
+    OpenForUser(this, updateAddress(), "Update", "No web browser could show the product page. It is:");
   }
   if (supportPressed_) {
-    writeSupportReport();
     supportPressed_ = false;
+    const std::string written = writeSupportReport();
+    if (!written.empty()) {
+      TellUser(this, "Support", nullptr, "The support report was written to:\n%s", written.c_str());
+    } else {
+      char desktop[2048] = {};
+      Core::GetSpecialFolderPathForwardSlashes(desktop, Core::kSpecialFolderDesktop, nullptr);
+      AskUser(this, Core::kMessageBoxStop, "Error!", nullptr,
+              "The support report could not be written to the desktop folder:\n%s",
+              desktop[0] ? desktop : "(no desktop folder is known)");
+    }
   }
   return 0;
 }

@@ -6,7 +6,9 @@
 // (the analysis worker thread on or off, stored in the setting "THREADING";
 // a left click on its box or on its label toggles it),
 // and two push buttons acted on at mouse-up: "Update" opens the product's
-// web page, "Support" writes the support report with a product block. Its
+// web page, "Support" writes the support report with a product block and
+// tells where it wrote it; where either cannot be done, a message says so
+// (with the page's address, or why the report is missing). Its
 // constructor also builds the preset path view (CContentLocationView) into
 // the page's container, under the page view.
 //

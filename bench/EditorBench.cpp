@@ -18,8 +18,9 @@
 //   median_ms and p99_ms the GUI thread's CPU clock over it, cpu_all_ms the
 //   median of the process's CPU clock over it (all threads: GUI, render
 //   pool; the analysis is inline and idle then): the CPU of a whole frame.
-//   With a window also push_ms (CPU of copying the whole frame to the
-//   window). On a shared machine the wall time includes waiting for a core.
+//   With a window also push_ms (CPU of presenting the whole frame to the
+//   window: with MIT-SHM only the request, the frame draws into the
+//   window's shared picture). On a shared machine the wall time includes waiting for a core.
 // BM_GuiThread/page:<page>/rate:<Hz>/block:<frames>: the editor open, the
 //   audio thread feeding host blocks at real-time pace, the GUI thread
 //   ticking the framework's idle list every millisecond (the host's idle

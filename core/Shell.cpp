@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/PathHelpers.h"
 #include "core/TextConversion.h"
 #include "platform/AsyncMessageBox.h"
+#include "platform/DialogPresenter.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/UserDirs.h"
@@ -59,11 +61,36 @@ std::string SpecialFolder(int kind) {
 
 bool IsWebAddress(const char* t) { return strncasecmp(t, "http://", 7) == 0 || strncasecmp(t, "https://", 8) == 0; }
 
-Platform::MessageBoxRequest KindRequest(void* ownerWindow, int kind, const char* title, const std::string& text) {
+// The presenter that shows boxes for the owner window, when no scripted
+// handler takes them first.
+Platform::IDialogPresenter* PresenterOf(void* ownerWindow) {
+  if (Platform::CurrentMessageBoxHandler()) return nullptr;
+  return Platform::DialogPresenterFor(uint64_t(reinterpret_cast<uintptr_t>(ownerWindow)));
+}
+
+// The answer of a presented box, shared by the box and the presenter's
+// continuation. The continuation holds the guard: when the presenter drops
+// it unanswered, the box learns so.
+constexpr int kAnswerWaiting = -3;
+constexpr int kAnswerDropped = -4;
+struct PresentedAnswer {
+  int value = kAnswerWaiting;
+};
+struct DropGuard {
+  std::shared_ptr<PresentedAnswer> answer;
+  ~DropGuard() {
+    if (answer && answer->value == kAnswerWaiting) answer->value = kAnswerDropped;
+  }
+};
+
+}  // namespace
+
+Platform::MessageBoxRequest MessageBoxRequestOf(void* ownerWindow, int kind, const char* title, const std::string& text,
+                                                size_t maxTextBytes) {
   Platform::MessageBoxRequest r;
   r.ownerWindow = uint64_t(reinterpret_cast<uintptr_t>(ownerWindow));
   r.title = CutText(title, SIZE_MAX, 255);
-  r.text = CutText(text.c_str(), 255, SIZE_MAX);
+  r.text = CutText(text.c_str(), maxTextBytes, SIZE_MAX);
   switch (kind) {
     case kMessageBoxOkCancel:
       r.icon = Platform::MessageIcon::kWarning;
@@ -81,7 +108,10 @@ Platform::MessageBoxRequest KindRequest(void* ownerWindow, int kind, const char*
   return r;
 }
 
-}  // namespace
+bool MessageBoxKindAnswer(int kind, int answer) {
+  if (kind == kMessageBoxOkCancel || kind == kMessageBoxYesNo) return answer == 0;
+  return true;
+}
 
 bool RunProcess(const char* commandLine) { return RunProcess(Platform::SplitCommandLine(commandLine)); }
 
@@ -92,26 +122,62 @@ struct CAsyncMessageBox::Impl {
   int kind = kMessageBoxStop;
   bool started = false;
   bool shown = false;
+  // Shown by the owner window's presenter.
+  std::shared_ptr<PresentedAnswer> presented;
+  uint64_t owner = 0;
+  uint64_t ticket = 0;
+  // Takes a presented box down unanswered.
+  void dismiss() {
+    if (!presented || presented->value != kAnswerWaiting) return;
+    if (Platform::IDialogPresenter* p = Platform::DialogPresenterFor(owner)) p->dismiss(ticket);
+    presented->value = kAnswerDropped;
+  }
 };
 
 CAsyncMessageBox::CAsyncMessageBox() : impl_(new Impl) {}
 
-CAsyncMessageBox::~CAsyncMessageBox() { delete impl_; }
+CAsyncMessageBox::~CAsyncMessageBox() {
+  impl_->dismiss();
+  delete impl_;
+}
 
 bool CAsyncMessageBox::start(void* ownerWindow, int kind, const char* title, const char* format, ...) {
   va_list args;
   va_start(args, format);
   const std::string text = FormatText(256, format, args);
   va_end(args);
+  impl_->dismiss();
+  impl_->presented.reset();
   impl_->kind = kind;
   impl_->started = true;
-  impl_->shown = impl_->box.start(KindRequest(ownerWindow, kind, title, text));
+  const Platform::MessageBoxRequest request = MessageBoxRequestOf(ownerWindow, kind, title, text);
+  if (Platform::IDialogPresenter* presenter = PresenterOf(ownerWindow)) {
+    impl_->box.cancel();
+    auto answer = std::make_shared<PresentedAnswer>();
+    auto guard = std::make_shared<DropGuard>();
+    guard->answer = answer;
+    const uint64_t ticket = presenter->presentMessageBox(request, [guard](int a) { guard->answer->value = a; });
+    if (ticket != 0) {
+      impl_->presented = answer;
+      impl_->owner = request.ownerWindow;
+      impl_->ticket = ticket;
+      impl_->shown = true;
+      return true;
+    }
+  }
+  impl_->shown = impl_->box.start(request);
   return impl_->shown;
 }
 
 int CAsyncMessageBox::poll() {
   if (!impl_->started) return kNoAnswer;
   if (!impl_->shown) return kNo;
+  if (impl_->presented) {
+    const int value = impl_->presented->value;
+    if (value == kAnswerWaiting) return kPending;
+    if (value == kAnswerDropped) return kNoAnswer;
+    return MessageBoxKindAnswer(impl_->kind, value) ? kYes : kNo;
+  }
   const int answer = impl_->box.poll();
   if (answer == Platform::PendingMessageBox::kPending) return kPending;
   if (impl_->kind == kMessageBoxStop) return kYes;
@@ -119,6 +185,10 @@ int CAsyncMessageBox::poll() {
 }
 
 void CAsyncMessageBox::cancel() {
+  if (impl_->presented && impl_->presented->value == kAnswerWaiting) {
+    impl_->dismiss();
+    impl_->started = false;
+  }
   if (impl_->box.isOpen()) {
     impl_->box.cancel();
     impl_->started = false;
@@ -135,9 +205,8 @@ bool ShowMessageBox(void* ownerWindow, int kind, const char* title, const char* 
   const std::string text = FormatText(256, format, args);
   va_end(args);
 
-  const int answer = Platform::ShowMessageBoxRequest(KindRequest(ownerWindow, kind, title, text));
-  if (kind == kMessageBoxOkCancel || kind == kMessageBoxYesNo) return answer == 0;
-  return true;
+  return MessageBoxKindAnswer(kind,
+                              Platform::ShowMessageBoxRequest(MessageBoxRequestOf(ownerWindow, kind, title, text)));
 }
 
 int MessageBoxWithButtons(uint32_t flags, const char* captions, const char* title, const char* format, ...) {
@@ -192,22 +261,27 @@ void GetSpecialFolderPathForwardSlashes(OutText out, int kind, const char* suffi
   CopyTextOut(out, path);
 }
 
-bool ShellOpen(const char* target) {
-  if (!target || !*target) return false;
+std::vector<std::string> ShellOpenCommand(const char* target) {
+  if (!target || !*target) return {};
   for (const char* p = target; *p; ++p)
-    if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return false;
+    if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return {};
   std::string argument;
   if (IsWebAddress(target)) {
     argument = target;
   } else {
     struct stat st {};
-    if (stat(target, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (stat(target, &st) != 0 || !S_ISDIR(st.st_mode)) return {};
     char* absolute = realpath(target, nullptr);  // never starts with '-': not taken for an option
-    if (!absolute) return false;
+    if (!absolute) return {};
     argument = absolute;
     std::free(absolute);
   }
-  return Platform::SpawnDetached({"xdg-open", argument}) > 0;
+  return {"xdg-open", argument};
+}
+
+bool ShellOpen(const char* target) {
+  const std::vector<std::string> command = ShellOpenCommand(target);
+  return !command.empty() && Platform::SpawnDetached(command) > 0;
 }
 
 bool IsUserAdmin(OutText outUserName) {

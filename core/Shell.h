@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/OutBuffer.h"
+#include "platform/MessageBox.h"
 
 namespace Core {
 
@@ -49,8 +50,19 @@ bool RunProcess(const std::vector<std::string>& argv);
 // it.
 bool ShowMessageBox(void* ownerWindow, int kind, const char* title, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+// The request ShowMessageBox hands the box handler for a box of that kind
+// (buttons, icon, the title cut to 255 UTF-16 units, the text to
+// maxTextBytes bytes), and what it answers for the index of the chosen
+// button (-1: closed). For callers that show the same boxes elsewhere (the
+// editor's own dialogs).
+Platform::MessageBoxRequest MessageBoxRequestOf(void* ownerWindow, int kind, const char* title, const std::string& text,
+                                                size_t maxTextBytes = 255);
+bool MessageBoxKindAnswer(int kind, int answer);
+
 // A box of the same kinds and texts that does not hold up its caller: start
 // it, then poll it (on the GUI thread's idle tick) until it is answered.
+// With a presenter for the owner window the box is shown there; a box the
+// presenter drops (its window closed) answers kNoAnswer.
 // Thread contract: one owner thread; the destructor ends an open box.
 class CAsyncMessageBox {
  public:
@@ -70,7 +82,8 @@ class CAsyncMessageBox {
   bool start(void* ownerWindow, int kind, const char* title, const char* format, ...)
       __attribute__((format(printf, 5, 6)));
   int poll();
-  // Ends an open box by its process id: it then answers kNoAnswer.
+  // Ends an open box (by its process id, or through its presenter): it then
+  // answers kNoAnswer.
   void cancel();
   bool isPending();
   // The process id of an open box shown by a program; -1 otherwise.
@@ -99,6 +112,9 @@ void GetSpecialFolderPathForwardSlashes(OutText out, int kind, const char* suffi
 // xdg-open. Anything else (files, other schemes, texts with control
 // characters) is refused. True when xdg-open was started.
 bool ShellOpen(const char* target);
+// The argument vector ShellOpen starts for the target; empty when the target
+// is refused.
+std::vector<std::string> ShellOpenCommand(const char* target);
 
 // True when the effective user is root; the user's name goes into
 // outUserName when given.

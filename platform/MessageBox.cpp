@@ -12,22 +12,31 @@ namespace {
 std::mutex gHandlerMutex;
 MessageBoxHandler gHandler;
 
-// kdialog decides by itself whether a text is rich text; hand it rich text
-// that we escaped, so that it always shows the characters as they are.
-std::string PlainAsRichText(const std::string& text) {
-  std::string out = "<qt>";
+// Text as markup that shows its characters as they are; line ends as
+// breaks when asked.
+std::string EscapeMarkup(const std::string& text, bool breaks) {
+  std::string out;
   for (char c : text) {
     switch (c) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '&': out += "&amp;"; break;
       case '"': out += "&quot;"; break;
-      case '\n': out += "<br>"; break;
+      case '\n':
+        if (breaks) {
+          out += "<br>";
+          break;
+        }
+        [[fallthrough]];
       default: out.push_back(c);
     }
   }
-  return out + "</qt>";
+  return out;
 }
+
+// kdialog decides by itself whether a text is rich text; hand it rich text
+// that we escaped, so that it always shows the characters as they are.
+std::string PlainAsRichText(const std::string& text) { return "<qt>" + EscapeMarkup(text, true) + "</qt>"; }
 
 const char* ZenityIcon(MessageIcon icon) {
   switch (icon) {
@@ -116,30 +125,55 @@ std::vector<std::string> KdialogArguments(const MessageBoxRequest& r) {
   return a;
 }
 
+int MessageBoxAnswerOfProgram(bool zenity, const MessageBoxRequest& r, int exitCode, const std::string& output) {
+  const size_t buttons = r.buttons.empty() ? 1 : r.buttons.size();
+  if (exitCode == 0) return 0;
+  if (zenity) {
+    if (buttons >= 3 && exitCode == 1) {
+      std::string out = output;
+      while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+      if (out == Label(r, 2, "Cancel")) return 2;
+    }
+    // zenity answers 1 both for the second button and for closing the box.
+    return buttons >= 2 && exitCode == 1 ? 1 : -1;
+  }
+  if (buttons >= 2 && exitCode == 1) return 1;
+  if (buttons >= 3 && exitCode == 2) return 2;
+  return -1;
+}
+
 int DefaultMessageBoxHandler(const MessageBoxRequest& r) {
   if (!HaveDisplay()) return -1;
   const size_t buttons = r.buttons.empty() ? 1 : r.buttons.size();
   if (ProgramInPath("zenity")) {
     const ProcessResult p = RunAndWait(ZenityArguments(r), buttons >= 3);
-    if (!p.started) return -1;
-    if (p.exitCode == 0) return 0;
-    if (buttons >= 3 && p.exitCode == 1) {
-      std::string out = p.output;
-      while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-      if (out == Label(r, 2, "Cancel")) return 2;
-    }
-    // zenity answers 1 both for the second button and for closing the box.
-    return buttons >= 2 && p.exitCode == 1 ? 1 : -1;
+    return p.started ? MessageBoxAnswerOfProgram(true, r, p.exitCode, p.output) : -1;
   }
   if (ProgramInPath("kdialog")) {
     const ProcessResult p = RunAndWait(KdialogArguments(r), false);
-    if (!p.started) return -1;
-    if (p.exitCode == 0) return 0;
-    if (buttons >= 2 && p.exitCode == 1) return 1;
-    if (buttons >= 3 && p.exitCode == 2) return 2;
-    return -1;
+    return p.started ? MessageBoxAnswerOfProgram(false, r, p.exitCode, p.output) : -1;
   }
   return -1;
+}
+
+std::vector<std::string> ZenityEntryArguments(const std::string& title, const std::string& text,
+                                              const std::string& initial, uint64_t ownerWindow) {
+  // zenity reads an entry's text as markup: ours is escaped.
+  std::vector<std::string> a = {"zenity", "--entry", "--title=" + title, "--text=" + EscapeMarkup(text, false),
+                                "--entry-text=" + initial};
+  if (const uint64_t owner = ResolveDialogOwner(ownerWindow)) a.push_back("--attach=" + std::to_string(owner));
+  return a;
+}
+
+std::vector<std::string> KdialogEntryArguments(const std::string& title, const std::string& text,
+                                               const std::string& initial, uint64_t ownerWindow) {
+  std::vector<std::string> a = {"kdialog", "--title", title};
+  if (const uint64_t owner = ResolveDialogOwner(ownerWindow)) {
+    a.push_back("--attach");
+    a.push_back(std::to_string(owner));
+  }
+  a.insert(a.end(), {"--inputbox", PlainAsRichText(text), initial});
+  return a;
 }
 
 }  // namespace Platform

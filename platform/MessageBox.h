@@ -42,5 +42,16 @@ MessageBoxHandler CurrentMessageBoxHandler();
 std::vector<std::string> ZenityArguments(const MessageBoxRequest& request);
 std::vector<std::string> KdialogArguments(const MessageBoxRequest& request);
 int DefaultMessageBoxHandler(const MessageBoxRequest& request);
+// The answer (as a handler gives it) of a box that zenity (or kdialog)
+// showed and ended with exitCode, having written output.
+int MessageBoxAnswerOfProgram(bool zenity, const MessageBoxRequest& request, int exitCode, const std::string& output);
+
+// A one-line question (title, text above the field, the field's first
+// text) as zenity and kdialog ask it; owner as for a box. The typed text is
+// the program's output (one line), exit status 0 for OK.
+std::vector<std::string> ZenityEntryArguments(const std::string& title, const std::string& text,
+                                              const std::string& initial, uint64_t ownerWindow);
+std::vector<std::string> KdialogEntryArguments(const std::string& title, const std::string& text,
+                                               const std::string& initial, uint64_t ownerWindow);
 
 }  // namespace Platform

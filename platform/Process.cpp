@@ -191,6 +191,55 @@ void EndChild(pid_t pid) {
   TheReaper().add(pid);
 }
 
+bool PolledChild::start(const std::vector<std::string>& argv, bool captureOutput) {
+  end();
+  exitCode_ = -1;
+  output_.clear();
+  int pipeFds[2] = {-1, -1};
+  if (captureOutput && pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  pid_ = Spawn(argv, pipeFds[1]);
+  if (pipeFds[1] >= 0) close(pipeFds[1]);
+  outputFd_ = pipeFds[0];
+  if (pid_ <= 0) {
+    pid_ = -1;
+    closeOutput();
+    return false;
+  }
+  return true;
+}
+
+bool PolledChild::poll() {
+  if (pid_ <= 0) return true;
+  if (outputFd_ >= 0 && !ReadAvailable(outputFd_, output_)) closeOutput();
+  if (!PollChild(pid_, exitCode_)) return false;
+  // What the child wrote before it ended; a grandchild that keeps the pipe
+  // open cannot hold us.
+  if (outputFd_ >= 0) ReadAvailable(outputFd_, output_);
+  closeOutput();
+  if (output_.size() > kMaxOutput) output_.resize(kMaxOutput);
+  pid_ = -1;
+  return true;
+}
+
+void PolledChild::end() {
+  closeOutput();
+  if (pid_ <= 0) return;
+  EndChild(pid_);
+  pid_ = -1;
+}
+
+void PolledChild::release() {
+  closeOutput();
+  if (pid_ <= 0) return;
+  TheReaper().add(pid_);
+  pid_ = -1;
+}
+
+void PolledChild::closeOutput() {
+  if (outputFd_ >= 0) close(outputFd_);
+  outputFd_ = -1;
+}
+
 ProcessResult RunAndWait(const std::vector<std::string>& argv, bool captureOutput) {
   ProcessResult result;
   int pipeFds[2] = {-1, -1};

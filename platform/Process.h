@@ -39,6 +39,43 @@ pid_t SpawnChild(const std::vector<std::string>& argv);
 bool PollChild(pid_t pid, int& exitCode);
 void EndChild(pid_t pid);
 
+// A child the caller polls (on its GUI thread's idle tick, say) instead of
+// waiting for it: its end and, when asked for, its standard output (at
+// most 64 KiB kept). Nothing here blocks.
+//
+// Ownership: a child still running when the object goes (or is started
+// again) is stopped with SIGTERM unless it was released; either way it is
+// handed to the reaper. One owner thread.
+class PolledChild {
+ public:
+  PolledChild() = default;
+  ~PolledChild() { end(); }
+  PolledChild(const PolledChild&) = delete;
+  PolledChild& operator=(const PolledChild&) = delete;
+
+  // False when the program cannot be started.
+  bool start(const std::vector<std::string>& argv, bool captureOutput);
+  // True once the child has ended (and after a failed start); exitCode()
+  // and output() are final then.
+  bool poll();
+  bool running() const { return pid_ > 0; }
+  pid_t processId() const { return pid_; }
+  // The exit status, -1 when it did not exit normally or never ran.
+  int exitCode() const { return exitCode_; }
+  const std::string& output() const { return output_; }
+  // Stops a running child (SIGTERM) and hands it to the reaper.
+  void end();
+  // Lets a running child go on by itself; the reaper collects it.
+  void release();
+
+ private:
+  void closeOutput();
+  pid_t pid_ = -1;
+  int outputFd_ = -1;
+  int exitCode_ = -1;
+  std::string output_;
+};
+
 // True when an executable of that name is found in PATH.
 bool ProgramInPath(const char* name);
 

@@ -54,6 +54,13 @@ class PresetStoreTest : public ::testing::Test {
       if (store_.getPresetName(i) == title) return i;
     return -1;
   }
+  // The overwrite question's answer (the scripted boxes answer at once).
+  bool confirmed(const char* name, bool addFolder) {
+    int answer = -1;
+    store_.confirmOverwrite(name, addFolder, nullptr, [&](bool yes) { answer = yes; });
+    EXPECT_NE(answer, -1) << "answered at once";
+    return answer == 1;
+  }
 
   ZovStub::StubPlugin plugin_;
   Host host_;
@@ -143,11 +150,11 @@ TEST_F(PresetStoreTest, OverwriteQuestionWriteAndSelectionShareOnePath) {
   EXPECT_EQ(store_.presetPathFor("X", true), folder_.path() + "X.fxPreset");
   EXPECT_EQ(store_.presetPathFor("X.fxPreset", true), folder_.path() + "X.fxPreset");
   EXPECT_EQ(store_.presetPathFor("/p/X.FXPRESET", false), "/p/X.FXPRESET.fxPreset");
-  EXPECT_TRUE(store_.confirmOverwrite("New", true, nullptr));  // nothing there: no question
+  EXPECT_TRUE(confirmed("New", true));  // nothing there: no question
   EXPECT_TRUE(boxes_.shown.empty());
   preset("Old.fxPreset");
   boxes_.answers = {1};
-  EXPECT_FALSE(store_.confirmOverwrite("Old.fxPreset", true, nullptr));
+  EXPECT_FALSE(confirmed("Old.fxPreset", true));
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].title, "Preset Exists");
   EXPECT_EQ(boxes_.shown[0].text, "File \"Old\" alread Exists, overwrite ?\n(" + folder_.path() + "Old.fxPreset)");
@@ -270,10 +277,10 @@ TEST_F(PresetStoreTest, FactoryPresetsStayInsideTheFolder) {
   const std::string sub = folder_.path() + "inner/";
   factory.setPresetFolder(sub.c_str());
   boxes_.answers = {1};  // Cancel
-  factory.restoreFactoryPresets(nullptr);
+  factory.restoreFactoryPresets(nullptr, nullptr);
   EXPECT_FALSE(std::filesystem::exists(sub + "Factory.fxPreset"));
   boxes_.answers = {0};  // OK
-  factory.restoreFactoryPresets(nullptr);
+  factory.restoreFactoryPresets(nullptr, nullptr);
   EXPECT_EQ(boxes_.shown.back().text, "This will overwrite all presets with the same name! Are you sure?");
   EXPECT_EQ(ReadFile(sub + "Factory.fxPreset"), body);
   EXPECT_EQ(ReadFile(sub + "Keys/Piano.fxPreset"), body);

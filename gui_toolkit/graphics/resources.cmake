@@ -33,9 +33,10 @@ add_custom_command(
   DEPENDS zov_pack ${ZOV_FONT_REGULAR} ${ZOV_FONT_BOLD}
   COMMENT "Packing the fonts")
 
-# The image pack: the editor's 16 images, drawn by our artwork tool.
+# The image pack: the editor's 17 images, drawn by our artwork tool (which
+# also writes where the background's texts are, for the contrast test).
 set(ZOV_IMAGE_NAMES
-  ArrowDownBig.png ArrowLeftBig.png ArrowRightBig.png Background.png
+  ArrowDownBig.png ArrowLeftBig.png ArrowRightBig.png Background.png StripPlate.png
   ButtonDedaz.png ButtonSpectrum.png ButtonStereofield.png ButtonSystem.png
   NormalDial.png NormalDialBG.png NormalDialLedRing.png
   OnOff_Button.png OnOff_ButtonGreen.png OnOff_ButtonOrange.png
@@ -48,8 +49,9 @@ foreach(name ${ZOV_IMAGE_NAMES})
   list(APPEND ZOV_IMAGE_FILES ${ZOV_IMAGE_DIR}/${name})
   list(APPEND ZOV_IMAGE_ITEMS ${name}=${ZOV_IMAGE_DIR}/${name})
 endforeach()
+set(ZOV_BACKGROUND_TEXTS ${ZOV_IMAGE_DIR}/BackgroundTexts.txt CACHE INTERNAL "")
 add_custom_command(
-  OUTPUT ${ZOV_IMAGE_FILES}
+  OUTPUT ${ZOV_IMAGE_FILES} ${ZOV_BACKGROUND_TEXTS}
   COMMAND $<TARGET_FILE:zov_artwork> ${ZOV_IMAGE_DIR} ${ZOV_FONT_REGULAR} ${ZOV_FONT_BOLD}
   DEPENDS zov_artwork ${ZOV_FONT_REGULAR} ${ZOV_FONT_BOLD}
   COMMENT "Drawing the editor's images")

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui_toolkit/views/DialogHost.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/TimerService.h"
 #include "plugin_framework/IdleList.h"
@@ -29,6 +30,7 @@ void EditorBase::open(void* parentWindow) {
     Core::ScopedLock guard(lock_);
     frame_ = frame;
   }
+  dialogHost_ = std::make_unique<CDialogHost>(frame);
   createViews(frame);
   parentWindow_ = parentWindow;
   open_.store(true, std::memory_order_release);
@@ -41,6 +43,8 @@ void EditorBase::close() {
   Framework::IdleList::instance().remove(this);
   {
     Core::ScopedLock guard(lock_);
+    // What the host still shows or has waiting goes first, unanswered.
+    dialogHost_.reset();
     CFrame* frame = frame_;
     open_.store(false, std::memory_order_release);
     parentWindow_ = nullptr;
@@ -125,6 +129,7 @@ void EditorBase::idle() {
   // with nothing to present costs two atomic reads here.
   if (frame_ != nullptr) frame_->presentIfDue();
   onIdle();
+  if (dialogHost_) dialogHost_->idle();
   lock_.leave();
   TimerService::instance().poll();
 }

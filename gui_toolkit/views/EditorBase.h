@@ -27,8 +27,13 @@
 //   - Lock order: idle-list lock, editor lock, frame list lock. The timer
 //     service is polled from idle after the editor lock is left.
 //   - GUI scale is 1.0; window pixels = frame coordinates x scale.
+//
+// Each open frame has a dialog host (DialogHost.h): made with the frame,
+// idled after onIdle, dropped (with whatever it still shows) before the
+// frame.
 #include <atomic>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "core/CriticalSectionLock.h"
@@ -38,6 +43,7 @@
 namespace Gui {
 
 class CBitmap;
+class CDialogHost;
 class CFrame;
 class CView;
 
@@ -101,6 +107,8 @@ class EditorBase : public Framework::IIdleEditor {
   ViewRect& toWindowRect(ViewRect& out, ViewRect& in) const;
 
   CFrame* getFrame() const { return frame_; }
+  // The boxes and dialogs of the open frame (null while closed).
+  CDialogHost* getDialogHost() const { return dialogHost_.get(); }
   void* getParentWindow() const { return parentWindow_; }
   Framework::IPluginBase* getPlugin() const { return plugin_; }
   double getGuiScale() const { return guiScale_; }
@@ -122,6 +130,7 @@ class EditorBase : public Framework::IIdleEditor {
   ViewRect windowRect_;
   ViewRect frameRect_;
   CFrame* frame_ = nullptr;
+  std::unique_ptr<CDialogHost> dialogHost_;
   void* parentWindow_ = nullptr;
   // Between open and close (the parent window may be null when headless).
   std::atomic<bool> open_{false};

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "gui_toolkit/views/DialogHost.h"
 #include "gui_toolkit/views/Frame.h"
 #include "platform/ModalWait.h"
 #include "platform/Process.h"
@@ -56,16 +57,16 @@ std::string KdialogFilter(const std::vector<FileType>& types) {
   return filter;
 }
 
+}  // namespace
+
 // The chosen path out of the program's output: one line, its newline
 // dropped; only an absolute path counts.
-bool ChosenPath(const FileDialogAnswer& a, std::string& path) {
+bool ChosenPathOf(const FileDialogAnswer& a, std::string& path) {
   if (!a.started || a.exitCode != 0) return false;
   path = a.output;
   if (!path.empty() && path.back() == '\n') path.pop_back();
   return !path.empty() && path[0] == '/';
 }
-
-}  // namespace
 
 FileType::FileType(const char* description, const char* extension, const char* second)
     : description_(Text(description)) {
@@ -136,7 +137,7 @@ std::string CFileSelector::startFolder() const {
   // With the start flag set, or before the first result, a run starts in
   // the initial directory; an empty initial directory lets the dialog choose.
   if (initialDirectory_.empty()) return "";
-  return startInInitialDirectory_ || lastDirectory_.empty() ? initialDirectory_ : lastDirectory_;
+  return startInInitialDirectory_ || lastDirectory_->empty() ? initialDirectory_ : *lastDirectory_;
 }
 
 FileDialogRequest CFileSelector::buildRequest(int32_t mode) const {
@@ -180,8 +181,8 @@ FileDialogRequest CFileSelector::buildRequest(int32_t mode) const {
 int32_t CFileSelector::run(int32_t mode) {
   selected_.clear();
   const FileDialogRequest request = buildRequest(mode);
-  if (request.mode != kFileSelectorFolder && (startInInitialDirectory_ || lastDirectory_.empty()))
-    lastDirectory_ = initialDirectory_;
+  if (request.mode != kFileSelectorFolder && (startInInitialDirectory_ || lastDirectory_->empty()))
+    *lastDirectory_ = initialDirectory_;
   FileDialogRunner runner;
   {
     std::lock_guard<std::mutex> l(gRunnerMutex);
@@ -189,10 +190,41 @@ int32_t CFileSelector::run(int32_t mode) {
   }
   const FileDialogAnswer answer = runner ? runner(request) : RunFileDialogProgram(request);
   std::string path;
-  if (!ChosenPath(answer, path)) return 0;
+  if (!ChosenPathOf(answer, path)) return 0;
   selected_.push_back(path);
-  if (request.mode != kFileSelectorFolder) lastDirectory_ = path.substr(0, path.rfind('/') + 1);
+  if (request.mode != kFileSelectorFolder) *lastDirectory_ = path.substr(0, path.rfind('/') + 1);
   return 1;
+}
+
+void CFileSelector::runAsync(int32_t mode, Done done) {
+  bool scripted = false;
+  {
+    std::lock_guard<std::mutex> l(gRunnerMutex);
+    scripted = static_cast<bool>(gRunner);
+  }
+  CDialogHost* host = scripted ? nullptr : CDialogHost::of(frame_);
+  if (host == nullptr) {
+    const int32_t result = run(mode);
+    if (done) done(result, result == 1 && !selected_.empty() ? selected_.front() : std::string());
+    return;
+  }
+  selected_.clear();
+  const FileDialogRequest programs = buildRequest(mode);
+  FileChooserSpec spec;
+  spec.mode = programs.mode == kFileSelectorSave     ? FileChooserSpec::Mode::kSave
+              : programs.mode == kFileSelectorFolder ? FileChooserSpec::Mode::kFolder
+                                                     : FileChooserSpec::Mode::kOpen;
+  spec.title = programs.mode == kFileSelectorFolder ? std::string(kFolderTitle) : title_;
+  spec.folder = programs.mode == kFileSelectorFolder ? initialDirectory_ : startFolder();
+  spec.defaultName = defaultFileName_;
+  spec.types = types_;
+  if (programs.mode != kFileSelectorFolder && (startInInitialDirectory_ || lastDirectory_->empty()))
+    *lastDirectory_ = initialDirectory_;
+  const bool folder = programs.mode == kFileSelectorFolder;
+  host->chooseFile(spec, programs, [done, last = lastDirectory_, folder](const std::string& path) {
+    if (!path.empty() && !folder) *last = path.substr(0, path.rfind('/') + 1);
+    if (done) done(path.empty() ? 0 : 1, path);
+  });
 }
 
 // The host's window the frame was made in (an X11 window id in the

@@ -22,6 +22,7 @@
 // serviced while it waits).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,9 @@ FileDialogRunner SetFileDialogRunner(FileDialogRunner runner);
 // The default: zenity, else kdialog, else not started; nothing without a
 // display.
 FileDialogAnswer RunFileDialogProgram(const FileDialogRequest& request);
+// The path a program answered: its one line of output when it ended with
+// status 0 and the line is an absolute path.
+bool ChosenPathOf(const FileDialogAnswer& answer, std::string& path);
 
 class CFileSelector {
  public:
@@ -96,8 +100,19 @@ class CFileSelector {
   const char* getInitialDirectory() const { return initialDirectory_.c_str(); }
 
   // kFileSelectorSave, kFileSelectorFolder, anything else opens. 1 when a
-  // path was chosen (the selected list holds it), 0 otherwise.
+  // path was chosen (the selected list holds it), 0 otherwise. Blocks until
+  // the desktop's dialog program answers (there is none: 0).
   int32_t run(int32_t mode);
+  // The same dialog without holding up the caller: in the editor's window
+  // (the dialog host of the selector's frame) it is ours or the desktop's
+  // program, as the host's preference chooses, and done runs from the
+  // editor's idle tick once the user answered, with 1 and the chosen path or
+  // 0 and an empty path; the selector itself may be gone by then (a later
+  // run still starts in the folder of this result). A dialog dropped with
+  // its window never calls done. Without a host, or with a test runner
+  // installed, it runs as run() does and done runs before runAsync returns.
+  using Done = std::function<void(int32_t result, const std::string& path)>;
+  void runAsync(int32_t mode, Done done);
   std::vector<std::string>& getSelectedFiles(std::vector<std::string>& out) const;
 
   // What a run in that mode would hand the programs now (the folder it
@@ -111,7 +126,8 @@ class CFileSelector {
   CFrame* frame_;
   std::vector<FileType> types_;
   std::vector<std::string> selected_;
-  std::string lastDirectory_;
+  // Shared with the continuation of an asynchronous run.
+  std::shared_ptr<std::string> lastDirectory_ = std::make_shared<std::string>();
   std::string defaultFileName_;
   std::string initialDirectory_;
   std::string title_;

@@ -80,6 +80,9 @@ class IFrame : public CBaseObject {
   virtual void* getSystemWindow() = 0;
   // Render now (see the banner).
   virtual void update() = 0;
+  // Gives the window the keyboard focus (a dialog of ours opened in it);
+  // nothing where there is no window.
+  virtual void takeKeyboardFocus() {}
   // Whether anything of the window can be seen now (not hidden by the host,
   // not fully covered). A frame whose window cannot be seen renders and
   // presents nothing (CFrame::presentIfDue). Asked at most once per tick

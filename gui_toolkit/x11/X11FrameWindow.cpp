@@ -111,7 +111,14 @@ void FrameWindow::dispatchEvents() {
   // A host ticks its editors every few milliseconds: a tick with no event
   // waiting reads nothing and flushes nothing (requests made outside event
   // handling are flushed where they are made).
-  if (!damaged_ && !connection_->eventsMayBeWaiting()) return;
+  if (!damaged_) {
+    // While the window cannot be seen no input can reach it: the socket is
+    // looked at on every kUnseenPollDivider-th call only (its being shown
+    // again waits a few ticks at most; a host that calls because the
+    // descriptor is readable calls again at once and gets it read).
+    if (hiddenReported_ && ++unseenCalls_ % kUnseenPollDivider != 0) return;
+    if (!connection_->eventsMayBeWaiting()) return;
+  }
   connection_->dispatchPending();
   if (damaged_) {
     damaged_ = false;
@@ -425,10 +432,13 @@ void FrameWindow::onKey(XEvent& event, bool press) {
   KeySym keysym = NoSymbol;
   XLookupString(&e, text, sizeof text, &keysym, nullptr);
   const uint8_t virt = LibraryKeyForKeysym(keysym);
+  // The character a key types (our dialogs' fields read it); keys with
+  // Control or Alt held carry their symbol's character as well.
+  const uint32_t character = CodePointForKeysym(keysym);
   bool handled = false;
-  if (virt != 0 && client_ != nullptr) {
+  if ((virt != 0 || character != 0) && client_ != nullptr) {
     KeyRecord key;
-    key.character = 0;  // the window does not translate characters
+    key.character = int32_t(character);
     key.virt = virt;
     key.modifier = KeyModifiersFromState(e.state);
     handled = press ? client_->windowKeyDown(key) : client_->windowKeyUp(key);

@@ -4,9 +4,10 @@
 // It shows the frame's offscreen bitmap (Expose and invalidations copy only
 // the damaged rectangle) and turns X input into the frame's calls in window
 // pixels: buttons with a synthesised double click (kDoubleClick), wheel
-// steps of +-1.0, keys through the key table with their modifiers, pointer
-// leave, capture through X's implicit pointer grab, cursors. Keys that no
-// view takes are sent on to the host's top-level window. It is an XDND
+// steps of +-1.0, keys through the key table with their modifiers and the
+// character they type (the key symbol's; no input method), pointer leave,
+// capture through X's implicit pointer grab, cursors. Keys that no view
+// takes are sent on to the host's top-level window. It is an XDND
 // target (version 5) for files and text. It lists itself with the
 // framework's window-event sources, so that the adapter that opened the
 // editor in that parent drives its events from the host's loop.
@@ -181,7 +182,9 @@ class FrameWindow final : public IEventTarget, public Framework::IWindowEventSou
   bool viewable_ = true;           // mapped with all ancestors, as last asked or told
   int64_t viewableCheckedNs_ = 0;  // when the server was last asked
   bool hiddenReported_ = false;    // showing() said no since the window was last seen
-  bool stale_ = false;             // shown again, the client's whole redraw not painted yet
+  static constexpr uint32_t kUnseenPollDivider = 4;
+  uint32_t unseenCalls_ = 0;  // dispatchEvents calls while hidden
+  bool stale_ = false;        // shown again, the client's whole redraw not painted yet
   int paints_ = 0;
   void* parentKey_ = nullptr;
 };

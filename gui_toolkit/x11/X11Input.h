@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "gui_toolkit/graphics/Geometry.h"
+#include "gui_toolkit/views/TextFieldModel.h"
 
 namespace Gui::X11 {
 
@@ -53,10 +54,8 @@ float WheelDistance(unsigned button);
 // method is available.
 uint32_t CodePointForKeysym(unsigned long keysym);
 
-// Appends the UTF-8 form of a code point (1-4 bytes) to out, which holds at
-// least 5 bytes; returns the number of bytes written (0 for an invalid
-// code point: above 0x10FFFF or a surrogate).
-int EncodeUtf8(uint32_t codePoint, char* out);
+// UTF-8 of a code point: the text field model's (TextFieldModel.h).
+using Gui::EncodeUtf8;
 
 // Synthesises double clicks. press answers kDoubleClick when this press
 // follows a press of the same button within kDoubleClickMs and

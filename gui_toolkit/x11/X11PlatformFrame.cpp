@@ -149,6 +149,10 @@ void* CFrameX11::getSystemWindow() {
   return window_ ? reinterpret_cast<void*>(static_cast<uintptr_t>(window_->window())) : nullptr;
 }
 
+void CFrameX11::takeKeyboardFocus() {
+  if (window_) window_->focusWindow(window_->window());
+}
+
 void CFrameX11::update() {
   if (frame_ != nullptr) frame_->renderWithNewContext();
 }

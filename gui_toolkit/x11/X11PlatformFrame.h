@@ -40,6 +40,7 @@ class CFrameX11 final : public IFrame, public X11::IFrameWindowClient {
   IOSOptionMenu* createOptionMenu(CFrame* frame) override;
   void* getSystemWindow() override;
   void update() override;
+  void takeKeyboardFocus() override;
   bool isShowing() override;
   PixelBuffer lendPixels(uint32_t width, uint32_t height) override;
   void aboutToDraw(const ViewRect& r) override;

@@ -21,7 +21,7 @@
 
 #include "gui_toolkit/graphics/Graphics2D.h"
 #include "gui_toolkit/views/NativeControls.h"
-#include "gui_toolkit/x11/TextFieldModel.h"
+#include "gui_toolkit/views/TextFieldModel.h"
 #include "gui_toolkit/x11/X11FrameWindow.h"
 
 namespace Gui::X11 {

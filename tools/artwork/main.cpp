@@ -1,10 +1,13 @@
-// zov_artwork: draws the editor's 16 images with our own Graphics2D and writes
+// zov_artwork: draws the editor's 17 images with our own Graphics2D and writes
 // them as PNG files.
 //
 //   zov_artwork <output folder> <regular face .ttf> <bold face .ttf>
 //
 // Sizes and frame layouts are the ones the editor's views expect:
-//   Background.png                1100 x 730 (gives the editor its size)
+//   Background.png                1100 x 730 (gives the editor its size),
+//                                 with BackgroundTexts.txt: the box of every
+//                                 text on it ("left top right bottom text")
+//   StripPlate.png                670 x 100, under the control strips
 //   Button<Page>.png              face + 10 px margin each side; upper half
 //                                 normal, lower half selected (45 px halves)
 //   Arrow{Left,Right,Down}Big.png 12 x 26, normal over pressed
@@ -102,6 +105,11 @@ void Line(Graphics2D& g, double x1, double y1, double x2, double y2, ColorRGBA c
   g.line(x1, y1, x2, y2);
 }
 
+// Where the background's texts went (box and text, one per line), for the
+// test that measures their contrast on the rendered pages.
+std::string gTextManifest;
+bool gRecordTexts = false;
+
 void Text(Graphics2D& g, const Fonts& f, bool bold, double size, double x, double y, int alignX, const char* text,
           ColorRGBA c) {
   const std::vector<uint8_t>& face = bold ? f.bold : f.regular;
@@ -110,6 +118,15 @@ void Text(Graphics2D& g, const Fonts& f, bool bold, double size, double x, doubl
   g.setTextAlignment(alignX, 2);
   g.setFillColor(c);
   g.drawText(x, y, text, false, 0.0, 0.0);
+  if (!gRecordTexts) return;
+  // The box around the glyphs: alignX 0 left, 1 right, 2 centred; the text
+  // is centred on y.
+  const double w = g.textWidth(text);
+  const double left = alignX == 0 ? x : alignX == 1 ? x - w : x - w / 2;
+  char line[512];
+  std::snprintf(line, sizeof line, "%d %d %d %d %s\n", int(std::floor(left - 1)), int(std::floor(y - size * 0.62)),
+                int(std::ceil(left + w + 1)), int(std::ceil(y + size * 0.45)), text);
+  gTextManifest += line;
 }
 
 // A soft glow: rounded rectangles growing outwards with falling alpha.
@@ -165,8 +182,9 @@ void Tick(Graphics2D& g, double cx, double cy, double r1, double r2, double a, C
   Line(g, cx + r1 * std::sin(a), cy - r1 * std::cos(a), cx + r2 * std::sin(a), cy - r2 * std::cos(a), c, width);
 }
 
-void Caption(Graphics2D& g, const Fonts& f, double x, double y, int alignX, const char* text, int alpha = 120) {
-  Text(g, f, true, 8, x, y, alignX, text, WithAlpha(kText, alpha));
+// A small bold caption; opaque, so that it reads on every plate and well.
+void Caption(Graphics2D& g, const Fonts& f, double x, double y, int alignX, const char* text) {
+  Text(g, f, true, 8, x, y, alignX, text, kText);
 }
 
 // A perforated grille: rows of small holes, every other row offset by half
@@ -219,6 +237,8 @@ void Emblem(Graphics2D& g, double cx, double cy, double r) {
 bool Background(const std::string& dir, const Fonts& f) {
   Canvas c(1100, 730);
   Graphics2D& g = c.g;
+  gRecordTexts = true;
+  gTextManifest.clear();
   g.noLine();
   g.fillLinearGradient(0, 0, 0, 730, Rgba(35, 36, 44), Rgba(23, 24, 29), 1.0);
   g.rectangle(0, 0, 1100, 730);
@@ -230,7 +250,7 @@ bool Background(const std::string& dir, const Fonts& f) {
   g.rectangle(1, 1, 1099, 47);
   Line(g, 0, 47.5, 1100, 47.5, Rgba(0, 0, 0, 170), 1.0);
   Line(g, 0, 48.5, 1100, 48.5, Rgba(255, 255, 255, 14), 1.0);
-  Caption(g, f, 14, 23.5, 0, "PRESET", 150);
+  Caption(g, f, 14, 23.5, 0, "PRESET");
   FillRoundRect(g, 58, 8, 303, 40, 5, Rgba(255, 255, 255, 16));
   FillRoundRect(g, 58, 7, 303, 39, 5, Rgba(0, 0, 0, 190));
   FillRoundRect(g, 59.5, 8.5, 301.5, 37.5, 4, Rgba(5, 5, 7));
@@ -242,36 +262,21 @@ bool Background(const std::string& dir, const Fonts& f) {
   Text(g, f, false, 22, 1086, 22.5, 1, "AZIDO", kTextBright);
   const double azido = g.textWidth("AZIDO");
   Text(g, f, true, 22, 1086 - azido - 7, 22.5, 1, "ZOV", kAccent);
-  Text(g, f, false, 9, 1086, 39, 1, "STEREO ANALYSER", WithAlpha(kText, 140));
+  Text(g, f, false, 9, 1086, 39, 1, "STEREO ANALYSER", kText);
 
-  // Display bay: the input meter (10..135), the page area (145..990; the
-  // System page covers 10..990) and the side rail with the mark.
-  Panel(g, 6, 52, 139, 435, 5);
-  Panel(g, 141, 52, 994, 435, 5);
+  // Display bay: one well for the input meter (10..135) and the page area
+  // (145..990), which the System page covers whole (10..990); the side
+  // rail, whose lit list the editor draws (what the page shows, the
+  // metering mode), with the grille below it.
+  Panel(g, 6, 52, 994, 435, 5);
   Plate(g, 999, 52, 1094, 545, 6);
-  Caption(g, f, 1046.5, 72, 2, "ANALYSIS", 150);
-  Line(g, 1012, 84.5, 1081, 84.5, Rgba(0, 0, 0, 120), 1.0);
-  Line(g, 1012, 85.5, 1081, 85.5, Rgba(255, 255, 255, 14), 1.0);
-  const char* features[] = {"SCOPE",     "TRANSIENTS", "'ESS'",       "SPECTRUM",
-                            "WATERFALL", "GONIOMETER", "CORRELATION", "MID / SIDE"};
-  for (int i = 0; i < 8; ++i) Caption(g, f, 1046.5, 104 + i * 17, 2, features[i], 95);
-  Line(g, 1012, 240.5, 1081, 240.5, Rgba(0, 0, 0, 120), 1.0);
-  Line(g, 1012, 241.5, 1081, 241.5, Rgba(255, 255, 255, 14), 1.0);
-  Caption(g, f, 1046.5, 260, 2, "METERS", 150);
-  const char* meters[] = {"PEAK", "RMS", "HISTOGRAM", "K-SCALE"};
-  for (int i = 0; i < 4; ++i) Caption(g, f, 1046.5, 280 + i * 17, 2, meters[i], 95);
   Grille(g, 1011, 366, 1083, 534, 7.0);
 
-  // Control deck: the input caption under the meter, the control strip
-  // (150..800), the system information (838..975) and the maker's plate.
-  Plate(g, 6, 446, 134, 545, 6);
-  Caption(g, f, 70, 486, 2, "INPUT", 150);
-  Caption(g, f, 70, 502, 2, "LEFT  \xC2\xB7  RIGHT", 90);
-  Plate(g, 140, 446, 810, 545, 6);
+  // Control deck: the host and machine plate under the system information
+  // (838..975). The control strip's plate (150..800) is its own image,
+  // drawn only under a strip; the input meter has its own titles.
   Plate(g, 828, 446, 985, 545, 6);
-  Line(g, 842, 512.5, 971, 512.5, Rgba(0, 0, 0, 120), 1.0);
-  Line(g, 842, 513.5, 971, 513.5, Rgba(255, 255, 255, 14), 1.0);
-  Caption(g, f, 906.5, 530, 2, "HOST  \xC2\xB7  MACHINE", 110);
+  Caption(g, f, 906.5, 530, 2, "HOST  \xC2\xB7  MACHINE");
 
   // Lower faceplate: the name large, and how the controls are used.
   Panel(g, 6, 556, 1094, 694, 6);
@@ -279,8 +284,7 @@ bool Background(const std::string& dir, const Fonts& f) {
   Text(g, f, true, 34, 112, 616, 0, "ZOV", kAccent);
   const double zov = g.textWidth("ZOV");
   Text(g, f, false, 34, 112 + zov + 9, 616, 0, "AZIDO", kTextBright);
-  Text(g, f, false, 11, 114, 646, 0, "Stereo analyser  \xC2\xB7  scope, spectrum and stereo field",
-       WithAlpha(kText, 150));
+  Text(g, f, false, 11, 114, 646, 0, "Stereo analyser  \xC2\xB7  scope, spectrum and stereo field", kText);
   struct Hints {
     const char* title;
     const char* lines[3];
@@ -299,16 +303,27 @@ bool Background(const std::string& dir, const Fonts& f) {
     const double x = 478 + i * 206;
     Line(g, x - 14.5, 578, x - 14.5, 672, Rgba(0, 0, 0, 140), 1.0);
     Line(g, x - 13.5, 578, x - 13.5, 672, Rgba(255, 255, 255, 12), 1.0);
-    Caption(g, f, x, 590, 0, hints[i].title, 150);
-    for (int k = 0; k < 3; ++k) Text(g, f, false, 10, x, 612 + k * 18, 0, hints[i].lines[k], WithAlpha(kText, 120));
+    Text(g, f, true, 8, x, 590, 0, hints[i].title, kTextBright);
+    for (int k = 0; k < 3; ++k) Text(g, f, false, 10, x, 612 + k * 18, 0, hints[i].lines[k], kText);
   }
 
   // Footer: a divider and the name set small.
   Line(g, 20, 701.5, 1080, 701.5, Rgba(0, 0, 0, 120), 1.0);
   Line(g, 20, 702.5, 1080, 702.5, Rgba(255, 255, 255, 12), 1.0);
-  Text(g, f, true, 9, 20, 716, 0, "R I Z E V O D E R", WithAlpha(kText, 120));
-  Text(g, f, false, 10, 1080, 716, 1, "VST 2  \xC2\xB7  VST 3  \xC2\xB7  AAX", WithAlpha(kText, 90));
-  return c.save(dir + "/Background.png");
+  Text(g, f, true, 9, 20, 716, 0, "R I Z E V O D E R", kText);
+  Text(g, f, false, 10, 1080, 716, 1, "VST 2  \xC2\xB7  VST 3  \xC2\xB7  AAX", kText);
+  gRecordTexts = false;
+  return c.save(dir + "/Background.png") &&
+         Gui::WriteFileBytes(dir + "/BackgroundTexts.txt",
+                             std::vector<uint8_t>(gTextManifest.begin(), gTextManifest.end()));
+}
+
+// The control strips' plate, 670 x 100 (its shadow one row below): the
+// editor draws it under the strip of the page shown, at (140, 446).
+bool StripPlate(const std::string& dir) {
+  Canvas c(670, 100);
+  Plate(c.g, 0, 0, 670, 99, 6);
+  return c.save(dir + "/StripPlate.png");
 }
 
 // Page buttons: the face (width x 25) sits 10 px inside each 45 px half.
@@ -329,7 +344,8 @@ bool PageButton(const std::string& dir, const Fonts& f, const char* file, const 
       Text(g, f, true, fontSize, cx, cy, 2, label, kText);
     } else {
       Glow(g, x1, y1, x2, y2, 5, kAccent, 8, 90);
-      GradientRoundRect(g, x1, y1, x2, y2, 5, Rgba(72, 168, 240), kAccentDeep);
+      // Deep enough under the white label to read at 4.5:1.
+      GradientRoundRect(g, x1, y1, x2, y2, 5, Rgba(46, 128, 208), Rgba(24, 82, 148));
       StrokeRoundRect(g, x1 + 0.5, y1 + 0.5, x2 - 0.5, y2 - 0.5, 4.5, Rgba(255, 255, 255, 60));
       Line(g, x1 + 5, y1 + 1.5, x2 - 5, y1 + 1.5, Rgba(255, 255, 255, 70), 1.0);
       Text(g, f, true, fontSize, cx, cy, 2, label, Rgba(255, 255, 255));
@@ -498,15 +514,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zov_artwork: cannot read the faces\n");
     return 1;
   }
-  const bool ok = Background(dir, fonts) && PageButton(dir, fonts, "ButtonDedaz.png", "Ruriz", 118) &&
-                  PageButton(dir, fonts, "ButtonSpectrum.png", "Spectrum", 118) &&
-                  PageButton(dir, fonts, "ButtonStereofield.png", "Stereofield", 118) &&
-                  PageButton(dir, fonts, "ButtonSystem.png", "System", 48) && Arrow(dir, "ArrowLeftBig.png", 0) &&
-                  Arrow(dir, "ArrowRightBig.png", 1) && Arrow(dir, "ArrowDownBig.png", 2) && NormalDialBG(dir) &&
-                  NormalDialLedRing(dir) && FilmStripKnob(dir, "NormalDial.png", 65, 43, 19.0, 2.2, 24) &&
-                  GorvaneDialBG(dir) && FilmStripKnob(dir, "GorvaneDial.png", 128, 21, 9.0, 1.6, 12) &&
-                  Switch(dir, "OnOff_Button.png", kAccent) && Switch(dir, "OnOff_ButtonGreen.png", kGreen) &&
-                  Switch(dir, "OnOff_ButtonOrange.png", kOrange);
+  const bool ok =
+      Background(dir, fonts) && StripPlate(dir) && PageButton(dir, fonts, "ButtonDedaz.png", "Ruriz", 118) &&
+      PageButton(dir, fonts, "ButtonSpectrum.png", "Spectrum", 118) &&
+      PageButton(dir, fonts, "ButtonStereofield.png", "Stereofield", 118) &&
+      PageButton(dir, fonts, "ButtonSystem.png", "System", 48) && Arrow(dir, "ArrowLeftBig.png", 0) &&
+      Arrow(dir, "ArrowRightBig.png", 1) && Arrow(dir, "ArrowDownBig.png", 2) && NormalDialBG(dir) &&
+      NormalDialLedRing(dir) && FilmStripKnob(dir, "NormalDial.png", 65, 43, 19.0, 2.2, 24) && GorvaneDialBG(dir) &&
+      FilmStripKnob(dir, "GorvaneDial.png", 128, 21, 9.0, 1.6, 12) && Switch(dir, "OnOff_Button.png", kAccent) &&
+      Switch(dir, "OnOff_ButtonGreen.png", kGreen) && Switch(dir, "OnOff_ButtonOrange.png", kOrange);
   if (!ok) {
     std::fprintf(stderr, "zov_artwork: cannot write into %s\n", dir.c_str());
     return 1;

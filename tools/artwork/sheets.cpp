@@ -3,7 +3,7 @@
 //
 //   zov_sheets <output folder>
 //
-// Writes ImageSheet.png (the 16 images of the image pack, read back from the
+// Writes ImageSheet.png (the 17 images of the image pack, read back from the
 // pack; small ones doubled, film strips as a row of sample frames),
 // ComposedSheet.png (the whole window at 100 %: the background with the
 // header's buttons and arrows and a control strip placed as the editor
@@ -88,7 +88,11 @@ bool ComposedSheet(const std::string& path) {
     ax += name == arrows[0] ? a.getWidth() + 1 : a.getWidth() - 1;
   }
 
-  // The Ruriz strip at (150, 455) of the frame, group labels over it.
+  // The Ruriz strip at (150, 455) of the frame on its plate at (140, 446),
+  // group labels over it.
+  CBitmap plate("StripPlate.png", false);
+  plate.drawAlpha(&c, ViewRect(ox + 140, oy + 446, ox + 140 + plate.getWidth(), oy + 446 + plate.getHeight()),
+                  ViewPoint(), 255);
   const double sx = ox + 150, sy = oy + 455;
   auto groupLabel = [&](double l, double r, const char* title) {
     const ColorRGBA col(255, 255, 255, 85);
@@ -148,14 +152,14 @@ struct Strip {
 
 bool ImageSheet(const std::string& path) {
   const Strip strips[] = {
-      {"Background.png", 0, 0},          {"ButtonDedaz.png", 2, 45},  {"ButtonSpectrum.png", 2, 45},
-      {"ButtonStereofield.png", 2, 45},  {"ButtonSystem.png", 2, 45}, {"ArrowLeftBig.png", 2, 13},
-      {"ArrowRightBig.png", 2, 13},      {"ArrowDownBig.png", 2, 13}, {"NormalDialBG.png", 0, 0},
-      {"NormalDialLedRing.png", 65, 55}, {"NormalDial.png", 65, 43},  {"GorvaneDialBG.png", 0, 0},
-      {"GorvaneDial.png", 128, 21},      {"OnOff_Button.png", 2, 29}, {"OnOff_ButtonGreen.png", 2, 29},
-      {"OnOff_ButtonOrange.png", 2, 29},
+      {"Background.png", 0, 0},         {"StripPlate.png", 0, 0},          {"ButtonDedaz.png", 2, 45},
+      {"ButtonSpectrum.png", 2, 45},    {"ButtonStereofield.png", 2, 45},  {"ButtonSystem.png", 2, 45},
+      {"ArrowLeftBig.png", 2, 13},      {"ArrowRightBig.png", 2, 13},      {"ArrowDownBig.png", 2, 13},
+      {"NormalDialBG.png", 0, 0},       {"NormalDialLedRing.png", 65, 55}, {"NormalDial.png", 65, 43},
+      {"GorvaneDialBG.png", 0, 0},      {"GorvaneDial.png", 128, 21},      {"OnOff_Button.png", 2, 29},
+      {"OnOff_ButtonGreen.png", 2, 29}, {"OnOff_ButtonOrange.png", 2, 29},
   };
-  Sheet sheet(1600, 1700);
+  Sheet sheet(1600, 1850);
   Graphics2D& g = sheet.g;
   const ResourcePackData pack = ImagePack();
   ResourceArchive::open(pack.data, pack.length);

@@ -12,22 +12,22 @@ using namespace Gui;
 
 // The built image pack holds every image the editor's views ask for, at the
 // sizes and frame layouts they draw with.
-TEST(ImagePack, HoldsTheSixteenImagesAtTheirSizes) {
+TEST(ImagePack, HoldsTheSeventeenImagesAtTheirSizes) {
   struct Case {
     const char* name;
     int width;
     int height;  // film strips: frames x frame height
   } cases[] = {
-      {"Background.png", 1100, 730},          {"ButtonDedaz.png", 138, 90},     {"ButtonSpectrum.png", 138, 90},
-      {"ButtonStereofield.png", 138, 90},     {"ButtonSystem.png", 68, 90},     {"ArrowLeftBig.png", 12, 26},
-      {"ArrowRightBig.png", 12, 26},          {"ArrowDownBig.png", 12, 26},     {"NormalDialBG.png", 72, 76},
-      {"NormalDialLedRing.png", 60, 65 * 55}, {"NormalDial.png", 43, 65 * 43},  {"GorvaneDialBG.png", 95, 21},
-      {"GorvaneDial.png", 21, 128 * 21},      {"OnOff_Button.png", 32, 2 * 29}, {"OnOff_ButtonGreen.png", 32, 2 * 29},
-      {"OnOff_ButtonOrange.png", 32, 2 * 29},
+      {"Background.png", 1100, 730},         {"StripPlate.png", 670, 100},           {"ButtonDedaz.png", 138, 90},
+      {"ButtonSpectrum.png", 138, 90},       {"ButtonStereofield.png", 138, 90},     {"ButtonSystem.png", 68, 90},
+      {"ArrowLeftBig.png", 12, 26},          {"ArrowRightBig.png", 12, 26},          {"ArrowDownBig.png", 12, 26},
+      {"NormalDialBG.png", 72, 76},          {"NormalDialLedRing.png", 60, 65 * 55}, {"NormalDial.png", 43, 65 * 43},
+      {"GorvaneDialBG.png", 95, 21},         {"GorvaneDial.png", 21, 128 * 21},      {"OnOff_Button.png", 32, 2 * 29},
+      {"OnOff_ButtonGreen.png", 32, 2 * 29}, {"OnOff_ButtonOrange.png", 32, 2 * 29},
   };
   const ResourcePackData pack = ImagePack();
   ResourceArchive::open(pack.data, pack.length);
-  EXPECT_EQ(ResourceArchive::count(), 16);
+  EXPECT_EQ(ResourceArchive::count(), 17);
   for (const Case& c : cases) {
     EXPECT_TRUE(ResourceArchive::contains(c.name)) << c.name;
     CBitmap bitmap(c.name, false);

@@ -24,6 +24,7 @@ struct Event {
   MouseButtons buttons = 0;
   float distance = 0;
   int virt = 0, modifier = 0;
+  int character = 0;
 };
 
 class RecordingClient : public IFrameWindowClient {
@@ -38,11 +39,11 @@ class RecordingClient : public IFrameWindowClient {
   void windowMouseExited(ViewPoint p, MouseButtons b) override { events.push_back({"exit", p.x, p.y, b}); }
   void windowWheel(ViewPoint p, float d, MouseButtons b) override { events.push_back({"wheel", p.x, p.y, b, d}); }
   bool windowKeyDown(const KeyRecord& k) override {
-    events.push_back({"keydown", 0, 0, 0, 0, k.virt, k.modifier});
+    events.push_back({"keydown", 0, 0, 0, 0, k.virt, k.modifier, k.character});
     return takeKeys;
   }
   bool windowKeyUp(const KeyRecord& k) override {
-    events.push_back({"keyup", 0, 0, 0, 0, k.virt, k.modifier});
+    events.push_back({"keyup", 0, 0, 0, 0, k.virt, k.modifier, k.character});
     return takeKeys;
   }
   IOSBitmap* windowBitmap() override { return &bitmap; }
@@ -247,19 +248,22 @@ TEST_F(FrameWindowTest, KeysReachTheFrameWithLibraryCodesAndModifiers) {
   host_->tap(XK_Left);
   host_->key(XK_Control_L, false);
   host_->tap(XK_F12);
+  host_->tap(XK_a);  // no library code: it arrives with the character it types
+  host_->tap(XK_space);
   ASSERT_TRUE(pumpUntil([&] {
     for (const Event& e : client_.events)
-      if (e.kind == "keyup" && e.virt == VKEY_F1 + 11) return true;
+      if (e.kind == "keyup" && e.virt == VKEY_SPACE) return true;
     return false;
   }));
   struct Want {
-    int virt, modifier;
-  } wanted[] = {{VKEY_SHIFT, 0}, {VKEY_TAB, 1}, {VKEY_CONTROL, 0}, {VKEY_LEFT, 8}, {VKEY_F1 + 11, 0}};
+    int virt, modifier, character;
+  } wanted[] = {{VKEY_SHIFT, 0, 0},   {VKEY_TAB, 1, 0}, {VKEY_CONTROL, 0, 0}, {VKEY_LEFT, 8, 0},
+                {VKEY_F1 + 11, 0, 0}, {0, 0, 'a'},      {VKEY_SPACE, 0, ' '}};
   const auto downs = client_.only("keydown");
-  std::vector<std::pair<int, int>> got;
-  for (const Event& e : downs) got.push_back({e.virt, e.modifier});
-  std::vector<std::pair<int, int>> want;
-  for (const Want& w : wanted) want.push_back({w.virt, w.modifier});
+  std::vector<std::vector<int>> got;
+  for (const Event& e : downs) got.push_back({e.virt, e.modifier, e.character});
+  std::vector<std::vector<int>> want;
+  for (const Want& w : wanted) want.push_back({w.virt, w.modifier, w.character});
   EXPECT_EQ(got, want);
 }
 
@@ -286,8 +290,8 @@ TEST_F(FrameWindowTest, KeyNoViewTakesGoesOnToTheHostWindow) {
   ASSERT_TRUE(settle());
   client_.takeKeys = false;
   host_->tap(XK_Escape);  // a library key nobody takes
-  host_->tap(XK_a);       // a key without a library code
-  ASSERT_TRUE(pumpUntil([&] { return client_.count("keyup") == 1; }));
+  host_->tap(XK_a);       // a character nobody takes
+  ASSERT_TRUE(pumpUntil([&] { return client_.count("keyup") == 2; }));
   // Our connection has sent the keys on; a round trip brings them to the
   // host's connection.
   ASSERT_TRUE(settle());

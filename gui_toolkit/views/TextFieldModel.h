@@ -10,9 +10,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
-namespace Gui::X11 {
+namespace Gui {
 
 class TextFieldModel {
  public:
@@ -54,8 +55,13 @@ class TextFieldModel {
   size_t anchor_ = 0;
 };
 
+// Writes the UTF-8 form of a code point (1-4 bytes) to out, which holds at
+// least 5 bytes; returns the number of bytes written (0 for an invalid
+// code point: above 0x10FFFF or a surrogate).
+int EncodeUtf8(uint32_t codePoint, char* out);
+
 // Drops invalid UTF-8 (bad sequences, overlong forms, surrogates, code
 // points above 0x10FFFF) and zero bytes.
 std::string SanitiseUtf8(const std::string& in);
 
-}  // namespace Gui::X11
+}  // namespace Gui

@@ -1,7 +1,7 @@
 // Editing in the field's model: typing over the selection, deleting,
 // caret movement and Shift-selection over multi-byte characters, the
 // character limit and hostile UTF-8.
-#include "gui_toolkit/x11/TextFieldModel.h"
+#include "gui_toolkit/views/TextFieldModel.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace Gui::X11 {
+namespace Gui {
 namespace {
 
 TEST(TextFieldModel, EditingSequences) {
@@ -140,4 +140,4 @@ TEST(TextFieldModel, KeepsAtMostTheLimitOfCharacters) {
 }
 
 }  // namespace
-}  // namespace Gui::X11
+}  // namespace Gui

@@ -1,8 +1,8 @@
-#include "gui_toolkit/x11/TextFieldModel.h"
+#include "gui_toolkit/views/TextFieldModel.h"
 
 #include <algorithm>
 
-namespace Gui::X11 {
+namespace Gui {
 namespace {
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -159,4 +159,28 @@ void TextFieldModel::setCaret(size_t offset, bool extend) {
   if (!extend) anchor_ = caret_;
 }
 
-}  // namespace Gui::X11
+int EncodeUtf8(uint32_t cp, char* out) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  if (cp < 0x80) {
+    out[0] = char(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = char(0xC0 | (cp >> 6));
+    out[1] = char(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = char(0xE0 | (cp >> 12));
+    out[1] = char(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = char(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = char(0xF0 | (cp >> 18));
+  out[1] = char(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = char(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = char(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+}  // namespace Gui
