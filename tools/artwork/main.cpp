@@ -345,7 +345,7 @@ bool PageButton(const std::string& dir, const Fonts& f, const char* file, const 
     } else {
       Glow(g, x1, y1, x2, y2, 5, kAccent, 8, 90);
       // Deep enough under the white label to read at 4.5:1.
-      GradientRoundRect(g, x1, y1, x2, y2, 5, Rgba(46, 128, 208), Rgba(24, 82, 148));
+      GradientRoundRect(g, x1, y1, x2, y2, 5, Rgba(40, 116, 196), Rgba(22, 76, 140));
       StrokeRoundRect(g, x1 + 0.5, y1 + 0.5, x2 - 0.5, y2 - 0.5, 4.5, Rgba(255, 255, 255, 60));
       Line(g, x1 + 5, y1 + 1.5, x2 - 5, y1 + 1.5, Rgba(255, 255, 255, 70), 1.0);
       Text(g, f, true, fontSize, cx, cy, 2, label, Rgba(255, 255, 255));

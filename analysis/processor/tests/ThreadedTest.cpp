@@ -23,9 +23,8 @@ using namespace ProcessorTest;
 
 namespace {
 
-void ReadDisplays(WindowlessEditor& editor) {
-  Core::ScopedLock views(editor.viewsLock);
-  if (!editor.inputMeter) return;
+// The displays as a drawing reads them (views lock held).
+void ReadModels(WindowlessEditor& editor) {
   {
     volatile float peak = editor.inputMeter->left.shown().peak;
     (void)peak;
@@ -46,13 +45,21 @@ void ReadDisplays(WindowlessEditor& editor) {
     (void)x;
   }
   editor.scopeView->takeDirty();
+}
+
+void ReadDisplays(WindowlessEditor& editor) {
+  {
+    Core::ScopedLock views(editor.viewsLock);
+    if (!editor.inputMeter) return;
+    ReadModels(editor);
+  }
   Analysis::IScopeDataProvider& provider = editor.processor->scopeDisplay();
   std::vector<float> pairs(400);
   if (provider.tryLock()) {
     provider.getLayerData(0, pairs.data(), 200);
     provider.unlock();
   }
-  // The scope's Sync commit.
+  // The scope's Sync commit, outside the views lock as the editor's.
   editor.processor->setScopeSync(editor.processor->scopeFigures().syncOffsetMs, 0.0f);
 }
 

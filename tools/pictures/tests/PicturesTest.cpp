@@ -57,6 +57,18 @@ long Brightness(Gui::CFrame& frame, int x0, int y0, int x1, int y1) {
   return sum;
 }
 
+// How far blue stands above red: the lit face is the accent's blue, an unlit
+// one a neutral grey, whatever either's brightness.
+long Blueness(Gui::CFrame& frame, int x0, int y0, int x1, int y1) {
+  long sum = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t p = ZovTest::FramePixel(frame, x, y);
+      sum += long(p & 0xFF) - long(p >> 16 & 0xFF);
+    }
+  return sum;
+}
+
 }  // namespace
 
 TEST(Pictures, EveryPageIsDrawnWithItsButtonLitAndLiveDisplays) {
@@ -75,7 +87,7 @@ TEST(Pictures, EveryPageIsDrawnWithItsButtonLitAndLiveDisplays) {
   const auto probe = [&](int page, AnalyserEditor& editor) {
     Gui::CFrame& frame = *editor.getFrame();
     // The page buttons' faces: 118 wide from x = 322, the System one 48.
-    for (int b = 0; b < 4; ++b) seen[page].button[b] = Brightness(frame, 332 + 119 * b, 16, 360 + 119 * b, 30);
+    for (int b = 0; b < 4; ++b) seen[page].button[b] = Blueness(frame, 332 + 119 * b, 16, 360 + 119 * b, 30);
     seen[page].inputMeter = Brightness(frame, 20, 100, 130, 400);
     seen[page].goniometerCentre = Brightness(frame, 450, 150, 550, 300);
   };
@@ -85,7 +97,7 @@ TEST(Pictures, EveryPageIsDrawnWithItsButtonLitAndLiveDisplays) {
   ASSERT_EQ(paths.size(), 4u);
   for (int page = 0; page < 4; ++page) {
     EXPECT_TRUE(std::filesystem::file_size(paths[page]) > 1000) << paths[page];
-    // Its own button is lit: brighter than the same button on the other pages.
+    // Its own button is lit: bluer than the same button on the other pages.
     for (int other = 0; other < 4; ++other) {
       if (other != page) {
         EXPECT_GT(seen[page].button[page], seen[other].button[page]) << page << " " << other;
