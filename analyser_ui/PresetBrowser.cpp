@@ -325,14 +325,16 @@ void CPresetBrowser::nameFieldCommitted(const char* text) {
   auto* field = dynamic_cast<CValueEdit*>(renameField_);
   if (field != nullptr && field->editCount() != renameEdit_) return;  // not the edit "Rename Preset" opened
   if (!store_ || !text) return;
+  // text is the name field's own: showing the old name again rewrites it.
+  const std::string typed = text;
   const PresetEntry* entry = store_->getPresetEntry(store_->getCurrentIndex());
   const std::string oldName = entry ? entry->displayName : std::string();
   std::string problem;
-  if (!store_->renamePreset(text, &problem)) {
+  if (!store_->renamePreset(typed.c_str(), &problem)) {
     // The preset keeps its name, and the name field shows it again.
     if (entry) store_->setCurrentPresetName(oldName.c_str());
-    AskUser(this, Core::kMessageBoxStop, "Error!", nullptr, "Some error occurred while renaming Preset!\n%s\n%s", text,
-            problem.c_str());
+    AskUser(this, Core::kMessageBoxStop, "Error!", nullptr, "Some error occurred while renaming Preset!\n%s\n%s",
+            typed.c_str(), problem.c_str());
   }
   setDirty(true);
 }
@@ -366,13 +368,25 @@ void CPresetBrowser::savePreset() {
     return;
   }
   const PresetEntry* entry = store_->getPresetEntry(store_->getCurrentIndex());
-  if (!entry) {
-    saveTo(name, true, name);
-  } else if (entry->displayName == name) {
-    saveTo(entry->path, false, entry->displayName);
-  } else {
-    saveTo(PresetFolderPart(entry->path) + name + "." + store_->presetExtension(), false, name);
+  std::string target = name;
+  bool addFolder = true;
+  std::string shownName = name;
+  if (entry && entry->displayName == name) {
+    target = entry->path;
+    addFolder = false;
+    shownName = entry->displayName;
+  } else if (entry) {
+    target = PresetFolderPart(entry->path) + name + "." + store_->presetExtension();
+    addFolder = false;
   }
+  // A name the list would not show there ("Default" in a fresh plug-in's
+  // field): the user still wants to save, so ask for a name as "Save Preset
+  // as.." does, the field's text proposed; the answer obeys the same rule.
+  if (!store_->presetPathProblem(store_->presetPathFor(target.c_str(), addFolder).c_str()).empty()) {
+    savePresetAs();
+    return;
+  }
+  saveTo(target, addFolder, shownName);
 }
 
 void CPresetBrowser::savePresetAs() {

@@ -9,7 +9,9 @@
 // the folder's presets, at most 32 items per column and 255 items in a menu.
 //
 // "Save Preset" saves under the name in the editor's preset name field:
-// beside the current preset, or into the preset folder without one.
+// beside the current preset, or into the preset folder without one. When
+// the list would not show a preset of that name there ("Default", the name
+// a fresh plug-in shows), it asks for a name as "Save Preset as.." does.
 // "Rename Preset" opens the name field for editing; the rename is carried out
 // when that same edit commits the new name (nameFieldCommitted): closing the
 // field without Return ends it, and a later edit of the field only changes

@@ -33,6 +33,8 @@ std::string AfterLastSlash(const std::string& text) {
   return at == std::string::npos ? text : text.substr(at + 1);
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // Moves from to to without replacing an existing file.
 bool RenameNoReplace(const char* from, const char* to) {
 #ifdef RENAME_NOREPLACE
@@ -203,6 +205,16 @@ void CPresetInterface::selectPresetByName(const char* name, bool addFolder) {
       makeCurrent(static_cast<int>(i));
       return;
     }
+  // The same file reached by another path (a link to the folder, "..").
+  struct stat wanted {};
+  if (stat(search.c_str(), &wanted) != 0) return;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    struct stat listed {};
+    if (stat(entries_[i]->path.c_str(), &listed) == 0 && SameFile(listed, wanted)) {
+      makeCurrent(static_cast<int>(i));
+      return;
+    }
+  }
 }
 
 void CPresetInterface::setPresetFolder(const char* folder) { folder_ = folder ? folder : ""; }
@@ -228,14 +240,38 @@ std::string CPresetInterface::presetPathProblem(const char* path) {
   if (!IsValidPresetName(title.c_str())) return kUnusableName;
   // Inside the preset folder the name must be one the list shows: directly
   // in it or in one of its subfolders (deeper is no place of the list).
-  if (folder_.empty() || p.compare(0, folder_.size(), folder_) != 0) return std::string();
-  const std::string inside = p.substr(folder_.size());
-  const size_t slash = inside.find('/');
-  if (slash != std::string::npos && inside.find('/', slash + 1) != std::string::npos) return std::string();
-  if (listsFileName(file.c_str(), slash != std::string::npos)) return std::string();
+  const ListPlace place = listPlaceOf(PresetFolderPart(p));
+  if (place == ListPlace::kOutside) return std::string();
+  if (listsFileName(file.c_str(), place == ListPlace::kSubfolder)) return std::string();
   return "The preset list would not show a preset named \"" + title + "\" there" +
          (strcasecmp(title.c_str(), "Default") == 0 ? std::string(": \"Default\" stands for the default settings.")
                                                     : std::string(": its name must not hold \"" + extension + "\"."));
+}
+
+CPresetInterface::ListPlace CPresetInterface::listPlaceOf(const std::string& folder) {
+  if (folder_.empty()) return ListPlace::kOutside;
+  // The folders as the file system sees them, so that any path to them (a
+  // symbolic link, "." or "..", a relative path) is the same folder.
+  struct stat top {
+  }, target{};
+  const std::string at = folder.empty() ? std::string(".") : folder;
+  if (stat(folder_.c_str(), &top) == 0 && stat(at.c_str(), &target) == 0) {
+    if (SameFile(top, target)) return ListPlace::kTop;
+    // One of the subfolders the scan reads (links to folders included).
+    Core::DirectoryListing listing(folder_.c_str(), false, 0);
+    char name[1024];
+    while (listing.next(name)) {
+      if (name[0] != '/' || std::strcmp(name, "/.") == 0 || std::strcmp(name, "/..") == 0) continue;
+      struct stat sub {};
+      if (stat((folder_ + (name + 1)).c_str(), &sub) == 0 && SameFile(sub, target)) return ListPlace::kSubfolder;
+    }
+    return ListPlace::kOutside;
+  }
+  // A folder that is not there (yet): by the text of its path.
+  if (folder.compare(0, folder_.size(), folder_) != 0) return ListPlace::kOutside;
+  const std::string inside = folder.substr(folder_.size());
+  if (inside.empty()) return ListPlace::kTop;
+  return inside.find('/') == inside.size() - 1 ? ListPlace::kSubfolder : ListPlace::kOutside;
 }
 
 bool CPresetInterface::addPresetEntry(const char* folder, const char* fileName, bool inSubfolder) {

@@ -176,6 +176,11 @@ class CPresetInterface : public IPresetBrowserInterface {
   const char* presetExtension() override;
   std::string presetPathFor(const char* name, bool addFolder) override;
   std::string presetPathProblem(const char* path) override;
+  // Where a folder (a path ending in '/', empty for the working folder)
+  // lies for the list: the preset folder itself, one of its subfolders the
+  // scan reads, or elsewhere.
+  enum class ListPlace { kOutside, kTop, kSubfolder };
+  ListPlace listPlaceOf(const std::string& folder);
   // The current preset's path, empty when none is current.
   const std::string& currentPath() const { return currentPath_; }
 

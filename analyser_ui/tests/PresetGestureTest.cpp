@@ -12,6 +12,7 @@
 #include "analyser_ui/PresetBrowser.h"
 #include "analyser_ui/tests/EditorSupport.h"
 #include "analyser_ui/tests/PresetTestSupport.h"
+#include "gui_toolkit/views/FileSelector.h"
 #include "gui_toolkit/views/TextEdit.h"
 #include "gui_toolkit/views/tests/ControlFixtures.h"
 
@@ -98,6 +99,12 @@ class PresetGestureTest : public EditorFixture {
     }
     return out;
   }
+  // The display name of the preset the menu checks, empty for none.
+  std::string currentInMenu() {
+    for (const std::string& item : menuPresets())
+      if (item[0] == '*') return item.substr(item.find(" - ") + 3);
+    return std::string();
+  }
   std::vector<std::string> filesOnDisk() {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(folder_.path())) out.push_back(e.path().filename());
@@ -110,23 +117,77 @@ class PresetGestureTest : public EditorFixture {
   PresetTest::ScriptedBoxes boxes_;
 };
 
-// "Default" is the default settings' name: a preset directly in the preset
-// folder cannot take it, so saving under it says why and writes nothing.
-TEST_F(PresetGestureTest, SavingUnderTheDefaultsNameIsRefusedWithTheReason) {
-  choose("Default Settings");
+// A fresh plug-in's name field reads "Default", a name the list does not
+// show in the preset folder. "Save Preset" then asks for a name with the
+// save dialog, the field's text proposed; the answer obeys the same rule.
+TEST_F(PresetGestureTest, SavePresetUnderANameTheListHidesAsksForAName) {
   ASSERT_STREQ(nameField().getTextPointer(), "Default");
-  choose("Save Preset");
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].title, "Error!");
-  EXPECT_NE(boxes_.shown[0].text.find("\"Default\" stands for the default settings"), std::string::npos)
-      << boxes_.shown[0].text;
-  EXPECT_TRUE(filesOnDisk().empty());
-  // Another name is saved and listed as the current preset.
+  std::vector<Gui::FileDialogRequest> asked;
+  std::string answer;  // empty: the dialog is cancelled
+  Gui::SetFileDialogRunner([&](const Gui::FileDialogRequest& r) {
+    asked.push_back(r);
+    return answer.empty() ? Gui::FileDialogAnswer{true, 1, ""} : Gui::FileDialogAnswer{true, 0, answer + "\n"};
+  });
+  auto proposed = [](const Gui::FileDialogRequest& r) {
+    for (const std::string& a : r.zenity)
+      if (a.rfind("--filename=", 0) == 0) return a.substr(11);
+    return std::string();
+  };
+  struct Case {
+    const char* field;   // the name field's text, none: as it is
+    const char* typed;   // the name typed into the dialog, none: cancelled
+    const char* result;  // the file written, none: nothing
+    bool refused;        // the answer is refused with the reason
+  } cases[] = {
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, "default", nullptr, true},
+      {nullptr, "Warm", "Warm.fxPreset", false},
+      {"A.fxPreset B", "Bright", "Bright.fxPreset", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field ? c.field : "as it is") + " / " + (c.typed ? c.typed : "cancelled"));
+    choose("Default Settings");
+    if (c.field) {
+      openNameField();
+      typeIntoNameField(c.field, true);
+    }
+    const std::string shown = nameField().getTextPointer();
+    const std::vector<std::string> before = filesOnDisk();
+    asked.clear();
+    boxes_.shown.clear();
+    answer = c.typed ? folder_.path() + c.typed : std::string();
+    choose("Save Preset");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].mode, Gui::kFileSelectorSave);
+    EXPECT_EQ(proposed(asked[0]), folder_.path() + shown);
+    std::vector<std::string> expected = before;
+    if (c.result) {
+      expected.push_back(c.result);
+      std::sort(expected.begin(), expected.end());
+    }
+    EXPECT_EQ(filesOnDisk(), expected);
+    if (c.refused) {
+      ASSERT_EQ(boxes_.shown.size(), 1u);
+      EXPECT_EQ(boxes_.shown[0].title, "Error!");
+      EXPECT_NE(boxes_.shown[0].text.find("\"Default\" stands for the default settings"), std::string::npos)
+          << boxes_.shown[0].text;
+    } else {
+      EXPECT_TRUE(boxes_.shown.empty());
+    }
+    if (c.result) {  // the saved preset is the current one
+      EXPECT_STREQ(nameField().getTextPointer(), c.typed);
+      EXPECT_EQ(currentInMenu(), c.typed);
+    }
+  }
+  // A name the list shows is saved at once, without a dialog.
+  asked.clear();
   openNameField();
-  typeIntoNameField("Warm", true);
+  typeIntoNameField("Lead", true);
   choose("Save Preset");
-  EXPECT_EQ(filesOnDisk(), (std::vector<std::string>{"Warm.fxPreset"}));
-  EXPECT_EQ(menuPresets(), (std::vector<std::string>{"*1 - Warm"}));
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(filesOnDisk(), (std::vector<std::string>{"Bright.fxPreset", "Lead.fxPreset", "Warm.fxPreset"}));
+  EXPECT_EQ(currentInMenu(), "Lead");
+  Gui::SetFileDialogRunner(nullptr);
 }
 
 // The name field renames a file only within the edit "Rename Preset"

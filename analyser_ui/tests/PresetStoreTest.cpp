@@ -227,6 +227,52 @@ TEST_F(PresetStoreTest, SaveAndRenameAcceptWhatTheListShows) {
   }
 }
 
+// The rule holds whatever path leads to the preset folder or one of its
+// subfolders: a symbolic link, "." and "..", a relative path.
+TEST_F(PresetStoreTest, TheListsRuleHoldsWhateverPathLeadsToTheFolder) {
+  namespace fs = std::filesystem;
+  TempFolder elsewhere;
+  const std::string real = folder_.path();
+  const std::string link = elsewhere.path() + "link/";  // -> the preset folder
+  fs::create_symlink(fs::path(real).parent_path(), elsewhere.path() + "link");
+  fs::create_directories(real + "Pads");
+  fs::create_directories(elsewhere.path() + "Other");
+  fs::create_symlink(elsewhere.path() + "Other", real + "Linked");  // a subfolder the scan reads
+  const std::string relative = fs::relative(real, fs::current_path()).string() + "/";
+  struct Case {
+    std::string folder;  // the preset folder as set
+    std::string target;  // where the preset is saved
+    bool allowed;
+  } cases[] = {
+      {link, real + "Default.fxPreset", false},
+      {real, link + "Default.fxPreset", false},
+      {real, link + "default.fxPreset", false},
+      {real, real + "Pads/../Default.fxPreset", false},
+      {real, real + "./Default.fxPreset", false},
+      {relative, real + "Default.fxPreset", false},
+      {real, link + "Pads/A.fxPreset B.fxPreset", false},
+      {real, elsewhere.path() + "Other/A.fxPreset B.fxPreset", false},
+      {real, link + "Pads/Default.fxPreset", true},
+      {real, elsewhere.path() + "Other/Default.fxPreset", true},
+      {real, elsewhere.path() + "Default.fxPreset", true},  // not the preset folder
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder + " <- " + c.target);
+    store_.setPresetFolder(c.folder.c_str());
+    EXPECT_EQ(store_.presetPathProblem(c.target.c_str()).empty(), c.allowed);
+    EXPECT_EQ(store_.writePresetFile(c.target.c_str(), false), c.allowed);
+    EXPECT_EQ(fs::exists(c.target), c.allowed);
+    if (c.allowed) fs::remove(c.target);
+  }
+  // A preset saved through the link is the listed one it became.
+  store_.setPresetFolder(real.c_str());
+  const std::string viaLink = link + "Pads/Lead.fxPreset";
+  ASSERT_TRUE(store_.writePresetFile(viaLink.c_str(), false));
+  store_.selectPresetByName(viaLink.c_str(), false);
+  ASSERT_GE(store_.getCurrentIndex(), 0);
+  EXPECT_EQ(store_.getPresetEntry(store_.getCurrentIndex())->path, real + "Pads/Lead.fxPreset");
+}
+
 TEST_F(PresetStoreTest, RenameNeverReplacesAnotherPreset) {
   preset("A.fxPreset", "state A");
   preset("B.fxPreset", "state B");
