@@ -250,6 +250,9 @@ void CSpectrum::drawCurves(CDrawContext* context) {
       prevLevel = level;
     }
   };
+  // The curve's fill, its outline and the peak line are x-monotonic and the
+  // lines hairlines: drawn a pixel column at a time.
+  const ScopedColumnCoverage columns(context->getGraphics(), true);
   {
     PathPainter path(*context);
     path.setLineWidth(0.5f);
@@ -295,6 +298,8 @@ void CSpectrum::drawBandLabels(CDrawContext* context) {
 }
 
 void CSpectrum::drawBands(CDrawContext* context) {
+  // Bars and peak marks are rectangles: drawn a pixel column at a time.
+  const ScopedColumnCoverage columns(context->getGraphics(), true);
   const ViewRect& in = innerRect_;
   const double L = in.left;
   const float h = float(in.bottom - in.top) - float(labelStripHeight_);

@@ -101,6 +101,19 @@ inline unsigned CoverOf(float sum, bool evenOdd) {
   return unsigned(std::min(255, int(a * 256.0f + 0.5f)));
 }
 
+// A clip rectangle in pixels (corners in any order) put in order and cut to
+// the box of pixels that may be written (inclusive): false when nothing of
+// it is left (also for a corner that is not a number).
+inline bool ClipToBox(const agg::rect_i& box, double& x1, double& y1, double& x2, double& y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  x1 = std::max(x1, double(box.x1));
+  y1 = std::max(y1, double(box.y1));
+  x2 = std::min(x2, double(box.x2) + 1.0);
+  y2 = std::min(y2, double(box.y2) + 1.0);
+  return box.x1 <= box.x2 && box.y1 <= box.y2 && x1 < x2 && y1 < y2;
+}
+
 }  // namespace ColumnCells
 
 class ColumnRasterizer {

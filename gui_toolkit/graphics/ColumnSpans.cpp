@@ -109,15 +109,11 @@ void ColumnSpanRenderer::setTarget(uint8_t* firstRow, int32_t stride, const agg:
 }
 
 void ColumnSpanRenderer::setClip(double x1, double y1, double x2, double y2) {
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  clipX1_ = std::max(x1, double(box_.x1));
-  clipY1_ = std::max(y1, double(box_.y1));
-  clipX2_ = std::min(x2, double(box_.x2) + 1.0);
-  clipY2_ = std::min(y2, double(box_.y2) + 1.0);
-  // Not a number anywhere makes these comparisons false as well.
-  empty_ =
-      firstRow_ == nullptr || box_.x1 > box_.x2 || box_.y1 > box_.y2 || !(clipX1_ < clipX2_) || !(clipY1_ < clipY2_);
+  empty_ = !ColumnCells::ClipToBox(box_, x1, y1, x2, y2) || firstRow_ == nullptr;
+  clipX1_ = x1;
+  clipY1_ = y1;
+  clipX2_ = x2;
+  clipY2_ = y2;
   if (empty_) return;
   rowTop_ = int(Floor(clipY1_));
   rowCount_ = int(Floor(clipY2_)) + 2 - rowTop_;

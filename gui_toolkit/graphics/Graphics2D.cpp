@@ -485,17 +485,9 @@ bool Graphics2D::renderColumns(VertexSource& vs, Paint paint) {
   // The shape's exact coverage gathered per column, then its runs of covers
   // blended column by column: a gradient's colours a run at a time, as the
   // gradient span computes them.
-  const agg::rect_i& box = basePlain_.clip_box();
-  if (box.x1 > box.x2 || box.y1 > box.y2) return true;
   double x1 = clipToRaster(clip_[0]), y1 = clipToRaster(clip_[1]);
   double x2 = clipToRaster(clip_[2]), y2 = clipToRaster(clip_[3]);
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  x1 = std::max(x1, double(box.x1));
-  y1 = std::max(y1, double(box.y1));
-  x2 = std::min(x2, double(box.x2) + 1.0);
-  y2 = std::min(y2, double(box.y2) + 1.0);
-  if (!(x1 < x2 && y1 < y2)) return true;
+  if (!ColumnCells::ClipToBox(basePlain_.clip_box(), x1, y1, x2, y2)) return true;
   columns_.reset(x1, y1, x2, y2);
   columns_.addPath(vs);
   if (!columns_.rasterize()) return false;
