@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gui_toolkit/graphics/DrawContext.h"
+#include "gui_toolkit/graphics/DrawingHelpers.h"
 #include "gui_toolkit/graphics/FontDesc.h"
 
 namespace Gui {
@@ -60,6 +61,8 @@ void IDisplayControl::draw(CDrawContext* context) {
 }
 
 void IDisplayControl::drawFrame(CDrawContext* context) {
+  // A rectangle's outline: hairline bands, a pixel column at a time.
+  const ScopedColumnCoverage columns(context->getGraphics(), true);
   const ViewRect& s = getViewSize();
   context->setFrameColor(color(kSchemeFrame));
   context->setLineWidth(kDisplayLineWidth);

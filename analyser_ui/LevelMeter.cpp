@@ -190,6 +190,9 @@ double CVUMeter_Mono::levelY(const MeterScale& scale, float linear, float refere
 
 void CVUMeter_Mono::draw(CDrawContext* context) {
   const Shown v = model_.takeForDrawing(drawHistogram_, drawHistogramMax_);
+  // Scale, zones and bars are rectangles and straight lines: drawn a pixel
+  // column at a time, the thin lines as hairline bands.
+  const ScopedColumnCoverage columns(context->getGraphics(), true);
 
   const MeterScale& scale = currentScale();
   context->setLineWidth(kDisplayLineWidth);

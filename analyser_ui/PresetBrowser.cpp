@@ -325,14 +325,16 @@ void CPresetBrowser::nameFieldCommitted(const char* text) {
   auto* field = dynamic_cast<CValueEdit*>(renameField_);
   if (field != nullptr && field->editCount() != renameEdit_) return;  // not the edit "Rename Preset" opened
   if (!store_ || !text) return;
+  // text is the name field's own: showing the old name again rewrites it.
+  const std::string typed = text;
   const PresetEntry* entry = store_->getPresetEntry(store_->getCurrentIndex());
   const std::string oldName = entry ? entry->displayName : std::string();
   std::string problem;
-  if (!store_->renamePreset(text, &problem)) {
+  if (!store_->renamePreset(typed.c_str(), &problem)) {
     // The preset keeps its name, and the name field shows it again.
     if (entry) store_->setCurrentPresetName(oldName.c_str());
-    AskUser(this, Core::kMessageBoxStop, "Error!", nullptr, "Some error occurred while renaming Preset!\n%s\n%s", text,
-            problem.c_str());
+    AskUser(this, Core::kMessageBoxStop, "Error!", nullptr, "Some error occurred while renaming Preset!\n%s\n%s",
+            typed.c_str(), problem.c_str());
   }
   setDirty(true);
 }

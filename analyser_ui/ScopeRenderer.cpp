@@ -94,9 +94,15 @@ void CScopeRenderer::drawLayer(CDrawContext* context, const ViewRect& rect, int3
   const float half = float((rect.bottom - rect.top) * 0.5);
   const float* pairs = record->buffer.data();
 
-  // An envelope is a band of 2 x pointCount jagged edges: the column
-  // rasteriser fills and outlines it without sorting a cell per pixel.
-  const ScopedColumnCoverage columns(context->getGraphics());
+  // An envelope is a band between two x-monotonic edges of pointCount
+  // points and its outline a hairline: both are drawn a pixel column at a
+  // time, fill and outline in one pass, without sorting a cell per pixel.
+  // A hairline's ink stays in the columns its pieces cross; where the clip
+  // cuts through the envelope's columns (part of the view redrawn), the
+  // outline is stroked whole and cut at the clip's edge instead.
+  const ViewRect clip = context->getClipRect();
+  const bool clipHoldsColumns = clip.left <= rect.left - 1.0 && clip.right >= rect.left + double(pointCount_);
+  const ScopedColumnCoverage columns(context->getGraphics(), clipHoldsColumns);
   PathPainter path(*context);
   path.setLineWidth(style.lineWidth);
   path.setLineColor(style.colors[0]);

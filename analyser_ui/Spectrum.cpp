@@ -1,7 +1,5 @@
 #include "analyser_ui/Spectrum.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -12,7 +10,6 @@
 #include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/graphics/DrawingHelpers.h"
 #include "gui_toolkit/graphics/FontDesc.h"
-#include "gui_toolkit/graphics/FullCoverRows.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/EditorBase.h"
 #include "plugin_framework/PluginParameter.h"
@@ -36,46 +33,7 @@ ColorRGBA WithAlpha(ColorRGBA c, uint8_t a) {
 
 float Depth(int step) { return 1.0f - float(step) / 79.0f; }
 
-double ThreadSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
-}
-
-// The narrowest strip worth its own pass over the ribbons' outlines.
-constexpr int kMinStripColumns = 24;
-// Window edges beyond every surface, for the outer strips.
-constexpr int kFarColumn = 1 << 28;
-
 }  // namespace
-
-// The rows each ribbon may leave alone in a range of device columns:
-// ribbon i's are rows[2 (i count + c)] .. rows[2 (i count + c) + 1] - 1 of
-// column x0 + c. Kept between pictures.
-struct CSpectrum::RibbonCover {
-  FullCoverRows finder;
-  std::vector<int32_t> rows;
-  std::vector<int32_t> scratch;  // the rows of the ribbons in front and of two lines
-  int x0 = 0, count = 0;
-  int ribbons = 0;  // ribbons with hidden rows
-  void hide(Graphics2D* g, int step) const {
-    if (g && count > 0) g->setHiddenRows(&rows[size_t(step) * 2 * size_t(count)], x0, count);
-  }
-};
-
-// One strip's renderer over the picture's pixels and a context for it.
-struct CSpectrum::WaterfallStrip {
-  Graphics2D graphics;
-  CDrawContext context;
-  RibbonCover cover;
-  double seconds = 0.0;
-  WaterfallStrip() : context(nullptr, Surface(&graphics), nullptr, nullptr) {}
-  static CDrawContext::FrameSurface Surface(Graphics2D* g) {
-    CDrawContext::FrameSurface surface;
-    surface.graphics = g;
-    return surface;
-  }
-};
 
 void SpectrumNoteName(double f, char (&out)[16]) {
   if (!std::isfinite(f) || !(f > 0.0)) {
@@ -292,6 +250,9 @@ void CSpectrum::drawCurves(CDrawContext* context) {
       prevLevel = level;
     }
   };
+  // The curve's fill, its outline and the peak line are x-monotonic and the
+  // lines hairlines: drawn a pixel column at a time.
+  const ScopedColumnCoverage columns(context->getGraphics(), true);
   {
     PathPainter path(*context);
     path.setLineWidth(0.5f);
@@ -337,6 +298,8 @@ void CSpectrum::drawBandLabels(CDrawContext* context) {
 }
 
 void CSpectrum::drawBands(CDrawContext* context) {
+  // Bars and peak marks are rectangles: drawn a pixel column at a time.
+  const ScopedColumnCoverage columns(context->getGraphics(), true);
   const ViewRect& in = innerRect_;
   const double L = in.left;
   const float h = float(in.bottom - in.top) - float(labelStripHeight_);
@@ -398,296 +361,75 @@ void CSpectrum::updateWaterfallGeometry() {
 }
 
 void CSpectrum::drawWaterfall(CDrawContext* context) {
-  lastStrips_ = 0;
-  lastCulled_ = 0;
   const float W = plotWidth();
   curtainU_ = W > 0.0f ? frequencyToX(projectorFrequency_) / W : 0.0f;
-  if (drawWaterfallInStrips(context)) return;
   drawWaterfallFloor(context);
-  // The ribbon outlines and curtain levels cost most of the picture's time
-  // as filled stroke outlines; drawn as hairlines they look the same (the
-  // floor grid, few lines on a bare background, keeps the exact strokes).
-  // The ribbons, 80 long jagged bands, are filled by the column rasteriser
-  // (no cell sorting), which also has the hairlines drawn as exact thin
-  // bands, one per segment.
+  // The ribbons are x-monotonic bands and their outlines and the curtain's
+  // lines hairlines: column coverage draws them a pixel column at a time (the
+  // floor grid, few lines on a bare background, keeps the stroked outlines).
   Graphics2D* g = context->getGraphics();
-  const ScopedColumnCoverage columns(g);
-  if (g) g->setHairlineStrokes(true);
-  if (g && cullingAllowed(*context)) {
-    // The outlines first: each ribbon's hidden rows come from the ones in
-    // front of it.
-    if (!serialCover_) serialCover_ = std::make_unique<RibbonCover>();
-    sizeOutlines();
-    for (int i = 0; i < kWaterfallRows; ++i) makeOutline(i, context->offset);
-    RibbonCover& cover = *serialCover_;
-    findHiddenRows(cover, *context, -kFarColumn, kFarColumn);
-    for (int i = 0; i < kWaterfallRows; ++i) {
-      const int n = stripOutlineSizes_[size_t(i)];
-      if (i > 0) cover.hide(g, i);
-      if (n > 0)
-        drawRibbonOutline(context, i, &stripOutlines_[size_t(i) * 2 * kOutlinePoints], n, nullptr,
-                          kRibbonFill | kRibbonCurtain);
+  const ScopedColumnCoverage columns(g, true);
+  outlines_.resize(size_t(kWaterfallRows) * 2 * kOutlinePoints);
+  for (int i = 0; i < kWaterfallRows; ++i) outlineSizes_[i] = ribbonOutline(i, outline(i));
+  // Each row only above the rows in front of it: what they hide costs
+  // nothing. That takes opaque ribbons drawn with plain alpha into an
+  // untransformed world; otherwise each is drawn whole over the ones behind.
+  const bool hide = hideWaterfallRows_ && g != nullptr && g->getBlendMode() == kBlendAlpha &&
+                    g->getMasterAlpha() == 1.0 && g->worldTransform().is_identity();
+  if (hide) findHorizons(*context);
+  // Farthest first; the back row carries the curtain's labels at the back,
+  // the front row those at the front, on top of everything.
+  for (int i = 0; i < kWaterfallRows; ++i) {
+    if (hide) g->setHiddenRows(&horizons_[size_t(i) * horizonColumns_], horizonX0_, horizonColumns_);
+    drawWaterfallStep(context, i);
+    if (i == 0) drawCurtainLabels(context, 0);
+  }
+  if (g) g->clearHiddenRows();
+  drawCurtainLabels(context, kWaterfallRows - 1);
+}
+
+void CSpectrum::findHorizons(const CDrawContext& context) {
+  // The rows nearest first: each one's horizon is what the rows in front of
+  // it hide, then its own line (the upper edge of its ribbon) joins them.
+  const ViewRect& view = getViewSize();
+  horizonX0_ = int(std::floor(view.left + context.offset.x));
+  horizonColumns_ = std::max(0, int(std::ceil(view.right + context.offset.x)) - horizonX0_);
+  horizons_.resize(size_t(kWaterfallRows) * size_t(horizonColumns_));
+  horizon_.begin(horizonX0_, horizonColumns_);
+  for (int i = kWaterfallRows - 1; i >= 0; --i) {
+    std::copy(horizon_.rows(), horizon_.rows() + horizonColumns_, &horizons_[size_t(i) * horizonColumns_]);
+    const int n = outlineSizes_[i];
+    const float* xy = outline(i);
+    device_.resize(size_t(2 * n));
+    for (int k = 0; k < n; ++k) {
+      device_[size_t(2 * k)] = double(xy[2 * k]) + context.offset.x;
+      device_[size_t(2 * k + 1)] = double(xy[2 * k + 1]) + context.offset.y;
     }
-    g->clearHiddenRows();
-    lastCulled_ = cover.ribbons;
-    noteCulling(g->takeHiddenPixelCount(), cover.count);
-  } else {
-    for (int i = 0; i < kWaterfallRows; ++i) drawWaterfallRibbon(context, i);
-  }
-  if (g) g->setHairlineStrokes(false);
-}
-
-void CSpectrum::frontBaseline(float (&xy)[4]) const {
-  // The front ribbon's outline points kWaterfallColumns + 1 (the left end)
-  // and kWaterfallColumns (the right).
-  const float* p = &stripOutlines_[size_t(kWaterfallRows - 1) * 2 * kOutlinePoints];
-  xy[0] = p[2 * (kWaterfallColumns + 1)];
-  xy[1] = p[2 * (kWaterfallColumns + 1) + 1];
-  xy[2] = p[2 * kWaterfallColumns];
-  xy[3] = p[2 * kWaterfallColumns + 1];
-}
-
-void CSpectrum::sizeOutlines() {
-  // Sized once: nothing is allocated after the first picture.
-  stripOutlines_.resize(size_t(kWaterfallRows) * 2 * kOutlinePoints);
-  stripOutlineSizes_.resize(size_t(kWaterfallRows));
-  stripLines_.resize(size_t(kWaterfallRows) + 1);
-}
-
-void CSpectrum::makeOutline(int step, const ViewPoint& offset) {
-  float* xy = &stripOutlines_[size_t(step) * 2 * kOutlinePoints];
-  const int n = ribbonOutline(step, xy);
-  stripOutlineSizes_[size_t(step)] = n;
-  // Whether the row's line (the first kWaterfallColumns - 1 points) and,
-  // for the front ribbon, the baseline can be traced for hidden rows.
-  const bool whole = n > kWaterfallColumns + 1;
-  stripLines_[size_t(step)] = whole && FullCoverRows::traceable(xy, kWaterfallColumns - 1, offset.x, offset.y) ? 1 : 0;
-  if (step == kWaterfallRows - 1) {
-    float base[4];
-    frontBaseline(base);
-    stripLines_[size_t(kWaterfallRows)] = whole && FullCoverRows::traceable(base, 2, offset.x, offset.y) ? 1 : 0;
+    if (n > 2 && ColumnSpanRenderer::splitMonotone(device_.data(), n, upperEdge_, lowerEdge_))
+      horizon_.add({upperEdge_.data(), int(upperEdge_.size() / 2)});
   }
 }
 
-bool CSpectrum::cullingAllowed(const CDrawContext& context) {
-  if (culling_ == Culling::kOff) return false;
-  if (culling_ == Culling::kWhenItPays && cullingWait_ > 0) {
-    --cullingWait_;
-    return false;
-  }
-  // A pixel a ribbon's fill covers whole is set to the gradient's opaque
-  // colour, whatever was there: that holds with plain blending of opaque
-  // colours and an untransformed outline.
-  const Graphics2D* g = context.getGraphics();
-  return g && g->worldTransform().is_identity() && g->getBlendMode() == kBlendAlpha && g->getMasterAlpha() == 1.0 &&
-         g->columnCoverage();
-}
-
-void CSpectrum::noteCulling(uint64_t pixels, int columns) {
-  // Finding the hidden rows costs about as much per column as leaving out
-  // this many pixels saves (measured on the ribbons' fills).
-  constexpr uint64_t kPixelsPerColumn = 128;
-  // A picture that did not pay is followed by this many without.
-  constexpr int kWait = 15;
-  if (pixels < kPixelsPerColumn * uint64_t(std::max(columns, 0))) cullingWait_ = kWait;
-}
-
-void CSpectrum::findHiddenRows(RibbonCover& cover, const CDrawContext& context, int x1, int x2) const {
-  cover.count = 0;
-  cover.ribbons = 0;
-  const Graphics2D* g = context.getGraphics();
-  double cx1, cy1, cx2, cy2;
-  if (!g || !g->columnClip(cx1, cy1, cx2, cy2)) return;
-  const int first = std::max(x1, int(std::floor(cx1))), end = std::min(x2, int(std::ceil(cx2)));
-  if (first >= end) return;
-  const int count = end - first;
-  cover.x0 = first;
-  cover.count = count;
-  const size_t pairs = 2 * size_t(count);
-  if (cover.rows.size() < pairs * kWaterfallRows) cover.rows.resize(pairs * kWaterfallRows);
-  if (cover.scratch.size() < 3 * pairs) cover.scratch.resize(3 * pairs);
-  FullCoverRows& finder = cover.finder;
-  finder.begin(first, count, cx1, cy1, cx2, cy2);
-  const double ox = context.offset.x, oy = context.offset.y;
-  // Ribbon i is the band between row i's line (its outline's first
-  // kWaterfallColumns - 1 points) and row i + 1's, which is the next
-  // ribbon's first line, or, for the front ribbon, its baseline. Both run
-  // left to right; every other edge of its outline (the ends, the last
-  // column) lies beside the columns the two cross whole.
-  int32_t* front = cover.scratch.data();
-  int32_t* upper = front + pairs;
-  int32_t* lower = upper + pairs;
-  std::fill(front, front + pairs, 0);
-  auto line = [&](int i) { return &stripOutlines_[size_t(i) * 2 * kOutlinePoints]; };
-  auto traced = [&](int i) { return stripLines_[size_t(i)] != 0; };
-  const int last = kWaterfallRows - 1;
-  bool lowerKnown = false;
-  if (traced(kWaterfallRows)) {
-    float base[4];
-    frontBaseline(base);
-    finder.trace(base, 2, ox, oy, lower);
-    lowerKnown = true;
-  }
-  // Front to back: a ribbon's rows are those of the ribbons in front of it;
-  // then its own fill joins them.
-  for (int i = last; i >= 0; --i) {
-    int32_t* rows = &cover.rows[size_t(i) * pairs];
-    std::copy(front, front + pairs, rows);
-    if (i > 0) {
-      bool any = false;
-      for (size_t k = 0; k < pairs && !any; k += 2) any = rows[k] < rows[k + 1];
-      cover.ribbons += any ? 1 : 0;
-    }
-    if (i == 0) break;
-    const bool known = traced(i);
-    if (known) finder.trace(line(i), kWaterfallColumns - 1, ox, oy, upper);
-    if (known && lowerKnown) finder.addBetween(upper, lower, front);
-    std::swap(upper, lower);
-    lowerKnown = known;
-  }
-}
-
-bool CSpectrum::drawWaterfallInStrips(CDrawContext* context) {
+void CSpectrum::drawWaterfallStep(CDrawContext* context, int step) const {
   Graphics2D* g = context->getGraphics();
-  if (stripsWanted_ == 0 || stripsWanted_ == 1 || g == nullptr || g->surface().pixels == nullptr) return false;
-  if (!renderLease_) renderLease_ = std::make_unique<RenderPool::Lease>();
-  RenderPool& pool = RenderPool::instance();
-  int k = stripsWanted_ > 1 ? stripsWanted_ : pool.concurrency();
-  if (k < 2) return false;
-  // The inner rectangle's device columns, which the strips share out (the
-  // outer strips reach on past its sides).
-  const agg::trans_affine& world = g->worldTransform();
-  double xs[4] = {innerRect_.left + context->offset.x, innerRect_.right + context->offset.x,
-                  innerRect_.left + context->offset.x, innerRect_.right + context->offset.x};
-  double ys[4] = {innerRect_.top + context->offset.y, innerRect_.top + context->offset.y,
-                  innerRect_.bottom + context->offset.y, innerRect_.bottom + context->offset.y};
-  double lo = 1e300, hi = -1e300;
-  for (int i = 0; i < 4; ++i) {
-    world.transform(&xs[i], &ys[i]);
-    lo = std::min(lo, xs[i]);
-    hi = std::max(hi, xs[i]);
-  }
-  if (!(lo > -1e6 && hi < 1e6 && lo < hi)) return false;
-  const int left = int(std::floor(lo)), right = int(std::ceil(hi));
-  k = std::min(k, (right - left) / kMinStripColumns);
-  if (k < 2) return false;
-
-  // Edges: cut where the last picture's strips, their time spread evenly
-  // over their columns, add up to equal shares; evenly at first.
-  std::vector<int>& edges = stripEdges_;
-  const bool known =
-      int(stripSeconds_.size()) == k && int(edges.size()) == k + 1 && stripSpan_[0] == left && stripSpan_[1] == right;
-  double total = 0.0;
-  if (known)
-    for (double t : stripSeconds_) total += t;
-  if (known && total > 0.0) {
-    std::vector<int>& next = stripEdgesNext_;  // kept: no allocation once warm
-    next.resize(size_t(k) + 1);
-    next[0] = left;
-    next[size_t(k)] = right;
-    int s = 0;
-    double before = 0.0;  // time of the strips left of strip s
-    for (int j = 1; j < k; ++j) {
-      const double share = total * double(j) / double(k);
-      while (s < k - 1 && before + stripSeconds_[size_t(s)] < share) before += stripSeconds_[size_t(s++)];
-      const double t = stripSeconds_[size_t(s)];
-      const double from = edges[size_t(s)], to = edges[size_t(s) + 1];
-      const double cut = t > 0.0 ? from + (to - from) * std::clamp((share - before) / t, 0.0, 1.0) : to;
-      // Half-way from the last edge, so that a picture's noise does not
-      // swing the edges.
-      next[size_t(j)] = int(std::lround(0.5 * (cut + double(edges[size_t(j)]))));
+  const int n = outlineSizes_[step];
+  const float* xy = outline(step);
+  if (n > 0) {
+    PathPainter path(*context);
+    path.setLineWidth(waterfallLineWidth_);
+    path.setLineColor(ColorRGBA(0, 0, 0, 135));
+    path.moveTo(xy[0], xy[1]);
+    for (int k = 1; k < n; ++k) path.lineTo(xy[2 * k], xy[2 * k + 1]);
+    if (g) {
+      const GradientAxis& axis = axes_[step];
+      g->fillLinearGradient3(axis.start.x + context->offset.x, axis.start.y + context->offset.y,
+                             axis.end.x + context->offset.x, axis.end.y + context->offset.y,
+                             Opaque(color(kSchemeLevelMid)), Opaque(color(kSchemeLevelHigh)),
+                             Opaque(color(kSchemeFrame)));
     }
-    for (int j = 1; j < k; ++j)
-      next[size_t(j)] = std::clamp(next[size_t(j)], next[size_t(j) - 1] + kMinStripColumns / 2,
-                                   right - (k - j) * (kMinStripColumns / 2));
-    edges.swap(next);
-  } else {
-    edges.resize(size_t(k) + 1);
-    for (int j = 0; j <= k; ++j) edges[size_t(j)] = left + int(int64_t(right - left) * j / k);
+    path.draw(kShapeFillAndStroke);
   }
-  stripSpan_[0] = left;
-  stripSpan_[1] = right;
-  stripSeconds_.assign(size_t(k), 0.0);
-
-  // The floor first: its layer is blended by the strips, or it is stroked
-  // here (before the ribbons' drawing modes are set).
-  const bool floorLayer = drawWaterfallFloor(context, true);
-  if (!floorLayer) drawWaterfallFloor(context);
-  const ScopedColumnCoverage columns(g);
-  g->setHairlineStrokes(true);
-
-  while (int(strips_.size()) < k) strips_.push_back(std::make_unique<WaterfallStrip>());
-  // Strip j's device columns (the outer strips reach on past the edges).
-  auto windowOf = [&](int j) {
-    return OutlineWindow{j == 0 ? -kFarColumn : edges[size_t(j)], j == k - 1 ? kFarColumn : edges[size_t(j) + 1]};
-  };
-  auto share = [&] {
-    for (int j = 0; j < k; ++j) {
-      WaterfallStrip& strip = *strips_[size_t(j)];
-      strip.context.takeStateOf(*context);
-      strip.graphics.shareSurfaceOf(*g);
-      const OutlineWindow window = windowOf(j);
-      strip.graphics.setColumnWindow(window.x1, window.x2);
-    }
-  };
-  share();
-  // The outlines are made once for all strips (the back one here, the others
-  // by the strips while they blend the floor). With the plain settings the
-  // picture has, each strip is given only the edges near it.
-  sizeOutlines();
-  auto outline = [&](int i) { return &stripOutlines_[size_t(i) * 2 * kOutlinePoints]; };
-  makeOutline(0, context->offset);
-  const bool near = world.is_identity() && g->hairlineStrokes() && g->columnCoverage() &&
-                    g->getBlendMode() == kBlendAlpha && waterfallLineWidth_ > 0.0f && waterfallLineWidth_ <= 1.0f;
-  auto draw = [&](CDrawContext* c, int i, const OutlineWindow* window, int parts) {
-    const int n = stripOutlineSizes_[size_t(i)];
-    if (n > 0) drawRibbonOutline(c, i, outline(i), n, near ? window : nullptr, parts);
-  };
-  pool.run(k, [&](int j) {
-    WaterfallStrip& strip = *strips_[size_t(j)];
-    const OutlineWindow window = windowOf(j);
-    if (floorLayer) blendFloorLayer(strip.context);
-    draw(&strip.context, 0, &window, kRibbonFill);
-    for (int i = 1 + j; i < kWaterfallRows; i += k) makeOutline(i, context->offset);
-  });
-  // The back and front ribbons' curtain pieces carry its texts: they are
-  // drawn here, everything else in the strips.
-  draw(context, 0, nullptr, kRibbonCurtain);
-  share();
-  // Each strip finds the rows its ribbons may leave alone in its own
-  // columns (a column's rows depend on that column alone).
-  const bool cull = cullingAllowed(*context);
-  pool.run(k, [&](int j) {
-    WaterfallStrip& strip = *strips_[size_t(j)];
-    const double t0 = ThreadSeconds();
-    const OutlineWindow window = windowOf(j);
-    Graphics2D* sg = strip.context.getGraphics();
-    strip.cover.ribbons = 0;
-    if (cull) findHiddenRows(strip.cover, strip.context, window.x1, window.x2);
-    for (int i = 1; i < kWaterfallRows - 1; ++i) {
-      if (cull) strip.cover.hide(sg, i);
-      draw(&strip.context, i, &window, kRibbonFill | kRibbonCurtain);
-    }
-    if (cull) strip.cover.hide(sg, kWaterfallRows - 1);
-    draw(&strip.context, kWaterfallRows - 1, &window, kRibbonFill);
-    if (sg) sg->clearHiddenRows();
-    strip.seconds = ThreadSeconds() - t0;
-  });
-  draw(context, kWaterfallRows - 1, nullptr, kRibbonCurtain);
-  g->setHairlineStrokes(false);
-  lastCulled_ = 0;
-  uint64_t hidden = 0;
-  int culledColumns = 0;
-  for (int j = 0; j < k; ++j) {
-    WaterfallStrip& strip = *strips_[size_t(j)];
-    stripSeconds_[size_t(j)] = strip.seconds;
-    lastCulled_ = std::max(lastCulled_, strip.cover.ribbons);
-    hidden += strip.graphics.takeHiddenPixelCount();
-    culledColumns += strip.cover.count;
-  }
-  if (cull) noteCulling(hidden, culledColumns);
-  lastStrips_ = k;
-  return true;
+  if (showProjector_) drawCurtainPiece(context, Depth(step), step < kWaterfallRows - 1 ? Depth(step + 1) : 0.0f);
 }
 
 namespace {
@@ -712,13 +454,13 @@ void CSpectrum::strokeWaterfallFloor(Graphics2D& g, double dx, double dy) const 
   }
 }
 
-bool CSpectrum::drawWaterfallFloor(CDrawContext* context, bool layerOnly) {
+void CSpectrum::drawWaterfallFloor(CDrawContext* context) {
   const double W = innerRect_.right - innerRect_.left;
-  if (!(W > 0)) return false;
+  if (!(W > 0)) return;
   context->setLineWidth(kDisplayLineWidth);
   context->setFrameColor(color(kSchemeDisplayFaint));
   Graphics2D* g = context->getGraphics();
-  if (g == nullptr) return false;
+  if (g == nullptr) return;
   const agg::trans_affine& world = g->worldTransform();
   const ViewRect& view = getViewSize();
   // Whole-pixel positions only: a view at a fractional offset has its clip
@@ -730,8 +472,8 @@ bool CSpectrum::drawWaterfallFloor(CDrawContext* context, bool layerOnly) {
                          vw == std::floor(vw) && vh == std::floor(vh) && vw >= 1 && vh >= 1 && vw <= 8192 &&
                          vh <= 8192 && std::fabs(ox) < 1e6 && std::fabs(oy) < 1e6;
   if (!layerFits) {
-    if (!layerOnly) strokeWaterfallFloor(*g, context->offset.x, context->offset.y);
-    return false;
+    strokeWaterfallFloor(*g, context->offset.x, context->offset.y);
+    return;
   }
   FloorLayer& f = floor_;
   const uint32_t w = uint32_t(vw), h = uint32_t(vh);
@@ -757,18 +499,8 @@ bool CSpectrum::drawWaterfallFloor(CDrawContext* context, bool layerOnly) {
     f.colour = colour;
     ++f.builds;
   }
-  if (!layerOnly) blendFloorLayer(*context);
-  return true;
-}
-
-void CSpectrum::blendFloorLayer(CDrawContext& context) const {
-  Graphics2D* g = context.getGraphics();
-  if (g == nullptr) return;
-  const FloorLayer& f = floor_;
-  const ViewRect& view = getViewSize();
-  g->blendImage(PixelBuffer::make(const_cast<uint8_t*>(f.pixels.data()), f.width, f.height, int32_t(f.width * 4)), 0, 0,
-                int32_t(f.width) - 1, int32_t(f.height) - 1, view.left + context.offset.x, view.top + context.offset.y,
-                255);
+  g->blendImage(PixelBuffer::make(f.pixels.data(), f.width, f.height, int32_t(f.width * 4)), 0, 0, int32_t(f.width) - 1,
+                int32_t(f.height) - 1, ox, oy, 255);
 }
 
 int CSpectrum::ribbonOutline(int step, float* xy) const {
@@ -802,137 +534,15 @@ int CSpectrum::ribbonOutline(int step, float* xy) const {
   return n;
 }
 
-void CSpectrum::drawWaterfallRibbon(CDrawContext* context, int step) const {
-  float xy[2 * kOutlinePoints];
-  const int n = ribbonOutline(step, xy);
-  if (n > 0) drawRibbonOutline(context, step, xy, n, nullptr, kRibbonFill | kRibbonCurtain);
-}
-
-namespace {
-
-// Runs of consecutive outline edges (edge k joins points k and k + 1).
-struct EdgeRun {
-  int first, last;
-};
-constexpr int kMaxRuns = 8;
-// How far past its segment's ends a thin band can reach (half widths are
-// limited to 4 px).
-constexpr double kBandReach = 8.0;
-
-// The runs of edges that can touch the device columns x1 .. x2 - 1 (ox: the
-// offset from the outline's x to device x). -1 when the outline is to be
-// drawn whole: every edge is near, the outline holds a value that is not a
-// number, it is too large for the column rasteriser, or a gap between runs
-// does not lie wholly beside the window on one side.
-int OutlineRuns(const float* xy, int n, double ox, int x1, int x2, EdgeRun (&runs)[kMaxRuns], float& minY,
-                float& maxY) {
-  float minX = xy[0], maxX = xy[0];
-  minY = maxY = xy[1];
-  for (int k = 0; k < n; ++k) {
-    const float x = xy[2 * k], y = xy[2 * k + 1];
-    if (!(std::isfinite(x) && std::isfinite(y))) return -1;
-    minX = std::min(minX, x);
-    maxX = std::max(maxX, x);
-    minY = std::min(minY, y);
-    maxY = std::max(maxY, y);
-  }
-  if ((double(maxX) - double(minX) + 3.0) * (double(maxY) - double(minY) + 3.0) >
-      double(ColumnRasterizer::kMaxCells) / 2)
-    return -1;
-  const double lo = double(x1) - kBandReach, hi = double(x2) + kBandReach;
-  int count = 0;
-  bool open = false;
-  for (int k = 0; k + 1 < n; ++k) {
-    const double a = double(xy[2 * k]) + ox, b = double(xy[2 * k + 2]) + ox;
-    const bool near = !(std::max(a, b) < lo || std::min(a, b) > hi);
-    if (near && !open) {
-      if (count == kMaxRuns) return -1;
-      runs[count++] = {k, k};
-      open = true;
-    } else if (near) {
-      runs[count - 1].last = k;
-    } else {
-      open = false;
-    }
-  }
-  if (count == 1 && runs[0].first == 0 && runs[0].last == n - 2) return -1;
-  int bridges = 0;
-  for (int r = 0; r < count; ++r) {
-    const int e = runs[r].last + 1, f = runs[(r + 1) % count].first;
-    if (xy[2 * e] == xy[2 * f] && xy[2 * e + 1] == xy[2 * f + 1]) continue;
-    const double ex = double(xy[2 * e]) + ox, fx = double(xy[2 * f]) + ox;
-    if (!((ex >= double(x2) && fx >= double(x2)) || (ex <= double(x1) && fx <= double(x1)))) return -1;
-    ++bridges;
-  }
-  return count == 0 || bridges > 0 ? count : -1;
-}
-
-}  // namespace
-
-void CSpectrum::drawRibbonOutline(CDrawContext* context, int step, const float* xy, int n, const OutlineWindow* window,
-                                  int parts) const {
-  Graphics2D* g = context->getGraphics();
-  EdgeRun runs[kMaxRuns];
-  float minY = 0.0f, maxY = 0.0f;
-  const int count = !(parts & kRibbonFill) ? 0
-                    : window ? OutlineRuns(xy, n, context->offset.x, window->x1, window->x2, runs, minY, maxY)
-                             : -1;
-  if (count != 0) {
-    PathPainter path(*context);
-    path.setLineWidth(waterfallLineWidth_);
-    path.setLineColor(ColorRGBA(0, 0, 0, 135));
-    if (count < 0) {
-      path.moveTo(xy[0], xy[1]);
-      for (int k = 1; k < n; ++k) path.lineTo(xy[2 * k], xy[2 * k + 1]);
-    } else {
-      // The near edges in their order, the gaps between them bridged beside
-      // the window (through the outline's top and bottom, so that the
-      // rasteriser sees the same extent in y).
-      path.moveTo(xy[2 * runs[0].first], xy[2 * runs[0].first + 1]);
-      for (int r = 0; r < count; ++r) {
-        for (int k = runs[r].first + 1; k <= runs[r].last + 1; ++k) path.lineTo(xy[2 * k], xy[2 * k + 1]);
-        const int e = runs[r].last + 1, f = runs[(r + 1) % count].first;
-        if (xy[2 * e] == xy[2 * f] && xy[2 * e + 1] == xy[2 * f + 1]) continue;
-        const bool right = double(xy[2 * e]) + context->offset.x >= double(window->x2);
-        const float side = right ? std::max(xy[2 * e], xy[2 * f]) : std::min(xy[2 * e], xy[2 * f]);
-        path.lineTo(side, minY);
-        path.lineTo(side, maxY);
-        if (r + 1 < count) path.lineTo(xy[2 * f], xy[2 * f + 1]);
-      }
-    }
-    if (g) {
-      const GradientAxis& axis = axes_[step];
-      g->fillLinearGradient3(axis.start.x + context->offset.x, axis.start.y + context->offset.y,
-                             axis.end.x + context->offset.x, axis.end.y + context->offset.y,
-                             Opaque(color(kSchemeLevelMid)), Opaque(color(kSchemeLevelHigh)),
-                             Opaque(color(kSchemeFrame)));
-    }
-    if (count < 0) {
-      path.draw(kShapeFillAndStroke);
-    } else {
-      path.draw(kShapeFill);
-      // The outline's own segments near the window, in their order.
-      PathPainter line(*context);
-      for (int r = 0; r < count; ++r) {
-        line.moveTo(xy[2 * runs[r].first], xy[2 * runs[r].first + 1]);
-        for (int k = runs[r].first + 1; k <= runs[r].last + 1; ++k) line.lineTo(xy[2 * k], xy[2 * k + 1]);
-      }
-      line.draw(kShapeStroke);
-    }
-  }
-  if (showProjector_ && (parts & kRibbonCurtain)) {
-    const float sA = Depth(step), sB = step < kWaterfallRows - 1 ? Depth(step + 1) : 0.0f;
-    // The curtain piece spans the columns between its two depths (its x
-    // does not depend on the level); a window beside them gets none of its
-    // pixels. Its outline and level lines are hairlines.
-    bool beside = false;
-    if (window) {
-      const double a = landscapePoint(curtainU_, 0, sA).x + context->offset.x;
-      const double b = landscapePoint(curtainU_, 0, sB).x + context->offset.x;
-      beside = std::max(a, b) + kBandReach < double(window->x1) || std::min(a, b) - kBandReach > double(window->x2);
-    }
-    if (!beside) drawProjectorCurtain(context, sA, sB, step);
-  }
+ViewRect CSpectrum::curtainClip(const ViewRect& saved) const {
+  // The levels are kept off the frame, and inside the clip the view was
+  // given (a picture of part of the view leaves the rest alone).
+  ViewRect clip = innerRect_;
+  clip.left = std::max(clip.left + 2, saved.left);
+  clip.top = std::max(clip.top + 2, saved.top);
+  clip.right = std::min(clip.right - 2, saved.right);
+  clip.bottom = std::min(clip.bottom - 2, saved.bottom);
+  return clip;
 }
 
 namespace {
@@ -1013,13 +623,28 @@ float CurtainLevelV(int level) { return 1.0f - float(level + 72) / 81.0f; }
 
 }  // namespace
 
-void CSpectrum::drawProjectorCurtain(CDrawContext* context, float sA, float sB, int step) const {
+void CSpectrum::drawCurtainPiece(CDrawContext* context, float sA, float sB) const {
   const float W = plotWidth();
   if (!(W > 0.0f)) return;
   const float up = curtainU_;
-  // Only the front and back ribbons carry the level labels.
-  const bool labels = step == 0 || step == kWaterfallRows - 1;
   const ColorRGBA curtain = WithAlpha(color(kSchemeDisplay), 235);
+  auto levels = [&] {
+    const ViewRect saved = context->getClipRect();
+    const ViewRect clip = curtainClip(saved);
+    if (!(clip.left < clip.right && clip.top < clip.bottom)) return;
+    context->setClipRect(clip);
+    context->setLineWidth(0.5);
+    context->setFrameColor(ColorRGBA(255, 255, 255, 255));
+    int shown[6];
+    const int count = curtainLevels(shown);
+    for (int i = 0; i < count; ++i) {
+      const float v = CurtainLevelV(shown[i]);
+      const ViewPoint a = landscapePoint(up, v, sA), b = landscapePoint(up, v, sB);
+      context->drawLine(a.x, a.y, b.x, b.y);
+    }
+    // Both clip calls work in view coordinates.
+    context->setClipRect(saved);
+  };
   {
     PathPainter path(*context);
     path.setLineWidth(0.5f);
@@ -1033,32 +658,21 @@ void CSpectrum::drawProjectorCurtain(CDrawContext* context, float sA, float sB, 
     path.lineToPoint(p0);
     path.draw(kShapeFillAndStroke);
   }
-  // The font is shared by every view: it is chosen only where text is
-  // drawn (ribbons between may be drawn by other threads).
-  if (labels) context->setFont(DefaultFont(), 9.0, 0);
-  context->setFrameColor(ColorRGBA(255, 255, 255, 255));
+  levels();
+}
+
+void CSpectrum::drawCurtainLabels(CDrawContext* context, int step) const {
+  const float W = plotWidth();
+  if (!showProjector_ || !(W > 0.0f)) return;
+  const bool front = step == kWaterfallRows - 1;
+  const float up = curtainU_;
+  context->setFont(DefaultFont(), 9.0, 0);
   context->setFontColor(ColorRGBA(255, 255, 255, 255));
   context->setFillColor(ColorRGBA(0, 0, 0, 135));
-  // The levels are kept off the frame, and inside the clip the view was
-  // given (a picture of part of the view leaves the rest alone).
   const ViewRect saved = context->getClipRect();
-  ViewRect clip = innerRect_;
-  clip.left = std::max(clip.left + 2, saved.left);
-  clip.top = std::max(clip.top + 2, saved.top);
-  clip.right = std::min(clip.right - 2, saved.right);
-  clip.bottom = std::min(clip.bottom - 2, saved.bottom);
-  const bool open = clip.left < clip.right && clip.top < clip.bottom;
-  if (open) context->setClipRect(clip);
-  context->setLineWidth(0.5);
-  int levels[6];
-  const int count = curtainLevels(levels);
-  for (int i = 0; open && i < count; ++i) {
-    const float v = CurtainLevelV(levels[i]);
-    const ViewPoint a = landscapePoint(up, v, sA), b = landscapePoint(up, v, sB);
-    context->drawLine(a.x, a.y, b.x, b.y);
-  }
-  const bool front = step == kWaterfallRows - 1;
-  if (open && labels) {
+  const ViewRect clip = curtainClip(saved);
+  if (clip.left < clip.right && clip.top < clip.bottom) {
+    context->setClipRect(clip);
     const CurtainLabels column = curtainLabels(front);
     for (int i = 0; i < column.count; ++i) {
       char text[8];
@@ -1067,9 +681,9 @@ void CSpectrum::drawProjectorCurtain(CDrawContext* context, float sA, float sB, 
       context->drawString(text, column.boxes[i], true, 1);
     }
     if (!front && column.moved) drawFrequencyLabel(context, column.frequency);
+    // Both clip calls work in view coordinates.
+    context->setClipRect(saved);
   }
-  // Both clip calls work in view coordinates.
-  if (open) context->setClipRect(saved);
   if (front && !curtainLabels(false).moved) {
     const ViewPoint p = landscapePoint(up, 0, 0.5f);
     drawFrequencyLabel(context, ViewRect(p.x - 25, p.y - 12, p.x + 25, p.y));

@@ -17,19 +17,16 @@
 // Threads: drawing, mouse, timer and options on the GUI thread. The draw
 // copies what it needs under the band lock taken with tryEnter and draws from
 // the copy; a busy lock keeps the previous copy for this picture. The
-// analysis only calls data().handOver, which never waits. The waterfall's
-// middle ribbons are drawn in vertical strips at once by the render pool's
-// threads and the GUI thread, which waits for them; each strip has its own
-// renderer over the same pixels and only reads the view. The pool runs
-// while a waterfall view that has drawn exists.
+// analysis only calls data().handOver, which never waits. The waterfall is
+// drawn on the GUI thread alone: its rows nearest first, each only where the
+// rows in front of it leave it visible.
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "analyser_ui/DisplayControl.h"
 #include "analysis/displays/SpectrumBands.h"
-#include "gui_toolkit/graphics/RenderPool.h"
+#include "gui_toolkit/graphics/ColumnSpans.h"
 #include "gui_toolkit/views/TimerService.h"
 
 namespace Framework {
@@ -92,22 +89,10 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   void setRotateParameter(Framework::IPluginParameter* p) { rotateParameter_ = p; }
   void clearDisplay() { data_.clear(); }
 
-  // Strips the waterfall's middle ribbons are drawn in: -1 (the default) as
-  // many as the render pool draws at once, 0 or 1 none (one pass), k >= 2
-  // k strips whatever the pool's size. The picture is the same.
-  void setWaterfallStrips(int k) { stripsWanted_ = k; }
-  // How many strips the last waterfall picture was drawn in (0: one pass).
-  int lastWaterfallStrips() const { return lastStrips_; }
-  // Whether a ribbon leaves alone the pixels that the fills of the ribbons
-  // in front of it are sure to cover opaquely: never, while the last
-  // picture that did so left out enough to pay for finding them (the
-  // default; others try again now and then), or always. Only where that
-  // gives the same picture: identity transform, plain blending, no master
-  // alpha. The picture is the same either way.
-  enum class Culling { kOff, kWhenItPays, kAlways };
-  void setWaterfallCulling(Culling c) { culling_ = c; }
-  // How many ribbons of the last waterfall picture had hidden rows.
-  int lastCulledRibbons() const { return lastCulled_; }
+  // Whether each of the waterfall's rows is drawn only above the rows in
+  // front of it (the default) or whole, over the ones behind it; the
+  // pictures are the same but where two rows meet inside a pixel.
+  void setWaterfallHiddenRows(bool on) { hideWaterfallRows_ = on; }
 
   SpectrumBandData& data() { return data_; }
   bool waterfall() const { return waterfall_; }
@@ -135,40 +120,26 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   void drawBands(CDrawContext* context);
   void drawHighest(CDrawContext* context);
   void drawWaterfall(CDrawContext* context);
-  // With layerOnly the floor layer is only made current: true when the
-  // floor is that layer (blendFloorLayer draws it), false when it is
-  // stroked straight onto the picture.
-  bool drawWaterfallFloor(CDrawContext* context, bool layerOnly = false);
-  void blendFloorLayer(CDrawContext& context) const;
+  // The floor grid, from its layer where the view lies on whole pixels.
+  void drawWaterfallFloor(CDrawContext* context);
   void strokeWaterfallFloor(Graphics2D& g, double dx, double dy) const;
-  // Ribbon `step` (0 at the back) with its curtain piece; the middle ones
-  // may be drawn by several threads at once (see drawWaterfallInStrips), so
-  // they only read the view.
-  void drawWaterfallRibbon(CDrawContext* context, int step) const;
+  // Ribbon `step` (0 at the back) from its outline, with its curtain piece.
+  void drawWaterfallStep(CDrawContext* context, int step) const;
   // The ribbon's outline in path order, x and y as the path takes them
   // (floats, view coordinates): the row's line from the left to the right
   // corner, the next row's line back from the right (or the front corner),
   // the start again. Returns the number of points (0: nothing to draw).
   static constexpr int kOutlinePoints = 2 * kWaterfallColumns + 2;
   int ribbonOutline(int step, float* xy) const;
-  // Sizes stripOutlines_, stripOutlineSizes_ and stripLines_ for every ribbon.
-  void sizeOutlines();
-  // The outline of ribbon `step` into stripOutlines_ (with its size and
-  // whether its lines can be traced at this offset); the front ribbon's
-  // baseline from its outline, left end first.
-  void makeOutline(int step, const ViewPoint& offset);
-  void frontBaseline(float (&xy)[4]) const;
-  // Fills and strokes an outline (and draws the ribbon's curtain piece). With
-  // a window (device columns x1 .. x2 - 1, identity world transform, hairline
-  // strokes) only the outline's edges near the window are given to the
-  // renderer: the others leave the window's pixels alone.
-  struct OutlineWindow {
-    int x1, x2;
-  };
-  enum : int { kRibbonFill = 1, kRibbonCurtain = 2 };  // parts: the ribbon itself, its curtain piece
-  void drawRibbonOutline(CDrawContext* context, int step, const float* xy, int n, const OutlineWindow* window,
-                         int parts) const;
-  void drawProjectorCurtain(CDrawContext* context, float sA, float sB, int step) const;
+  float* outline(int step) { return &outlines_[size_t(step) * 2 * kOutlinePoints]; }
+  const float* outline(int step) const { return &outlines_[size_t(step) * 2 * kOutlinePoints]; }
+  // Each ribbon's horizon: the device rows the ribbons in front of it hide.
+  void findHorizons(const CDrawContext& context);
+  // The curtain's piece between depths sA and sB with its level lines; the
+  // level labels and the frequency of the back (step 0) or front row.
+  void drawCurtainPiece(CDrawContext* context, float sA, float sB) const;
+  void drawCurtainLabels(CDrawContext* context, int step) const;
+  ViewRect curtainClip(const ViewRect& saved) const;
   // The curtain's level ticks and where their labels go, at its front edge
   // or its back edge (and the frequency, over the back column).
   struct CurtainLabels {
@@ -182,21 +153,6 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   // The levels of the curtain's ticks, top first; their count.
   int curtainLevels(int* levels) const;
   void drawFrequencyLabel(CDrawContext* context, const ViewRect& box) const;
-  // The whole waterfall, drawn in vertical strips of whole device columns
-  // (only the curtain's texts, on the back and front ribbons, by this
-  // thread alone); false, with nothing drawn, when it is to be drawn in one
-  // pass instead.
-  bool drawWaterfallInStrips(CDrawContext* context);
-  // Whether this picture's ribbons may leave hidden rows alone (see
-  // setWaterfallCulling): false when its settings do not allow it, or while
-  // culling waits after a picture where it did not pay.
-  struct RibbonCover;
-  bool cullingAllowed(const CDrawContext& context);
-  // After a picture that left pixels out: whether that paid.
-  void noteCulling(uint64_t pixels, int columns);
-  // The rows of device columns x1 .. x2 - 1 that each ribbon may leave
-  // alone, from the outlines in stripOutlines_.
-  void findHiddenRows(RibbonCover& cover, const CDrawContext& context, int x1, int x2) const;
   float bandFunction(float low, float high, const float* levels) const;
   float plotWidth() const { return float(innerRect_.right - innerRect_.left); }
   float frequencyToX(float hz) const { return data_.frequencyToX(hz, plotWidth(), linear_); }
@@ -225,27 +181,16 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   bool showProjector_ = true;
   float columnWidth_ = 1.0f;
   float curtainU_ = 0.0f;  // the projector's u, for this picture
-
-  // Waterfall strips: their renderers (kept between pictures), the edges
-  // between them and the time each took in the last picture, from which
-  // the next picture's edges are set.
-  struct WaterfallStrip;
-  std::vector<std::unique_ptr<WaterfallStrip>> strips_;
-  std::vector<int> stripEdges_, stripEdgesNext_;
-  std::vector<float> stripOutlines_;  // the middle ribbons' outlines, shared by the strips
-  std::vector<int> stripOutlineSizes_;
-  // Per ribbon, whether its row's line can be traced for hidden rows, and
-  // last the front ribbon's baseline.
-  std::vector<uint8_t> stripLines_;
-  std::vector<double> stripSeconds_;
-  int stripSpan_[2] = {0, 0};
-  std::unique_ptr<RenderPool::Lease> renderLease_;
-  int stripsWanted_ = -1;
-  int lastStrips_ = 0;
-  Culling culling_ = Culling::kWhenItPays;
-  int cullingWait_ = 0;  // pictures until the next try
-  int lastCulled_ = 0;
-  std::unique_ptr<RibbonCover> serialCover_;
+  bool hideWaterfallRows_ = true;
+  // This picture's ribbon outlines, their horizons (per ribbon, the hidden
+  // rows of horizonColumns_ device columns from horizonX0_) and the scratch
+  // they are found with; sized once.
+  std::vector<float> outlines_;
+  int outlineSizes_[kWaterfallRows] = {};
+  std::vector<int32_t> horizons_;
+  int horizonX0_ = 0, horizonColumns_ = 0;
+  FloatingHorizon horizon_;
+  std::vector<double> device_, upperEdge_, lowerEdge_;
 
   // The floor grid depends only on the geometry (rotation, size) and its
   // colour: for a view at a whole-pixel position it is stroked into this

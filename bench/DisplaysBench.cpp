@@ -138,45 +138,6 @@ BENCHMARK(BM_SpectrumDraw)
     ->Args({2, 100})
     ->Unit(benchmark::kMillisecond);
 
-// The waterfall picture with its middle ribbons in strips: strips 0 is one
-// pass, -1 as many strips as the render pool draws at once, k >= 2 k
-// strips. Time is wall time; cpu_all_ms the process's CPU clock (the GUI
-// thread and the render pool's) per picture.
-void BM_WaterfallStrips(benchmark::State& state) {
-  SpectrumSetup s(8192);
-  Framework::ParameterProperty rotate;
-  rotate.setMin(0.0f);
-  rotate.setMax(1.0f);
-  rotate.setPlain(float(state.range(0)) / 100.0f);
-  s.view->setRotateParameter(&rotate);
-  s.view->setWaterfall(true);
-  s.view->setWaterfallStrips(int(state.range(1)));
-  for (int t = 0; t < 80; ++t) {
-    s.frame = SpectrumFrame(8192, t);
-    s.view->data().handOver(s.frame.data(), 8192);
-    s.view->data().tick(25, SpectrumBandData::Mode::kWaterfall, 843.0f, false);
-  }
-  Graphics2D* g = s.surface.getDrawContext()->getGraphics();
-  double cpu = 0.0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    if (g) g->clearAll(12, 12, 16, 255);
-    state.ResumeTiming();
-    timespec a{}, b{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
-    s.view->draw(s.surface.getDrawContext());
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
-    cpu += double(b.tv_sec - a.tv_sec) + 1e-9 * double(b.tv_nsec - a.tv_nsec);
-  }
-  state.counters["cpu_all_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
-  state.counters["strips"] = s.view->lastWaterfallStrips();
-}
-BENCHMARK(BM_WaterfallStrips)
-    ->ArgNames({"rotate%", "strips"})
-    ->ArgsProduct({{0, 65, 100}, {0, -1, 2, 4, 8}})
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-
 // The waterfall of a jagged, live-like signal (see JaggedSpectrumFrame), with
 // the editor's outline width.
 void BM_WaterfallJagged(benchmark::State& state) { DrawSpectrum(state, 2, int(state.range(0)), true); }

@@ -11,13 +11,13 @@
 // BM_FullFrame/page:<page>/rate:<Hz>: the whole 1100 x 730 frame rendered
 //   into the offscreen bitmap (every view drawn), after three seconds of
 //   live audio and idle ticks (the pictures' steady state) and then after a
-//   512-frame host block was analysed and handed over. The waterfall's
-//   middle ribbons may be drawn by the render pool's threads as well as the
-//   GUI thread, so one clock does not tell the cost: the benchmark's time
+//   512-frame host block was analysed and handed over. Should the drawing
+//   use threads besides the GUI thread, one clock would not tell the cost:
+//   the benchmark's time
 //   (its headline) and wall_median_ms are the wall time of the drawRect,
 //   median_ms and p99_ms the GUI thread's CPU clock over it, cpu_all_ms the
-//   median of the process's CPU clock over it (all threads: GUI, render
-//   pool; the analysis is inline and idle then): the CPU of a whole frame.
+//   median of the process's CPU clock over it (all threads; the analysis is
+//   inline and idle then): the CPU of a whole frame.
 //   With a window also push_ms (CPU of presenting the whole frame to the
 //   window: with MIT-SHM only the request, the frame draws into the
 //   window's shared picture). On a shared machine the wall time includes waiting for a core.
@@ -27,7 +27,8 @@
 //   interval, window events dispatched first) and presenting as the frame
 //   paces it (at most 60 a second). Counters, per second of audio in
 //   percent of one core: gui_pct (the GUI thread's CPU clock, the host's
-//   own loop included), render_pct (the render pool's threads), total_pct
+//   own loop included), render_pct (every other thread of the process but
+//   the audio thread: render threads, should the drawing use any), total_pct
 //   (their sum), loop_pct (the host's loop alone: the same thread with the
 //   same sleeps for a second after the run, no ticks), tick_pct (gui_pct
 //   less loop_pct, plus render_pct: the editor's share, net of the host);
@@ -61,6 +62,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -80,7 +82,6 @@
 #include "analyser_ui/Spectrum.h"
 #include "analysis/processor/AnalyserProcessor.h"
 #include "gui_toolkit/graphics/PngEncoder.h"
-#include "gui_toolkit/graphics/RenderPool.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/x11/X11PlatformFrame.h"
 #include "plugin_framework/IdleList.h"
@@ -311,6 +312,33 @@ void BM_FullFrame(benchmark::State& state, int32_t pageCase, double rate) {
 
 // ------------------------------------------------------- live editor runs
 
+// The CPU time each thread of the process has used (seconds), by thread id,
+// from /proc/self/task/<id>/schedstat (nanoseconds on the CPU first).
+std::vector<std::pair<long, double>> ThreadTimes() {
+  std::vector<std::pair<long, double>> times;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream stat(task.path() / "schedstat");
+    double ns = 0.0;
+    if (stat >> ns) times.emplace_back(std::atol(task.path().filename().c_str()), ns * 1e-9);
+  }
+  return times;
+}
+
+// What the threads but the two given ones used between two readings.
+double OtherThreadsSeconds(const std::vector<std::pair<long, double>>& before,
+                           const std::vector<std::pair<long, double>>& after, long a, long b) {
+  double sum = 0.0;
+  for (const auto& [id, t] : after) {
+    if (id == a || id == b) continue;
+    double t0 = 0.0;
+    for (const auto& [id0, s] : before)
+      if (id0 == id) t0 = s;
+    sum += std::max(0.0, t - t0);
+  }
+  return sum;
+}
+
 struct LiveResult {
   std::vector<double> processUs;
   double audioSeconds = 0.0;
@@ -355,6 +383,7 @@ void SaveShot(Gui::CFrame& frame, const std::string& name) {
 // shown again at the end.
 LiveResult LiveRun(Rig& rig, double seconds, const LiveOptions& options = {}) {
   LiveResult result;
+  const long audioThread = long(gettid());
   std::atomic<int> phase{0};  // 0 warm-up, 1 measuring, 2 stop
   std::atomic<bool> ready{!options.open};
   std::thread gui;
@@ -365,14 +394,15 @@ LiveResult LiveRun(Rig& rig, double seconds, const LiveOptions& options = {}) {
       Gui::CFrame& frame = rig.frame();
       auto tick = Clock::now();
       bool measuring = false;
-      double cpu0 = 0.0, render0 = 0.0;
+      double cpu0 = 0.0;
+      std::vector<std::pair<long, double>> threads0;
       int64_t ticks = 0, presents0 = 0;
       double pixels0 = 0.0;
       while (phase.load() != 2) {
         if (!measuring && phase.load() == 1) {
           measuring = true;
           cpu0 = ThreadCpuSeconds();
-          render0 = RenderPool::instance().helperCpuSeconds();
+          threads0 = ThreadTimes();
           presents0 = frame.presentCount();
           pixels0 = frame.drawnPixelCount();
         }
@@ -382,7 +412,7 @@ LiveResult LiveRun(Rig& rig, double seconds, const LiveOptions& options = {}) {
         std::this_thread::sleep_until(tick);
       }
       result.guiCpuSeconds = ThreadCpuSeconds() - cpu0;
-      result.renderCpuSeconds = RenderPool::instance().helperCpuSeconds() - render0;
+      result.renderCpuSeconds = OtherThreadsSeconds(threads0, ThreadTimes(), long(gettid()), audioThread);
       // The host's loop alone (the same sleeps, no ticks) for a second: what
       // the thread costs without the editor, taken off for tick_pct.
       if (options.ticking) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "gui_toolkit/graphics/ColumnSpans.h"
 #include "gui_toolkit/graphics/Graphics2D.h"
 #include "gui_toolkit/graphics/OSBitmap.h"
 
@@ -84,6 +85,106 @@ void BM_HairlineBands(benchmark::State& state) {
   state.counters["segments/s"] = benchmark::Counter(double(segments), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HairlineBands)->Arg(2)->Arg(24)->Unit(benchmark::kMillisecond);
+
+// A scope envelope: the band between 843 columns of jagged maxima and
+// minima over 160 rows, filled with a three-colour vertical gradient
+// (translucent in the middle), outlined 0.4 px wide. Argument: 0 the
+// scanline rasteriser, 1 column coverage (the fill by the column span
+// renderer, the exact outline by the column rasteriser), 2 column coverage
+// with the outline as thin bands.
+void BM_Envelope(benchmark::State& state) {
+  Editor e;
+  const int mode = int(state.range(0));
+  e.g.setColumnCoverage(mode > 0);
+  e.g.setHairlineStrokes(mode > 1);
+  e.g.setEvenOddFill(true);
+  std::vector<double> top(843), bottom(843);
+  uint32_t noise = 3;
+  for (int i = 0; i < 843; ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    const double v = 0.5 * std::sin(i * 0.21) + 0.35 * (double(noise >> 8) / double(1u << 24) - 0.5);
+    top[size_t(i)] = std::trunc(200 - 80 * (v + 0.3)) + 0.5;
+    bottom[size_t(i)] = std::trunc(200 - 80 * (v - 0.3)) + 0.5;
+  }
+  for (auto _ : state) {
+    e.g.resetPath();
+    e.g.moveTo(100, top[0]);
+    for (int i = 0; i < 843; ++i) e.g.lineTo(100 + i, top[size_t(i)]);
+    for (int i = 842; i >= 0; --i) e.g.lineTo(100 + i, bottom[size_t(i)]);
+    e.g.closePolygon();
+    e.g.setLineWidth(0.4);
+    e.g.setLineColor(ColorRGBA(150, 160, 220, 255));
+    e.g.fillLinearGradient3(100, 120, 100, 280, ColorRGBA(150, 160, 220, 255), ColorRGBA(150, 160, 220, 30),
+                            ColorRGBA(150, 160, 220, 255));
+    e.g.drawPath(kPathFillAndStroke);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Envelope)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// A waterfall of 80 rows of 160 points, the ribbons between them filled
+// with a slanted gradient and outlined as thin bands, nearer rows lower and
+// to the left. Argument: 0 each ribbon drawn whole, 1 each only above the
+// horizon of the ones in front (FloatingHorizon).
+void BM_SurfacePlot(benchmark::State& state) {
+  Editor e;
+  e.g.setColumnCoverage(true);
+  e.g.setHairlineStrokes(true);
+  e.g.setEvenOddFill(true);
+  const bool hide = state.range(0) == 1;
+  std::vector<double> levels(81 * 160);
+  uint32_t noise = 11;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    const double r = double(noise >> 8) / double(1u << 24);
+    levels[i] = 60.0 * r * r * r + 20.0 * std::sin(0.05 * double(i % 160));
+  }
+  auto point = [&](int row, int c, double& x, double& y) {
+    const double s = 1.0 - row / 79.0;
+    x = 150.0 + 2.6 * c + 250.0 * s;
+    y = 420.0 - levels[size_t(row * 160 + c)] + 0.6 * c - 150.0 * s;
+  };
+  std::vector<double> outlines(80 * 2 * 324);
+  std::vector<int> sizes(80);
+  for (int row = 0; row < 80; ++row) {
+    double* o = &outlines[size_t(row) * 2 * 324];
+    int n = 0;
+    auto add = [&](double x, double y) { o[2 * n] = x, o[2 * n + 1] = y, ++n; };
+    double x, y;
+    for (int c = 0; c < 160; ++c) point(row, c, x, y), add(x, y);
+    for (int c = 159; c >= 0; --c) point(row + 1, c, x, y), add(x, y);
+    sizes[size_t(row)] = n;
+  }
+  FloatingHorizon horizon;
+  std::vector<int32_t> hidden(80 * kW);
+  std::vector<double> upper, lower;
+  for (auto _ : state) {
+    if (hide) {
+      horizon.begin(0, kW);
+      for (int row = 79; row >= 0; --row) {
+        std::copy(horizon.rows(), horizon.rows() + kW, &hidden[size_t(row) * kW]);
+        if (ColumnSpanRenderer::splitMonotone(&outlines[size_t(row) * 2 * 324], sizes[size_t(row)], upper, lower))
+          horizon.add({upper.data(), int(upper.size() / 2)});
+      }
+    }
+    for (int row = 0; row < 80; ++row) {
+      if (hide) e.g.setHiddenRows(&hidden[size_t(row) * kW], 0, kW);
+      const double* o = &outlines[size_t(row) * 2 * 324];
+      e.g.resetPath();
+      e.g.moveTo(o[0], o[1]);
+      for (int i = 1; i < sizes[size_t(row)]; ++i) e.g.lineTo(o[2 * i], o[2 * i + 1]);
+      e.g.closePolygon();
+      e.g.setLineWidth(0.5);
+      e.g.setLineColor(ColorRGBA(0, 0, 0, 135));
+      e.g.fillLinearGradient3(150, 450, 600, 250, ColorRGBA(250, 180, 20, 255), ColorRGBA(240, 40, 30, 255),
+                              ColorRGBA(180, 180, 220, 255));
+      e.g.drawPath(kPathFillAndStroke);
+    }
+    e.g.clearHiddenRows();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SurfacePlot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_GradientFill(benchmark::State& state) {
   Editor e;

@@ -94,6 +94,10 @@ TEST_F(ArtworkContrast, EveryTextOfTheArtworkAndTheRailReadsAtFourAndAHalfToOne)
     click(page);
     feed(tone, tone);
     idle(3);
+    // The page buttons cross-fade to the lit one by the clock; what is
+    // measured is the face the fade ends on, however fast the ticks came.
+    for (int32_t tick = 0; tick < 64 && editor_->pageButtons()->isDirty(); ++tick) idle();
+    ASSERT_FALSE(editor_->pageButtons()->isDirty()) << "the page buttons never stop fading";
     Gui::CFrame& frame = *editor_->getFrame();
     frame.setDirty(true);
     frame.renderWithNewContext();

@@ -7,9 +7,9 @@
 // each answer; a picture of every dialog is kept in ZOV_DIALOG_SHOTS_DIR.
 //
 // The editor runs on a GUI thread of its own (open, window events, idle
-// ticks, close), as in a host; the test thread is the user. The GUI thread
-// does its work under a gate that the test takes to look at the editor, so
-// the two never touch it at once; while the preset menu's own loop runs
+// ticks, close), as in a host; the test thread is the user. The test looks
+// at the editor only through jobs the GUI thread runs between its passes,
+// so the two never touch it at once; while the preset menu's own loop runs
 // (inside the GUI thread's work) the test only clicks the menu's window.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -72,43 +72,42 @@ class GuiThread {
   template <typename F>
   auto run(F job) -> decltype(job()) {
     using R = decltype(job());
-    std::unique_lock<std::mutex> l(mutex_);
     bool done = false;
     if constexpr (std::is_void_v<R>) {
-      jobs_.push_back([&] {
-        job();
-        done = true;
-      });
-      wait(l, done);
+      post([&] { job(); }, done);
     } else {
       R result{};
-      jobs_.push_back([&] {
-        result = job();
-        done = true;
-      });
-      wait(l, done);
+      post([&] { result = job(); }, done);
       return result;
     }
   }
 
  private:
-  // A GUI thread that does not come round for this long is stuck (a menu
-  // that never got its click): the test cannot go on.
-  void wait(std::unique_lock<std::mutex>& l, const bool& done) {
+  // Queues the job and waits until it ran. The lock guards only the queue
+  // and the flags, never the GUI thread's work, so a GUI thread that does
+  // not come round for this long (a menu that never got its click) is
+  // found stuck and the test cannot go on.
+  void post(std::function<void()> job, bool& done) {
+    std::unique_lock<std::mutex> l(mutex_);
+    jobs_.push_back([this, job = std::move(job), &done] {
+      job();
+      std::lock_guard<std::mutex> g(mutex_);
+      done = true;
+    });
     if (changed_.wait_for(l, kDeadline, [&] { return done; })) return;
     std::fprintf(stderr, "the GUI thread has been busy for %d s: stopped\n", int(kDeadline.count()));
     std::abort();
   }
   void loop() {
     while (!stop_) {
+      std::vector<std::function<void()>> jobs;
       {
-        std::unique_lock<std::mutex> l(mutex_);
-        std::vector<std::function<void()>> jobs;
+        std::lock_guard<std::mutex> l(mutex_);
         jobs.swap(jobs_);
-        for (auto& j : jobs) j();
-        if (!jobs.empty()) changed_.notify_all();
-        pass_();
       }
+      for (auto& j : jobs) j();
+      if (!jobs.empty()) changed_.notify_all();
+      pass_();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
@@ -503,8 +502,22 @@ TEST_F(DialogsWindowTest, DeleteRenameAndFactoryPresetsAskAndTell) {
   tap(XK_Return);
   waitUntil([this] { return fs::exists(presets_ + "/Warm Pad.fxPreset"); }, "the preset renamed");
   EXPECT_FALSE(fs::exists(presets_ + "/Pad.fxPreset"));
-  // Restore Factory Presets: Escape cancels; OK tells that there are none.
+  // A name the list would hide: refused, the box says so, nothing moves.
   const std::vector<std::string> before = Listing(presets_);
+  presetMenu(kRename);
+  waitForNameField("rename-field-refused");
+  type("Default");
+  tap(XK_Return);
+  d = waitForDialog("Error!", "rename-refused");
+  // The name refused, as typed, under the first line.
+  ASSERT_GE(d.lines.size(), 2u) << d.text();
+  EXPECT_EQ(d.lines[0], "Some error occurred while renaming Preset!");
+  EXPECT_EQ(d.lines[1], "Default");
+  click(d.button("OK"));
+  waitForNoDialog();
+  EXPECT_EQ(Listing(presets_), before);
+
+  // Restore Factory Presets: Escape cancels; OK tells that there are none.
   presetMenu(kRestore);
   waitForDialog("Warning", "factory-question");
   tap(XK_Escape);

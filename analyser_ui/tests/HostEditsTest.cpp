@@ -36,19 +36,13 @@
 #include "gui_toolkit/views/ViewContainer.h"
 #include "host_adapters/aax/AaxAdapter.h"
 #include "host_adapters/aax/tests/InProcessEntries.h"
-#include "host_adapters/vst2/Vst2Adapter.h"
-#include "host_adapters/vst3/Vst3Adapter.h"
-#include "platform/vst2/Vst2Plugin.h"
-#include "platform/vst3/Vst3HostObjects.h"
+#include "analyser_ui/tests/AdapterHosts.h"
 #include "platform/vst3/Vst3Strings.h"
 #include "tools/aax_host/AaxHost.h"
 
-extern "C" Vst2::AEffect* VSTPluginMain(Vst2::HostCallback host);
-
 namespace {
 
-// A window id of a host window (headless here: the frame gets no window).
-void* const kParentWindow = reinterpret_cast<void*>(uintptr_t{0x3c00001});
+using AdapterHosts::kParentWindow;
 constexpr double kRate = 48000.0;
 constexpr int32_t kBlock = 256;
 
@@ -122,142 +116,89 @@ class Host {
 class Vst3Side final : public Host {
  public:
   Vst3Side() {
-    adapter_ = static_cast<Vst3Adapter*>(static_cast<Vst3::IAudioProcessor*>(Vst3Adapter::create(nullptr)));
-    EXPECT_NE(adapter_, nullptr);
-    EXPECT_EQ(adapter_->initialize(&app_), Vst3::kResultOk);
-    adapter_->setComponentHandler(&handler_);
-    Vst3::ProcessSetup setup{Vst3::kRealtime, Vst3::kSample32, kBlock, kRate};
-    EXPECT_EQ(adapter_->setupProcessing(&setup), Vst3::kResultOk);
-    EXPECT_EQ(adapter_->setActive(1), Vst3::kResultOk);
+    vst3_.start(kRate, kBlock);
     start();
   }
-  ~Vst3Side() override {
-    if (view_ != nullptr) closeEditor();
-    adapter_->terminate();
-    adapter_->release();
-  }
-  Framework::IPluginBase& plugin() override { return *adapter_->plugin(); }
-  void openEditor() override {
-    view_ = adapter_->createView("editor");
-    ASSERT_NE(view_, nullptr);
-    view_->setFrame(&frame_);
-    ASSERT_EQ(view_->attached(kParentWindow, "X11EmbedWindowID"), Vst3::kResultOk);
-  }
-  void closeEditor() override {
-    view_->removed();
-    view_->setFrame(nullptr);
-    view_->release();
-    view_ = nullptr;
-  }
+  Framework::IPluginBase& plugin() override { return vst3_.plugin(); }
+  void openEditor() override { vst3_.openEditor(); }
+  void closeEditor() override { vst3_.closeEditor(); }
   std::string idOf(Framework::IPluginParameter* p) override {
-    for (int32_t i = 0; i < adapter_->getParameterCount(); ++i) {
-      Vst3::ParameterInfo info{};
-      if (adapter_->getParameterInfo(i, &info) == Vst3::kResultOk && Vst3::utf16ToUtf8(info.title, 128) == p->getName())
-        return std::to_string(info.id);
-    }
+    for (const Vst3::ParameterInfo& info : published())
+      if (Vst3::utf16ToUtf8(info.title, 128) == p->getName()) return std::to_string(info.id);
     return "";
   }
-  std::vector<uint8_t> saveState() override {
-    Vst3::MemoryStream out;
-    EXPECT_EQ(adapter_->getState(&out), Vst3::kResultOk);
-    return out.bytes();
-  }
+  std::vector<uint8_t> saveState() override { return vst3_.saveState(); }
   void loadState(const std::vector<uint8_t>& state) override {
-    Vst3::MemoryStream in(state);
-    EXPECT_EQ(adapter_->setState(&in), Vst3::kResultOk);
+    vst3_.loadState(state);
     take();
   }
 
  private:
   std::vector<HostMessage> drain() override {
+    Vst3::ComponentHandler& handler = vst3_.handler();
     std::vector<HostMessage> out;
-    for (const auto& e : handler_.edits) {
+    for (const auto& e : handler.edits) {
       out.push_back({e.kind == 'p' ? 'v' : e.kind, std::to_string(e.id), e.value});
       // A host passes the controller's edits on to the processor.
       if (e.kind == 'p') pending_.add(e.id, 0, e.value);
     }
-    for (int32_t flags : handler_.restarts)
+    for (int32_t flags : handler.restarts)
       out.push_back({(flags & Vst3::kParamValuesChanged) != 0 ? 'r' : 'o', "", double(flags)});
-    handler_.edits.clear();
-    handler_.restarts.clear();
+    handler.edits.clear();
+    handler.restarts.clear();
     return out;
   }
   std::map<std::string, double> read() override {
     std::map<std::string, double> values;
-    for (int32_t i = 0; i < adapter_->getParameterCount(); ++i) {
-      Vst3::ParameterInfo info{};
-      if (adapter_->getParameterInfo(i, &info) == Vst3::kResultOk)
-        values[std::to_string(info.id)] = adapter_->getParamNormalized(info.id);
-    }
+    for (const Vst3::ParameterInfo& info : published())
+      values[std::to_string(info.id)] = vst3_.adapter().getParamNormalized(info.id);
     return values;
+  }
+  // Every parameter the controller gives the host.
+  std::vector<Vst3::ParameterInfo> published() {
+    std::vector<Vst3::ParameterInfo> out;
+    for (int32_t i = 0; i < vst3_.adapter().getParameterCount(); ++i) {
+      Vst3::ParameterInfo info{};
+      if (vst3_.adapter().getParameterInfo(i, &info) == Vst3::kResultOk) out.push_back(info);
+    }
+    return out;
   }
   void block() override {
     float* inputs[2] = {in_[0].data(), in_[1].data()};
     float* outputs[2] = {out_[0].data(), out_[1].data()};
-    Vst3::AudioBusBuffers in{}, out{};
-    in.numChannels = out.numChannels = 2;
-    in.channelBuffers32 = inputs;
-    out.channelBuffers32 = outputs;
-    Vst3::ProcessData data{};
-    data.processMode = Vst3::kRealtime;
-    data.symbolicSampleSize = Vst3::kSample32;
-    data.numSamples = kBlock;
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &in;
-    data.outputs = &out;
-    data.inputParameterChanges = &pending_;
-    EXPECT_EQ(adapter_->process(&data), Vst3::kResultOk);
+    vst3_.process(inputs, outputs, kBlock, &pending_);
     pending_.clear();
   }
 
-  Vst3::HostApplication app_;
-  Vst3::ComponentHandler handler_;
-  Vst3::PlugFrame frame_;
+  AdapterHosts::Vst3Instance vst3_;
   Vst3::ParameterChanges pending_;
-  Vst3Adapter* adapter_ = nullptr;
-  Vst3::IPlugView* view_ = nullptr;
 };
 
 class Vst2Side final : public Host {
  public:
   Vst2Side() {
-    std::string error;
-    host_ = Vst2Host::Vst2Plugin::attach(&VSTPluginMain, error);
-    EXPECT_NE(host_, nullptr) << error;
-    host_->open(float(kRate), kBlock);
-    host_->resume();
-    host_->takeEvents();
+    vst2_.start(kRate, kBlock);
+    vst2_.host().takeEvents();
     start();
   }
-  ~Vst2Side() override {
-    if (editorOpen_) closeEditor();
-  }
-  Framework::IPluginBase& plugin() override {
-    return *static_cast<Framework::Vst2Adapter*>(host_->effect()->object)->getPlugin();
-  }
-  void openEditor() override {
-    ASSERT_EQ(host_->dispatch(Vst2::effEditOpen, 0, 0, kParentWindow), 1);
-    editorOpen_ = true;
-  }
-  void closeEditor() override {
-    host_->dispatch(Vst2::effEditClose);
-    editorOpen_ = false;
-  }
+  Framework::IPluginBase& plugin() override { return vst2_.plugin(); }
+  void openEditor() override { vst2_.openEditor(); }
+  void closeEditor() override { vst2_.closeEditor(); }
   std::string idOf(Framework::IPluginParameter* p) override {
-    for (int32_t i = 0; i < host_->effect()->numParams; ++i)
-      if (host_->paramName(i) == p->getName()) return std::to_string(i);
+    for (int32_t i = 0; i < vst2_.host().effect()->numParams; ++i)
+      if (vst2_.host().paramName(i) == p->getName()) return std::to_string(i);
     return "";
   }
-  std::vector<uint8_t> saveState() override { return host_->getChunk(); }
+  std::vector<uint8_t> saveState() override { return vst2_.saveState(); }
   void loadState(const std::vector<uint8_t>& state) override {
-    host_->setChunk(state.data(), intptr_t(state.size()));
+    vst2_.loadState(state);
     take();
   }
 
  private:
   std::vector<HostMessage> drain() override {
     std::vector<HostMessage> out;
-    for (const Vst2Host::Vst2HostEvent& e : host_->takeEvents()) {
+    for (const Vst2Host::Vst2HostEvent& e : vst2_.host().takeEvents()) {
       const std::string id = std::to_string(e.index);
       switch (e.opcode) {
         case Vst2::audioMasterBeginEdit: out.push_back({'b', id, 0.0}); break;
@@ -272,18 +213,17 @@ class Vst2Side final : public Host {
   }
   std::map<std::string, double> read() override {
     std::map<std::string, double> values;
-    Vst2::AEffect* effect = host_->effect();
+    Vst2::AEffect* effect = vst2_.host().effect();
     for (int32_t i = 0; i < effect->numParams; ++i) values[std::to_string(i)] = effect->getParameter(effect, i);
     return values;
   }
   void block() override {
     float* inputs[2] = {in_[0].data(), in_[1].data()};
     float* outputs[2] = {out_[0].data(), out_[1].data()};
-    host_->processReplacing(inputs, outputs, kBlock);
+    vst2_.process(inputs, outputs, kBlock);
   }
 
-  std::unique_ptr<Vst2Host::Vst2Plugin> host_;
-  bool editorOpen_ = false;
+  AdapterHosts::Vst2Instance vst2_;
 };
 
 class AaxSide final : public Host {

@@ -37,12 +37,7 @@
 #include "analysis/processor/tests/ProcessorFixture.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
-#include "host_adapters/vst2/Vst2Adapter.h"
-#include "host_adapters/vst3/Vst3Adapter.h"
-#include "platform/vst2/Vst2Plugin.h"
-#include "platform/vst3/Vst3HostObjects.h"
-
-extern "C" Vst2::AEffect* VSTPluginMain(Vst2::HostCallback host);
+#include "analyser_ui/tests/AdapterHosts.h"
 
 namespace {
 
@@ -132,124 +127,44 @@ class Route {
   AnalyserEditor& editor() { return *dynamic_cast<AnalyserEditor*>(plugin().getEditor()); }
 };
 
-// A window id of a host window (headless here: the frame gets no window).
-void* const kParentWindow = reinterpret_cast<void*>(uintptr_t{0x3c00001});
-
 class Vst3Route final : public Route {
  public:
-  Vst3Route() {
-    adapter_ = static_cast<Vst3Adapter*>(static_cast<Vst3::IAudioProcessor*>(Vst3Adapter::create(nullptr)));
-    EXPECT_NE(adapter_, nullptr);
-    EXPECT_EQ(adapter_->initialize(&host_), Vst3::kResultOk);
-    adapter_->setComponentHandler(&handler_);
-  }
-  ~Vst3Route() override {
-    if (view_ != nullptr) closeEditor();
-    adapter_->terminate();
-    adapter_->release();
-  }
-  Framework::IPluginBase& plugin() override { return *adapter_->plugin(); }
-  void start(double rate, int32_t maxBlock) override {
-    Vst3::ProcessSetup setup{};
-    setup.processMode = Vst3::kRealtime;
-    setup.symbolicSampleSize = Vst3::kSample32;
-    setup.maxSamplesPerBlock = maxBlock;
-    setup.sampleRate = rate;
-    ASSERT_EQ(adapter_->setupProcessing(&setup), Vst3::kResultOk);
-    ASSERT_EQ(adapter_->setActive(1), Vst3::kResultOk);
-  }
-  void stop() override { adapter_->setActive(0); }
-  void process(Block& b, int32_t frames) override {
-    Vst3::AudioBusBuffers in{}, out{};
-    in.numChannels = 2;
-    in.channelBuffers32 = b.inputs;
-    out.numChannels = 2;
-    out.channelBuffers32 = b.outputs;
-    Vst3::ProcessData data{};
-    data.processMode = Vst3::kRealtime;
-    data.symbolicSampleSize = Vst3::kSample32;
-    data.numSamples = frames;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &in;
-    data.outputs = &out;
-    EXPECT_EQ(adapter_->process(&data), Vst3::kResultOk);
-  }
-  void openEditor() override {
-    view_ = adapter_->createView("editor");
-    ASSERT_NE(view_, nullptr);
-    view_->setFrame(&frame_);
-    ASSERT_EQ(view_->attached(kParentWindow, "X11EmbedWindowID"), Vst3::kResultOk);
-  }
+  Framework::IPluginBase& plugin() override { return vst3_.plugin(); }
+  void start(double rate, int32_t maxBlock) override { vst3_.start(rate, maxBlock); }
+  void stop() override { vst3_.stop(); }
+  void process(Block& b, int32_t frames) override { vst3_.process(b.inputs, b.outputs, frames); }
+  void openEditor() override { vst3_.openEditor(); }
   void closeEditor() override {
-    view_->removed();
-    view_->setFrame(nullptr);
-    view_->release();
-    view_ = nullptr;
-    EXPECT_EQ(frame_.timerCount() + frame_.eventHandlerCount(), 0u);
+    vst3_.closeEditor();
+    EXPECT_EQ(vst3_.frame().timerCount() + vst3_.frame().eventHandlerCount(), 0u);
   }
-  void tick() override { frame_.run(1); }
-  std::vector<uint8_t> saveState() override {
-    Vst3::MemoryStream out;
-    EXPECT_EQ(adapter_->getState(&out), Vst3::kResultOk);
-    return out.bytes();
-  }
+  void tick() override { vst3_.tick(); }
+  std::vector<uint8_t> saveState() override { return vst3_.saveState(); }
+  // As a host that hands the component's state to the controller too.
   void loadState(const std::vector<uint8_t>& state) override {
-    Vst3::MemoryStream in(state);
-    EXPECT_EQ(adapter_->setState(&in), Vst3::kResultOk);
+    vst3_.loadState(state);
     Vst3::MemoryStream again(state);
-    adapter_->setComponentState(&again);
+    vst3_.adapter().setComponentState(&again);
   }
 
  private:
-  Vst3::HostApplication host_;
-  Vst3::ComponentHandler handler_;
-  Vst3::PlugFrame frame_;
-  Vst3Adapter* adapter_ = nullptr;
-  Vst3::IPlugView* view_ = nullptr;
+  AdapterHosts::Vst3Instance vst3_;
 };
 
 class Vst2Route final : public Route {
  public:
-  Vst2Route() {
-    std::string error;
-    host_ = Vst2Host::Vst2Plugin::attach(&VSTPluginMain, error);
-    EXPECT_NE(host_, nullptr) << error;
-  }
-  ~Vst2Route() override {
-    if (editorOpen_) closeEditor();
-  }
-  Framework::IPluginBase& plugin() override {
-    return *static_cast<Framework::Vst2Adapter*>(host_->effect()->object)->getPlugin();
-  }
-  void start(double rate, int32_t maxBlock) override {
-    if (!opened_) {
-      host_->open(float(rate), maxBlock);
-      opened_ = true;
-    } else {
-      host_->dispatch(Vst2::effSetSampleRate, 0, 0, nullptr, float(rate));
-      host_->dispatch(Vst2::effSetBlockSize, 0, maxBlock);
-    }
-    host_->resume();
-  }
-  void stop() override { host_->suspend(); }
-  void process(Block& b, int32_t frames) override { host_->processReplacing(b.inputs, b.outputs, frames); }
-  void openEditor() override {
-    ASSERT_EQ(host_->dispatch(Vst2::effEditOpen, 0, 0, kParentWindow), 1);
-    editorOpen_ = true;
-  }
-  void closeEditor() override {
-    host_->dispatch(Vst2::effEditClose);
-    editorOpen_ = false;
-  }
-  void tick() override { host_->dispatch(Vst2::effEditIdle); }
-  std::vector<uint8_t> saveState() override { return host_->getChunk(); }
-  void loadState(const std::vector<uint8_t>& state) override { host_->setChunk(state.data(), intptr_t(state.size())); }
+  Framework::IPluginBase& plugin() override { return vst2_.plugin(); }
+  void start(double rate, int32_t maxBlock) override { vst2_.start(rate, maxBlock); }
+  void stop() override { vst2_.stop(); }
+  void process(Block& b, int32_t frames) override { vst2_.process(b.inputs, b.outputs, frames); }
+  void openEditor() override { vst2_.openEditor(); }
+  void closeEditor() override { vst2_.closeEditor(); }
+  void tick() override { vst2_.tick(); }
+  std::vector<uint8_t> saveState() override { return vst2_.saveState(); }
+  void loadState(const std::vector<uint8_t>& state) override { vst2_.loadState(state); }
 
  private:
-  std::unique_ptr<Vst2Host::Vst2Plugin> host_;
-  bool opened_ = false;
-  bool editorOpen_ = false;
+  AdapterHosts::Vst2Instance vst2_;
 };
 
 class ProcessorRoute final : public Route {

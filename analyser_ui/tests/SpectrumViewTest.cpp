@@ -413,11 +413,27 @@ void FeedJaggedRows(CSpectrum* view) {
   }
 }
 
-int RowsThatDiffer(const PixelBuffer& a, const PixelBuffer& b) {
-  int differ = 0;
-  for (uint32_t y = 0; y < a.height; ++y)
-    differ += std::memcmp(a.firstRow + ptrdiff_t(y) * a.stride, b.firstRow + ptrdiff_t(y) * b.stride, a.width * 4) != 0;
-  return differ;
+// Pixels of two pictures with a channel more than 8 (32) apart, rows that
+// differ at all.
+struct PictureDifference {
+  int pixelsOver8 = 0, pixelsOver32 = 0, rows = 0;
+  double sum = 0;  // of the largest channel difference of every pixel
+};
+PictureDifference Differ(const PixelBuffer& a, const PixelBuffer& b) {
+  PictureDifference d;
+  for (uint32_t y = 0; y < a.height; ++y) {
+    const uint8_t* p = a.firstRow + ptrdiff_t(y) * a.stride;
+    const uint8_t* q = b.firstRow + ptrdiff_t(y) * b.stride;
+    d.rows += std::memcmp(p, q, a.width * 4) != 0;
+    for (uint32_t i = 0; i < a.width * 4; i += 4) {
+      int m = 0;
+      for (int k = 0; k < 4; ++k) m = std::max(m, std::abs(int(p[i + k]) - int(q[i + k])));
+      d.pixelsOver8 += m > 8;
+      d.pixelsOver32 += m > 32;
+      d.sum += m;
+    }
+  }
+  return d;
 }
 
 // One waterfall picture on a fresh bitmap, drawn as a scene says.
@@ -430,8 +446,7 @@ struct WaterfallScene {
   bool translucent = false;  // additive drawing at a master alpha of 0.6
 };
 
-std::unique_ptr<CBitmap> DrawWaterfall(CSpectrum* view, const WaterfallScene& s, int strips,
-                                       CSpectrum::Culling culling) {
+std::unique_ptr<CBitmap> DrawWaterfall(CSpectrum* view, const WaterfallScene& s, bool hidden) {
   auto bitmap = std::make_unique<CBitmap>();
   bitmap->create(680, 360);
   CDrawContext* dc = bitmap->getDrawContext();
@@ -449,124 +464,57 @@ std::unique_ptr<CBitmap> DrawWaterfall(CSpectrum* view, const WaterfallScene& s,
   dc->offset = s.offset;
   dc->setClipRect(s.clip);
   view->setShowProjector(s.projector);
-  view->setWaterfallStrips(strips);
-  view->setWaterfallCulling(culling);
+  view->setWaterfallHiddenRows(hidden);
   view->draw(dc);
   return bitmap;
 }
 
-// The waterfall's middle ribbons drawn in strips by the render pool's
-// threads make the picture of one pass, pixel for pixel: at each rotation,
-// with and without the curtain, at a fractional offset, under a clip over
-// part of the view, under a world transform and drawn translucent and
-// additive, in 2 to 6 strips, and again (3 strips) with the strip edges
-// moved after the first picture's timings.
-TEST_F(SpectrumViewTest, WaterfallInStripsIsThePictureOfOnePass) {
+// The waterfall's rows drawn each only above the horizon of the rows in
+// front of it are the picture of drawing every row whole over the ones
+// behind: at each rotation, with and without the curtain, at a fractional
+// offset and under a clip over part of the view, but for the pixels where two
+// rows in front meet (what lies behind both shows there a little when drawn
+// whole). Translucent additive drawing and a world transform draw every row
+// whole either way.
+TEST_F(SpectrumViewTest, WaterfallRowsAboveTheirHorizonAreThePictureOfWholeRows) {
   view_->setWaterfall(true);
   FeedJaggedRows(view_);
   ZovTest::CFakeParameter rotate(21, 0.0f, 1.0f, 0.0f);
   view_->setRotateParameter(&rotate);
-  RenderPool::Lease lease;
-
-  const ViewRect whole(0, 0, 602, 302);
-  const WaterfallScene cases[] = {
-      {0.0f, true, ViewPoint(0, 0), whole},
-      {0.65f, true, ViewPoint(0, 0), whole},
-      {1.0f, true, ViewPoint(0, 0), whole},
-      {0.65f, false, ViewPoint(0, 0), whole},
-      {0.0f, true, ViewPoint(17.5, 9.25), whole},
-      {1.0f, false, ViewPoint(3.75, 0.5), ViewRect(130.4, 40.6, 401.3, 250.2)},
-      {0.65f, true, ViewPoint(20, 10), ViewRect(250, 0, 602, 302)},
-      {0.3f, true, ViewPoint(5, 4), whole, true},
-      {0.65f, true, ViewPoint(2, 3), whole, false, true},
-  };
-  auto picture = [&](const WaterfallScene& c, int strips) {
-    auto bitmap = DrawWaterfall(view_, c, strips, CSpectrum::Culling::kWhenItPays);
-    EXPECT_EQ(view_->lastWaterfallStrips(), strips > 1 ? strips : 0);
-    return bitmap;
-  };
-  // Two strip counts a case, every count from 2 to 6 in three cases.
-  int index = 0;
-  for (const WaterfallScene& c : cases) {
-    rotate.setPlain(c.rotate);
-    const auto serial = picture(c, 0);
-    const PixelBuffer& a = serial->getPixelBuffer();
-    for (int strips : {2 + index % 5, 2 + (index + 3) % 5})
-      for (int repeat = 0; repeat < (index == 1 && strips == 3 ? 2 : 1); ++repeat) {
-        const auto parallel = picture(c, strips);
-        EXPECT_EQ(RowsThatDiffer(a, parallel->getPixelBuffer()), 0)
-            << "rotate " << c.rotate << " projector " << c.projector << " offset " << c.offset.x << " strips " << strips
-            << " repeat " << repeat << " (rows that differ)";
-      }
-    ++index;
-  }
-  view_->setWaterfallStrips(-1);
-}
-
-// Ribbons that leave alone the pixels the ribbons in front cover make the
-// same picture, in one pass and in strips: at each rotation, with and
-// without the curtain, at a fractional offset and under a clip over part
-// of the view. Translucent additive drawing and a world transform leave
-// nothing out.
-TEST_F(SpectrumViewTest, WaterfallCullingKeepsThePicture) {
-  view_->setWaterfall(true);
-  FeedJaggedRows(view_);
-  ZovTest::CFakeParameter rotate(21, 0.0f, 1.0f, 0.0f);
-  view_->setRotateParameter(&rotate);
-  RenderPool::Lease lease;
 
   struct Case {
     WaterfallScene scene;
-    bool culled;  // whether any ribbon is to leave pixels out
+    bool same;  // every row drawn whole either way
   };
-  const ViewRect whole(0, 0, 602, 302);
+  const ViewRect all(0, 0, 602, 302);
   const Case cases[] = {
-      {{0.0f, true, ViewPoint(0, 0), whole}, true},
-      {{0.65f, true, ViewPoint(0, 0), whole}, true},
-      {{1.0f, true, ViewPoint(0, 0), whole}, true},
-      {{0.0f, false, ViewPoint(0, 0), whole}, true},
-      {{0.65f, true, ViewPoint(17.5, 9.25), whole}, true},
-      {{0.0f, false, ViewPoint(3.75, 0.5), ViewRect(130.4, 40.6, 401.3, 250.2)}, true},
-      {{0.65f, true, ViewPoint(2, 3), whole, false, true}, false},
-      {{0.3f, true, ViewPoint(5, 4), whole, true}, false},
+      {{0.0f, true, ViewPoint(0, 0), all}, false},
+      {{0.65f, true, ViewPoint(0, 0), all}, false},
+      {{1.0f, true, ViewPoint(0, 0), all}, false},
+      {{0.0f, false, ViewPoint(0, 0), all}, false},
+      {{0.65f, true, ViewPoint(17.5, 9.25), all}, false},
+      {{0.0f, false, ViewPoint(3.75, 0.5), ViewRect(130.4, 40.6, 401.3, 250.2)}, false},
+      {{0.65f, true, ViewPoint(20, 10), ViewRect(250, 0, 602, 302)}, false},
+      {{0.65f, true, ViewPoint(2, 3), all, false, true}, true},
+      {{0.3f, true, ViewPoint(5, 4), all, true}, true},
   };
   for (const Case& c : cases) {
     const WaterfallScene& s = c.scene;
+    SCOPED_TRACE(testing::Message() << "rotate " << s.rotate << " projector " << s.projector << " offset " << s.offset.x
+                                    << "," << s.offset.y);
     rotate.setPlain(s.rotate);
-    const auto plain = DrawWaterfall(view_, s, 0, CSpectrum::Culling::kOff);
-    for (int strips : {0, 3}) {
-      const auto culled = DrawWaterfall(view_, s, strips, CSpectrum::Culling::kAlways);
-      EXPECT_EQ(view_->lastCulledRibbons() > 0, c.culled) << "rotate " << s.rotate << " strips " << strips;
-      EXPECT_EQ(RowsThatDiffer(plain->getPixelBuffer(), culled->getPixelBuffer()), 0)
-          << "rotate " << s.rotate << " projector " << s.projector << " offset " << s.offset.x << " strips " << strips
-          << " (rows that differ)";
+    const auto whole = DrawWaterfall(view_, s, false);
+    const auto cut = DrawWaterfall(view_, s, true);
+    const PictureDifference d = Differ(whole->getPixelBuffer(), cut->getPixelBuffer());
+    constexpr int kPixels = 680 * 360;
+    if (c.same) {
+      EXPECT_EQ(d.rows, 0);
+    } else {
+      EXPECT_GT(d.rows, 0);  // the rows were cut
+      EXPECT_LE(d.pixelsOver8, kPixels * 25 / 1000);
+      EXPECT_LE(d.pixelsOver32, kPixels / 1000);
+      EXPECT_LE(d.sum, 0.5 * kPixels);
     }
   }
-  view_->setWaterfallStrips(-1);
-  view_->setWaterfallCulling(CSpectrum::Culling::kWhenItPays);
-}
-
-// The render pool's threads run while a waterfall view that has drawn
-// exists, and are gone once the last one is released.
-TEST(SpectrumRenderThreads, StopWithTheLastWaterfallView) {
-  TimerFixture t;
-  RenderPool& pool = RenderPool::instance();
-  EXPECT_EQ(pool.helpers(), 0);
-  CSpectrum* a = new CSpectrum(ViewRect(0, 0, 602, 302), nullptr, nullptr, nullptr, &t.timers);
-  CSpectrum* b = new CSpectrum(ViewRect(0, 0, 602, 302), nullptr, nullptr, nullptr, &t.timers);
-  CBitmap surface;
-  surface.create(602, 302);
-  for (CSpectrum* v : {a, b}) {
-    v->data().setFFTSize(4096);
-    v->data().setSampleRate(48000.0f);
-    v->setWaterfall(true);
-    v->onTimer(25);
-    v->draw(surface.getDrawContext());
-  }
-  const int helpers = pool.helpers();
-  EXPECT_EQ(a->lastWaterfallStrips() > 0, helpers > 0);
-  a->release();
-  EXPECT_EQ(pool.helpers(), helpers);
-  b->release();
-  EXPECT_EQ(pool.helpers(), 0);
+  view_->setWaterfallHiddenRows(true);
 }

@@ -2,15 +2,7 @@
 
 #include <utility>
 
-namespace {
-
-// floor for the clamped coordinates here (well inside int), without a call.
-inline double Floor(double v) {
-  const double t = double(int(v));
-  return t > v ? t - 1.0 : t;
-}
-
-}  // namespace
+using ColumnCells::Floor;
 
 void ColumnRasterizer::reset(double x1, double y1, double x2, double y2) {
   clipX1_ = std::min(x1, x2);
@@ -186,40 +178,9 @@ void ColumnRasterizer::addCell(int column, double w, double y0, double y1, float
   // Interpolated values may stray a rounding step outside the box.
   y0 = std::clamp(y0, yLow_, yHigh_);
   y1 = std::clamp(y1, yLow_, yHigh_);
-  const double lo = std::min(y0, y1), hi = std::max(y0, y1);
-  const double rowLo = Floor(lo), rowHi = Floor(hi);
-  const int r0 = int(rowLo) - y0_;
-  const int r1 = int(rowHi) - y0_;
-  float* cell = &cells_[size_t(c) * size_t(height_)];
-  // e(r), the part of width w that row r's pixel keeps uncovered above the
-  // edge, is stored as e(r) - e(r - 1); every row below the edge gets all
-  // of w. With the edge's rows lo..hi: e(r) = w * integral of
-  // clamp(r + 1 - y, 0, 1) over the piece, which is, with k = w / (hi - lo),
-  // k (r + 1 - lo)^2 / 2 in the first row, k (r - lo + 1/2) in the rows the
-  // edge crosses from top to bottom (a constant step k apart), and
-  // w (r + 1 - (lo + hi) / 2) - k (r - lo)^2 / 2 in the last row.
-  double last;
-  if (r0 == r1) {
-    last = w * (rowLo + 1.0 - 0.5 * (lo + hi));
-    cell[r0] += sign * float(last);
-  } else {
-    const double k = w / (hi - lo);
-    const double d = rowLo + 1.0 - lo;
-    const double first = 0.5 * k * d * d;
-    cell[r0] += sign * float(first);
-    double prev = first;
-    if (r1 > r0 + 1) {
-      const double second = k * (d + 0.5);
-      cell[r0 + 1] += sign * float(second - first);
-      const float step = sign * float(k);
-      for (int r = r0 + 2; r < r1; ++r) cell[r] += step;
-      prev = k * (d + double(r1 - r0) - 1.5);
-    }
-    const double t = rowHi - lo;
-    last = w * (rowHi + 1.0 - 0.5 * (lo + hi)) - 0.5 * k * t * t;
-    cell[r1] += sign * float(last - prev);
-  }
-  cell[r1 + 1] += sign * float(w - last);
-  rowMin_[size_t(c)] = std::min(rowMin_[size_t(c)], r0);
-  rowMax_[size_t(c)] = std::max(rowMax_[size_t(c)], r1 + 1);
+  int first, last;
+  ColumnCells::AddLine(&cells_[size_t(c) * size_t(height_)], y0_, w, std::min(y0, y1), std::max(y0, y1), sign, first,
+                       last);
+  rowMin_[size_t(c)] = std::min(rowMin_[size_t(c)], first);
+  rowMax_[size_t(c)] = std::max(rowMax_[size_t(c)], last);
 }

@@ -36,6 +36,86 @@
 #include <cstdint>
 #include <vector>
 
+// The coverage cells both column renderers share: a column of float cells
+// holds, per row, the change of the signed covered area from the row above.
+namespace ColumnCells {
+
+// floor for coordinates well inside int, without a call.
+inline double Floor(double v) {
+  const double t = double(int(v));
+  return t > v ? t - 1.0 : t;
+}
+
+// Adds a line piece of width w crossing the column from row position lo to
+// hi (lo <= hi, sign +1 or -1) to the cells of the column whose first row is
+// rowTop. e(r), the part of w that row r's pixel keeps above the line, is
+// stored as e(r) - e(r - 1); every row below the line gets all of w. With the
+// line's rows lo..hi and k = w / (hi - lo): e(r) = k (r + 1 - lo)^2 / 2 in
+// its first row, k (r - lo + 1/2) in the rows it crosses from top to bottom
+// (a constant step k apart), and w (r + 1 - (lo + hi) / 2) - k (r - lo)^2 / 2
+// in its last row. first and last are the cells it changed (relative to
+// rowTop).
+inline void AddLine(float* cell, int rowTop, double w, double lo, double hi, float sign, int& first, int& last) {
+  const double rowLo = Floor(lo), rowHi = Floor(hi);
+  const int r0 = int(rowLo) - rowTop;
+  const int r1 = int(rowHi) - rowTop;
+  double end;
+  if (r0 == r1) {
+    end = w * (rowLo + 1.0 - 0.5 * (lo + hi));
+    cell[r0] += sign * float(end);
+  } else {
+    const double k = w / (hi - lo);
+    const double d = rowLo + 1.0 - lo;
+    const double top = 0.5 * k * d * d;
+    cell[r0] += sign * float(top);
+    double prev = top;
+    if (r1 > r0 + 1) {
+      const double second = k * (d + 0.5);
+      cell[r0 + 1] += sign * float(second - top);
+      const float step = sign * float(k);
+      for (int r = r0 + 2; r < r1; ++r) cell[r] += step;
+      prev = k * (d + double(r1 - r0) - 1.5);
+    }
+    const double t = rowHi - lo;
+    end = w * (rowHi + 1.0 - 0.5 * (lo + hi)) - 0.5 * k * t * t;
+    cell[r1] += sign * float(end - prev);
+  }
+  cell[r1 + 1] += sign * float(w - end);
+  first = r0;
+  last = r1 + 1;
+}
+
+// The cover of a pixel from its summed coverage after the winding rule
+// (non-zero: |sum| at most one whole pixel; even-odd: |sum| folded by two),
+// as 0..255 (area x 256, rounded).
+inline unsigned CoverOf(float sum, bool evenOdd) {
+  float a = std::fabs(sum);
+  if (a > 1.0f) {
+    if (evenOdd) {
+      a = std::fmod(a, 2.0f);
+      if (a > 1.0f) a = 2.0f - a;
+    } else {
+      a = 1.0f;
+    }
+  }
+  return unsigned(std::min(255, int(a * 256.0f + 0.5f)));
+}
+
+// A clip rectangle in pixels (corners in any order) put in order and cut to
+// the box of pixels that may be written (inclusive): false when nothing of
+// it is left (also for a corner that is not a number).
+inline bool ClipToBox(const agg::rect_i& box, double& x1, double& y1, double& x2, double& y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  x1 = std::max(x1, double(box.x1));
+  y1 = std::max(y1, double(box.y1));
+  x2 = std::min(x2, double(box.x2) + 1.0);
+  y2 = std::min(y2, double(box.y2) + 1.0);
+  return box.x1 <= box.x2 && box.y1 <= box.y2 && x1 < x2 && y1 < y2;
+}
+
+}  // namespace ColumnCells
+
 class ColumnRasterizer {
  public:
   static constexpr size_t kMaxCells = size_t(4) << 20;
@@ -123,13 +203,13 @@ class ColumnRasterizer {
         for (int r = r0; r <= r1; ++r) {
           sum += cell[r];
           cell[r] = 0.0f;
-          covers[r - r0] = agg::int8u(coverOf(sum, true));
+          covers[r - r0] = agg::int8u(ColumnCells::CoverOf(sum, true));
         }
       } else {
         for (int r = r0; r <= r1; ++r) {
           sum += cell[r];
           cell[r] = 0.0f;
-          covers[r - r0] = agg::int8u(coverOf(sum, false));
+          covers[r - r0] = agg::int8u(ColumnCells::CoverOf(sum, false));
         }
       }
       sink(x0_ + c, y0_ + r0, r1 + 1 - r0, covers);
@@ -137,20 +217,6 @@ class ColumnRasterizer {
   }
 
  private:
-  // The cover of a pixel from its signed coverage, after the winding rule.
-  static int coverOf(float sum, bool evenOdd) {
-    float a = std::fabs(sum);
-    if (a > 1.0f) {
-      if (evenOdd) {
-        a = std::fmod(a, 2.0f);
-        if (a > 1.0f) a = 2.0f - a;
-      } else {
-        a = 1.0f;
-      }
-    }
-    return std::min(255, int(a * 256.0f + 0.5f));
-  }
-
   struct Vertex {
     double x, y;
     bool move;

@@ -71,21 +71,6 @@ CDrawContext::~CDrawContext() {
   }
 }
 
-void CDrawContext::takeStateOf(const CDrawContext& other) {
-  offset = other.offset;
-  globalOffset = other.globalOffset;
-  font_ = other.font_;
-  fontColor_ = other.fontColor_;
-  penPosition_ = other.penPosition_;
-  lineWidth_ = other.lineWidth_;
-  frameColor_ = other.frameColor_;
-  fillColor_ = other.fillColor_;
-  drawMode_ = other.drawMode_;
-  clipRect_ = other.clipRect_;
-  frameSize_ = other.frameSize_;
-  fontSize_ = other.fontSize_;
-}
-
 void CDrawContext::attachGraphics(Graphics2D* graphics) {
   if (ownsGraphics_) {
     if (bitmap_ != nullptr) bitmap_->free();

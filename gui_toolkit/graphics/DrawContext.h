@@ -57,11 +57,6 @@ class CDrawContext : public CBaseObject {
   CDrawContext(const CDrawContext&) = delete;
   CDrawContext& operator=(const CDrawContext&) = delete;
 
-  // Takes another context's offsets, clip rectangle, pen, colours, line
-  // width, draw mode and font choice as they stand, without handing any of
-  // them to this context's renderer (see Graphics2D::shareSurfaceOf).
-  void takeStateOf(const CDrawContext& other);
-
   // Switches to another renderer (not owned); the own one is freed first. No
   // setting is re-applied to it.
   void attachGraphics(Graphics2D* graphics);

@@ -34,24 +34,30 @@ float ApplySkew(float x, float k);
 // The opaque colour a translucent colour shows over black.
 ColorRGBA* PremultiplyToOpaque(ColorRGBA* out, const ColorRGBA* in);
 
-// Column coverage (Graphics2D::setColumnCoverage) switched on for the
-// scope's lifetime and put back as it was; a null Graphics2D is ignored.
+// Column coverage (Graphics2D::setColumnCoverage), with hairlines drawn
+// as thin bands when asked (Graphics2D::setHairlineStrokes), switched on for
+// the scope's lifetime and put back as they were; a null Graphics2D is
+// ignored.
 class ScopedColumnCoverage {
  public:
-  explicit ScopedColumnCoverage(Graphics2D* graphics) : graphics_(graphics) {
+  explicit ScopedColumnCoverage(Graphics2D* graphics, bool hairlines = false) : graphics_(graphics) {
     if (!graphics_) return;
     was_ = graphics_->columnCoverage();
+    wasHairlines_ = graphics_->hairlineStrokes();
     graphics_->setColumnCoverage(true);
+    if (hairlines) graphics_->setHairlineStrokes(true);
   }
   ~ScopedColumnCoverage() {
-    if (graphics_) graphics_->setColumnCoverage(was_);
+    if (!graphics_) return;
+    graphics_->setColumnCoverage(was_);
+    graphics_->setHairlineStrokes(wasHairlines_);
   }
   ScopedColumnCoverage(const ScopedColumnCoverage&) = delete;
   ScopedColumnCoverage& operator=(const ScopedColumnCoverage&) = delete;
 
  private:
   Graphics2D* graphics_;
-  bool was_ = false;
+  bool was_ = false, wasHairlines_ = false;
 };
 
 // Draws outlines into the path of a Graphics2D, adding a coordinate offset.

@@ -33,6 +33,7 @@
 
 #include "gui_toolkit/graphics/Blenders.h"
 #include "gui_toolkit/graphics/ColumnRasterizer.h"
+#include "gui_toolkit/graphics/ColumnSpans.h"
 #include "gui_toolkit/graphics/Geometry.h"
 
 #include <agg_conv_curve.h>
@@ -299,69 +300,37 @@ class Graphics2D {
   // two segments meet are blended twice. Off after attach.
   void setHairlineStrokes(bool on) { hairlines_ = on; }
   bool hairlineStrokes() const { return hairlines_; }
-  // With column coverage on, filled paths and stroke outlines are
-  // rasterised by ColumnRasterizer (exact area coverage gathered per pixel
-  // column, drawn as vertical spans) instead of the scanline rasteriser,
-  // which sorts one cell per crossed pixel. Same blending, clipping and
-  // winding rules; covers within a step or two of the scanline rasteriser's.
-  // Much cheaper for long jagged bands and polylines; an outline too large
-  // for its buffer still takes the scanline rasteriser. With hairline
-  // strokes on as well, each segment of a hairline is drawn as its exact
-  // thin band instead of the line profile: per pixel column (or row, for a
-  // steep segment) the area of the strip between the segment's two offset
-  // lines, the vertical (horizontal) width being the line width over the
-  // cosine of the slope; flat ends, no join shapes, two segments meeting
-  // in a pixel blend it twice. Off after attach.
-  // Gradient fills in plain alpha blending are then coloured and blended a
-  // column at a time in one pass, with the same pixels as colouring a span
-  // of covers first and blending it afterwards.
+  // With column coverage on, the shapes that nearly everything moving on a
+  // display is made of are drawn one pixel column at a time: a filled path
+  // that is one x-monotonic outline of straight segments by
+  // ColumnSpanRenderer (exact area coverage per pixel, the rows between its
+  // two edges whole) in plain alpha blending, and every other fill and stroke
+  // outline by ColumnRasterizer (exact area coverage gathered per pixel
+  // column, drawn as vertical spans) instead of the scanline rasteriser, which
+  // sorts one cell per crossed pixel. Same blending, clipping and winding
+  // rules; covers within a step or two of the scanline rasteriser's. An
+  // outline too large for the column rasteriser's buffer takes the scanline
+  // rasteriser. With hairline strokes on as well, a hairline whose contours
+  // are x-monotonic is drawn by ColumnSpanRenderer as thin bands (the ink of
+  // the stroked outline in every column, flat joins and ends), and a path
+  // that is filled and stroked so is drawn in one pass. Off after attach.
   void setColumnCoverage(bool on) { columnCoverage_ = on; }
   bool columnCoverage() const { return columnCoverage_; }
 
-  // A column window limits every pixel written to the device columns
-  // x1 .. x2 - 1 without changing what is drawn there: the clip box keeps
-  // its geometric effect (outlines are still cut at its edges, not at the
-  // window's), so each pixel inside the window gets the value it would get
-  // without one. Objects attached to one pixel memory may thus draw the
-  // same things in disjoint windows at the same time and make the picture
-  // one object makes. Text is kept inside the window as well, but its
-  // pixels at the window's edges may differ. None after attach.
-  void setColumnWindow(int x1, int x2);
-  void clearColumnWindow();
-  bool hasColumnWindow() const { return windowed_; }
-
-  // Rows that something drawn later covers opaquely, so that their pixels
-  // end the same whatever is drawn into them first: for the device columns
-  // x0 .. x0 + count - 1, rows[2 (x - x0)] .. rows[2 (x - x0) + 1] - 1.
-  // Gradient fills in plain alpha blending through the column rasteriser
-  // leave those pixels alone (everything else draws them as usual). The
-  // memory stays the caller's and must outlive the setting. None after
-  // attach.
+  // Rows left alone by what column coverage draws: in device column x0 + c,
+  // the rows from rows[c] down (for count columns; the others draw as
+  // usual), where something drawn later covers them whole and opaquely (the
+  // rows of a surface plot nearer the viewer, found by FloatingHorizon). The
+  // memory stays the caller's while it is set. None after attach.
   void setHiddenRows(const int32_t* rows, int x0, int count) {
     hiddenRows_ = count > 0 ? rows : nullptr;
     hiddenX0_ = x0;
     hiddenCount_ = count;
   }
   void clearHiddenRows() { hiddenRows_ = nullptr; }
-  // How many pixels fills have left alone for hidden rows since attach or
-  // the last call (which starts the count again).
-  uint64_t takeHiddenPixelCount() {
-    const uint64_t n = hiddenPixels_;
-    hiddenPixels_ = 0;
-    return n;
-  }
-  // The clip box as the column rasteriser takes it (pixels; without a
-  // column window). False when nothing can be drawn.
-  bool columnClip(double& x1, double& y1, double& x2, double& y2) const;
 
   // The pixel memory drawn into (as given to attach).
   PixelBuffer surface() const;
-  // Attaches to another object's pixel memory (unless already attached to
-  // it) and takes its drawing state: clip box, world transform, blend mode,
-  // master alpha, colours and gradient, line width, fill rule, hairline and
-  // column modes. Fonts, text and image settings are not taken; the column
-  // window is cleared.
-  void shareSurfaceOf(const Graphics2D& other);
 
   // The world transform is the identity after attach; nothing in the
   // toolkit changes it. Tests and special surfaces may set one: a transform
@@ -441,12 +410,27 @@ class Graphics2D {
 
   template <class VertexSource>
   void renderPipeline(VertexSource& vs, Paint paint);
+  // Column coverage's general path (ColumnRasterizer): false when the shape
+  // is too large for it.
   template <class VertexSource>
   bool renderColumns(VertexSource& vs, Paint paint);
-  // The fill pipeline's vertices into the column rasteriser without its
-  // converters, for a path of straight segments: the same clamps and world
-  // transform. False, with the path added in part, when it holds a curve.
-  bool addLinesToColumns();
+  // The path's contours in device pixels (the fill pipeline's clamps and
+  // world transform) into spanPoints_ and spanContours_: false when it holds
+  // a curve.
+  bool collectContours();
+  // The column renderer set to the surface and the clip: false when nothing
+  // can be drawn.
+  bool prepareSpans();
+  ColumnSpanRenderer::Paint spanPaint(Paint paint);
+  // Column coverage's fill and stroke: false, with nothing drawn, when the
+  // path is not a shape it takes.
+  bool fillSpans(Paint paint);
+  bool strokeSpans(double deviceWidth);
+  // Both of a path of one closed contour in one walk over its columns;
+  // false, with nothing drawn, when the path is not such a shape.
+  bool fillAndStrokeSpans(Paint paint, double deviceWidth);
+  // The device width of a stroke that column coverage takes, or 0.
+  double spanStrokeWidth() const;
   void fillPath(Paint paint);
   void strokePath();
   void strokeHairlines(double deviceWidth);
@@ -466,13 +450,6 @@ class Graphics2D {
   BasePre basePre_;
   BasePreComp basePreComp_;
   agg::rect_i subpixelClip_;
-  // The renderers' box before a column window narrows it.
-  agg::rect_i clipBox_{1, 1, 0, 0};
-  bool windowed_ = false;
-  int windowX1_ = 0, windowX2_ = 0;
-  const int32_t* hiddenRows_ = nullptr;
-  int hiddenX0_ = 0, hiddenCount_ = 0;
-  uint64_t hiddenPixels_ = 0;
   SolidPlain solidPlain_;
   SolidComp solidComp_;
   agg::span_allocator<agg::rgba8> alloc_;
@@ -486,8 +463,8 @@ class Graphics2D {
   ColorRGBA fillColor_{255, 255, 255, 255};
   ColorRGBA lineColor_{0, 0, 0, 255};
   GradientRamp ramp_;
-  // The ramp as pixel words for plain alpha column fills, rebuilt when the
-  // ramp has changed; the colours of the last three-colour ramp built.
+  // The ramp as pixel words for column fills, rebuilt when the ramp has
+  // changed; the colours of the last three-colour ramp built.
   uint32_t rampPixels_[256] = {};
   bool rampChanged_ = true;
   ColorRGBA ramp3Key_[3];
@@ -507,8 +484,18 @@ class Graphics2D {
   bool evenOdd_ = false;
   bool hairlines_ = false;
   bool columnCoverage_ = false;
+  ColumnSpanRenderer spans_;
   ColumnRasterizer columns_;
   std::vector<agg::rgba8> columnColours_;
+  const int32_t* hiddenRows_ = nullptr;
+  int hiddenX0_ = 0, hiddenCount_ = 0;
+  std::vector<double> spanPoints_, spanFirst_, spanSecond_;
+  struct SpanContour {
+    size_t start;  // first point in spanPoints_
+    int count;
+    bool closed;
+  };
+  std::vector<SpanContour> spanContours_;
   agg::line_profile_aa hairProfile_;
   double hairWidth_ = -1.0;
   agg::path_storage path_;

@@ -267,9 +267,9 @@ TEST(Strokes, HairlinesCarryTheInkOfTheFilledOutline) {
     }
 }
 
-// Hairlines as thin bands keep to the clip box, also for vertices far
+// Hairlines under column coverage keep to the clip box, also for vertices far
 // outside the surface, and a zero-length segment draws nothing.
-TEST(Strokes, ThinBandHairlinesHoldTheClip) {
+TEST(Strokes, ColumnHairlinesHoldTheClip) {
   Surface c(60, 40);
   c.g.setHairlineStrokes(true);
   c.g.setColumnCoverage(true);
@@ -288,10 +288,10 @@ TEST(Strokes, ThinBandHairlinesHoldTheClip) {
       }
 }
 
-// Thin-band hairlines follow the world transform and a path's curves: a
+// Column hairlines follow the world transform and a path's curves: a
 // translated polyline matches the same polyline moved by hand, and an arc is
 // drawn along its flattened curve.
-TEST(Strokes, ThinBandHairlinesFollowTransformAndCurves) {
+TEST(Strokes, ColumnHairlinesFollowTransformAndCurves) {
   auto draw = [](Surface& s, double dx, double dy) {
     s.g.setHairlineStrokes(true);
     s.g.setColumnCoverage(true);

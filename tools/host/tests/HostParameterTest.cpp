@@ -39,6 +39,7 @@
 namespace {
 
 using namespace HostScreen;
+using ZovHost::WindowImage;
 
 // A control of a strip, where the window shows it.
 struct Spot {
@@ -265,6 +266,12 @@ TEST_P(ParametersInOurHosts, EveryMoveReachesTheHostAsItselfAndPresetsAndDefault
   const unsigned long window = screen.findHostWindow(host_, editor.width, editor.height);
   ASSERT_NE(window, 0ul) << "no editor window\n" << ReadFile(log_);
   screen.moveAside(window);
+  // Input only once the editor shows itself: its first page's button lit.
+  WindowImage image;
+  const Box& ruriz = editor.pageButton[kPageRuriz];
+  ASSERT_TRUE(screen.waitFor(host_, window, image, [&](const WindowImage& i) { return Count(i, ruriz).blue > 120; }))
+      << "the editor does not show\n"
+      << ReadFile(log_);
   ASSERT_TRUE(waitFor(0, [](const std::vector<HostLine>&) { return true; })) << "no values\n" << ReadFile(log_);
 
   // The host's id of each of the 26 parameters ("" for those it does not
@@ -316,14 +323,15 @@ TEST_P(ParametersInOurHosts, EveryMoveReachesTheHostAsItselfAndPresetsAndDefault
   };
   // Types text into a dial's value field and commits it with Return.
   auto typeInto = [&](const Spot& dial, const std::string& text) {
-    const std::vector<unsigned long> before = screen.shownChildren(screen.root());
     std::vector<unsigned long> inside;
     for (unsigned long w : screen.shownChildren(window))
       for (unsigned long c : screen.shownChildren(w)) inside.push_back(c);
     ASSERT_TRUE(screen.doubleClick(window, dial.textX, dial.textY));
-    bool opened = false;
-    for (unsigned long w : screen.shownChildren(window)) opened = opened || screen.waitForNewWindow(host_, w, inside);
-    ASSERT_TRUE(opened) << "no value field opened";
+    unsigned long field = 0;
+    for (unsigned long w : screen.shownChildren(window))
+      if (field == 0) field = screen.waitForNewWindow(host_, w, inside);
+    ASSERT_NE(field, 0ul) << "no value field opened";
+    ASSERT_TRUE(screen.waitForFocus(host_, field)) << "the value field has no keyboard focus";
     ASSERT_TRUE(screen.type(text));
     ASSERT_TRUE(screen.keys("Return"));
   };
@@ -377,7 +385,7 @@ TEST_P(ParametersInOurHosts, EveryMoveReachesTheHostAsItselfAndPresetsAndDefault
   from = lines_.size();
   const std::vector<unsigned long> topLevels = screen.shownChildren(screen.root());
   ASSERT_TRUE(screen.click(window, editor.menuArrowX, editor.menuArrowY));
-  ASSERT_TRUE(screen.waitForNewWindow(host_, screen.root(), topLevels)) << "no preset menu";
+  ASSERT_NE(screen.waitForNewWindow(host_, screen.root(), topLevels), 0ul) << "no preset menu";
   std::string downs;
   for (int i = 0; i < editor.downsToDefaults; ++i) downs += "Down ";
   ASSERT_TRUE(screen.keys(downs + "Return"));

@@ -234,12 +234,23 @@ class XScreen {
   }
   unsigned long root() const { return DefaultRootWindow(display_); }
   // Until a shown window that `before` did not hold appears in the parent
-  // (an edit field, a pop-up menu); false when the host ends or the deadline
-  // passes first.
-  bool waitForNewWindow(Child& host, unsigned long parent, const std::vector<unsigned long>& before) {
+  // (an edit field, a pop-up menu): that window, or 0 when the host ends or
+  // the deadline passes first.
+  unsigned long waitForNewWindow(Child& host, unsigned long parent, const std::vector<unsigned long>& before) {
     for (const auto end = Clock::now() + kRepaintDeadline; Clock::now() < end && host.running();) {
       for (unsigned long w : shownChildren(parent))
-        if (std::find(before.begin(), before.end(), w) == before.end()) return true;
+        if (std::find(before.begin(), before.end(), w) == before.end()) return w;
+      std::this_thread::sleep_for(kPoll);
+    }
+    return 0;
+  }
+  // Until the keyboard focus is the window (keys typed then reach it).
+  bool waitForFocus(Child& host, unsigned long window) {
+    for (const auto end = Clock::now() + kRepaintDeadline; Clock::now() < end && host.running();) {
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(display_, &focus, &revert);
+      if (focus == window) return true;
       std::this_thread::sleep_for(kPoll);
     }
     return false;
@@ -266,8 +277,15 @@ class XScreen {
     Window* children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display_, id, &root, &parent, &children, &count)) return false;
+    // The editor's window is there and shown (input before that goes to
+    // the host's window underneath).
+    bool shown = false;
+    for (unsigned i = 0; i < count && !shown; ++i) {
+      XWindowAttributes c{};
+      shown = XGetWindowAttributes(display_, children[i], &c) && c.map_state == IsViewable;
+    }
     if (children != nullptr) XFree(children);
-    return count > 0;
+    return shown;
   }
 
   bool run(const std::string& xdotool) {
