@@ -6,6 +6,7 @@
 
 #include "analysis/ScopeDataProvider.h"
 #include "gui_toolkit/graphics/DrawContext.h"
+#include "gui_toolkit/graphics/DrawingHelpers.h"
 #include "gui_toolkit/graphics/FontDesc.h"
 #include "gui_toolkit/views/EditorBase.h"
 #include "plugin_framework/PluginParameter.h"
@@ -166,8 +167,13 @@ void CScopeDisplay::draw(CDrawContext* context) {
   const float ms = visibleTimeMs_, tempo = tempo_;
   valueLock_.leave();
   renderer_.draw(context, plotRect_);
-  drawBeatGrid(context, ms, tempo);
-  drawTimeGrid(context, ms);
+  {
+    // The grids' lines run along the columns: drawn a pixel column at a
+    // time, the thin ones as hairline bands (their labels as ever).
+    const ScopedColumnCoverage columns(context->getGraphics(), true);
+    drawBeatGrid(context, ms, tempo);
+    drawTimeGrid(context, ms);
+  }
   if (showSyncBadge_) {
     context->setFrameColor(color(kSchemeDisplay));
     context->setFillColor(color(kSchemeDisplay));

@@ -175,6 +175,8 @@ void CSpectrum::draw(CDrawContext* context) {
 }
 
 void CSpectrum::drawLevelGrid(CDrawContext* context) {
+  // Lines across the columns: the scanline rasteriser draws them a row at a
+  // time, cheaper than column coverage's pass over every column.
   const ViewRect& in = innerRect_;
   const double B = in.bottom, H = in.bottom - in.top;
   context->setLineWidth(0.5);
@@ -194,6 +196,9 @@ void CSpectrum::drawLevelGrid(CDrawContext* context) {
 }
 
 void CSpectrum::drawFrequencyGrid(CDrawContext* context) {
+  // Lines along the columns, hairlines: drawn a pixel column at a time (the
+  // labels as ever).
+  const ScopedColumnCoverage columns(context->getGraphics(), true);
   const ViewRect& in = innerRect_;
   const double W = in.right - in.left;
   if (!(W > 0)) return;
@@ -276,6 +281,7 @@ void CSpectrum::drawCurves(CDrawContext* context) {
 }
 
 void CSpectrum::drawBandLabels(CDrawContext* context) {
+  const ScopedColumnCoverage columns(context->getGraphics(), true);
   const ViewRect& in = innerRect_;
   const double W = in.right - in.left, L = in.left, B = in.bottom;
   int cells = std::min(32, data_.bandCount());
