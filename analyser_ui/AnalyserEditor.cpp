@@ -42,11 +42,6 @@ int32_t IndexValue(double plain) { return int32_t(plain + 0.02); }
 
 bool (*gDownloadDoneBox)(void* owner) = nullptr;
 
-const char* HostInterfaceName(int32_t kind) {
-  static const char* const kNames[] = {"-", "VST2", "VST3", "RTAS", "AU", "AAX", "Doruv"};
-  return kind >= 0 && kind <= 6 ? kNames[kind] : "";
-}
-
 AnalyserEditor::AnalyserEditor(AnalyserProcessor& owner) : EditorBase(&owner), processor_(owner) {
   viewLock_.init();
   updateSession_.init("ZOV Azido", "DEDAZ", 0x10004);

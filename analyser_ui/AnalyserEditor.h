@@ -64,10 +64,6 @@ class CViewContainer;
 class CVUMeter_Stereo;
 }  // namespace Gui
 
-// The interface text of a host kind ("VST2", "VST3", "AAX", ...; "" for an
-// unknown kind).
-const char* HostInterfaceName(int32_t hostKind);
-
 class AnalyserEditor : public Gui::EditorBase,
                        public IAnalyserEditor,
                        public Gui::CControlListener,

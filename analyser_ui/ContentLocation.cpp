@@ -8,10 +8,9 @@ std::string GetContentLocation() {
   char value[Core::ProductSettings::kValueBufferSize] = {};
   gProductSettings.getString("ContentLocation", value, "");
   if (value[0] == '/') return value;
-  char folder[2048] = {};
-  Core::GetSpecialFolderPath(folder, Core::kSpecialFolderCommonProgramFiles, "Rizevoder/ZOV Azido/");
-  if (folder[0] != '/') return std::string();  // no data folder known
-  SetContentLocation(folder);
+  const std::string folder = Core::SpecialFolderPath(Core::kSpecialFolderCommonProgramFiles, "Rizevoder/ZOV Azido/");
+  if (folder.empty() || folder[0] != '/') return std::string();  // no data folder known
+  SetContentLocation(folder.c_str());
   return folder;
 }
 

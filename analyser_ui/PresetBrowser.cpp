@@ -350,11 +350,18 @@ void CPresetBrowser::saveTo(const std::string& target, bool addFolder, const std
   }
   store_->confirmOverwrite(path.c_str(), false, this, [this, path, shownName](bool agreed) {
     if (!agreed) return;
+    // The file carries the name it is saved under; a write that fails leaves
+    // the name and the selection as they were.
+    const char* current = store_->getCurrentPresetName();
+    const std::string before = current ? current : "";
     store_->setCurrentPresetName(shownName.c_str());
-    if (!store_->writePresetFile(path.c_str(), false))
+    if (!store_->writePresetFile(path.c_str(), false)) {
+      store_->setCurrentPresetName(before.c_str());
       AskUser(this, Core::kMessageBoxStop, "Error!", nullptr, "Some error occurred while saving Preset!\n%s",
               path.c_str());
-    store_->selectPresetByName(path.c_str(), false);
+    } else {
+      store_->selectPresetByName(path.c_str(), false);
+    }
     setDirty(true);
   });
 }

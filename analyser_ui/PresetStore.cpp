@@ -178,8 +178,7 @@ bool CPresetInterface::renamePreset(const char* newName, std::string* problem) {
   if (!entry) return refuse("No preset is selected.");
   if (!IsValidPresetName(newName)) return refuse(kUnusableName);
   const std::string oldPath = entry->path;
-  char extension[260];
-  Core::GetPathExtension(oldPath.c_str(), extension);
+  const std::string extension = Core::GetPathExtension(oldPath.c_str(), nullptr);
   const std::string newPath = PresetFolderPart(oldPath) + newName + extension;
   if (newPath == oldPath) return true;
   const std::string why = presetPathProblem(newPath.c_str());

@@ -119,9 +119,7 @@ class LocalSource final : public ISystemFactsSource {
   }
 
   std::string desktopFolder() override {
-    char folder[2048] = {};
-    Core::GetSpecialFolderPathForwardSlashes(folder, Core::kSpecialFolderDesktop, "");
-    return folder;
+    return Core::SpecialFolderPathForwardSlashes(Core::kSpecialFolderDesktop, "");
   }
 };
 

@@ -18,8 +18,10 @@
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
 
-// The interface text of a host kind; defined with the editor.
-const char* HostInterfaceName(int32_t hostKind);
+const char* HostInterfaceName(int32_t kind) {
+  static const char* const kNames[] = {"-", "VST2", "VST3", "RTAS", "AU", "AAX", "Doruv"};
+  return kind >= 0 && kind <= 6 ? kNames[kind] : "";
+}
 
 namespace Gui {
 

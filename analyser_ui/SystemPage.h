@@ -33,6 +33,10 @@
 #include "analyser_ui/DisplayControl.h"
 #include "gui_toolkit/views/TimerService.h"
 
+// The interface text of a host kind ("VST2", "VST3", "AAX", ...; "" for an
+// unknown kind).
+const char* HostInterfaceName(int32_t hostKind);
+
 namespace Gui {
 class CViewContainer;
 

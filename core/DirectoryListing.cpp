@@ -26,22 +26,28 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-DirectoryListing::DirectoryListing(const char* folder, bool create, uint32_t includeFlags)
-    : includeFlags_(includeFlags) {
-  std::memset(pattern_, 0, sizeof(pattern_));
-  if (!folder) {
-    std::strcpy(pattern_, "*");
-    return;
-  }
+namespace {
+
+// The folder to open: the given text without one trailing separator; "."
+// for none (the current folder).
+std::string FolderToOpen(const char* folder) {
+  if (!folder) return std::string(1, '.');
   std::string f(folder);
   if (f.size() > 1 && (f.back() == '/' || f.back() == '\\')) f.pop_back();
-  if (f.empty() || f.size() + 2 >= sizeof(pattern_)) {
-    // Nothing to list: an empty text would name the root, a cut one another folder.
-    valid_ = false;
+  return f;
+}
+
+}  // namespace
+
+DirectoryListing::DirectoryListing(const char* folder, bool create, uint32_t includeFlags)
+    : folder_(FolderToOpen(folder)), pattern_(folder ? folder_ : std::string()), includeFlags_(includeFlags) {
+  pattern_.append(folder ? "/*" : "*");
+  if (!folder) return;
+  if (folder_.empty()) {
+    valid_ = false;  // an empty text would name the root
     return;
   }
-  if (create) mkdir(f.c_str(), 0777);  // one level; an existing folder or a refusal is not reported
-  std::snprintf(pattern_, sizeof(pattern_), "%s/*", f.c_str());
+  if (create) mkdir(folder_.c_str(), 0777);  // one level; an existing folder or a refusal is not reported
 }
 
 DirectoryListing::~DirectoryListing() { close(); }
@@ -55,16 +61,16 @@ void DirectoryListing::close() {
 bool DirectoryListing::next(OutText outName) {
   if (!valid_) return false;
   if (!open_) {
-    const size_t len = std::strlen(pattern_);
-    const std::string folder = len <= 1 ? std::string(".") : std::string(pattern_, len - 2);
-    DIR* dir = opendir(folder.c_str());
+    DIR* dir = opendir(folder_.c_str());
     if (!dir) return false;  // tried again on the next call
+    // Entries are examined relative to the open folder, so that a long
+    // folder path is never joined with a name into one longer still.
+    const int folderFd = dirfd(dir);
     std::vector<std::string> names;
     while (dirent* d = readdir(dir)) {
       const std::string name = d->d_name;
       struct stat st {};
-      const std::string full = folder + "/" + name;
-      const bool known = stat(full.c_str(), &st) == 0;
+      const bool known = fstatat(folderFd, d->d_name, &st, 0) == 0;
       const bool isFolder = known && S_ISDIR(st.st_mode);
       const bool isFile = known && S_ISREG(st.st_mode);
       const bool dots = name == "." || name == "..";
@@ -72,7 +78,8 @@ bool DirectoryListing::next(OutText outName) {
       const bool system = !isFolder && !isFile && !(includeFlags_ & kIncludeSystem);
       Entry e;
       if (!hidden && !system) {
-        e.name = (isFolder ? "/" : "") + name.substr(0, kMaxNameBytes - 1);
+        if (isFolder) e.name.push_back('/');
+        e.name.append(name, 0, kMaxNameBytes - 1);
       }
       entries_.push_back(e);
       names.push_back(name);

@@ -8,9 +8,9 @@
 // are reported as an empty name unless their include bit is set (bit 0
 // hidden, bit 1 system); callers skip empty names and call again.
 //
-// A null folder lists the current folder; an empty folder text, or one too
-// long for the pattern, lists nothing. The record is built on its caller's
-// stack and used by one thread.
+// A null folder lists the current folder; an empty folder text lists
+// nothing. A folder of any length the system accepts is listed. The record
+// is built on its caller's stack and used by one thread.
 
 #include <cstdint>
 #include <string>
@@ -34,14 +34,15 @@ class DirectoryListing {
   bool next(OutText outName);
   void close();
 
-  const char* pattern() const { return pattern_; }
+  const char* pattern() const { return pattern_.c_str(); }
 
  private:
   struct Entry {
     std::string name;  // as reported: '/' prefix for folders, empty when hidden
   };
 
-  char pattern_[260];
+  std::string folder_;   // what is opened: the folder without a trailing separator
+  std::string pattern_;  // folder + "/*", or "*" for the current folder
   uint32_t includeFlags_;
   bool valid_ = true;
   bool open_ = false;

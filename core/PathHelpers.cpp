@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -14,10 +15,12 @@
 namespace Core {
 namespace {
 
-thread_local char tFolderResult[260];
-thread_local char tTitleResult[256];
-thread_local char tExtensionResult[260];
-thread_local char tSlashResult[2048];
+// Room for any path the system accepts (PATH_MAX with its terminator); a
+// title is one name, at most NAME_MAX bytes.
+thread_local char tFolderResult[PATH_MAX];
+thread_local char tTitleResult[NAME_MAX + 1];
+thread_local char tExtensionResult[PATH_MAX];
+thread_local char tSlashResult[PATH_MAX];
 
 OutText OrStatic(OutText out, char* fallback, size_t size) { return out.data ? out : OutText{fallback, size}; }
 
@@ -75,14 +78,10 @@ bool FileExists(const char* path) {
 
 void CreateDirectoryPath(const char* path) {
   if (!path) return;
-  char work[1024];
-  std::snprintf(work, sizeof(work), "%s", path);
-  for (char* slash = std::strchr(work, '/'); slash; slash = std::strchr(slash + 1, '/')) {
-    if (slash == work) continue;  // the root
-    const char keep = slash[1];
-    slash[1] = 0;
-    mkdir(work, 0777);  // an existing folder or a refusal is not looked at
-    slash[1] = keep;
+  const std::string work(path);
+  for (size_t slash = work.find('/', 1); slash != std::string::npos; slash = work.find('/', slash + 1)) {
+    // Every folder up to and including this '/' (the root is skipped).
+    mkdir(work.substr(0, slash + 1).c_str(), 0777);  // an existing folder or a refusal is not looked at
   }
 }
 
@@ -116,15 +115,16 @@ char* GetPathExtension(const char* path, OutText out) {
 
 bool PathHasExtension(const char* path, const char* extension) {
   if (!extension) return false;
-  const char* own = GetPathExtension(path, nullptr);
-  size_t i = 0;
-  for (; own[i] && extension[i]; ++i) {
+  // Compared in place: the extension is never cut to a buffer first.
+  const std::string_view own = Split(path, true).extension;
+  if (own.size() != std::strlen(extension)) return false;
+  for (size_t i = 0; i < own.size(); ++i) {
     char a = own[i], b = extension[i];
     if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
     if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
     if (a != b) return false;
   }
-  return own[i] == extension[i];
+  return true;
 }
 
 void AppendPathSlash(OutText path) {
@@ -137,15 +137,16 @@ void AppendPathSlash(OutText path) {
 
 const char* StripFolderPrefix(const char* folder, const char* path) {
   if (!folder || !path) return nullptr;
-  char f[1024], p[1024];
-  ConvertPathSlashes(2, folder, f);
-  ConvertPathSlashes(2, path, p);
+  std::string f(folder), p(path);
+  for (char& c : f)
+    if (c == '\\') c = '/';
+  for (char& c : p)
+    if (c == '\\') c = '/';
   // The folder may stand anywhere in the path; what follows it is the answer
   // (slash conversion keeps every byte where it was, so offsets carry over).
-  const char* match = std::strstr(p, f);
-  if (!match) return nullptr;
-  const size_t skip = size_t(match - p) + std::strlen(f);
-  return skip <= std::strlen(path) ? path + skip : nullptr;
+  const size_t match = p.find(f);
+  if (match == std::string::npos) return nullptr;
+  return path + match + f.size();
 }
 
 int WriteWholeFile(const char* path, const void* data, uint32_t size) {
@@ -222,9 +223,12 @@ char* ConvertPathSlashes(int mode, const char* source, OutText destination) {
 
 const char* ConvertPathSlashesInString(int mode, std::string* text) {
   if (!text) return nullptr;
-  char work[2048];
-  ConvertPathSlashes(mode, text->c_str(), work);
-  text->assign(work);
+  // Converted in place, up to the first NUL and at most 2047 characters.
+  text->resize(std::min(strnlen(text->c_str(), text->size()), size_t(2047)));
+  const char from = mode == 2 ? '\\' : '/';
+  const char to = mode == 2 ? '/' : '\\';
+  for (char& c : *text)
+    if (c == from) c = to;
   return text->c_str();
 }
 

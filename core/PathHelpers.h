@@ -8,10 +8,11 @@
 // either), and ConvertPathSlashes turns one form into the other on request.
 //
 // A null output makes a function write into a result buffer of its own that
-// exists once per thread (folder 260, file title 256, extension 260, slash
-// conversion 2048 bytes); the next call on the same thread that uses the
-// same buffer overwrites it. Every output is bounded by its capacity; a
-// longer result is cut and stays terminated.
+// exists once per thread (folder, extension and slash conversion PATH_MAX
+// bytes, room for any path the system accepts; file title NAME_MAX + 1);
+// the next call on the same thread that uses the same buffer overwrites it.
+// Every output is bounded by its capacity; a longer result is cut and stays
+// terminated. Nothing else here works on a fixed-size copy of a path.
 
 #include <cstdint>
 #include <string>

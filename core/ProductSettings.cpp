@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/TextConversion.h"
 #include "platform/SettingsStore.h"
@@ -16,12 +17,13 @@ constexpr size_t kMaxNameBytes = 255;
 // may be; otherwise the text as the UTF-16 store would give it back
 // (ill-formed bytes become U+FFFD).
 bool Normalise(const std::string& raw, std::string& text) {
-  if (Utf8ToWideLength(raw.c_str()) > ProductSettings::kMaxValueUnits) return false;
-  char16_t wide[ProductSettings::kMaxValueUnits + 2];
-  char utf8[ProductSettings::kValueBufferSize];
-  Utf8ToWide(raw.c_str(), wide);
-  WideToUtf8(wide, utf8);
-  text = utf8;
+  const size_t units = Utf8ToWideLength(raw.c_str());
+  if (units > ProductSettings::kMaxValueUnits) return false;
+  std::vector<char16_t> wide(units + 1);
+  std::vector<char> utf8(3 * units + 1);
+  Utf8ToWide(raw.c_str(), OutWide{wide.data(), wide.size()});
+  WideToUtf8(wide.data(), OutText{utf8.data(), utf8.size()});
+  text = utf8.data();
   return true;
 }
 

@@ -6,9 +6,10 @@
 // are files in the XDG configuration folders (platform/SettingsStore.h),
 // shared safely by several host processes.
 //
-// Values are UTF-8 text of at most kMaxValueUnits UTF-16 units. setString
-// refuses what could not be read back whole (empty, too long, or not valid
-// UTF-8), so every value it accepts reads back byte for byte.
+// Values are UTF-8 text of at most kMaxValueUnits UTF-16 units: room for any
+// path the system accepts (the preset folder is one). setString refuses
+// what could not be read back whole (empty, too long, or not valid UTF-8),
+// so every value it accepts reads back byte for byte.
 //
 // Thread contract: no state but the key path; any thread may call at any
 // time (the store serialises writers). Not for the audio thread: calls do
@@ -20,10 +21,10 @@ namespace Core {
 
 class ProductSettings {
  public:
-  static constexpr unsigned kMaxValueUnits = 258;
-  // Room an out buffer needs for any stored value: 259 units of at most 3
+  static constexpr unsigned kMaxValueUnits = 4095;  // PATH_MAX - 1
+  // Room an out buffer needs for any stored value: 4096 units of at most 3
   // bytes, and the terminator.
-  static constexpr unsigned kValueBufferSize = 778;
+  static constexpr unsigned kValueBufferSize = (kMaxValueUnits + 1) * 3 + 1;
 
   ProductSettings(const char* maker, const char* product);
   ~ProductSettings() = default;

@@ -21,7 +21,7 @@
 namespace Core {
 namespace {
 
-thread_local char tSpecialFolderResult[2048];
+thread_local char tSpecialFolderResult[PATH_MAX];
 
 // Cuts a UTF-8 text to at most maxBytes bytes and maxUnits UTF-16 units,
 // never inside a character.
@@ -242,23 +242,31 @@ int MessageBoxWithButtons(uint32_t flags, const char* captions, const char* titl
   return r.buttons.size() >= 3 ? 2 : r.buttons.size() == 2 ? 0 : 1;
 }
 
-char* GetSpecialFolderPath(OutText out, int kind, const char* suffix) {
-  if (!out.data) out = OutText{tSpecialFolderResult, sizeof(tSpecialFolderResult)};
+std::string SpecialFolderPath(int kind, const char* suffix) {
   std::string path = SpecialFolder(kind);
   if (!path.empty() && path.back() != '/') path.push_back('/');
   if (suffix) path += suffix;
-  CopyTextOut(out, path);
-  return out.data;
+  return path;
 }
 
-void GetSpecialFolderPathForwardSlashes(OutText out, int kind, const char* suffix) {
-  if (!out.data) return;
+std::string SpecialFolderPathForwardSlashes(int kind, const char* suffix) {
   std::string path = SpecialFolder(kind);
   if (!path.empty() && path.back() != '/') {
     path.push_back('/');
     if (suffix) path += suffix;
   }
-  CopyTextOut(out, path);
+  return path;
+}
+
+char* GetSpecialFolderPath(OutText out, int kind, const char* suffix) {
+  if (!out.data) out = OutText{tSpecialFolderResult, sizeof(tSpecialFolderResult)};
+  CopyTextOut(out, SpecialFolderPath(kind, suffix));
+  return out.data;
+}
+
+void GetSpecialFolderPathForwardSlashes(OutText out, int kind, const char* suffix) {
+  if (!out.data) return;
+  CopyTextOut(out, SpecialFolderPathForwardSlashes(kind, suffix));
 }
 
 std::vector<std::string> ShellOpenCommand(const char* target) {

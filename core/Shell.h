@@ -102,11 +102,14 @@ int MessageBoxWithButtons(uint32_t flags, const char* captions, const char* titl
 
 // The folder's UTF-8 path ending with '/', followed by the suffix; the
 // suffix alone when the folder is unknown. A null out uses a per-thread
-// result buffer of 2048 bytes.
+// result buffer of PATH_MAX bytes. A path longer than out is cut: the
+// system's own path code uses the string forms below, which never cut.
 char* GetSpecialFolderPath(OutText out, int kind, const char* suffix);
 // The same, except: an unknown folder gives the empty text, and a path that
 // already ends with '/' gets nothing appended.
 void GetSpecialFolderPathForwardSlashes(OutText out, int kind, const char* suffix);
+std::string SpecialFolderPath(int kind, const char* suffix);
+std::string SpecialFolderPathForwardSlashes(int kind, const char* suffix);
 
 // Opens an http:// or https:// address, or an existing folder, with
 // xdg-open. Anything else (files, other schemes, texts with control

@@ -6,6 +6,10 @@ ThreadHandle StartThread(ThreadRoutine routine, void* context, int priority) {
   return Platform::ThreadStart(routine, context, priority);
 }
 
+ThreadHandle StartThreadHoldingModule(ThreadRoutine routine, void* context, int priority) {
+  return Platform::ThreadStartHoldingModule(routine, context, priority);
+}
+
 bool KillThread(ThreadHandle thread) {
   if (!thread) return false;
   Platform::ThreadJoin(thread);

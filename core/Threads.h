@@ -33,6 +33,9 @@ using ThreadHandle = Platform::ThreadRecord*;
 
 // priority: 0 normal, 1 above normal, -1 below normal, -2 lowest.
 ThreadHandle StartThread(ThreadRoutine routine, void* context, int priority);
+// For a thread that its owner may leave to end by itself: it keeps the
+// plug-in's module loaded until it has ended (platform/ModuleHold.h).
+ThreadHandle StartThreadHoldingModule(ThreadRoutine routine, void* context, int priority);
 // Waits until the thread has ended, then closes its handle. The owner has
 // made the routine return first (its stop flag set, its event set).
 bool KillThread(ThreadHandle thread);

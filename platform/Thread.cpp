@@ -11,6 +11,8 @@
 #include <ctime>
 #include <new>
 
+#include "platform/ModuleHold.h"
+
 namespace Platform {
 
 struct ThreadRecord {
@@ -18,7 +20,9 @@ struct ThreadRecord {
   ThreadRoutine routine = nullptr;
   void* context = nullptr;
   int priority = 0;
-  std::atomic<int> references{2};  // the owner's handle and the running thread
+  bool holdModule = false;
+  void* moduleReference = nullptr;  // handed from the creator to the thread
+  std::atomic<int> references{2};   // the owner's handle and the running thread
   pthread_mutex_t joinLock = PTHREAD_MUTEX_INITIALIZER;
   bool joined = false;
 };
@@ -43,6 +47,7 @@ int NiceFor(int priority) {
 
 void* Trampoline(void* arg) {
   auto* record = static_cast<ThreadRecord*>(arg);
+  if (record->holdModule) HoldModuleUntilThreadEnds(record->moduleReference);
   if (record->priority != 0) {
     const pid_t tid = pid_t(syscall(SYS_gettid));
     setpriority(PRIO_PROCESS, id_t(tid), NiceFor(record->priority));  // refusal leaves normal priority
@@ -54,21 +59,32 @@ void* Trampoline(void* arg) {
   return nullptr;
 }
 
-}  // namespace
-
-ThreadRecord* ThreadStart(ThreadRoutine routine, void* context, int priority) {
+ThreadRecord* Start(ThreadRoutine routine, void* context, int priority, bool holdModule) {
   if (!routine || gFailStarts.load()) return nullptr;
   auto* record = new (std::nothrow) ThreadRecord();
   if (!record) return nullptr;
   record->routine = routine;
   record->context = context;
   record->priority = priority;
+  record->holdModule = holdModule;
+  if (holdModule) record->moduleReference = TakeModuleReference();
   if (pthread_create(&record->id, nullptr, Trampoline, record) != 0) {
+    DropModuleReference(record->moduleReference);
     pthread_mutex_destroy(&record->joinLock);
     delete record;
     return nullptr;
   }
   return record;
+}
+
+}  // namespace
+
+ThreadRecord* ThreadStart(ThreadRoutine routine, void* context, int priority) {
+  return Start(routine, context, priority, false);
+}
+
+ThreadRecord* ThreadStartHoldingModule(ThreadRoutine routine, void* context, int priority) {
+  return Start(routine, context, priority, true);
 }
 
 int ThreadJoin(ThreadRecord* thread) {

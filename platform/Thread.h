@@ -16,6 +16,10 @@ struct ThreadRecord;
 // the priority needs privileges that a plug-in seldom has; a refusal leaves
 // the thread at normal priority. Null when the thread cannot be created.
 ThreadRecord* ThreadStart(ThreadRoutine routine, void* context, int priority);
+// The same for a thread that may be left to end by itself after its owner
+// has gone (and the host has unloaded the plug-in): it keeps the module of
+// our code loaded until it has ended (platform/ModuleHold.h).
+ThreadRecord* ThreadStartHoldingModule(ThreadRoutine routine, void* context, int priority);
 // 0 when the thread has ended (now or before); an error number otherwise
 // (for example when a thread would join itself).
 int ThreadJoin(ThreadRecord* thread);

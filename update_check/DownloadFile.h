@@ -2,17 +2,28 @@
 // Where and how a downloaded file lands on disk.
 //
 // SafeDownloadName: the last segment of a URL path, cut at '?' or '#', when
-// it is made of [A-Za-z0-9._+ ()-] only, does not start with '.' or '-', is
-// not empty, "." or "..", and has at most 200 bytes; otherwise the fixed
-// kFallbackDownloadName. No other form of a name from outside reaches the
-// file system.
+// it is made of [A-Za-z0-9._+ ()-] only (a NUL byte is none of them), does
+// not start with '.' or '-', is not empty, "." or "..", and has at most 200
+// bytes; otherwise the fixed kFallbackDownloadName. No other form of a name
+// from outside reaches the file system.
 //
 // CPartFile: the bytes go to "<final>.part", created new (O_CREAT|O_EXCL|
-// O_NOFOLLOW, mode 0644, never executable); commit flushes it to disk and
-// renames it to the final name without replacing anything: an existing
+// O_NOFOLLOW, mode 0644, never executable); when that name is taken, to
+// "<final>.1.part", "<final>.2.part" ... up to 99. commit flushes it to disk
+// and renames it to the final name without replacing anything: an existing
 // "name.ext" makes it "name (1).ext", then "name (2).ext" and so on. Until
 // commit nothing carries the final name; a part that is not committed is
 // removed.
+//
+// A part is known to be ours by two things: from its creation until its
+// commit or removal the download holds an advisory lock on it (flock), and
+// it carries the extended attribute "user.rizevoder.download" with the
+// download's file name. A part of the same name that a process left behind
+// (a host killed during a download) is removed when the next download of
+// that name starts, and only when it is a regular file of this user, marked
+// for this name, last written before the current run began, and unlocked.
+// Everything else of that name stays, and a file system without extended
+// attributes keeps every part.
 //
 // Thread contract: one thread at a time.
 

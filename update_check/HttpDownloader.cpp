@@ -271,8 +271,8 @@ uint32_t RequestThread(void* context) {
   RequestShared& r = **holder;
   TransferShared& t = *r.transfer;
   DownloaderShared& d = *r.downloader;
-  // The transfer thread keeps its own deadline; this one is the backstop for
-  // a step that cannot be woken (a name resolution).
+  // The transfer thread keeps its own deadline; this one is the backstop
+  // should it ever miss it.
   const int64_t backstop = MonotonicMs() + t.options.requestTimeoutMs + t.options.stepTimeoutMs;
   int result = kGetFailed;
   for (;;) {
@@ -460,14 +460,14 @@ int CSimpleHTTPDownloader::run(const char* host, unsigned port, const std::strin
 
   auto* transferHolder = new std::shared_ptr<TransferShared>(t);
   t->setState(kStateStarted);
-  Core::ThreadHandle transferThread = Core::StartThread(TransferThread, transferHolder, -2);
+  Core::ThreadHandle transferThread = Core::StartThreadHoldingModule(TransferThread, transferHolder, -2);
   if (!transferThread) {
     delete transferHolder;
     t->setState(kStateFailed);
     return kGetFailed;
   }
   auto* requestHolder = new std::shared_ptr<RequestShared>(r);
-  Core::ThreadHandle requestThread = Core::StartThread(RequestThread, requestHolder, -1);
+  Core::ThreadHandle requestThread = Core::StartThreadHoldingModule(RequestThread, requestHolder, -1);
   if (!requestThread) {
     delete requestHolder;
     transfer.cancel(options.abortWaitMs);

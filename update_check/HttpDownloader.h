@@ -11,10 +11,12 @@
 // calls the progress callback, signals completion) and a transfer thread
 // (all socket and file work); the caller of get/getToFile waits for the
 // request thread. Every blocking step has a time-out and the whole request
-// up to its body a deadline; abort wakes every wait at once. A thread that
-// does not end within the abort bound (a name resolution cannot be
-// interrupted) is left to end by itself: it holds a reference to the shared
-// state it uses and touches nothing else.
+// up to its body a deadline; abort wakes every wait at once, the name
+// lookup's included (the lookup itself is left to its own thread,
+// platform/net/NetStream.h). A thread that still does not end within the
+// abort bound (a stalled disk) is left to end by itself: it holds a
+// reference to the shared state it uses, touches nothing else, and keeps the
+// module of our code loaded until it has ended.
 //
 // Reply rules: the first line must be a status line "HTTP/1.x NNN"; status
 // 200-299 other than 204 goes on, anything else fails. Header names are

@@ -89,10 +89,9 @@ bool CheckSwitchedOff(Core::ProductSettings& settings) {
 }
 
 std::string CacheFolder(const std::string& productName) {
-  char base[2048];
-  Core::GetSpecialFolderPathForwardSlashes(base, Core::kSpecialFolderCommonAppData, nullptr);
-  if (!base[0]) return std::string();
-  return std::string(base) + "Rizevoder/" + productName + "/";
+  const std::string base = Core::SpecialFolderPathForwardSlashes(Core::kSpecialFolderCommonAppData, nullptr);
+  if (base.empty()) return std::string();
+  return base + "Rizevoder/" + productName + "/";
 }
 
 void StoreProductPage(const SessionShared& s, const std::string& page) {
@@ -199,12 +198,11 @@ void DownloadFile(SessionShared& s) {
   std::string host, path;
   SplitUrl(url, host, path);
   if (!EqualHost(host, s.host)) return;
-  char desktop[2048];
-  Core::GetSpecialFolderPathForwardSlashes(desktop, Core::kSpecialFolderDesktop, nullptr);
-  if (desktop[0] != '/') return;  // no desktop folder: nowhere to put it
+  const std::string desktop = Core::SpecialFolderPathForwardSlashes(Core::kSpecialFolderDesktop, nullptr);
+  if (desktop.empty() || desktop[0] != '/') return;  // no desktop folder: nowhere to put it
   // A URL that is all host is saved under the host's text, as its last segment.
   const std::string name = SafeDownloadName(path.empty() ? url : path);
-  const std::string destination = std::string(desktop) + name;
+  const std::string destination = desktop + name;
   s.downloader.getToFile(s.host.c_str(), s.port, "%s", destination.c_str(), OnTransferProgress, &s, path.c_str());
 }
 
@@ -351,7 +349,7 @@ void UpdateSession::idle(IUpdateSessionListener* listener) {
       o.abortWaitMs = s.stopWaitMs;
       s.downloader.setOptions(o);
       auto* holder = new std::shared_ptr<SessionShared>(shared_);
-      checkThread_ = Core::StartThread(CheckThread, holder, -1);
+      checkThread_ = Core::StartThreadHoldingModule(CheckThread, holder, -1);
       if (!checkThread_) delete holder;  // the state stays busy: nothing more in this process
       return;
     }
@@ -373,7 +371,7 @@ void UpdateSession::idle(IUpdateSessionListener* listener) {
         }
         // The check's request has ended (it set the offer), so the downloader is free.
         auto* holder = new std::shared_ptr<SessionShared>(shared_);
-        downloadThread_ = Core::StartThread(DownloadThread, holder, -1);
+        downloadThread_ = Core::StartThreadHoldingModule(DownloadThread, holder, -1);
         if (!downloadThread_) delete holder;
       } else if (answer == Core::CAsyncMessageBox::kNo) {
         storeStamp();

@@ -13,6 +13,7 @@
 #include "analyser_ui/Goniometer.h"
 #include "analyser_ui/LevelMeter.h"
 #include "analyser_ui/Spectrum.h"
+#include "analyser_ui/SystemPage.h"
 #include "analyser_ui/tests/EditorSupport.h"
 #include "gui_toolkit/views/ViewContainer.h"
 #include "gui_toolkit/views/tests/ViewFixtures.h"

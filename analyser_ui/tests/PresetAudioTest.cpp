@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "analyser_ui/PresetFile.h"
 #include "analyser_ui/PresetStore.h"
 #include "analyser_ui/ProcessorPresetHost.h"
 #include "analyser_ui/tests/PresetTestSupport.h"
@@ -19,6 +20,32 @@
 namespace {
 
 using namespace PresetTest;
+
+// A preset file loaded and saved again is the same file, byte for byte,
+// wherever the spectrum marker stands.
+TEST(PresetFiles, LoadedAndSavedAgainTheFileIsTheSame) {
+  TempFolder settings;
+  setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
+  std::unique_ptr<Framework::IPluginBase> source(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc")));
+  std::unique_ptr<Framework::IPluginBase> target(CreatePluginInstance(nullptr, MakeFourCharCode("Tbsc")));
+  ASSERT_TRUE(source && target);
+  source->setSampleRate(48000.0);
+  target->setSampleRate(48000.0);
+  TempFolder folder;
+  std::filesystem::create_directories(folder.path() + "saved");
+  std::filesystem::create_directories(folder.path() + "again");
+  const std::string first = folder.path() + "saved/Marker.fxPreset", second = folder.path() + "again/Marker.fxPreset";
+  std::vector<int32_t> differ;
+  for (int32_t i = 0; i <= 2000; i += 9) {
+    source->getParameter(kParamProjectorFrequency)->setNormalized(i / 2000.0, Framework::kSourceHost);
+    Gui::CSinglePresetFile saved, loaded;
+    ASSERT_TRUE(saved.savePresetFile(source.get(), first.c_str()));
+    ASSERT_TRUE(loaded.loadPresetFile(target.get(), first.c_str()));
+    ASSERT_TRUE(loaded.savePresetFile(target.get(), second.c_str()));
+    if (ReadFile(first) != ReadFile(second)) differ.push_back(i);
+  }
+  EXPECT_TRUE(differ.empty()) << differ.size() << " file(s) differ, first at marker " << differ.front() << "/2000";
+}
 
 TEST(PresetsWhileAudioRuns, OutputStaysTheInput) {
   TempFolder settings;

@@ -258,6 +258,19 @@ TEST_F(PresetBrowserTest, FailedSaveShowsTheErrorBox) {
   EXPECT_EQ(boxes_.shown.back().title, "Error!");
   EXPECT_EQ(boxes_.shown.back().text,
             "Some error occurred while saving Preset!\n" + folder_.path() + "blocker/Fine.fxPreset");
+  // Saved as another name that cannot be written: the field and the host
+  // keep the name they had, the selection stays.
+  const int32_t selected = store_.getCurrentIndex();
+  host_.storedName = "Fine";
+  SetFileDialogRunner([&](const FileDialogRequest&) {
+    return FileDialogAnswer{true, 0, folder_.path() + "blocker/Other.fxPreset\n"};
+  });
+  browser().savePresetAs();
+  EXPECT_EQ(boxes_.shown.back().text,
+            "Some error occurred while saving Preset!\n" + folder_.path() + "blocker/Other.fxPreset");
+  EXPECT_EQ(field_.text, "Fine");
+  EXPECT_EQ(host_.storedName, "Fine");
+  EXPECT_EQ(store_.getCurrentIndex(), selected);
 }
 
 TEST(PresetBrowserRename, ThroughTheNameField) {

@@ -3,8 +3,9 @@
 #include <stdlib.h>
 
 #include "analyser_ui/ContentLocation.h"
-#include "gui_toolkit/graphics/ResourcePackWriter.h"
 #include "analyser_ui/tests/PresetTestSupport.h"
+#include "core/tests/support/LongPath.h"
+#include "gui_toolkit/graphics/ResourcePackWriter.h"
 
 namespace {
 
@@ -353,6 +354,35 @@ TEST(ContentLocation, DefaultUnderTheDataFolderAndRelativeValuesIgnored) {
   store.notify(nullptr, Gui::kNotifyPresetFolderChanged);
   EXPECT_EQ(std::string(store.getPresetFolder()), presets.path() + "noslash/");
   EXPECT_TRUE(std::filesystem::is_directory(presets.path() + "noslash"));
+}
+
+// A preset folder of any length the system accepts is kept as the content
+// location, and what is saved into it is listed and loads.
+TEST(ContentLocation, PresetFoldersOfAnyLengthListTheirPresets) {
+  TempFolder home;
+  setenv("XDG_CONFIG_HOME", (home.path() + "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home.path() + "data").c_str(), 1);
+  for (const size_t length : {size_t(257), size_t(258), size_t(328), size_t(1100), size_t(4000)}) {
+    SCOPED_TRACE(length);
+    const std::string folder = CoreTest::MakeLongFolder(home.path() + "p" + std::to_string(length), length) + "/";
+    SetContentLocation(folder.c_str());
+    ASSERT_EQ(GetContentLocation(), folder);
+    ZovStub::StubPlugin plugin(nullptr, ZovStub::kDefaultCode, ZovStub::Config{});
+    Host host(plugin);
+    CSingleFXPresetInterface store(host, "Default Preset");
+    store.notify(nullptr, Gui::kNotifyPresetFolderChanged);
+    ASSERT_EQ(std::string(store.getPresetFolder()), folder);
+    plugin.setState("long state", 10);
+    ASSERT_TRUE(store.writePresetFile("Bass", true));
+    WriteFile(folder + "Pads/P1.fxPreset", CSinglePresetFile::Compose("P1", "p", 1));
+    store.scanPresetFolder();
+    ASSERT_EQ(store.getPresetCount(), 2);
+    EXPECT_STREQ(store.getPresetName(0), "Bass");
+    EXPECT_EQ(store.getPresetEntry(1)->path, folder + "Pads/P1.fxPreset");
+    plugin.setState("other", 5);
+    ASSERT_TRUE(store.loadPresetByIndex(0));
+    EXPECT_EQ(StateOf(plugin), Bytes("long state"));
+  }
 }
 
 }  // namespace

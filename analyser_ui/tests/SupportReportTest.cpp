@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/tests/support/LongPath.h"
+
 namespace {
 
 std::string ReadText(const std::string& path) {
@@ -159,6 +161,27 @@ TEST_F(SupportReportTest, SameSecondReplacesTheEarlierReport) {
   const std::string text = ReadText(path);
   EXPECT_NE(text.find("MaxBufSize : 256"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 6), "second");
+}
+
+// A desktop folder of any length the system accepts takes the report.
+TEST(SupportReportLocal, ALongDesktopTakesTheReport) {
+  char pattern[] = "/tmp/zov-home-XXXXXX";
+  const std::string home = mkdtemp(pattern);
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string keptConfig = oldConfig ? oldConfig : "";
+  const std::string desktop = CoreTest::MakeLongFolder(home + "/desk", 2100);
+  std::filesystem::create_directories(home + "/config");
+  std::ofstream(home + "/config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"" << desktop << "\"\n";
+  setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  EXPECT_EQ(LocalSystemFacts().desktopFolder(), desktop + "/");
+  const std::string path = WriteSupportReport("ZOV Azido", "1.0.4", 512, 44100.0f, "VST3", "long", LocalSystemFacts());
+  EXPECT_EQ(path.substr(0, desktop.size() + 1), desktop + "/");
+  EXPECT_EQ(ReadText(path).substr(ReadText(path).size() - 4), "long");
+  if (oldConfig)
+    setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(home);
 }
 
 // The real machine's facts: plausible Linux lines.

@@ -218,6 +218,10 @@ class SampleRateFrequencyParameter : public Framework::ParameterProperty {
 
 // Hz of a marker plain value at a sample rate: 20 + v * (rate / 2 - 20).
 double ProjectorFrequencyHz(double plain, float sampleRate);
+// The same as the f32 the processor keeps and saves ("PROJECTOR_FREQUENCY").
+inline float MarkerHz(double plain, float sampleRate) {
+  return static_cast<float>(ProjectorFrequencyHz(plain, sampleRate));
+}
 // Plain value of a frequency in Hz at a sample rate (clamped to 20 .. rate / 2;
 // 0 when the rate leaves no range above 20 Hz).
 float ProjectorPlainValue(double hz, float sampleRate);

@@ -297,6 +297,10 @@ void AnalyserProcessor::setSampleRate(double hz) {
   Core::ScopedLock lock(analysisLock_);
   results_.sampleRate = rate;
   sampleRateShared_.store(rate, std::memory_order_relaxed);
+  // The marker keeps its place relative to half the rate; its Hz follow, so
+  // that a state saved after a rate change names the marker the parameter
+  // holds.
+  projectorFrequency_ = MarkerHz(projectorPlain_, rate);
   noteTickRate();
   samplesPerMs_ = std::max(1, static_cast<int32_t>(results_.sampleRate * 0.001f));
   for (int32_t c = 0; c < kAnalysisChannels; ++c) {
@@ -898,8 +902,10 @@ void AnalyserProcessor::essSwitch(int32_t index, double v) {
   essEnvelope_.clearState();
   essBandBuffer_.clear();
   scopeFeedBuffers_.clear();
-  if (Framework::IPluginParameter* other = parameterByIndex_[male ? kParamEssFemale : kParamEssMale])
-    other->setNormalized(0.0, 0);
+  // At most one switch is on. One that is off already keeps its value, so
+  // that a restored state keeps what it holds.
+  Framework::IPluginParameter* other = parameterByIndex_[male ? kParamEssFemale : kParamEssMale];
+  if (other && IsSwitchOn(other->getValue())) other->setNormalized(0.0, 0);
 }
 
 void AnalyserProcessor::onParameterChanged(Framework::IPluginParameter* parameter, double v, uint8_t flags) {
@@ -985,7 +991,8 @@ void AnalyserProcessor::onParameterChanged(Framework::IPluginParameter* paramete
         break;
       case kParamSpectrumFreeze: spectrumFrozen_ = IsSwitchOn(v); break;
       case kParamProjectorFrequency:
-        projectorFrequency_ = static_cast<float>(ProjectorFrequencyHz(v, results_.sampleRate));
+        projectorPlain_ = v;
+        projectorFrequency_ = MarkerHz(v, results_.sampleRate);
         break;
       default: break;  // display options of the editor
     }
@@ -1132,10 +1139,17 @@ void AnalyserProcessor::setState(const void* data, int32_t size) {
   const float rate = currentSampleRate();
   if (!(f == f) || static_cast<double>(f) > static_cast<double>(rate) * 0.5) f = 0.0f;
   if (Framework::IPluginParameter* marker = propertyManager_.findParameterById(kParamProjectorFrequency)) {
-    const float half = rate * 0.5f;
-    const float clamped = f <= 20.0f ? 20.0f : std::min(f, half);
-    const float plain = half - 20.0f > 0.0f ? (clamped - 20.0f) / (half - 20.0f) : 0.0f;
-    marker->setNormalized(static_cast<float>(marker->plainToNormalized(plain)), 0);
+    // The chunk has given the marker its exact value. The Hz entry decides
+    // only when it names another frequency than that value does at this
+    // rate (a state saved at another rate, or one without the chunk); it is
+    // then turned into the plain value in double precision and set as such,
+    // not through the single-precision curve and back.
+    if (f != MarkerHz(marker->getValue(), rate)) {
+      const double half = static_cast<double>(rate) * 0.5;
+      const double clamped = f <= 20.0f ? 20.0 : std::min(static_cast<double>(f), half);
+      const double plain = half - 20.0 > 0.0 ? (clamped - 20.0) / (half - 20.0) : 0.0;
+      marker->setPlain(static_cast<float>(plain));
+    }
   }
 
   if (Core::DataStoreEntry* entry = stateStore_.findInGroup(stateStore_.group(), "EDITOR_ACTIVE_PAGE", 4)) {

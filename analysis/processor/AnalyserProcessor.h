@@ -326,8 +326,9 @@ class AnalyserProcessor : public Framework::IPluginBase,
   bool spectrumFrozen_ = false;
   int32_t fftSizeIndex_ = 0;
   float updateSpeed_ = 1.0f;
-  float projectorFrequency_ = 0.0f;
-  CSpectrumFrames spectrum_;  // size, hop, rings, window, frame, output, magnitudes
+  float projectorFrequency_ = 0.0f;  // Hz of the marker at the current rate
+  double projectorPlain_ = 0.0;      // the marker parameter's value it follows
+  CSpectrumFrames spectrum_;         // size, hop, rings, window, frame, output, magnitudes
 
   CStereoCorrelation correlationState_;
 

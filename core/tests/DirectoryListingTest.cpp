@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/support/LongPath.h"
 #include "core/tests/support/TempFolder.h"
 
 namespace {
@@ -67,6 +68,27 @@ TEST_F(ListingFixture, CloseRestartsAndEmptyFolderTextListsNothing) {
   EXPECT_FALSE(tooLong.next(name));
   Core::DirectoryListing never(t.path().c_str(), false, 0);
   never.close();
+}
+
+// Every folder the system can open is listed, whatever the length of its
+// path: around the old 260-byte pattern and up to PATH_MAX.
+TEST(DirectoryListing, FoldersOfAnyLengthTheSystemAcceptsAreListed) {
+  TempFolder t;
+  for (const size_t length :
+       {size_t(200), size_t(257), size_t(258), size_t(259), size_t(328), size_t(1100), size_t(2100), size_t(4080)}) {
+    SCOPED_TRACE(length);
+    const std::string folder = CoreTest::MakeLongFolder(t.path(), length);
+    ASSERT_EQ(folder.size(), length);
+    TempFolder::Write(folder + "/a.fxPreset", "x");
+    ASSERT_EQ(mkdir((folder + "/Bass").c_str(), 0755), 0);
+    for (const std::string& given : {folder, folder + "/"}) {
+      Core::DirectoryListing listing(given.c_str(), false, 0);
+      EXPECT_EQ(listing.pattern(), folder + "/*");
+      EXPECT_EQ(All(listing), (std::vector<std::string>{"/.", "/..", "a.fxPreset", "/Bass"}));
+    }
+    Core::DirectoryListing created((folder + "/made").c_str(), true, 0);
+    EXPECT_EQ(All(created), (std::vector<std::string>{"/.", "/.."}));
+  }
 }
 
 TEST(DirectoryListing, NullFolderListsCurrentFolder) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/tests/support/LongPath.h"
 #include "core/tests/support/TempFolder.h"
 
 namespace {
@@ -112,6 +113,37 @@ TEST(Files, CreateDirectoryPathKeepsBackslashesAsNameBytes) {
   Core::CreateDirectoryPath((t / "p\\q/r/").c_str());
   EXPECT_TRUE(Core::FileExists((t / "p\\q/r").c_str()));
   EXPECT_FALSE(Core::FileExists((t / "p").c_str()));
+}
+
+// No path the system accepts is cut: folders are made to the last one, the
+// folder part comes back whole, the extension is found at the end.
+TEST(Files, LongPathsAreNeverCut) {
+  TempFolder t;
+  for (const size_t length : {size_t(258), size_t(1100), size_t(2100), size_t(4000)}) {
+    SCOPED_TRACE(length);
+    const std::string made = CoreTest::MakeLongFolder(t.path() + "/made", length);
+    std::filesystem::remove_all(t / "made");  // only its name is kept
+    Core::CreateDirectoryPath((made + "/preset.fxPreset").c_str());
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+    EXPECT_FALSE(std::filesystem::exists(made + "/preset.fxPreset"));
+
+    const std::string file = made + "/Name.FXPRESET";
+    EXPECT_EQ(Core::GetPathFolder(file.c_str(), nullptr), made + "/");
+    EXPECT_STREQ(Core::GetPathExtension(file.c_str(), nullptr), ".FXPRESET");
+    EXPECT_STREQ(Core::GetPathFileTitle(file.c_str(), nullptr), "Name");
+    EXPECT_TRUE(Core::PathHasExtension(file.c_str(), ".fxPreset"));
+    const auto backslashed = [](std::string text) {
+      for (char& c : text)
+        if (c == '/') c = '\\';
+      return text;
+    };
+    EXPECT_EQ(Core::ConvertPathSlashes(0, file.c_str(), nullptr), backslashed(file));
+    EXPECT_STREQ(Core::StripFolderPrefix(backslashed(made).c_str(), file.c_str()), "/Name.FXPRESET");
+    EXPECT_EQ(Core::WriteWholeFile(file.c_str(), "abc", 3), 0);
+    char back[4] = {};
+    EXPECT_EQ(Core::ReadWholeFile(file.c_str(), back, 3), 0);
+    EXPECT_STREQ(back, "abc");
+  }
 }
 
 TEST(Files, WriteReadAndSizes) {

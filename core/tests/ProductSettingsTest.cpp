@@ -70,8 +70,8 @@ TEST_F(SettingsFixture, KeyPath) { EXPECT_STREQ(settings.keyPath(), "Software\\R
 // can add or change another entry.
 TEST_F(SettingsFixture, AcceptedValuesReadBackWholeAndCannotInject) {
   const std::string emoji = "\xF0\x9F\x8E\xB5";
-  std::string maxEmoji;
-  for (int i = 0; i < 129; ++i) maxEmoji += emoji;
+  std::string maxEmoji = "x";
+  for (int i = 0; i < 2047; ++i) maxEmoji += emoji;
   const std::vector<std::string> values = {
       "TRUE",
       "/home/u/Presets/Bass\\Lead",
@@ -83,7 +83,8 @@ TEST_F(SettingsFixture, AcceptedValuesReadBackWholeAndCannotInject) {
       "trailing\r",
       "Grüße 音楽 " + emoji,
       std::string(258, 'x'),
-      maxEmoji,  // 258 UTF-16 units
+      std::string(1, '/').append(4094, 'x'),  // a path of PATH_MAX - 1 bytes
+      maxEmoji,                               // 4095 UTF-16 units
   };
   for (size_t i = 0; i < values.size(); ++i) {
     const std::string name = "Value" + std::to_string(i);
@@ -104,8 +105,8 @@ TEST_F(SettingsFixture, AcceptedValuesReadBackWholeAndCannotInject) {
 
 TEST_F(SettingsFixture, RefusesWhatCouldNotReadBackWhole) {
   std::string tooManyUnits;
-  for (int i = 0; i < 130; ++i) tooManyUnits += "\xF0\x9F\x8E\xB5";
-  const std::vector<std::string> refused = {"", std::string(259, 'x'), tooManyUnits, "bad \xC3 byte", "\xED\xA0\x80"};
+  for (int i = 0; i < 2048; ++i) tooManyUnits += "\xF0\x9F\x8E\xB5";
+  const std::vector<std::string> refused = {"", std::string(4096, 'x'), tooManyUnits, "bad \xC3 byte", "\xED\xA0\x80"};
   ASSERT_TRUE(settings.setString("Kept", "old"));
   for (const std::string& v : refused) EXPECT_FALSE(settings.setString("Kept", v.c_str())) << v.size();
   EXPECT_EQ(get("Kept"), "old");
@@ -146,7 +147,7 @@ TEST_F(SettingsFixture, DefaultsAreWrittenOnlyWhenNotEmpty) {
 TEST_F(SettingsFixture, DamagedUserFile) {
   std::filesystem::create_directories(t / "user/RIZEVODER");
   TempFolder::Write(userFile(), "garbage without separator\n=no name\n\n#THREADING=FALSE\nLong=" +
-                                    std::string(300, 'y') + "\nGood=yes\\nno");
+                                    std::string(4096, 'y') + "\nGood=yes\\nno");
   EXPECT_EQ(get("Good"), "yes\nno");
   EXPECT_EQ(get("THREADING", "TRUE"), "TRUE");
   bool found = true;

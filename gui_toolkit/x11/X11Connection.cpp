@@ -31,9 +31,24 @@ struct HandlerRegistry {
   bool installed = false;
 };
 
+// The registry lives until the library is unloaded (or the process ends),
+// and beyond that while our handler is still installed: Xlib may call it
+// late. One that nothing can call any more is freed then.
+struct RegistryHolder {
+  HandlerRegistry* registry = new HandlerRegistry();
+  ~RegistryHolder() {
+    bool idle = false;
+    {
+      std::lock_guard<std::mutex> guard(registry->mutex);
+      idle = !registry->installed && registry->connections.empty();
+    }
+    if (idle) delete registry;
+  }
+};
+
 HandlerRegistry& registry() {
-  static HandlerRegistry* r = new HandlerRegistry();  // never destroyed: Xlib may call late
-  return *r;
+  static RegistryHolder holder;
+  return *holder.registry;
 }
 
 int OurErrorHandler(Display* display, XErrorEvent* error) {

@@ -12,11 +12,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/Thread.h"
 
 namespace Platform {
 namespace {
@@ -80,7 +86,106 @@ bool IsAddressLiteral(const char* host) {
   return inet_pton(AF_INET, host, buffer) == 1 || inet_pton(AF_INET6, host, buffer) == 1;
 }
 
+// Waits until fd has one of the events (or an error, which the next call on
+// it reports), the wake signal is raised, or the step time-out or the
+// deadline passes.
+NetStatus WaitReady(int fd, short events, const WakeSignal* wake, uint32_t stepMs, int64_t deadlineMs) {
+  const int64_t stepEnd = MonotonicMs() + stepMs;
+  const int64_t end = deadlineMs > 0 && deadlineMs < stepEnd ? deadlineMs : stepEnd;
+  for (;;) {
+    if (wake && wake->raised()) return NetStatus::kCancelled;
+    const int64_t left = end - MonotonicMs();
+    if (left <= 0) return NetStatus::kTimedOut;
+    pollfd p[2] = {{fd, events, 0}, {wake ? wake->fd() : -1, POLLIN, 0}};
+    const int r = poll(p, 2, int(left > INT_MAX ? INT_MAX : left));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return NetStatus::kFailed;
+    }
+    if (p[1].revents & POLLIN) return NetStatus::kCancelled;
+    if (p[0].revents) return NetStatus::kOk;
+  }
+}
+
+std::atomic<NameResolver> gResolver{nullptr};
+
+// One name lookup, shared by the thread that runs it and the stream that
+// waits for it. Whoever comes last frees it; an abandoned lookup's result is
+// freed by its thread.
+struct Lookup {
+  std::string host, service;
+  addrinfo hints{};
+  NameResolver resolver = nullptr;
+  int done = -1;     // an eventfd the thread raises when the lookup has returned
+  std::mutex mutex;  // guards what follows
+  bool finished = false;
+  bool abandoned = false;
+  int status = EAI_FAIL;
+  addrinfo* list = nullptr;
+
+  ~Lookup() {
+    if (list) freeaddrinfo(list);
+    if (done >= 0) ::close(done);
+  }
+};
+
+uint32_t LookupThread(void* context) {
+  auto* holder = static_cast<std::shared_ptr<Lookup>*>(context);
+  Lookup& l = **holder;
+  addrinfo* list = nullptr;
+  const int status = l.resolver ? l.resolver(l.host.c_str(), l.service.c_str(), &l.hints, &list)
+                                : getaddrinfo(l.host.c_str(), l.service.c_str(), &l.hints, &list);
+  {
+    std::lock_guard<std::mutex> lock(l.mutex);
+    l.finished = true;
+    l.status = status;
+    if (l.abandoned) {
+      if (list) freeaddrinfo(list);
+    } else {
+      l.list = list;
+    }
+  }
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = write(l.done, &one, sizeof(one));
+  delete holder;
+  return 0;
+}
+
+// Resolves host and service on a lookup thread and waits for it like for
+// any other step. kOk hands the list over (the caller frees it).
+NetStatus Resolve(const char* host, const char* service, const addrinfo& hints, const WakeSignal* wake, uint32_t stepMs,
+                  int64_t deadlineMs, addrinfo*& list) {
+  list = nullptr;
+  auto lookup = std::make_shared<Lookup>();
+  lookup->host = host;
+  lookup->service = service;
+  lookup->hints = hints;
+  lookup->resolver = gResolver.load();
+  lookup->done = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (lookup->done < 0) return NetStatus::kFailed;
+  auto* holder = new std::shared_ptr<Lookup>(lookup);
+  ThreadRecord* thread = ThreadStartHoldingModule(LookupThread, holder, 0);
+  if (!thread) {
+    delete holder;
+    return NetStatus::kFailed;
+  }
+  ThreadRelease(thread);  // detached: never waited for
+
+  const NetStatus status = WaitReady(lookup->done, POLLIN, wake, stepMs, deadlineMs);
+  std::lock_guard<std::mutex> lock(lookup->mutex);
+  if (status == NetStatus::kOk && lookup->finished) {
+    if (lookup->status != 0 || !lookup->list) return NetStatus::kFailed;
+    list = lookup->list;
+    lookup->list = nullptr;
+    return NetStatus::kOk;
+  }
+  lookup->abandoned = true;  // the thread drops the result when it comes
+  return status == NetStatus::kOk ? NetStatus::kFailed : status;
+}
+
 }  // namespace
+
+void SetNameResolverForTesting(NameResolver resolver) { gResolver.store(resolver); }
 
 int64_t MonotonicMs() {
   timespec t{};
@@ -108,21 +213,7 @@ bool WakeSignal::raised() const {
 }
 
 NetStatus NetStream::waitFor(Want want, uint32_t stepMs, int64_t deadlineMs) {
-  const int64_t stepEnd = MonotonicMs() + stepMs;
-  const int64_t end = deadlineMs > 0 && deadlineMs < stepEnd ? deadlineMs : stepEnd;
-  for (;;) {
-    if (wake_ && wake_->raised()) return NetStatus::kCancelled;
-    const int64_t left = end - MonotonicMs();
-    if (left <= 0) return NetStatus::kTimedOut;
-    pollfd p[2] = {{fd_, short(want == Want::kRead ? POLLIN : POLLOUT), 0}, {wake_ ? wake_->fd() : -1, POLLIN, 0}};
-    const int r = poll(p, 2, int(left > INT_MAX ? INT_MAX : left));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return NetStatus::kFailed;
-    }
-    if (p[1].revents & POLLIN) return NetStatus::kCancelled;
-    if (p[0].revents) return NetStatus::kOk;  // ready, or an error the next call reports
-  }
+  return WaitReady(fd_, short(want == Want::kRead ? POLLIN : POLLOUT), wake_, stepMs, deadlineMs);
 }
 
 NetStatus NetStream::connectAddress(const void* address, unsigned length, int family, uint32_t stepMs,
@@ -156,8 +247,8 @@ NetStatus NetStream::connect(const char* host, uint16_t port, const NetSecurity&
   char service[8];
   std::snprintf(service, sizeof(service), "%u", unsigned(port));
   addrinfo* list = nullptr;
-  // Resolution cannot be interrupted; the resolver's own time-outs bound it.
-  if (getaddrinfo(host, service, &hints, &list) != 0 || !list) return NetStatus::kFailed;
+  const NetStatus resolved = Resolve(host, service, hints, wake_, stepMs, deadlineMs, list);
+  if (resolved != NetStatus::kOk) return resolved;
   NetStatus status = NetStatus::kFailed;
   bool refused = false;
   for (addrinfo* a = list; a; a = a->ai_next) {

@@ -8,8 +8,14 @@
 // first. Raising the signal ends a wait at once with kCancelled (closing a
 // socket from another thread would not wake a poll on Linux).
 //
-// Safety: names are resolved with getaddrinfo and every address is tried in
-// turn; descriptors are close-on-exec; nothing raises SIGPIPE (sends use
+// Names are resolved with getaddrinfo on a thread of its own, bounded and
+// cancellable like every other step: a lookup that does not return in time
+// (or whose stream is cancelled) is abandoned, its thread ends by itself
+// whenever the lookup returns, drops the result and keeps the module of our
+// code loaded until then (platform/ModuleHold.h). Nothing waits for it.
+//
+// Safety: every address a name resolves to is tried in turn; descriptors
+// are close-on-exec; nothing raises SIGPIPE (sends use
 // MSG_NOSIGNAL, TLS included, through a socket BIO of our own). TLS checks
 // the peer's certificate chain against the system trust store or a trust
 // file, and the certificate's name (or IP address) against the host name;
@@ -23,6 +29,7 @@
 #include <cstdint>
 #include <string>
 
+struct addrinfo;
 struct ssl_st;
 struct ssl_ctx_st;
 
@@ -30,6 +37,11 @@ namespace Platform {
 
 // Milliseconds of a monotonic clock.
 int64_t MonotonicMs();
+
+// Tests: the function that resolves names in place of getaddrinfo (null:
+// getaddrinfo again). Its results are released with freeaddrinfo.
+using NameResolver = int (*)(const char* host, const char* service, const ::addrinfo* hints, ::addrinfo** result);
+void SetNameResolverForTesting(NameResolver resolver);
 
 // An eventfd that stays readable once raised.
 class WakeSignal {

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "tools/host/HostAudio.h"
 #include "tools/host/HostWindow.h"
 #include "tools/host/HostedPlugin.h"
+#include "tools/host/UnloadCheck.h"
 
 using namespace ZovHost;
 
@@ -49,6 +51,7 @@ struct Options {
   std::string screenshot;
   bool checkPassthrough = false;
   bool checkState = false;
+  bool unloadCheck = false;
   bool watchParameters = false;
   std::string saveState;
   // "", "closed" or "open": a paced run with the editor so.
@@ -83,6 +86,12 @@ constexpr OptionHelp kOptions[] = {
     {"--screenshot", "FILE", "save the editor's window as PNG while it is open the last time", "not saved"},
     {"--check-passthrough", "", "fail unless the output equals the input bit for bit", "off"},
     {"--check-state", "", "fail unless the state survives a round trip", "off"},
+    {"--unload-check", "",
+     "open the editor on a thread of its own that ends before the release, time the release (close, terminate, "
+     "unload) and fail when a thread of the module runs while the module is unloaded, or the module stays loaded "
+     "after its threads have ended; with the tests' resolver shim preloaded, the editor closes once a name lookup "
+     "hangs and the lookup returns after the unload",
+     "off"},
     {"--watch-parameters", "",
      "while the editor is open, print every parameter message the plug-in sends (\"host: begin-edit 3\") and then "
      "the value of every parameter as the host holds it (\"host: values 0=0.5 ...\"): the values it read, each "
@@ -133,6 +142,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error) {
       o.classesOnly = true;
     } else if (a == "--check-passthrough") {
       o.checkPassthrough = true;
+    } else if (a == "--unload-check") {
+      o.unloadCheck = true;
     } else if (a == "--check-state") {
       o.checkState = true;
     } else if (a == "--watch-parameters") {
@@ -341,6 +352,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  std::unique_ptr<UnloadCheck> unload;
+  if (o.unloadCheck) unload = std::make_unique<UnloadCheck>(o.module);
   auto plugin = openPlugin(o.module, o.classIndex, error);
   if (!plugin) {
     std::fprintf(stderr, "zov-host: %s\n", error.c_str());
@@ -513,7 +526,25 @@ int main(int argc, char** argv) {
     bool shown = false;
     {
       const ZovHost::StopSignals stopSignals;
-      shown = plugin->runEditor(run, report);
+      if (!unload) {
+        shown = plugin->runEditor(run, report);
+      } else {
+        // The editor's own thread, as some hosts have one, ends before the
+        // release: nothing of it keeps the module loaded. The editor closes
+        // early once the test resolver holds a lookup.
+        std::atomic<bool> close{false}, closed{false};
+        run.stop = &close;
+        std::thread watcher([&] {
+          while (!closed.load()) {
+            if (StopSignals::stopRequested() || unload->hangingLookups() > 0) close = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        });
+        std::thread gui([&] { shown = plugin->runEditor(run, report); });
+        gui.join();
+        closed = true;
+        watcher.join();
+      }
     }
     stop = true;
     audio.join();
@@ -531,7 +562,11 @@ int main(int argc, char** argv) {
     }
   }
   plugin->unprepare();
+  const auto releaseStart = std::chrono::steady_clock::now();
   plugin.reset();
+  const long releaseMs = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - releaseStart).count());
+  if (unload && !unload->finish(releaseMs)) ok = false;
   std::printf("result: %s\n", ok ? "ok" : "FAILED");
   return ok ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/tests/support/TempFolder.h"
+#include "update_check/tests/HangingResolver.h"
 #include "update_check/tests/LoopbackServer.h"
 
 namespace {
@@ -362,6 +363,37 @@ TEST_F(Loopback, AbortEndsAHangingOrSlowRequestAtOnce) {
   server.setScripts({{Send(Reply(200, "x"))}});
   d.abort();
   EXPECT_EQ(Fetch(d, server.port()).result, 1);
+  EXPECT_EQ(server.connections(), 0);
+}
+
+// A name lookup that never returns holds up nobody: abort ends the request
+// at once, and without an abort the step's time-out does. The lookup's
+// result, when it comes at last, is dropped: nothing connects.
+TEST_F(Loopback, AHangingNameLookupIsAbandonedOnAbortOrTimeOut) {
+  struct Case {
+    const char* name;
+    bool abort;
+  } cases[] = {{"abort", true}, {"step time-out", false}};
+  for (const Case& c : cases) {
+    HangingResolver resolver;
+    CSimpleHTTPDownloader downloader;
+    Update::TransferOptions o = FastOptions();
+    o.stepTimeoutMs = c.abort ? 60000 : 300;
+    o.requestTimeoutMs = 60000;
+    o.abortWaitMs = 60000;
+    downloader.setOptions(o);
+    int result = -1;
+    std::thread caller([&] { result = Fetch(downloader, server.port(), "update.hang.test").result; });
+    ASSERT_TRUE(resolver.waitUntilHanging(1)) << c.name;
+    const auto start = std::chrono::steady_clock::now();
+    if (c.abort) downloader.abort();
+    caller.join();
+    EXPECT_LT(ElapsedMs(start), c.abort ? 100 : 2000) << c.name;
+    EXPECT_EQ(result, 1) << c.name;
+    EXPECT_EQ(resolver.hanging(), 1) << c.name;  // the request ended while the lookup hangs on
+    resolver.release();
+    EXPECT_TRUE(resolver.waitUntilReturned()) << c.name;
+  }
   EXPECT_EQ(server.connections(), 0);
 }
 

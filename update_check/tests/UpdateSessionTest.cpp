@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "core/ProductSettings.h"
+#include "core/tests/support/LongPath.h"
 #include "core/tests/support/TempFolder.h"
 #include "platform/MessageBox.h"
 #include "update_check/DownloadFile.h"
+#include "update_check/tests/HangingResolver.h"
 #include "update_check/tests/LoopbackServer.h"
 
 namespace {
@@ -290,6 +292,21 @@ TEST_F(SessionTest, YesDownloadsTheFileToTheDesktop) {
   EXPECT_EQ(s->downloadUrl(), "127.0.0.1/files/Setup.exe");
 }
 
+// Desktop and cache folders of any length the system accepts take the
+// download and the cached product page.
+TEST_F(SessionTest, LongDesktopAndCacheFoldersTakeTheFiles) {
+  const std::string desktop = CoreTest::MakeLongFolder(t / "desk", 2100);
+  const std::string cache = CoreTest::MakeLongFolder(t / "cachehome", 2100);
+  TempFolder::Write(t / "config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + desktop + "\"\n");
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  server.setScripts({{Send(Offer("127.0.0.1/files/Setup.exe", "long/page"))}, {Send(Reply(200, "file bytes"))}});
+  auto s = makeSession();
+  ASSERT_TRUE(idleUntil(*s, [&] { return editor.finished.load() > 0; }));
+  s->stopThreads();
+  EXPECT_EQ(TempFolder::Read(desktop + "/Setup.exe"), "file bytes");
+  EXPECT_EQ(TempFolder::Read(cache + "/Rizevoder/ZOV Azido/0.cache"), "PRODUCT_PAGE=long/page\n");
+}
+
 TEST_F(SessionTest, NoWritesTheStampAndDownloadsNothing) {
   boxAnswer = 1;
   server.setScripts({{Send(Offer("127.0.0.1/files/Setup.exe"))}});
@@ -475,6 +492,29 @@ TEST_F(SessionTest, StopThreadsEndsAHangingCheckOrACrawlingDownload) {
     EXPECT_TRUE(desktop().empty()) << c.name;
     s.reset();
   }
+}
+
+// A check whose host name never resolves (its name server does not answer)
+// holds up no release of the editor: stopThreads returns at once, and
+// nothing comes of the lookup when it returns at last.
+TEST_F(SessionTest, StopThreadsReturnsAtOnceWhileANameLookupHangs) {
+  HangingResolver resolver;
+  set("UpdateHost", "update.hang.test");
+  set("LastUpdateCheck", "1000");
+  auto s = makeSession();
+  s->setNetworkTimeouts(60000, 60000, 3000);
+  ASSERT_TRUE(idleUntil(*s, [&] { return resolver.hanging() == 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  s->stopThreads();
+  EXPECT_LT(ElapsedMs(start), 100);
+  s.reset();
+  EXPECT_EQ(resolver.hanging(), 1);
+  resolver.release();
+  ASSERT_TRUE(resolver.waitUntilReturned());
+  EXPECT_EQ(server.connections(), 0);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(editor.progressSeen().size(), 0u);
+  EXPECT_EQ(get("LastUpdateCheck"), "1000");
 }
 
 TEST_F(SessionTest, ReadsTheCachedProductPageAtInit) {

@@ -326,6 +326,44 @@ TEST(ProcessorState, RoundTripOfEveryValueMarkerAndPage) {
   EXPECT_EQ(SavedPage(*target), 2);
 }
 
+// A state loaded and saved again gives the same bytes: each of 2001 marker
+// positions, every parameter over its range, and a state saved after the
+// sample rate changed, at two rates.
+TEST(ProcessorState, LoadedStateSavesAgainByteForByte) {
+  SettingsFolder settings;
+  for (const double rate : {44100.0, 96000.0}) {
+    PluginPtr source = MakePlugin(rate), target = MakePlugin(rate);
+    std::vector<std::string> differ;
+    auto roundTrip = [&](const std::string& what) {
+      const std::vector<unsigned char> blob = SaveState(*source);
+      target->setState(blob.data(), static_cast<int32_t>(blob.size()));
+      if (Values(*target) != Values(*source) || SaveState(*target) != blob) differ.push_back(what);
+    };
+    Framework::IPluginParameter* marker = source->getParameter(kParamProjectorFrequency);
+    for (int32_t i = 0; i <= 2000; ++i) {
+      marker->setNormalized(i / 2000.0, Framework::kSourceHost);
+      roundTrip("marker " + std::to_string(i) + "/2000");
+    }
+    for (int32_t p = 0; p < source->getParameterCount(); ++p) {
+      for (int32_t k = 0; k <= 20; ++k) {
+        source->getParameter(p)->setNormalized(k / 20.0, Framework::kSourceHost);
+        roundTrip("parameter " + std::to_string(p) + " at " + std::to_string(k) + "/20");
+      }
+    }
+    // Saved at the rate the state was made for, after the host changed it.
+    PluginPtr moved = MakePlugin(44100.0);
+    moved->getParameter(kParamProjectorFrequency)->setNormalized(0.3, Framework::kSourceHost);
+    moved->setSampleRate(rate);
+    const std::vector<unsigned char> blob = SaveState(*moved);
+    target->setState(blob.data(), static_cast<int32_t>(blob.size()));
+    EXPECT_EQ(target->getParameter(kParamProjectorFrequency)->getValue(),
+              moved->getParameter(kParamProjectorFrequency)->getValue());
+    EXPECT_EQ(SaveState(*target), blob);
+    EXPECT_TRUE(differ.empty()) << differ.size() << " state(s) came back different at " << rate << " Hz, first "
+                                << differ.front();
+  }
+}
+
 TEST(ProcessorState, MarkerAndPageEntries) {
   SettingsFolder settings;
   struct Case {

@@ -73,4 +73,19 @@ TEST(ProcessorStateGolden, BlobsMatchTheStoredFormatByteForByte) {
   }
 }
 
+// The golden blobs, written by an earlier build, load to the values they
+// hold: saved again at their rate they come out unchanged.
+TEST(ProcessorStateGolden, OldBlobsLoadAndSaveAgainUnchanged) {
+  SettingsFolder settings;
+  for (const GoldenCase& c : kCases) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(c.file, std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::vector<unsigned char> golden{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    PluginPtr plugin = MakePlugin(c.rate);
+    plugin->setState(golden.data(), static_cast<int32_t>(golden.size()));
+    EXPECT_EQ(Save(*plugin), golden);
+  }
+}
+
 }  // namespace
