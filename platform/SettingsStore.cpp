@@ -32,8 +32,10 @@ std::string KeyFileSuffix(const char* keyPath) {
     }
   }
   if (!segments.empty() && strcasecmp(segments.front().c_str(), "Software") == 0) segments.erase(segments.begin());
+  // assign, not operator=: g++ 12 with the address sanitizer at -O3 takes
+  // that replace for an overlapping copy.
   for (std::string& s : segments)
-    if (s == "." || s == "..") s = "_";
+    if (s == "." || s == "..") s.assign(1, '_');
   if (segments.empty()) return "settings.conf";
   std::string out;
   for (size_t i = 0; i < segments.size(); ++i) out += (i ? "/" : "") + segments[i];
