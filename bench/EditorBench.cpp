@@ -38,7 +38,13 @@
 // BM_HiddenWindow/page:<page>/rate:<Hz>: as BM_GuiThread (256-frame
 //   blocks), but after the warm-up the host unmaps its window (the editor's
 //   goes with it), and the measurement starts a second later: what an
-//   editor nobody can see costs. The same counters.
+//   editor nobody can see costs. The same counters, but measured over six
+//   seconds in which stretches of 100 ticks and 100 bare sleeps of the
+//   host's loop alternate: the loop alone (loop_pct) is measured beside the
+//   editor under the same load of the machine, which a second after the run
+//   does not see (it moves by tenths of a percent from one second to the
+//   next, as much as the editor costs here). gui_pct, render_pct and
+//   presents_per_s are those of the stretches with ticks.
 // BM_IdleTick/page:<page>: one tick of the idle list with nothing dirty
 //   (audio stopped, the pictures settled); counters median_us, p99_us (CPU
 //   clock), wall_median_us,
@@ -352,10 +358,11 @@ struct LiveResult {
 
 // How a live run treats the editor's window.
 struct LiveOptions {
-  bool open = true;     // a GUI thread opens the editor
-  bool ticking = true;  // and ticks the idle list every millisecond
-  bool hidden = false;  // the host hides its window after the warm-up
-  std::string shot;     // the benchmark's name: a picture of the frame at the end
+  bool open = true;          // a GUI thread opens the editor
+  bool ticking = true;       // and ticks the idle list every millisecond
+  bool hidden = false;       // the host hides its window after the warm-up
+  bool interleaved = false;  // stretches with ticks and without alternate (see BM_HiddenWindow)
+  std::string shot;          // the benchmark's name: a picture of the frame at the end
 };
 
 // With ZOV_BENCH_SHOTS=DIR, the frame's bitmap as the run left it goes to
@@ -398,6 +405,12 @@ LiveResult LiveRun(Rig& rig, double seconds, const LiveOptions& options = {}) {
       std::vector<std::pair<long, double>> threads0;
       int64_t ticks = 0, presents0 = 0;
       double pixels0 = 0.0;
+      // Interleaved: the CPU of the stretches with the editor's ticks and of
+      // those with the loop alone, summed apart.
+      constexpr int64_t kStretch = 100;
+      bool withEditor = true;
+      double mark = 0.0, editorCpu = 0.0, loopCpu = 0.0;
+      int64_t editorTicks = 0;
       while (phase.load() != 2) {
         if (!measuring && phase.load() == 1) {
           measuring = true;
@@ -406,16 +419,28 @@ LiveResult LiveRun(Rig& rig, double seconds, const LiveOptions& options = {}) {
           presents0 = frame.presentCount();
           pixels0 = frame.drawnPixelCount();
         }
-        if (options.ticking) rig.hostTick();
-        if (measuring) ++ticks;
+        if (measuring && options.interleaved && ticks % kStretch == 0) {
+          const double now = ThreadCpuSeconds();
+          if (ticks > 0) {
+            (withEditor ? editorCpu : loopCpu) += now - mark;
+            withEditor = !withEditor;
+          }
+          mark = now;
+        }
+        if (options.ticking && (withEditor || !measuring)) rig.hostTick();
+        if (measuring) {
+          ++ticks;
+          editorTicks += withEditor ? 1 : 0;
+        }
         tick += std::chrono::milliseconds(1);
         std::this_thread::sleep_until(tick);
       }
+      if (options.interleaved && measuring) (withEditor ? editorCpu : loopCpu) += ThreadCpuSeconds() - mark;
       result.guiCpuSeconds = ThreadCpuSeconds() - cpu0;
       result.renderCpuSeconds = OtherThreadsSeconds(threads0, ThreadTimes(), long(gettid()), audioThread);
       // The host's loop alone (the same sleeps, no ticks) for a second: what
       // the thread costs without the editor, taken off for tick_pct.
-      if (options.ticking) {
+      if (options.ticking && !options.interleaved) {
         const double loop0 = ThreadCpuSeconds();
         const auto end = tick + std::chrono::seconds(1);
         while (tick < end) {
@@ -427,6 +452,16 @@ LiveResult LiveRun(Rig& rig, double seconds, const LiveOptions& options = {}) {
       result.ticks = ticks;
       result.presents = frame.presentCount() - presents0;
       result.pixels = frame.drawnPixelCount() - pixels0;
+      if (options.interleaved && editorTicks > 0 && ticks > editorTicks) {
+        // Per tick of each kind, over the whole stretch as if it had been
+        // all of that kind.
+        const double scale = double(ticks) / double(editorTicks);
+        result.guiCpuSeconds = editorCpu * scale;
+        result.renderCpuSeconds *= scale;
+        result.loopCpuPerSecond = loopCpu / double(ticks - editorTicks) * 1000.0;
+        result.presents = int64_t(std::llround(double(result.presents) * scale));
+        result.pixels *= scale;
+      }
       SaveShot(frame, options.shot);
       rig.editor->close();
     });
@@ -500,9 +535,10 @@ void BM_HiddenWindow(benchmark::State& state, int32_t pageCase, double rate) {
   LiveResult r;
   LiveOptions options;
   options.hidden = true;
+  options.interleaved = true;
   options.shot = "HiddenWindow/" + PageName(kPages[pageCase]) + "/rate:" + std::to_string(int(rate));
   for (auto _ : state) {
-    r = LiveRun(rig, 3.0, options);
+    r = LiveRun(rig, 6.0, options);
     state.SetIterationTime(r.audioSeconds);
   }
   ReportLive(state, r);

@@ -27,6 +27,27 @@ function(zov_add_library name)
   target_link_libraries(${name} PUBLIC zov_options ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
+# The test home guard: every test runs with $HOME and the XDG folders
+# pointing into an empty, read-only folder of the build, and a check after
+# the tests fails when anything appeared there (testing/HomeGuard.cmake).
+# Test programs (their main, testing/TestMain.cpp) and zov-test-home move
+# them to a temporary home of their own first, so a test that writes into
+# the home it was given shows up there, not in the user's home.
+set(ZOV_GUARDED_HOME ${CMAKE_BINARY_DIR}/guarded-home)
+set(ZOV_GUARDED_HOME_ENVIRONMENT
+  "HOME=${ZOV_GUARDED_HOME}"
+  "XDG_CONFIG_HOME=${ZOV_GUARDED_HOME}/.config"
+  "XDG_DATA_HOME=${ZOV_GUARDED_HOME}/.local/share"
+  "XDG_CACHE_HOME=${ZOV_GUARDED_HOME}/.cache"
+  "XDG_STATE_HOME=${ZOV_GUARDED_HOME}/.local/state")
+
+# zov_guard_home(<test> ...): tests added with add_test run in the guard too.
+function(zov_guard_home)
+  set_tests_properties(${ARGN} PROPERTIES
+    ENVIRONMENT "${ZOV_GUARDED_HOME_ENVIRONMENT}"
+    FIXTURES_REQUIRED zov_home_guard)
+endfunction()
+
 # zov_add_test(<name> SOURCES ... [DEPS ...] [THREADED] [X_INPUT])
 # THREADED marks tests that exercise several threads; the ThreadSanitizer
 # build runs those. X_INPUT marks tests that move the X server's one pointer
@@ -37,7 +58,7 @@ function(zov_add_test name)
   endif()
   cmake_parse_arguments(A "THREADED;X_INPUT" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE zov_options ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE zov_options ${A_DEPS} zov_test_main GTest::gtest GTest::gmock)
   # One label per test: a list would be split into separate properties on
   # its way into the discovery script, and the label would be lost.
   set(labels unit)
@@ -52,6 +73,15 @@ function(zov_add_test name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES LABELS "${labels}" ${lock}
     DISCOVERY_TIMEOUT 60)
+  # The guard, once the discovered tests are known (their list is set by
+  # the file gtest_discover_tests has CTest include just before this one).
+  set(guard ${CMAKE_CURRENT_BINARY_DIR}/${name}_home_guard.cmake)
+  file(WRITE ${guard}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+    "    ENVIRONMENT \"${ZOV_GUARDED_HOME_ENVIRONMENT}\" FIXTURES_REQUIRED zov_home_guard)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${guard})
 endfunction()
 
 # zov_add_bench(<name> SOURCES ... [DEPS ...])
