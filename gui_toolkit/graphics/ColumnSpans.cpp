@@ -55,8 +55,6 @@ inline void BlendTwo(uint8_t* p, uint32_t f, unsigned cf, uint32_t l, unsigned c
 // The ramp entry of a ramp index (also for one that is not a number).
 inline int RampIndex(double v) { return v >= 255.0 ? 255 : v >= 0.0 ? int(v) : 0; }
 
-constexpr double kSqrt2 = 1.4142135623730951;
-
 }  // namespace
 
 bool ColumnSpanRenderer::isChain(const Chain& chain) {
