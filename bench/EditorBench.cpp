@@ -371,7 +371,7 @@ struct LiveOptions {
 void SaveShot(Gui::CFrame& frame, const std::string& name) {
   const char* dir = std::getenv("ZOV_BENCH_SHOTS");
   if (dir == nullptr || dir[0] == 0 || name.empty()) return;
-  Gui::CWin32Bitmap* bitmap = frame.getOffscreenBitmap();
+  Gui::CPlatformBitmap* bitmap = frame.getOffscreenBitmap();
   if (bitmap == nullptr) return;
   const PixelBuffer b = bitmap->topDownBuffer();
   std::vector<uint8_t> png;

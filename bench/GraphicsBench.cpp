@@ -21,7 +21,7 @@ struct Editor {
     bitmap.create(kW, kH);
     g.attach(bitmap.getPixels(), kW, kH, -int(bitmap.getStride()));
   }
-  Gui::CWin32Bitmap bitmap;
+  Gui::CPlatformBitmap bitmap;
   Graphics2D g;
 };
 
@@ -200,7 +200,7 @@ BENCHMARK(BM_GradientFill);
 
 void BM_ImageBlend(benchmark::State& state) {
   Editor e;
-  Gui::CWin32Bitmap image;
+  Gui::CPlatformBitmap image;
   image.create(kW, kH);
   uint8_t* p = image.getPixels();
   for (uint32_t i = 0; i < image.getByteSize(); i += 4) {
@@ -219,7 +219,7 @@ BENCHMARK(BM_ImageBlend)->Arg(255)->Arg(128);
 
 void BM_ImageScaled(benchmark::State& state) {
   Editor e;
-  Gui::CWin32Bitmap image;
+  Gui::CPlatformBitmap image;
   image.create(550, 365);
   const PixelBuffer src = image.topDownBuffer();
   e.g.setImageBlendColor(ColorRGBA(255, 255, 255, 255));
@@ -268,7 +268,7 @@ BENCHMARK(BM_WindowCopy);
 // curve, three additive envelope layers and the grid.
 void BM_AnalyserScene(benchmark::State& state) {
   Editor e;
-  Gui::CWin32Bitmap background;
+  Gui::CPlatformBitmap background;
   background.create(kW, kH);
   uint8_t* px = background.getPixels();
   for (uint32_t i = 0; i < background.getByteSize(); i += 4) {  // opaque, like the editor's artwork

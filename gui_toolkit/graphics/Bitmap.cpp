@@ -26,7 +26,7 @@ int32_t TruncToInt(double v) {
 }  // namespace
 
 CBitmap::CBitmap()
-    : platform_(new CWin32Bitmap()),
+    : platform_(new CPlatformBitmap()),
       graphics_(new Graphics2D()),
       drawContext_(nullptr, OwnSurface(graphics_, platform_), nullptr, nullptr) {}
 

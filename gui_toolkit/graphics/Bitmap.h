@@ -59,7 +59,7 @@ class CBitmap : public CBaseObject {
   void fillPixelBuffer();
   bool narrowClip(CDrawContext* c, ViewRect& local, bool requireNonEmpty) const;
 
-  CWin32Bitmap* platform_;
+  CPlatformBitmap* platform_;
   Graphics2D* graphics_;
   CDrawContext drawContext_;
   double width_ = 0.0;

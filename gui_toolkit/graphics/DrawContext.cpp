@@ -42,7 +42,7 @@ void CDrawContext::init(CFrame* frame, const FrameSurface* surface) {
     bitmap_ = surface->bitmap;
   }
   if (graphics_ == nullptr) {
-    auto* bitmap = new CWin32Bitmap();
+    auto* bitmap = new CPlatformBitmap();
     const double w = clipRect_.right - clipRect_.left, h = clipRect_.bottom - clipRect_.top;
     const uint32_t width = w > 0 && w < 1e9 ? uint32_t(w) : 0;
     const uint32_t height = h > 0 && h < 1e9 ? uint32_t(h) : 0;

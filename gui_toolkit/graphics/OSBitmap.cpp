@@ -40,9 +40,9 @@ CopyRect toCopyRect(const ViewRect& r) {
 
 }  // namespace
 
-CWin32Bitmap::~CWin32Bitmap() { CWin32Bitmap::free(); }
+CPlatformBitmap::~CPlatformBitmap() { CPlatformBitmap::free(); }
 
-bool CWin32Bitmap::create(uint32_t width, uint32_t height) {
+bool CPlatformBitmap::create(uint32_t width, uint32_t height) {
   free();
   if (width == 0) width = 1;
   if (height == 0) height = 1;
@@ -76,7 +76,7 @@ bool CWin32Bitmap::create(uint32_t width, uint32_t height) {
   return true;
 }
 
-bool CWin32Bitmap::adopt(const PixelBuffer& pixels) {
+bool CPlatformBitmap::adopt(const PixelBuffer& pixels) {
   free();
   if (!pixels.isUsable() || pixels.stride < 0 || pixels.width > kMaxSurfaceDimension ||
       pixels.height > kMaxSurfaceDimension || uint64_t(pixels.stride) < uint64_t(pixels.width) * 4 ||
@@ -93,19 +93,19 @@ bool CWin32Bitmap::adopt(const PixelBuffer& pixels) {
   return true;
 }
 
-void CWin32Bitmap::free() {
+void CPlatformBitmap::free() {
   block_.reset();
   pixels_ = nullptr;
   adopted_ = false;
 }
 
-PixelBuffer CWin32Bitmap::topDownBuffer() {
+PixelBuffer CPlatformBitmap::topDownBuffer() {
   if (!pixels_) return {};
   if (adopted_) return PixelBuffer::make(pixels_, width_, height_, int32_t(stride_));
   return PixelBuffer::make(pixels_, width_, height_, -int32_t(stride_));
 }
 
-void CWin32Bitmap::draw(void* deviceContext, const ViewRect* destination, const ViewRect* source) {
+void CPlatformBitmap::draw(void* deviceContext, const ViewRect* destination, const ViewRect* source) {
   if (!pixels_ || !deviceContext) return;
   const PixelBuffer& out = *static_cast<const PixelBuffer*>(deviceContext);
   if (!out.isUsable()) return;

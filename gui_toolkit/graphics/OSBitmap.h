@@ -1,6 +1,6 @@
 // Platform bitmap: a block of 32-bit pixels the platform can show.
 //
-// CWin32Bitmap keeps the device-independent bitmap layout: one allocation
+// CPlatformBitmap keeps the device-independent bitmap layout: one allocation
 // holding a 40-byte bitmap information header followed by the pixels, rows
 // bottom-up (the header's height is positive), pixels blue, green, red,
 // alpha. A Graphics2D that draws into it attaches with the negated stride so
@@ -55,14 +55,14 @@ class IOSBitmap {
   uint32_t stride_ = 0;  // width x 4
 };
 
-class CWin32Bitmap : public IOSBitmap {
+class CPlatformBitmap : public IOSBitmap {
  public:
   static constexpr uint32_t kHeaderSize = 40;
 
-  CWin32Bitmap() = default;
-  ~CWin32Bitmap() override;
-  CWin32Bitmap(const CWin32Bitmap&) = delete;
-  CWin32Bitmap& operator=(const CWin32Bitmap&) = delete;
+  CPlatformBitmap() = default;
+  ~CPlatformBitmap() override;
+  CPlatformBitmap(const CPlatformBitmap&) = delete;
+  CPlatformBitmap& operator=(const CPlatformBitmap&) = delete;
 
   uint8_t* getPixels() override { return pixels_; }
   bool create(uint32_t width, uint32_t height) override;

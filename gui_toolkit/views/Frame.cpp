@@ -62,7 +62,7 @@ CFrame::CFrame(const ViewRect& size, void* systemWindow, EditorBase* editor)
   isAttached_ = true;
   setFrame(this);
   platformFrame_ = CreatePlatformFrame(this, size, systemWindow);
-  bitmap_ = new CWin32Bitmap();
+  bitmap_ = new CPlatformBitmap();
   const uint32_t width = std::max(ToDimension(size.right - size.left), 1u);
   const uint32_t height = std::max(ToDimension(size.bottom - size.top), 1u);
   // Drawn straight into the window's picture where the window lends it:

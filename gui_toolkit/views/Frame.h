@@ -189,7 +189,7 @@ class CFrame : public CViewContainer {
   void invalidateAll() override;
 
   Graphics2D* getGraphics() const { return graphics_; }
-  CWin32Bitmap* getOffscreenBitmap() const { return bitmap_; }
+  CPlatformBitmap* getOffscreenBitmap() const { return bitmap_; }
   // Dirty-list inspection (takes the list lock).
   int32_t getDirtyRectCount() const;
   ViewRect getDirtyRect(int32_t index) const;
@@ -262,7 +262,7 @@ class CFrame : public CViewContainer {
   CView* modalView_ = nullptr;
   CView* focusView_ = nullptr;
   Graphics2D* graphics_ = nullptr;
-  CWin32Bitmap* bitmap_ = nullptr;
+  CPlatformBitmap* bitmap_ = nullptr;
   CDirtyRectHelper* dirtyList_;
   CDirtyRectHelper* renderList_;
   IFrame* platformFrame_ = nullptr;

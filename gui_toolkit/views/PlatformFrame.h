@@ -91,7 +91,7 @@ class IFrame : public CBaseObject {
   virtual bool isShowing() { return true; }
   // Memory the window's picture is made of, for a frame of width x height
   // pixels (top-down BGRA), or an unusable buffer when the window has none
-  // of that size. A frame that draws into it (CWin32Bitmap::adopt) gets
+  // of that size. A frame that draws into it (CPlatformBitmap::adopt) gets
   // presents that copy nothing on our side: invalidRect only tells the
   // window what changed. Before writing into it the frame calls
   // aboutToDraw. The memory lives as long as the platform frame.

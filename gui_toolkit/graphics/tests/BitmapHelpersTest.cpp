@@ -18,7 +18,7 @@ TEST(PlatformBitmap, CreateSizesHeaderAndZeroPixels) {
     uint32_t w, h, ew, eh;
   } cases[] = {{0, 0, 1, 1}, {3, 2, 3, 2}, {1100, 730, 1100, 730}, {0, 5, 1, 5}};
   for (auto c : cases) {
-    Gui::CWin32Bitmap bmp;
+    Gui::CPlatformBitmap bmp;
     ASSERT_TRUE(bmp.create(c.w, c.h));
     EXPECT_EQ(bmp.getWidth(), c.ew);
     EXPECT_EQ(bmp.getHeight(), c.eh);
@@ -42,7 +42,7 @@ TEST(PlatformBitmap, OversizeRequestsFailInsteadOfUnderAllocating) {
   // 0x40000001 x 4 wraps a 32-bit product to 4 bytes.
   const uint32_t sizes[][2] = {{0x40000001u, 1}, {65536, 65536}, {kMaxSurfaceDimension + 1, 1}};
   for (auto s : sizes) {
-    Gui::CWin32Bitmap bmp;
+    Gui::CPlatformBitmap bmp;
     EXPECT_FALSE(bmp.create(s[0], s[1]));
     EXPECT_EQ(bmp.getPixels(), nullptr);
     EXPECT_EQ(bmp.getByteSize(), 0u);
@@ -51,7 +51,7 @@ TEST(PlatformBitmap, OversizeRequestsFailInsteadOfUnderAllocating) {
 }
 
 TEST(PlatformBitmap, RecreateReleasesAndClearsAndFreeKeepsSizes) {
-  Gui::CWin32Bitmap bmp;
+  Gui::CPlatformBitmap bmp;
   ASSERT_TRUE(bmp.create(4, 4));
   std::memset(bmp.getPixels(), 0x7F, bmp.getByteSize());
   ASSERT_TRUE(bmp.create(8, 2));
@@ -62,7 +62,7 @@ TEST(PlatformBitmap, RecreateReleasesAndClearsAndFreeKeepsSizes) {
 }
 
 TEST(PlatformBitmap, GraphicsRowZeroIsTheTopRowStoredLast) {
-  Gui::CWin32Bitmap bmp;
+  Gui::CPlatformBitmap bmp;
   ASSERT_TRUE(bmp.create(2, 3));
   Graphics2D g;
   g.attach(bmp.getPixels(), 2, 3, -int32_t(bmp.getStride()));
@@ -75,7 +75,7 @@ TEST(PlatformBitmap, GraphicsRowZeroIsTheTopRowStoredLast) {
 
 TEST(PlatformBitmap, AdoptedPixelsAreTopDownAndUnfitBuffersAreRefused) {
   std::vector<uint8_t> memory(size_t(3) * 2 * 4 + 8, 0);
-  Gui::CWin32Bitmap bmp;
+  Gui::CPlatformBitmap bmp;
   // Rows 16 bytes apart (4 bytes of padding), the top row first.
   ASSERT_TRUE(bmp.adopt(PixelBuffer::make(memory.data(), 3, 2, 16)));
   EXPECT_TRUE(bmp.adopted());
@@ -111,7 +111,7 @@ TEST(PlatformBitmap, AdoptedPixelsAreTopDownAndUnfitBuffersAreRefused) {
 }
 
 TEST(PlatformBitmap, DrawCopiesUnscaledOrScalesAndClips) {
-  Gui::CWin32Bitmap bmp;
+  Gui::CPlatformBitmap bmp;
   ASSERT_TRUE(bmp.create(4, 2));
   Graphics2D g;
   PixelBuffer top = bmp.topDownBuffer();

@@ -153,7 +153,7 @@ void renderScene(Graphics2D& g) {
   g.setMasterAlpha(1.0);
 }
 
-std::vector<uint8_t> topDownPixels(Gui::CWin32Bitmap& bmp) {
+std::vector<uint8_t> topDownPixels(Gui::CPlatformBitmap& bmp) {
   const PixelBuffer b = bmp.topDownBuffer();
   std::vector<uint8_t> out(size_t(b.width) * b.height * 4);
   for (uint32_t y = 0; y < b.height; ++y)
@@ -206,7 +206,7 @@ void writePng(const std::vector<uint8_t>& pixels, const std::string& path) {
 }  // namespace
 
 TEST(Scene, MatchesTheReferenceImage) {
-  Gui::CWin32Bitmap bmp;
+  Gui::CPlatformBitmap bmp;
   ASSERT_TRUE(bmp.create(kWidth, kHeight));
   Graphics2D g;
   g.attach(bmp.getPixels(), kWidth, kHeight, -int32_t(bmp.getStride()));

@@ -80,7 +80,7 @@ class RecordingClient : public IFrameWindowClient {
       }
   }
 
-  CWin32Bitmap bitmap;
+  CPlatformBitmap bitmap;
   std::vector<Event> events;
   bool takeKeys = true;
   DropItems dropped;

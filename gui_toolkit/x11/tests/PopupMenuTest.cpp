@@ -63,7 +63,7 @@ class Flat : public IFrameWindowClient {
   bool windowKeyUp(const KeyRecord&) override { return true; }
   IOSBitmap* windowBitmap() override { return &bitmap; }
   bool windowDrag(DragPhase, const DropItems*, ViewPoint) override { return false; }
-  CWin32Bitmap bitmap;
+  CPlatformBitmap bitmap;
   int inputs = 0;
 };
 

@@ -44,7 +44,7 @@ class FlatClient : public IFrameWindowClient {
   bool windowKeyUp(const KeyRecord&) override { return true; }
   IOSBitmap* windowBitmap() override { return &bitmap; }
   bool windowDrag(DragPhase, const DropItems*, ViewPoint) override { return false; }
-  CWin32Bitmap bitmap;
+  CPlatformBitmap bitmap;
   int downs = 0;
 };
 
