@@ -28,7 +28,7 @@ struct AnalysisResults {
   // Level histograms: 108 bins from -96 to +12 dB (the overflow bin past
   // them), and the largest count of those bins. The bins stay null until
   // the histogram metering mode has analysed a chunk.
-  const CFloatingHistogram::Bin* histogramBins[kAnalysisChannels] = {};
+  const CSlidingHistogram::Bin* histogramBins[kAnalysisChannels] = {};
   int32_t histogramMaximumCounts[kAnalysisChannels] = {};
   // Left and Right samples of the last analysed chunk (after the input gain).
   const float* chunkLeft = nullptr;

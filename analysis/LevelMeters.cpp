@@ -40,7 +40,7 @@ uint32_t WindowSamples(double samples, uint32_t maxLength) {
 
 // ---------------------------------------------------------------- histogram
 
-CFloatingHistogram::CFloatingHistogram() {
+CSlidingHistogram::CSlidingHistogram() {
   for (int k = 0; k < kDisplayBins; ++k) {
     bins[k].lowDb = static_cast<float>(k - 96);
     bins[k].highDb = static_cast<float>(k - 95);
@@ -49,16 +49,16 @@ CFloatingHistogram::CFloatingHistogram() {
   bins[kDisplayBins] = {0.0f, 0.0f, 0};
 }
 
-CFloatingHistogram::~CFloatingHistogram() = default;
+CSlidingHistogram::~CSlidingHistogram() = default;
 
-int32_t CFloatingHistogram::BinOf(float x) {
+int32_t CSlidingHistogram::BinOf(float x) {
   const float d = 20.0f * std::log10(std::fabs(x));
   if (!(d >= -96.0f)) return -1;
   const float b = d + 96.0f;
   return b >= 108.0f ? 108 : static_cast<int32_t>(b);
 }
 
-void CFloatingHistogram::configure() {
+void CSlidingHistogram::configure() {
   OptionalLock guard(lock);
   length = WindowSamples(static_cast<double>(sampleRate) * 0.001 * static_cast<double>(window), kMaxLength);
   if (length > capacity) {
@@ -70,7 +70,7 @@ void CFloatingHistogram::configure() {
   reset();
 }
 
-void CFloatingHistogram::reset() {
+void CSlidingHistogram::reset() {
   // The overflow bin is cleared as well: its entries leave the history
   // here without being counted down.
   for (Bin& b : bins) b.count = 0;
@@ -79,7 +79,7 @@ void CFloatingHistogram::reset() {
   maximumCount = 0;
 }
 
-void CFloatingHistogram::addSamples(const float* samples, int32_t count) {
+void CSlidingHistogram::addSamples(const float* samples, int32_t count) {
   if (!history_ || length == 0) return;
   uint8_t* history = history_.get();
   const int32_t len = static_cast<int32_t>(length);

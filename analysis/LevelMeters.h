@@ -25,7 +25,7 @@ struct CachedMeterDecibels {
   float db = -96.0f;
 };
 
-class CFloatingHistogram {
+class CSlidingHistogram {
  public:
   static constexpr int kBinCount = 109;  // 0..107 display, 108 overflow
   static constexpr int kDisplayBins = 108;
@@ -37,10 +37,10 @@ class CFloatingHistogram {
     int32_t count;
   };
 
-  CFloatingHistogram();
-  virtual ~CFloatingHistogram();
-  CFloatingHistogram(const CFloatingHistogram&) = delete;
-  CFloatingHistogram& operator=(const CFloatingHistogram&) = delete;
+  CSlidingHistogram();
+  virtual ~CSlidingHistogram();
+  CSlidingHistogram(const CSlidingHistogram&) = delete;
+  CSlidingHistogram& operator=(const CSlidingHistogram&) = delete;
 
   void configure();
   void addSamples(const float* samples, int32_t count);

@@ -108,7 +108,7 @@ BENCHMARK(BM_InputFilterEngine)->ArgName("rate")->Arg(44100)->Arg(192000);
 void BM_Meters(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   Stereo s;
-  CFloatingHistogram h[2];
+  CSlidingHistogram h[2];
   CFloatingRMS r[2];
   for (int c = 0; c < 2; ++c) {
     h[c].sampleRate = static_cast<float>(rate);

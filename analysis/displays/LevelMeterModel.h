@@ -23,8 +23,8 @@
 
 namespace Analysis {
 
-using HistogramBin = CFloatingHistogram::Bin;
-inline constexpr int kMeterHistogramBins = CFloatingHistogram::kDisplayBins;
+using HistogramBin = CSlidingHistogram::Bin;
+inline constexpr int kMeterHistogramBins = CSlidingHistogram::kDisplayBins;
 
 class LevelMeterModel {
  public:

@@ -289,7 +289,7 @@ class AnalyserProcessor : public Framework::IPluginBase,
   float rmsLengthMs_ = 500.0f;
   CFloatingRMS rmsMeters_[kAnalysisChannels];
   bool histogramMode_ = false;
-  CFloatingHistogram histograms_[kAnalysisChannels];
+  CSlidingHistogram histograms_[kAnalysisChannels];
 
   Framework::CNChannelBuffer scopeFeedBuffers_;
   int32_t scopeChannelMode_ = 0;

@@ -38,7 +38,7 @@ TEST(Allocation, PerSamplePathsAllocateNothing) {
   biquad.setSampleRate(44100);
   biquad.setWidth(0.7f);
   biquad.setFrequency(1000.0f);
-  CFloatingHistogram histogram;
+  CSlidingHistogram histogram;
   histogram.window = 1000;
   histogram.configure();
   CFloatingRMS rms;

@@ -128,9 +128,9 @@ TEST(FloatingHistogram, Bins) {
   };
   const Case cases[] = {{1.0f, 96},  {-1.0f, 96},  {0.5f, 89},      {4.0f, 108}, {0.0f, -1},
                         {1e-5f, -1}, {1.6e-5f, 0}, {INFINITY, 108}, {NAN, -1},   {0.99f, 95}};
-  for (const Case& c : cases) EXPECT_EQ(CFloatingHistogram::BinOf(c.x), c.bin) << c.x;
+  for (const Case& c : cases) EXPECT_EQ(CSlidingHistogram::BinOf(c.x), c.bin) << c.x;
 
-  CFloatingHistogram h;
+  CSlidingHistogram h;
   h.window = 1000.0f;
   h.configure();
   EXPECT_EQ(h.length, 44100u);
@@ -145,7 +145,7 @@ TEST(FloatingHistogram, Bins) {
 }
 
 TEST(FloatingHistogram, SlidingWindowDropsOldSamples) {
-  CFloatingHistogram h;
+  CSlidingHistogram h;
   h.sampleRate = 1000.0f;
   h.window = 5.0f;  // 5 samples
   h.configure();
@@ -172,7 +172,7 @@ TEST(FloatingHistogram, SlidingWindowDropsOldSamples) {
 TEST(LevelMeters, ConfigureTakesTheGivenLock) {
   Core::CriticalSectionLock lock;
   ASSERT_TRUE(lock.init());
-  CFloatingHistogram h;
+  CSlidingHistogram h;
   CFloatingRMS r;
   h.lock = &lock;
   r.lock = &lock;
@@ -190,7 +190,7 @@ TEST(LevelMeters, ConfigureTakesTheGivenLock) {
 TEST(LevelMeters, ConfigureWaitsForTheLockHolder) {
   Core::CriticalSectionLock lock;
   ASSERT_TRUE(lock.init());
-  CFloatingHistogram h;
+  CSlidingHistogram h;
   CFloatingRMS r;
   h.lock = &lock;
   r.lock = &lock;

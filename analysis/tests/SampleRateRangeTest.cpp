@@ -69,7 +69,7 @@ TEST(SampleRateRange, MetersProviderSpectrumCorrelation) {
   for (float rate : kRates) {
     const int n = 4000;
     const std::vector<float> a = Signal(n, rate);
-    CFloatingHistogram histogram;
+    CSlidingHistogram histogram;
     histogram.sampleRate = rate;
     histogram.window = 1000;
     histogram.configure();

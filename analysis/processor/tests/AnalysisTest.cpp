@@ -117,14 +117,14 @@ TEST_F(AnalysisFixture, MetersOfAFullScaleSine) {
   Analysis::HistogramBin histogram[Analysis::kMeterHistogramBins];
   const int32_t maximumCount = editor_->inputMeter->left.histogram(histogram);
   int32_t fullest = 0;
-  for (int32_t k = 0; k < CFloatingHistogram::kDisplayBins; ++k)
+  for (int32_t k = 0; k < CSlidingHistogram::kDisplayBins; ++k)
     if (histogram[k].count > histogram[fullest].count) fullest = k;
   EXPECT_EQ(fullest, 95);  // [-1, 0) dB
   EXPECT_EQ(maximumCount, histogram[95].count);
   // Share of a sine's samples within 1 dB of its peak: 1 - 2/pi asin(10^-0.05).
   const double share = 1.0 - 2.0 / kPi * std::asin(std::pow(10.0, -0.05));
   EXPECT_NEAR(histogram[95].count, share * 48000.0, 0.01 * 48000.0);
-  for (int32_t k = 96; k < CFloatingHistogram::kDisplayBins; ++k) EXPECT_EQ(histogram[k].count, 0) << k;
+  for (int32_t k = 96; k < CSlidingHistogram::kDisplayBins; ++k) EXPECT_EQ(histogram[k].count, 0) << k;
 }
 
 // The last chunk's peaks are those of its channels as the vector ops give
