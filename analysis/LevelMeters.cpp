@@ -100,9 +100,9 @@ void CSlidingHistogram::addSamples(const float* samples, int32_t count) {
 
 // ---------------------------------------------------------------------- RMS
 
-CFloatingRMS::~CFloatingRMS() = default;
+CSlidingRms::~CSlidingRms() = default;
 
-uint64_t CFloatingRMS::ScaledSquare(float x) {
+uint64_t CSlidingRms::ScaledSquare(float x) {
   const float q = (2e7f * x) * x;
   if (!(q >= 1.0f)) return 0;  // also NaN
   if (q >= static_cast<float>(kMaxSquare)) return kMaxSquare;
@@ -140,7 +140,7 @@ uint64_t AddScaledSquares(const float* x, float* h, int32_t n) {
     const __m128 qOld = _mm_mul_ps(_mm_mul_ps(scale, old), old);
     if (_mm_movemask_ps(_mm_or_ps(_mm_cmpnlt_ps(q, limit), _mm_cmpnlt_ps(qOld, limit))) != 0) {
       for (int32_t j = k; j < k + 4; ++j) {
-        net += CFloatingRMS::ScaledSquare(x[j]) - CFloatingRMS::ScaledSquare(h[j]);
+        net += CSlidingRms::ScaledSquare(x[j]) - CSlidingRms::ScaledSquare(h[j]);
         h[j] = x[j];
       }
       continue;
@@ -156,7 +156,7 @@ uint64_t AddScaledSquares(const float* x, float* h, int32_t n) {
   net += lanes[0] + lanes[1];
 #endif
   for (; k < n; ++k) {
-    net += CFloatingRMS::ScaledSquare(x[k]) - CFloatingRMS::ScaledSquare(h[k]);
+    net += CSlidingRms::ScaledSquare(x[k]) - CSlidingRms::ScaledSquare(h[k]);
     h[k] = x[k];
   }
   return net;
@@ -164,7 +164,7 @@ uint64_t AddScaledSquares(const float* x, float* h, int32_t n) {
 
 }  // namespace
 
-void CFloatingRMS::configure() {
+void CSlidingRms::configure() {
   OptionalLock guard(lock);
   const double r = static_cast<double>(sampleRate) * 0.001;
   allocatedLength = WindowSamples(r * static_cast<double>(maximumWindow), kMaxLength);
@@ -181,19 +181,19 @@ void CFloatingRMS::configure() {
   value = keep;
 }
 
-void CFloatingRMS::reset() {
+void CSlidingRms::reset() {
   if (history_) std::memset(history_.get(), 0, sizeof(float) * capacity);
   position = 0;
   sum = 0;
   value = 0.0f;
 }
 
-void CFloatingRMS::prefetch(int32_t count) const {
+void CSlidingRms::prefetch(int32_t count) const {
   if (!history_ || length <= 0) return;
   Platform::PrefetchRing(history_.get(), length, position < length ? position : 0, count, true);
 }
 
-float CFloatingRMS::addSamples(const float* samples, int32_t count) {
+float CSlidingRms::addSamples(const float* samples, int32_t count) {
   if (!history_ || length <= 0) return value;
   float* history = history_.get();
   int32_t pos = position < length ? position : 0;

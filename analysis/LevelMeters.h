@@ -64,7 +64,7 @@ class CSlidingHistogram {
   std::unique_ptr<uint8_t[]> history_;
 };
 
-class CFloatingRMS {
+class CSlidingRms {
  public:
   static constexpr uint32_t kMaxLength = 1u << 23;
   // Squares are scaled by 2e7 and kept as integers, so the running sum
@@ -75,10 +75,10 @@ class CFloatingRMS {
   // 2^23 entries the 64-bit sum cannot overflow.
   static constexpr uint64_t kMaxSquare = 1ull << 40;
 
-  CFloatingRMS() = default;
-  virtual ~CFloatingRMS();
-  CFloatingRMS(const CFloatingRMS&) = delete;
-  CFloatingRMS& operator=(const CFloatingRMS&) = delete;
+  CSlidingRms() = default;
+  virtual ~CSlidingRms();
+  CSlidingRms(const CSlidingRms&) = delete;
+  CSlidingRms& operator=(const CSlidingRms&) = delete;
 
   void configure();
   float addSamples(const float* samples, int32_t count);

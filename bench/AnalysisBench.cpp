@@ -109,7 +109,7 @@ void BM_Meters(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   Stereo s;
   CSlidingHistogram h[2];
-  CFloatingRMS r[2];
+  CSlidingRms r[2];
   for (int c = 0; c < 2; ++c) {
     h[c].sampleRate = static_cast<float>(rate);
     h[c].window = 1000;

@@ -924,12 +924,12 @@ void AnalyserProcessor::onParameterChanged(Framework::IPluginParameter* paramete
         const int32_t m = ClampToRow(kParamMeteringMode, asInt);
         meteringMode_ = m;
         histogramMode_ = m == kMeteringHistogram;
-        for (CFloatingRMS& meter : rmsMeters_) meter.doubled = m >= kMeteringK12;
+        for (CSlidingRms& meter : rmsMeters_) meter.doubled = m >= kMeteringK12;
         break;
       }
       case kParamRmsLength:
         rmsLengthMs_ = static_cast<float>(v);
-        for (CFloatingRMS& meter : rmsMeters_) {
+        for (CSlidingRms& meter : rmsMeters_) {
           meter.window = std::max(1.0f, rmsLengthMs_);
           meter.configure();
         }

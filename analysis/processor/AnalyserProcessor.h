@@ -287,7 +287,7 @@ class AnalyserProcessor : public Framework::IPluginBase,
   float inputGain_ = 1.0f;
   int32_t meteringMode_ = 0;
   float rmsLengthMs_ = 500.0f;
-  CFloatingRMS rmsMeters_[kAnalysisChannels];
+  CSlidingRms rmsMeters_[kAnalysisChannels];
   bool histogramMode_ = false;
   CSlidingHistogram histograms_[kAnalysisChannels];
 

@@ -41,7 +41,7 @@ TEST(Allocation, PerSamplePathsAllocateNothing) {
   CSlidingHistogram histogram;
   histogram.window = 1000;
   histogram.configure();
-  CFloatingRMS rms;
+  CSlidingRms rms;
   rms.maximumWindow = 1000;
   rms.window = 500;
   rms.configure();

@@ -25,7 +25,7 @@ std::vector<float> Sine(int n, double hz, double rate, float amplitude = 1.0f) {
 
 TEST(FloatingRMS, SineWithAndWithoutDoubling) {
   for (bool doubled : {false, true}) {
-    CFloatingRMS rms;
+    CSlidingRms rms;
     rms.maximumWindow = 1000.0f;
     rms.window = 500.0f;
     rms.doubled = doubled;
@@ -40,7 +40,7 @@ TEST(FloatingRMS, SineWithAndWithoutDoubling) {
 }
 
 TEST(FloatingRMS, SilenceAfterSignalReturnsToExactlyZero) {
-  CFloatingRMS rms;
+  CSlidingRms rms;
   rms.maximumWindow = 1000.0f;
   rms.window = 10.0f;
   rms.configure();
@@ -62,7 +62,7 @@ TEST(FloatingRMS, FullScaleTimesTheLargestInputGainDoesNotOverflow) {
   const Case cases[] = {
       {15.848933f, 15.848933f}, {-15.848933f, 15.848933f}, {1e30f, 234.5f}, {INFINITY, 234.5f}, {NAN, 0.0f}};
   for (const Case& c : cases) {
-    CFloatingRMS rms;
+    CSlidingRms rms;
     rms.maximumWindow = 1000.0f;
     rms.window = 1000.0f;
     rms.configure();
@@ -81,7 +81,7 @@ TEST(FloatingRMS, WindowSumIsTheSumOfTheLastScaledSquares) {
   const float values[] = {0.0f,    1e-5f,  2.2360e-4f, 2.2361e-4f, -0.5f,    1.0f,      NAN,         inf,
                           -inf,    10.36f, 10.37f,     -10.4f,     234.0f,   300.0f,    1e-40f,      -1e-3f,
                           0.7071f, 3.0f,   -1.25f,     0.001f,     10.3621f, -10.3622f, 2.147483e9f, 0.25f};
-  CFloatingRMS rms;
+  CSlidingRms rms;
   rms.sampleRate = 1000.0f;
   rms.maximumWindow = 100.0f;
   rms.window = 11.0f;  // 11 samples: wraps at every offset of the groups
@@ -98,13 +98,13 @@ TEST(FloatingRMS, WindowSumIsTheSumOfTheLastScaledSquares) {
       fed.insert(fed.end(), x.begin(), x.end());
       uint64_t expected = 0;
       for (size_t k = fed.size() > 11 ? fed.size() - 11 : 0; k < fed.size(); ++k)
-        expected += CFloatingRMS::ScaledSquare(fed[k]);
+        expected += CSlidingRms::ScaledSquare(fed[k]);
       EXPECT_EQ(rms.sum, expected) << "after " << fed.size() << " samples";
     }
 }
 
 TEST(FloatingRMS, ConfigureKeepsAllocationAndValue) {
-  CFloatingRMS rms;
+  CSlidingRms rms;
   rms.maximumWindow = 1000.0f;
   rms.window = 100.0f;
   rms.configure();
@@ -173,7 +173,7 @@ TEST(LevelMeters, ConfigureTakesTheGivenLock) {
   Core::CriticalSectionLock lock;
   ASSERT_TRUE(lock.init());
   CSlidingHistogram h;
-  CFloatingRMS r;
+  CSlidingRms r;
   h.lock = &lock;
   r.lock = &lock;
   lock.enter();  // re-entrant: the caller may already hold it
@@ -191,7 +191,7 @@ TEST(LevelMeters, ConfigureWaitsForTheLockHolder) {
   Core::CriticalSectionLock lock;
   ASSERT_TRUE(lock.init());
   CSlidingHistogram h;
-  CFloatingRMS r;
+  CSlidingRms r;
   h.lock = &lock;
   r.lock = &lock;
   struct Case {

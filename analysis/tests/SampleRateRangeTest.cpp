@@ -75,7 +75,7 @@ TEST(SampleRateRange, MetersProviderSpectrumCorrelation) {
     histogram.configure();
     EXPECT_GE(histogram.length, 1u);
     histogram.addSamples(a.data(), n);
-    CFloatingRMS rms;
+    CSlidingRms rms;
     rms.sampleRate = rate;
     rms.maximumWindow = 1000;
     rms.window = 1;
