@@ -126,7 +126,7 @@ class CDial : public CAnimKnob, public CTimerObject, public Framework::Parameter
 
   const ColorScheme* colourScheme_;
   std::atomic<Framework::IPluginParameter*> parameter_;
-  Core::CStringBufferd<64> label_;
+  Core::CStringBuffer<64> label_;
   ViewRect textRect_;
   DialLayer background_;
   DialLayer ledRing_;

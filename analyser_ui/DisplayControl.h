@@ -75,7 +75,7 @@ class IDisplayControl : public CView {
   bool showMouseReadout_ = true;
   ViewRect innerRect_;
   ViewRect titleRect_;
-  Core::CStringBufferd<64> title_;
+  Core::CStringBuffer<64> title_;
   ViewPoint mousePoint_;
   Core::CriticalSectionLock valueLock_;
 };

@@ -37,7 +37,7 @@ class CGroupLabel : public CView {
 
  private:
   const ColorScheme* colourScheme_;
-  Core::CStringBufferd<32> title_;
+  Core::CStringBuffer<32> title_;
   ViewRect titleRect_;
 };
 

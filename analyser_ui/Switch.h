@@ -61,7 +61,7 @@ class CSwitch : public CActionButton, public Framework::ParameterChangeListener 
 
  private:
   const ColorScheme* colourScheme_;
-  Core::CStringBufferd<64> label_;
+  Core::CStringBuffer<64> label_;
   ViewRect textRect_;
   CBitmap* image_;
   ViewRect imageRect_;

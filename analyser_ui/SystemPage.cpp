@@ -184,7 +184,7 @@ int32_t CSystemPage::onMouseUp(ViewPoint&, MouseButtons&) {
 }
 
 std::string CSystemPage::ProductBlock(const std::string& contentLocation) {
-  Core::CStringBufferd<8192> block;
+  Core::CStringBuffer<8192> block;
   block.appendFormat("%s", "\n");
   block.appendFormat("%s", "-\n- Product specific\n-\n\n");
   block.appendFormat("Cont.Locat.: %s\n\n", contentLocation.c_str());

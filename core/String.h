@@ -3,7 +3,7 @@
 //
 // Core::CString works over a character buffer of fixed capacity that it does
 // not own; its text never holds more than capacity - 1 characters and is
-// always terminated. Core::CStringBufferd<N> carries its own buffer of N
+// always terminated. Core::CStringBuffer<N> carries its own buffer of N
 // bytes; a copy holds its text in its own buffer. None of the member
 // operations allocates, except the working copies of replaceAll and shorten.
 //
@@ -49,7 +49,7 @@ class CString : public IString {
   char* lastSearchHit() const { return lastHit_; }
 
  protected:
-  // Used by CStringBufferd to point a copy at its own array.
+  // Used by CStringBuffer to point a copy at its own array.
   void rebind(char* buffer, uint32_t capacity) {
     buffer_ = buffer;
     capacity_ = capacity;
@@ -65,14 +65,14 @@ class CString : public IString {
 };
 
 template <uint32_t N>
-class CStringBufferd final : public CString {
+class CStringBuffer final : public CString {
   static_assert(N >= 1, "a text buffer needs room for its terminator");
 
  public:
-  CStringBufferd() : CString(storage_, N) { std::memset(storage_, 0, N); }
-  explicit CStringBufferd(const char* text) : CStringBufferd() { set(text); }
-  CStringBufferd(const CStringBufferd& other) : CString(storage_, N) { std::memcpy(storage_, other.storage_, N); }
-  CStringBufferd& operator=(const CStringBufferd& other) {
+  CStringBuffer() : CString(storage_, N) { std::memset(storage_, 0, N); }
+  explicit CStringBuffer(const char* text) : CStringBuffer() { set(text); }
+  CStringBuffer(const CStringBuffer& other) : CString(storage_, N) { std::memcpy(storage_, other.storage_, N); }
+  CStringBuffer& operator=(const CStringBuffer& other) {
     if (this != &other) {
       std::memcpy(storage_, other.storage_, N);
       rebind(storage_, N);

@@ -73,7 +73,7 @@ void HostParameterMap::getDisplayText(int32_t index, double, char* text, int32_t
     CopyBounded(text, size, nullptr, false);
     return;
   }
-  Core::CStringBufferd<kTextSize> value;
+  Core::CStringBuffer<kTextSize> value;
   parameter->valueToString(parameter->normalizedToPlain(parameter->getNormalized()), value);
   CopyBounded(text, size, value.get(), false);
 }

@@ -157,10 +157,10 @@ class ParameterProperty : public IPluginParameter {
   int32_t visibleIndex = -1;
   ValueFormatter valueFormatter = nullptr;
   ParameterFormatter parameterFormatter = nullptr;
-  Core::CStringBufferd<64> key;
-  Core::CStringBufferd<128> name;
-  Core::CStringBufferd<64> shortName;
-  Core::CStringBufferd<64> unit;
+  Core::CStringBuffer<64> key;
+  Core::CStringBuffer<128> name;
+  Core::CStringBuffer<64> shortName;
+  Core::CStringBuffer<64> unit;
   int32_t displayType = kDisplayPercent;
   std::atomic<float> min{0.0f};
   std::atomic<float> max{1.0f};

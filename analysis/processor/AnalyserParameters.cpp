@@ -200,7 +200,7 @@ void IndexedParameter::setValueFromString(Core::IString& text) {
 }
 
 void IndexedParameter::setValueFromText(const char* text) {
-  Core::CStringBufferd<256> typed(text ? text : "");
+  Core::CStringBuffer<256> typed(text ? text : "");
   setValueFromString(typed);
 }
 
@@ -214,7 +214,7 @@ void SampleRateFrequencyParameter::setValueFromString(Core::IString& text) {
 }
 
 void SampleRateFrequencyParameter::setValueFromText(const char* text) {
-  Core::CStringBufferd<256> typed(text ? text : "");
+  Core::CStringBuffer<256> typed(text ? text : "");
   setValueFromString(typed);
 }
 

@@ -8,7 +8,7 @@
 namespace {
 
 TEST(CString, SetCutsAtCapacityAndStaysTerminated) {
-  Core::CStringBufferd<8> s;
+  Core::CStringBuffer<8> s;
   EXPECT_STREQ(s.get(), "");
   s.set("1234567");
   EXPECT_STREQ(s.get(), "1234567");
@@ -36,7 +36,7 @@ TEST(CString, NeverWritesPastCallersBuffer) {
 }
 
 TEST(CString, AppendFormatAppendsWhatFits) {
-  Core::CStringBufferd<16> s;
+  Core::CStringBuffer<16> s;
   s.set("Gain");
   EXPECT_EQ(s.appendFormat(" %.1f dB", -3.25), 8);
   EXPECT_STREQ(s.get(), "Gain -3.2 dB");
@@ -46,19 +46,19 @@ TEST(CString, AppendFormatAppendsWhatFits) {
 }
 
 TEST(CString, CompareOverCapacityMinusOne) {
-  Core::CStringBufferd<4> s;
+  Core::CStringBuffer<4> s;
   s.set("abc");
   EXPECT_EQ(s.compare("abc"), 0);
   EXPECT_EQ(s.compare("abcdef"), 0);  // agrees over the first 3 characters
   EXPECT_LT(s.compare("abd"), 0);
   EXPECT_GT(s.compare("ab"), 0);
-  Core::CStringBufferd<8> u;
+  Core::CStringBuffer<8> u;
   u.set("\xC3");
   EXPECT_GT(u.compare("a"), 0);  // bytes compare unsigned
 }
 
 TEST(CString, CopyToWritesExactlyCapacityMinusOne) {
-  Core::CStringBufferd<6> s;
+  Core::CStringBuffer<6> s;
   s.set("ab");
   char out[8];
   std::memset(out, '#', sizeof(out));
@@ -71,7 +71,7 @@ TEST(CString, CopyToWritesExactlyCapacityMinusOne) {
 }
 
 TEST(CString, CaseMappingTouchesAsciiOnly) {
-  Core::CStringBufferd<32> s;
+  Core::CStringBuffer<32> s;
   s.set("Bypass \xC3\xA4 x");
   s.toUpper();
   EXPECT_STREQ(s.get(), "BYPASS \xC3\xA4 X");
@@ -80,7 +80,7 @@ TEST(CString, CaseMappingTouchesAsciiOnly) {
 }
 
 TEST(CString, FindRemembersLastSearch) {
-  Core::CStringBufferd<32> s;
+  Core::CStringBuffer<32> s;
   s.set("Spectrum FFT");
   const char* what = "FFT";
   EXPECT_EQ(s.find(what), s.get() + 9);
@@ -90,10 +90,10 @@ TEST(CString, FindRemembersLastSearch) {
   EXPECT_EQ(s.lastSearchHit(), nullptr);
 }
 
-TEST(CStringBufferd, CopyOwnsItsText) {
-  auto original = std::make_unique<Core::CStringBufferd<64>>("Input Gain");
-  Core::CStringBufferd<64> copy(*original);
-  Core::CStringBufferd<64> assigned;
+TEST(CStringBuffer, CopyOwnsItsText) {
+  auto original = std::make_unique<Core::CStringBuffer<64>>("Input Gain");
+  Core::CStringBuffer<64> copy(*original);
+  Core::CStringBuffer<64> assigned;
   assigned = *original;
   original.reset();
   EXPECT_STREQ(copy.get(), "Input Gain");
@@ -160,7 +160,7 @@ TEST(ShortenInBuffer, DropsBlanksAndLowerVowelsInListOrder) {
     Core::ShortenInBuffer(buffer, c.maxLength);
     EXPECT_STREQ(buffer, c.expected) << c.text << " max " << c.maxLength;
   }
-  Core::CStringBufferd<32> s("Spectrum Update Speed");
+  Core::CStringBuffer<32> s("Spectrum Update Speed");
   for (uint32_t limit : {24u, 16u, 12u, 8u, 4u}) s.shorten(limit);
   EXPECT_STREQ(s.get(), "SpctrmUpdtSpd");
 }

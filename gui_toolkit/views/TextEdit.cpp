@@ -160,7 +160,7 @@ CValueEdit::~CValueEdit() {
 void CValueEdit::showParameterValue() {
   Framework::IPluginParameter* p = getParameter();
   if (!p) return;
-  Core::CStringBufferd<128> holder;
+  Core::CStringBuffer<128> holder;
   p->valueToDisplayString(p->normalizedToPlain(p->getNormalized()), holder, alternateDisplayFlags_ ? 0x18 : 0x14);
   setText(holder.get());
 }
@@ -177,7 +177,7 @@ void CValueEdit::onParameterChanged(Framework::IPluginParameter* parameter) {
 void CValueEdit::setValue(float v) {
   CControl::setValue(v);
   if (Framework::IPluginParameter* p = getParameter()) {
-    Core::CStringBufferd<64> holder;
+    Core::CStringBuffer<64> holder;
     p->valueToString(double(v), holder);
     setText(holder.get());
   }
@@ -322,7 +322,7 @@ void CValueEdit::closeField(bool mayMoveFocus) {
     }
     if (returnPressed_) {
       if (Framework::IPluginParameter* p = getParameter()) {
-        Core::CStringBufferd<128> holder(t.c_str());
+        Core::CStringBuffer<128> holder(t.c_str());
         p->setValueFromString(holder);
         automateParameter(p);
       } else {

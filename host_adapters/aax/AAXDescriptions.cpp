@@ -46,7 +46,7 @@ static void DescribeAlgorithmComponent(AAX_IComponentDescriptor& component, cons
   component.AddAudioBufferLength(kFieldBufferLength);
   component.AddSampleRate(kFieldSampleRate);
   if (takesMidi(d)) {
-    Core::CStringBufferd<128> midiName(d.name);
+    Core::CStringBuffer<128> midiName(d.name);
     midiName.appendFormat("Midi In");
     component.AddMIDINode(kFieldMidiInput, AAX_eMIDINodeType_LocalInput, midiName.get(), 0xFFFF);
   } else {
@@ -71,8 +71,8 @@ static void DescribeAlgorithmComponent(AAX_IComponentDescriptor& component, cons
 
 AAX_Result GetEffectDescriptions(AAX_ICollection* collection) {
   if (!collection) return AAX_ERROR_NULL_OBJECT;
-  Core::CStringBufferd<128> packageName("Doruv_AAX");
-  const Core::CStringBufferd<128> manufacturerName("Virururad Audio");
+  Core::CStringBuffer<128> packageName("Doruv_AAX");
+  const Core::CStringBuffer<128> manufacturerName("Virururad Audio");
   PluginDescriptionList list = GetPluginDescription();
   AAX_Result result = AAX_SUCCESS;
 
@@ -83,7 +83,7 @@ AAX_Result GetEffectDescriptions(AAX_ICollection* collection) {
     const char* name = d.name ? d.name : "";
     if (i == 0) packageName.set(name);
 
-    Core::CStringBufferd<128> effectId("com.");
+    Core::CStringBuffer<128> effectId("com.");
     effectId.appendFormat("%s.%s", d.vendor ? d.vendor : "", name);
     effectId.toLower();
     effectId.replaceAll(" ", "_");
@@ -99,7 +99,7 @@ AAX_Result GetEffectDescriptions(AAX_ICollection* collection) {
       continue;
     }
 
-    Core::CStringBufferd<128> effectName(name);
+    Core::CStringBuffer<128> effectName(name);
     effectName.appendFormat(" (AAX)");
     effect->AddName(effectName.get());
     for (uint32_t limit : kNameLimits) {
@@ -112,7 +112,7 @@ AAX_Result GetEffectDescriptions(AAX_ICollection* collection) {
     // Auxiliary outputs go to the component descriptor before the first
     // layout is described, so only the first layout carries them.
     for (uint32_t pair = 2; pair <= d.outputPairs; ++pair) {
-      Core::CStringBufferd<128> auxName;
+      Core::CStringBuffer<128> auxName;
       auxName.appendFormat("%s Out%i", name, int(pair));
       component->AddAuxOutputStem(0, AAX_eStemFormat_Stereo, auxName.get());
     }

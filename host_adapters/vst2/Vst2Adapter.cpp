@@ -555,7 +555,7 @@ bool Vst2Adapter::getPinProperties(bool input, int32_t index, Vst2::VstPinProper
     if (index >= effect_.numInputs) return false;
   } else {
     if (index >= 2 * static_cast<int32_t>(description_.outputPairs)) return false;
-    Core::CStringBufferd<64> name;
+    Core::CStringBuffer<64> name;
     const char* label = plugin_->getOutputName(index, name) ? name.get() : description_.name;
     std::memset(pin->label, 0, sizeof pin->label);
     copyText(pin->label, sizeof pin->label, label);

@@ -108,7 +108,7 @@ TEST(DisplayFormat, NamePrefixAndValueToString) {
   p.setName("Rotate");
   EXPECT_EQ(Format(p, 0.5f, 2), "Rotate: 50.00");
   EXPECT_EQ(Format(p, 0.5f, 3), "Rotate: 50.00%");
-  Core::CStringBufferd<64> text;
+  Core::CStringBuffer<64> text;
   p.valueToString(0.25, text);
   EXPECT_STREQ(text.get(), "25.00");
   p.valueToDisplayString(0.75, text, 12);
@@ -208,7 +208,7 @@ TEST(DisplayFormat, NullTextChangesNothingAndStringFormIsTheSame) {
   p.setPlain(42);
   p.setValueFromText(nullptr);
   EXPECT_EQ(p.getValue(), 42.0f);
-  Core::CStringBufferd<64> text("12.5");
+  Core::CStringBuffer<64> text("12.5");
   p.setValueFromString(text);
   EXPECT_EQ(p.getValue(), 12.5f);
 }

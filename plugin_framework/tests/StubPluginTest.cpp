@@ -254,7 +254,7 @@ TEST_F(StubInstance, WithoutParametersStateComesBackAsGiven) {
 
 TEST_F(StubInstance, LaterOutputPairsHaveNames) {
   std::unique_ptr<Framework::IPluginBase> plugin(CreatePluginInstance(nullptr, ZovStub::kDefaultCode));
-  Core::CStringBufferd<64> name;
+  Core::CStringBuffer<64> name;
   EXPECT_FALSE(plugin->getOutputName(0, name));
   EXPECT_FALSE(plugin->getInputName(2, name));
   EXPECT_TRUE(plugin->getOutputName(2, name));

@@ -181,7 +181,7 @@ TEST(ProcessorParameters, TextEntry) {
   SettingsFolder settings;
   PluginPtr plugin = MakePlugin();
   Framework::IPluginParameter* mode = plugin->getParameter(kParamMeteringMode);
-  Core::CStringBufferd<64> text("K14");
+  Core::CStringBuffer<64> text("K14");
   mode->setValueFromString(text);
   EXPECT_EQ(mode->getValue(), 3.0f);
   text.set("k14");

@@ -212,7 +212,7 @@ TEST_F(ControlsWindowTest, DoubleClickOpensTheFieldSelectedAndReturnCommitsOnceI
   // The parameter parses the text its own way; what it took is what the
   // one automate carried.
   CFakeParameter parsed{2, 0.0f, 1000.0f, 100.0f};
-  Core::CStringBufferd<64> text;
+  Core::CStringBuffer<64> text;
   text.set("250");
   parsed.setValueFromString(text);
   ASSERT_NE(parsed.getNormalized(), 0.1);
