@@ -4,13 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include "tools/aax_host/AaxHost.h"
-#include "host_adapters/aax/tests/InProcessEntries.h"
+#include "testing/InProcessEntries.h"
 
 namespace {
 
 void ProcessLayout(benchmark::State& state, int32_t in, int32_t out) {
   std::string error;
-  auto module = AaxHost::Module::fromEntryPoints(InProcessEntries(), error);
+  auto module = AaxHost::Module::fromEntryPoints(ZovTest::InProcessEntries(), error);
   AaxHost::Catalogue catalogue;
   if (!module || module->describe(catalogue) != AAX_SUCCESS) {
     state.SkipWithError("module");

@@ -10,26 +10,23 @@
 #include <fstream>
 #include <string>
 
+#include "testing/TempFolder.h"
+
 namespace ZovBench {
 
 struct BenchSettings {
   BenchSettings() {
-    char pattern[] = "/tmp/zov-bench-XXXXXX";
-    if (mkdtemp(pattern)) folder = pattern;
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     setenv("ZOV_NO_UPDATE_CHECK", "1", 1);
     std::filesystem::create_directories(folder + "/RIZEVODER");
-  }
-  ~BenchSettings() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
   BenchSettings(const BenchSettings&) = delete;
   BenchSettings& operator=(const BenchSettings&) = delete;
   void threading(bool on) {
     std::ofstream(folder + "/RIZEVODER/ZOV Azido.conf") << "THREADING=" << (on ? "TRUE" : "FALSE") << "\n";
   }
-  std::string folder;
+  ZovTest::TempFolder temp{"zov-bench"};
+  const std::string folder = temp.path();
 };
 
 // The one settings folder of the program, made at first use.

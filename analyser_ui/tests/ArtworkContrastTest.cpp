@@ -18,7 +18,7 @@
 
 #include "analyser_ui/FeatureRail.h"
 #include "analyser_ui/tests/EditorSupport.h"
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/ViewFixtures.h"
 
 #ifndef ZOV_BACKGROUND_TEXTS
 #define ZOV_BACKGROUND_TEXTS "BackgroundTexts.txt"

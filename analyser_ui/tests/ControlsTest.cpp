@@ -10,7 +10,7 @@
 #include "analyser_ui/Dial.h"
 #include "analyser_ui/Switch.h"
 #include "analysis/processor/AnalyserParameters.h"
-#include "analysis/processor/tests/ProcessorFixture.h"
+#include "testing/ProcessorFixture.h"
 #include "gui_toolkit/graphics/Bitmap.h"
 
 using namespace Gui;
@@ -35,8 +35,8 @@ class ControlsFixture : public ::testing::Test {
  protected:
   Framework::IPluginParameter* param(int32_t index) { return plugin_->getParameter(index); }
 
-  ProcessorTest::SettingsFolder settings_;
-  ProcessorTest::PluginPtr plugin_ = ProcessorTest::MakePlugin();
+  ZovTest::SettingsFolder settings_;
+  ZovTest::PluginPtr plugin_ = ZovTest::MakePlugin();
 };
 
 uint32_t gNow = 1000;

@@ -34,7 +34,7 @@
 #include "analyser_ui/SystemPage.h"
 #include "analyser_ui/tests/EditorSupport.h"
 #include "analysis/processor/ProductSettingsGlobal.h"
-#include "core/tests/support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include "gui_toolkit/views/DialogHost.h"
 #include "gui_toolkit/views/NativeMenuModel.h"
 #include "gui_toolkit/x11/X11PlatformFrame.h"
@@ -409,7 +409,7 @@ class DialogsWindowTest : public EditorTest::EditorFixture {
     bool present;
   };
   std::vector<Saved> saved_;
-  CoreTest::TempFolder home_;
+  ZovTest::TempFolder home_;
   const std::string presets_ = home_ / "presets";
   std::unique_ptr<TestHost> host_;
   std::unique_ptr<GuiThread> gui_;

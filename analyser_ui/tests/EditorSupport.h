@@ -8,7 +8,7 @@
 
 #include "analyser_ui/AnalyserEditor.h"
 #include "analysis/processor/AnalyserProcessor.h"
-#include "analysis/processor/tests/ProcessorFixture.h"
+#include "testing/ProcessorFixture.h"
 #include "gui_toolkit/views/Frame.h"
 
 namespace EditorTest {
@@ -25,7 +25,7 @@ class EditorFixture : public ::testing::Test {
   void make(bool threading, double rate = 48000.0) {
     setenv("ZOV_NO_UPDATE_CHECK", "1", 1);  // no update check reaches the network
     settings_.writeThreading(threading ? "TRUE" : "FALSE");
-    plugin_ = ProcessorTest::MakePlugin(rate, 512);
+    plugin_ = ZovTest::MakePlugin(rate, 512);
     processor_ = dynamic_cast<AnalyserProcessor*>(plugin_.get());
     editor_ = dynamic_cast<AnalyserEditor*>(plugin_->getEditor());
     ASSERT_NE(processor_, nullptr);
@@ -37,7 +37,7 @@ class EditorFixture : public ::testing::Test {
   }
 
   void feed(const std::vector<float>& l, const std::vector<float>& r, int32_t block = 512) {
-    ProcessorTest::Feed(*plugin_, l.data(), r.data(), static_cast<int32_t>(l.size()), block);
+    ZovTest::Feed(*plugin_, l.data(), r.data(), static_cast<int32_t>(l.size()), block);
   }
   void set(int32_t index, float plain) { plugin_->getParameter(index)->setPlain(plain); }
   // Ticks that present whatever is dirty, as ticks a frame interval apart
@@ -57,8 +57,8 @@ class EditorFixture : public ::testing::Test {
     editor_->getFrame()->onMouseUp(p, buttons);
   }
 
-  ProcessorTest::SettingsFolder settings_;
-  ProcessorTest::PluginPtr plugin_;
+  ZovTest::SettingsFolder settings_;
+  ZovTest::PluginPtr plugin_;
   AnalyserProcessor* processor_ = nullptr;
   AnalyserEditor* editor_ = nullptr;
 };

@@ -16,7 +16,7 @@
 #include "analyser_ui/SystemPage.h"
 #include "analyser_ui/tests/EditorSupport.h"
 #include "gui_toolkit/views/ViewContainer.h"
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/ViewFixtures.h"
 #include "plugin_framework/HostParameterMap.h"
 
 using namespace EditorTest;
@@ -179,7 +179,7 @@ TEST(EditorClose, HostAnsweringAGesturesEndFindsNoViewOfTheClosedWindow) {
     }
   } host;
   setenv("ZOV_NO_UPDATE_CHECK", "1", 1);
-  ProcessorTest::SettingsFolder settings;
+  ZovTest::SettingsFolder settings;
   settings.writeThreading("FALSE");
   std::unique_ptr<Framework::IPluginBase> plugin(CreatePluginInstance(&host, MakeFourCharCode("Tbsc")));
   plugin->setSampleRate(48000.0);

@@ -14,8 +14,8 @@
 #include "testing/AllocationCounter.h"
 
 using namespace EditorTest;
-using ProcessorTest::AudioLoop;
-using ProcessorTest::HostBlock;
+using ZovTest::AudioLoop;
+using ZovTest::HostBlock;
 
 namespace {
 

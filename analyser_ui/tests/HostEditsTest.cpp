@@ -26,8 +26,8 @@
 #include "analyser_ui/PresetBrowser.h"
 #include "analysis/processor/AnalyserParameters.h"
 #include "analysis/processor/AnalyserProcessor.h"
-#include "analysis/processor/tests/ProcessorFixture.h"
-#include "core/tests/support/TempFolder.h"
+#include "testing/ProcessorFixture.h"
+#include "testing/TempFolder.h"
 #include "gui_toolkit/views/ActionButton.h"
 #include "gui_toolkit/views/AnimKnob.h"
 #include "gui_toolkit/views/Frame.h"
@@ -35,7 +35,7 @@
 #include "gui_toolkit/views/TimerService.h"
 #include "gui_toolkit/views/ViewContainer.h"
 #include "host_adapters/aax/AaxAdapter.h"
-#include "host_adapters/aax/tests/InProcessEntries.h"
+#include "testing/InProcessEntries.h"
 #include "analyser_ui/tests/AdapterHosts.h"
 #include "platform/vst3/Vst3Strings.h"
 #include "tools/aax_host/AaxHost.h"
@@ -230,7 +230,7 @@ class AaxSide final : public Host {
  public:
   AaxSide() {
     std::string error;
-    module_ = AaxHost::Module::fromEntryPoints(InProcessEntries(), error);
+    module_ = AaxHost::Module::fromEntryPoints(ZovTest::InProcessEntries(), error);
     EXPECT_TRUE(module_) << error;
     EXPECT_EQ(module_->describe(catalogue_), AAX_SUCCESS);
     const AaxHost::EffectRecord& effect = catalogue_.effects.at(0);
@@ -461,7 +461,7 @@ class HostEdits : public ::testing::TestWithParam<Format> {
     setenv("ZOV_NO_UPDATE_CHECK", "1", 1);
     settings_.writeThreading("FALSE");
   }
-  ProcessorTest::SettingsFolder settings_;
+  ZovTest::SettingsFolder settings_;
 };
 
 TEST_P(HostEdits, EveryParameterMovedInTheEditorReachesTheHostAsItselfOnly) {
@@ -529,8 +529,8 @@ float AwayFromDefault(Framework::IPluginParameter* p) {
 }
 
 TEST_P(HostEdits, PresetLoadAndDefaultSettingsBringEveryParameterBackAsTheHostReadsIt) {
-  CoreTest::TempFolder presets;
-  CoreTest::TempFolder::Write(settings_.file(), "THREADING=FALSE\nContentLocation=" + presets.path() + "/\n");
+  ZovTest::TempFolder presets;
+  ZovTest::TempFolder::Write(settings_.file(), "THREADING=FALSE\nContentLocation=" + presets.path() + "/\n");
   std::unique_ptr<Host> host = MakeHost(GetParam());
   host->openEditor();
   AnalyserEditor& editor = host->editor();

@@ -8,7 +8,7 @@
 #include "gui_toolkit/views/NullPlatformFrame.h"
 #include "gui_toolkit/views/PlatformFrame.h"
 #include "gui_toolkit/views/EditorBase.h"
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/ViewFixtures.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "analyser_ui/ContentLocation.h"
 #include "analyser_ui/tests/PresetTestSupport.h"
-#include "core/tests/support/LongPath.h"
+#include "testing/LongPath.h"
 #include "gui_toolkit/graphics/ResourcePackWriter.h"
 
 namespace {
@@ -364,7 +364,7 @@ TEST(ContentLocation, PresetFoldersOfAnyLengthListTheirPresets) {
   setenv("XDG_DATA_HOME", (home.path() + "data").c_str(), 1);
   for (const size_t length : {size_t(257), size_t(258), size_t(328), size_t(1100), size_t(4000)}) {
     SCOPED_TRACE(length);
-    const std::string folder = CoreTest::MakeLongFolder(home.path() + "p" + std::to_string(length), length) + "/";
+    const std::string folder = ZovTest::MakeLongFolder(home.path() + "p" + std::to_string(length), length) + "/";
     SetContentLocation(folder.c_str());
     ASSERT_EQ(GetContentLocation(), folder);
     ZovStub::StubPlugin plugin(nullptr, ZovStub::kDefaultCode, ZovStub::Config{});

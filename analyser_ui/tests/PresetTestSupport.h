@@ -12,6 +12,7 @@
 
 #include "platform/MessageBox.h"
 #include "plugin_framework/stub/StubPlugin.h"
+#include "testing/TempFolder.h"
 
 namespace PresetTest {
 
@@ -36,18 +37,14 @@ inline std::vector<uint8_t> StateOf(Framework::IPluginBase& plugin) {
                        : std::vector<uint8_t>();
 }
 
+// A temporary folder whose path ends in a slash, as a preset folder's does.
 class TempFolder {
  public:
-  TempFolder() {
-    char pattern[] = "/tmp/zov-presets-XXXXXX";
-    path_ = mkdtemp(pattern);
-    path_ += '/';
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
   const std::string& path() const { return path_; }
 
  private:
-  std::string path_;
+  ZovTest::TempFolder folder_{"zov-presets"};
+  std::string path_ = folder_.path() + "/";
 };
 
 // Answers boxes from a script (button index, -1 = closed) and records them.

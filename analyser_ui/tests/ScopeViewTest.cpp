@@ -9,7 +9,7 @@
 
 #include "analysis/ScopeDataProvider.h"
 #include "gui_toolkit/graphics/Bitmap.h"
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/ViewFixtures.h"
 
 namespace {
 

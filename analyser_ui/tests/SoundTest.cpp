@@ -34,7 +34,7 @@
 #include "analyser_ui/SystemPage.h"
 #include "analyser_ui/tests/PresetTestSupport.h"
 #include "analysis/processor/AnalyserProcessor.h"
-#include "analysis/processor/tests/ProcessorFixture.h"
+#include "testing/ProcessorFixture.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
 #include "analyser_ui/tests/AdapterHosts.h"
@@ -169,7 +169,7 @@ class Vst2Route final : public Route {
 
 class ProcessorRoute final : public Route {
  public:
-  ProcessorRoute() : plugin_(ProcessorTest::MakePlugin()) {}
+  ProcessorRoute() : plugin_(ZovTest::MakePlugin()) {}
   ~ProcessorRoute() override {
     if (editor().isOpen()) editor().close();
   }
@@ -197,7 +197,7 @@ class ProcessorRoute final : public Route {
   void loadState(const std::vector<uint8_t>& state) override { plugin_->setState(state.data(), int32_t(state.size())); }
 
  private:
-  ProcessorTest::PluginPtr plugin_;
+  ZovTest::PluginPtr plugin_;
 };
 
 enum RouteKind { kVst3, kVst2, kProcessor };
@@ -340,7 +340,7 @@ class Sound : public ::testing::TestWithParam<SoundParam> {
     EXPECT_EQ(route_->processor().isThreadingEnabled(), !before);
   }
 
-  ProcessorTest::SettingsFolder settings_;
+  ZovTest::SettingsFolder settings_;
   PresetTest::TempFolder presets_;
   std::unique_ptr<Route> route_;
   std::vector<uint8_t> states_[2];

@@ -10,7 +10,7 @@
 #include "gui_toolkit/graphics/Bitmap.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/NullPlatformFrame.h"
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/ViewFixtures.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "analyser_ui/GroupLabel.h"
 #include "analyser_ui/Switch.h"
 #include "analysis/processor/AnalyserParameters.h"
-#include "analysis/processor/tests/ProcessorFixture.h"
+#include "testing/ProcessorFixture.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/ViewFixtures.h"
 
 using namespace Gui;
 
@@ -119,8 +119,8 @@ class StripsFixture : public ::testing::Test {
       if (auto* d = dynamic_cast<CDial*>(strip->getView(i))) d->onTimer(ms);
   }
 
-  ProcessorTest::SettingsFolder settings_;
-  ProcessorTest::PluginPtr plugin_ = ProcessorTest::MakePlugin();
+  ZovTest::SettingsFolder settings_;
+  ZovTest::PluginPtr plugin_ = ZovTest::MakePlugin();
   ColorScheme scheme_ = ColorSchemeAt(0);
   ColorScheme* schemePointer_ = &scheme_;
   CFrame* frame_ = nullptr;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/tests/support/LongPath.h"
+#include "testing/LongPath.h"
 
 namespace {
 
@@ -67,13 +67,11 @@ SystemFacts TypicalFacts() {
 class SupportReportTest : public ::testing::Test {
  protected:
   SupportReportTest() {
-    char pattern[] = "/tmp/zov-desktop-XXXXXX";
-    desktop_ = mkdtemp(pattern);
     source_.desktop = desktop_ + "/";
     source_.facts = TypicalFacts();
   }
-  ~SupportReportTest() override { std::filesystem::remove_all(desktop_); }
-  std::string desktop_;
+  ZovTest::TempFolder folder_{"zov-desktop"};
+  const std::string desktop_ = folder_.path();
   FixedSource source_;
 };
 
@@ -169,7 +167,7 @@ TEST(SupportReportLocal, ALongDesktopTakesTheReport) {
   const std::string home = mkdtemp(pattern);
   const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
   const std::string keptConfig = oldConfig ? oldConfig : "";
-  const std::string desktop = CoreTest::MakeLongFolder(home + "/desk", 2100);
+  const std::string desktop = ZovTest::MakeLongFolder(home + "/desk", 2100);
   std::filesystem::create_directories(home + "/config");
   std::ofstream(home + "/config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"" << desktop << "\"\n";
   setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);

@@ -22,10 +22,10 @@
 #include "analyser_ui/PresetStore.h"
 #include "analyser_ui/SystemPage.h"
 #include "analysis/processor/AnalyserProcessor.h"
-#include "analysis/processor/tests/ProcessorFixture.h"
+#include "testing/ProcessorFixture.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/ViewFixtures.h"
 #include "update_check/UpdateSession.h"
 
 using namespace Gui;
@@ -122,11 +122,11 @@ class SystemFixture : public ::testing::Test {
     std::filesystem::create_directories(bin_);
     std::filesystem::create_directories(desktop_);
     std::filesystem::create_directories(config_ + "/RIZEVODER");
-    CoreTest::TempFolder::Write(config_ + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + desktop_ + "\"\n");
+    ZovTest::TempFolder::Write(config_ + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + desktop_ + "\"\n");
     // Stubs: each writes its arguments, one per line, to <name>.args.
     for (const char* name : {"xdg-open", "zenity"}) {
       const std::string path = bin_ + "/" + name;
-      CoreTest::TempFolder::Write(
+      ZovTest::TempFolder::Write(
           path,
           std::string("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"") + bin_ + "/" + name +
               ".args.tmp\"\nmv \"" + bin_ + "/" + name + ".args.tmp\" \"" + bin_ + "/" + name + ".args\"\n" +
@@ -170,8 +170,8 @@ class SystemFixture : public ::testing::Test {
   }
   static ViewPoint Centre(const ViewRect& r) { return ViewPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 
-  ProcessorTest::SettingsFolder settings_;
-  CoreTest::TempFolder temp_;
+  ZovTest::SettingsFolder settings_;
+  ZovTest::TempFolder temp_;
   std::string bin_ = temp_ / "bin";
   std::string desktop_ = temp_ / "Desktop";
   std::string config_ = std::getenv("XDG_CONFIG_HOME");
@@ -179,7 +179,7 @@ class SystemFixture : public ::testing::Test {
   ScopedEnv data_{"XDG_DATA_HOME", temp_ / "data"};
   ScopedEnv display_{"DISPLAY", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ":97"};
   FixedHost host_;
-  ProcessorTest::PluginPtr plugin_ = ProcessorTest::MakePlugin(48000, 512);
+  ZovTest::PluginPtr plugin_ = ZovTest::MakePlugin(48000, 512);
   AnalyserProcessor* processor_ = nullptr;
   ColorScheme scheme_ = ColorSchemeAt(0);
   ColorScheme* schemePointer_ = &scheme_;
@@ -293,15 +293,15 @@ TEST_F(SystemFixture, PresetPathButtonsRunTheirProgramsWithPlainArguments) {
   auto* listener = new Listener();
   frame_->addView(listener);
   const std::string chosen = temp_ / "My Presets";
-  CoreTest::TempFolder::Write(bin_ + "/answer", chosen + "\n");
-  CoreTest::TempFolder::Write(bin_ + "/code", "0");
+  ZovTest::TempFolder::Write(bin_ + "/answer", chosen + "\n");
+  ZovTest::TempFolder::Write(bin_ + "/code", "0");
   EXPECT_EQ(press(v, Centre(v->selectButtonRect())), 1);
   EXPECT_EQ(argsOf("zenity"), (std::vector<std::string>{"--file-selection", "--directory", "--title=Select a folder",
                                                         "--filename=" + folder}));
   EXPECT_EQ(GetContentLocation(), chosen + "/");
   EXPECT_EQ(listener->folderChanges, 1);
 
-  CoreTest::TempFolder::Write(bin_ + "/code", "1");  // cancelled
+  ZovTest::TempFolder::Write(bin_ + "/code", "1");  // cancelled
   press(v, Centre(v->selectButtonRect()));
   argsOf("zenity");
   EXPECT_EQ(GetContentLocation(), chosen + "/");
@@ -315,8 +315,8 @@ TEST_F(SystemFixture, PresetPathButtonsRunTheirProgramsWithPlainArguments) {
 
 TEST_F(SystemFixture, PresetPathButtonHighlightFadesOver26Drawings) {
   CContentLocationView* v = page_->contentLocationView();
-  CoreTest::TempFolder::Write(bin_ + "/answer", "");
-  CoreTest::TempFolder::Write(bin_ + "/code", "1");
+  ZovTest::TempFolder::Write(bin_ + "/answer", "");
+  ZovTest::TempFolder::Write(bin_ + "/code", "1");
   press(v, Centre(v->selectButtonRect()));
   argsOf("zenity");
   CDrawContext* c = frame_->makeDrawContext();

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "core/Shell.h"
-#include "core/tests/support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include "platform/MessageBox.h"
 
 namespace {
 
 using Core::CAsyncMessageBox;
-using CoreTest::TempFolder;
+using ZovTest::TempFolder;
 
 // A zenity stand-in on PATH that exits with $ZOV_FAKE_EXIT after
 // $ZOV_FAKE_SLEEP seconds, and a display for it.

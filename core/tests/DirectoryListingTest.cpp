@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/tests/support/LongPath.h"
-#include "core/tests/support/TempFolder.h"
+#include "testing/LongPath.h"
+#include "testing/TempFolder.h"
 
 namespace {
 
-using CoreTest::TempFolder;
+using ZovTest::TempFolder;
 
 std::vector<std::string> All(Core::DirectoryListing& listing) {
   std::vector<std::string> names;
@@ -77,7 +77,7 @@ TEST(DirectoryListing, FoldersOfAnyLengthTheSystemAcceptsAreListed) {
   for (const size_t length :
        {size_t(200), size_t(257), size_t(258), size_t(259), size_t(328), size_t(1100), size_t(2100), size_t(4080)}) {
     SCOPED_TRACE(length);
-    const std::string folder = CoreTest::MakeLongFolder(t.path(), length);
+    const std::string folder = ZovTest::MakeLongFolder(t.path(), length);
     ASSERT_EQ(folder.size(), length);
     TempFolder::Write(folder + "/a.fxPreset", "x");
     ASSERT_EQ(mkdir((folder + "/Bass").c_str(), 0755), 0);

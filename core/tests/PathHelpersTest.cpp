@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/tests/support/LongPath.h"
-#include "core/tests/support/TempFolder.h"
+#include "testing/LongPath.h"
+#include "testing/TempFolder.h"
 
 namespace {
 
-using CoreTest::TempFolder;
+using ZovTest::TempFolder;
 
 struct SplitCase {
   const char* path;
@@ -121,7 +121,7 @@ TEST(Files, LongPathsAreNeverCut) {
   TempFolder t;
   for (const size_t length : {size_t(258), size_t(1100), size_t(2100), size_t(4000)}) {
     SCOPED_TRACE(length);
-    const std::string made = CoreTest::MakeLongFolder(t.path() + "/made", length);
+    const std::string made = ZovTest::MakeLongFolder(t.path() + "/made", length);
     std::filesystem::remove_all(t / "made");  // only its name is kept
     Core::CreateDirectoryPath((made + "/preset.fxPreset").c_str());
     EXPECT_TRUE(std::filesystem::is_directory(made));

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/tests/support/TempFolder.h"
+#include "testing/TempFolder.h"
 
 namespace {
 
-using CoreTest::TempFolder;
+using ZovTest::TempFolder;
 
 // The key (and value) writer k stores in its step i: "p3_12". Appended
 // piece by piece: g++ 12 at -O3 misreads the prefix form ("p" + ...) as an

@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/tests/support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalWait.h"
 #include "platform/Process.h"
 
 namespace {
 
-using CoreTest::TempFolder;
+using ZovTest::TempFolder;
 using namespace std::chrono_literals;
 
 // Sets environment variables for one test and restores them afterwards.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "plugin_framework/FileFormat.h"
+#include "testing/TempFolder.h"
 
 namespace {
 
@@ -18,17 +19,9 @@ using Framework::CFileFormat;
 
 class FileFormat : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zov_file_format_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::remove((folder_ + "/a.bin").c_str());
-    std::remove((folder_ + "/empty.bin").c_str());
-    rmdir(folder_.c_str());
-  }
-  std::string folder_;
+  void SetUp() override { ASSERT_FALSE(folder_.empty()); }
+  ZovTest::TempFolder temp_{"zov-file-format"};
+  const std::string folder_ = temp_.path();
 };
 
 TEST_F(FileFormat, SaveReplacesAndLoadReadsBack) {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "core/tests/support/TempFolder.h"
+#include "testing/TempFolder.h"
 
 namespace {
 
-using CoreTest::TempFolder;
 using Update::kFallbackDownloadName;
+using ZovTest::TempFolder;
 
 TEST(SafeDownloadName, KeepsPlainNamesAndReplacesEverythingElse) {
   const std::string fallback = kFallbackDownloadName;

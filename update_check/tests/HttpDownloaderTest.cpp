@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/tests/support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include "update_check/tests/HangingResolver.h"
 #include "update_check/tests/LoopbackServer.h"
 
@@ -398,7 +398,7 @@ TEST_F(Loopback, AHangingNameLookupIsAbandonedOnAbortOrTimeOut) {
 }
 
 struct Files : Loopback {
-  CoreTest::TempFolder t;
+  ZovTest::TempFolder t;
   std::vector<std::string> Entries() {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(t.path())) names.push_back(e.path().filename());
@@ -411,12 +411,12 @@ TEST_F(Files, StreamsTheBodyIntoTheFileAndKeepsWhatExists) {
   std::string body(300 * 1024, 0);
   for (size_t i = 0; i < body.size(); ++i) body[i] = char(i * 7 + i / 251);
   server.setScripts({{Send(Reply(200, body))}});
-  CoreTest::TempFolder::Write(t / "Setup.exe", "mine");
+  ZovTest::TempFolder::Write(t / "Setup.exe", "mine");
   const std::string target = t / "Setup.exe";
   ASSERT_EQ(d.getToFile("127.0.0.1", server.port(), "%s", target.c_str(), nullptr, nullptr, "files/Setup.exe"), 0);
   EXPECT_EQ(d.lastFilePath(), t / "Setup (1).exe");
-  EXPECT_EQ(CoreTest::TempFolder::Read(t / "Setup (1).exe"), body);
-  EXPECT_EQ(CoreTest::TempFolder::Read(t / "Setup.exe"), "mine");
+  EXPECT_EQ(ZovTest::TempFolder::Read(t / "Setup (1).exe"), body);
+  EXPECT_EQ(ZovTest::TempFolder::Read(t / "Setup.exe"), "mine");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"Setup (1).exe", "Setup.exe"}));
   struct stat st {};
   ASSERT_EQ(stat((t / "Setup (1).exe").c_str(), &st), 0);
@@ -468,7 +468,7 @@ struct Tls : ::testing::Test {
     requests = s.requests();
     return f;
   }
-  CoreTest::TempFolder t;
+  ZovTest::TempFolder t;
   TestCertificates certificates;
   std::vector<std::string> requests;
 };

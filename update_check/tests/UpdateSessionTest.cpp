@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/ProductSettings.h"
-#include "core/tests/support/LongPath.h"
-#include "core/tests/support/TempFolder.h"
+#include "testing/LongPath.h"
+#include "testing/TempFolder.h"
 #include "platform/MessageBox.h"
 #include "update_check/DownloadFile.h"
 #include "update_check/tests/HangingResolver.h"
@@ -27,8 +27,8 @@
 namespace {
 
 using namespace UpdateTest;
-using CoreTest::TempFolder;
 using Update::UpdateSession;
+using ZovTest::TempFolder;
 
 constexpr int64_t kNow = 1800000000;  // the fake clock's "now"
 
@@ -295,8 +295,8 @@ TEST_F(SessionTest, YesDownloadsTheFileToTheDesktop) {
 // Desktop and cache folders of any length the system accepts take the
 // download and the cached product page.
 TEST_F(SessionTest, LongDesktopAndCacheFoldersTakeTheFiles) {
-  const std::string desktop = CoreTest::MakeLongFolder(t / "desk", 2100);
-  const std::string cache = CoreTest::MakeLongFolder(t / "cachehome", 2100);
+  const std::string desktop = ZovTest::MakeLongFolder(t / "desk", 2100);
+  const std::string cache = ZovTest::MakeLongFolder(t / "cachehome", 2100);
   TempFolder::Write(t / "config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + desktop + "\"\n");
   setenv("XDG_CACHE_HOME", cache.c_str(), 1);
   server.setScripts({{Send(Offer("127.0.0.1/files/Setup.exe", "long/page"))}, {Send(Reply(200, "file bytes"))}});

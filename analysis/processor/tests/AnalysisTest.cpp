@@ -11,11 +11,11 @@
 
 #include "analysis/editor_model/WindowlessEditor.h"
 #include "analysis/processor/AnalyserProcessor.h"
-#include "analysis/processor/tests/ProcessorFixture.h"
+#include "testing/ProcessorFixture.h"
 #include "core/DataStore.h"
 #include "core/VectorOps.h"
 
-using namespace ProcessorTest;
+using namespace ZovTest;
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "analysis/editor_model/WindowlessEditor.h"
 #include "analysis/processor/AnalyserProcessor.h"
-#include "analysis/processor/tests/ProcessorFixture.h"
+#include "testing/ProcessorFixture.h"
 
-using namespace ProcessorTest;
+using namespace ZovTest;
 
 namespace {
 

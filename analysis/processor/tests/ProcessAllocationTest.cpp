@@ -8,11 +8,11 @@
 
 #include "analysis/editor_model/WindowlessEditor.h"
 #include "analysis/processor/AnalyserProcessor.h"
-#include "analysis/processor/tests/ProcessorFixture.h"
+#include "testing/ProcessorFixture.h"
 #include "core/VectorOps.h"
 #include "testing/AllocationCounter.h"
 
-using namespace ProcessorTest;
+using namespace ZovTest;
 
 TEST(ProcessAllocation, NoAllocationOnTheAudioThread) {
   // The counter sees what it is meant to see.

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "analysis/processor/AnalyserProcessor.h"
-#include "analysis/processor/tests/ProcessorFixture.h"
+#include "testing/ProcessorFixture.h"
 #include "core/DataStore.h"
 #include "core/String.h"
 
-using namespace ProcessorTest;
+using namespace ZovTest;
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/processor/tests/ProcessorFixture.h"
+#include "testing/ProcessorFixture.h"
 #include "core/DataStore.h"
 #include "plugin_framework/PluginParameter.h"
 
-using namespace ProcessorTest;
+using namespace ZovTest;
 
 namespace {
 

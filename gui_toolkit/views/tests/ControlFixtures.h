@@ -16,7 +16,7 @@
 #include "gui_toolkit/views/NativeControls.h"
 #include "gui_toolkit/views/NullPlatformFrame.h"
 #include "gui_toolkit/views/OptionMenu.h"
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/ViewFixtures.h"
 
 namespace ZovTest {
 

@@ -18,7 +18,8 @@
 
 #include "gui_toolkit/views/DialogHost.h"
 #include "gui_toolkit/views/DialogViews.h"
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/TempFolder.h"
+#include "testing/ViewFixtures.h"
 
 #ifndef ZOV_VIEWS_OUTPUT_DIR
 #define ZOV_VIEWS_OUTPUT_DIR "."
@@ -29,20 +30,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+class TempDir : public ZovTest::TempFolder {
  public:
-  TempDir() {
-    char pattern[] = "/tmp/zov-dialogs-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  TempDir() : TempFolder("zov-dialogs") {}
   void file(const std::string& name) const { std::ofstream(*this / name) << "x"; }
   void folder(const std::string& name) const { fs::create_directories(*this / name); }
-
- private:
-  std::string path_;
 };
 
 std::vector<std::string> Shown(const std::vector<CDialogList::Row>& rows) {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "gui_toolkit/views/NullPlatformFrame.h"
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/ViewFixtures.h"
 #include "plugin_framework/IdleList.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tests/support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include "gui_toolkit/views/Frame.h"
 #include "platform/ModalWait.h"
 
@@ -248,13 +248,13 @@ class Env {
 };
 
 void MakeProgram(const std::string& path, const std::string& answer) {
-  CoreTest::TempFolder::Write(
+  ZovTest::TempFolder::Write(
       path, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$ZOV_FAKE_LOG\"\nprintf '" + answer + "\\n'\n");
   chmod(path.c_str(), 0755);
 }
 
 TEST(DefaultFileDialogRunner, ZenityFirstThenKdialogThenNothing) {
-  CoreTest::TempFolder t;
+  ZovTest::TempFolder t;
   Env env;
   env.set("PATH", t.path().c_str());
   env.set("DISPLAY", ":99");
@@ -268,17 +268,17 @@ TEST(DefaultFileDialogRunner, ZenityFirstThenKdialogThenNothing) {
   MakeProgram(t / "kdialog", "/from/kdialog");
   ASSERT_EQ(s.run(kFileSelectorOpen), 1);
   EXPECT_EQ(s.getSelectedFiles(files), (std::vector<std::string>{"/from/kdialog"}));
-  EXPECT_EQ(CoreTest::TempFolder::Read(t / "log"), t / "kdialog\n--title\nT\n--getopenfilename\n");
+  EXPECT_EQ(ZovTest::TempFolder::Read(t / "log"), t / "kdialog\n--title\nT\n--getopenfilename\n");
 
   MakeProgram(t / "zenity", "/from/zenity");
   ASSERT_EQ(s.run(kFileSelectorOpen), 1);
   EXPECT_EQ(s.getSelectedFiles(files), (std::vector<std::string>{"/from/zenity"}));
-  EXPECT_EQ(CoreTest::TempFolder::Read(t / "log"), t / "zenity\n--file-selection\n--title=T\n");
+  EXPECT_EQ(ZovTest::TempFolder::Read(t / "log"), t / "zenity\n--file-selection\n--title=T\n");
 
   // The GUI thread's windows are serviced while the dialog runs.
   int serviced = 0;
   Platform::SetModalWaitService([&] { ++serviced; });
-  CoreTest::TempFolder::Write(t / "zenity", "#!/bin/sh\n/bin/sleep 0.2\necho /slow\n");
+  ZovTest::TempFolder::Write(t / "zenity", "#!/bin/sh\n/bin/sleep 0.2\necho /slow\n");
   EXPECT_EQ(s.run(kFileSelectorOpen), 1);
   Platform::SetModalWaitService(nullptr);
   EXPECT_GE(serviced, 3);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gui_toolkit/views/NullPlatformFrame.h"
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/ViewFixtures.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "gui_toolkit/views/NullPlatformFrame.h"
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/ViewFixtures.h"
 
 #ifndef ZOV_VIEWS_OUTPUT_DIR
 #define ZOV_VIEWS_OUTPUT_DIR "."

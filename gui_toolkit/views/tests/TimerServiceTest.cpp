@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/ViewFixtures.h"
 
 namespace {
 

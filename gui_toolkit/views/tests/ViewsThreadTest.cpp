@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gui_toolkit/views/NullPlatformFrame.h"
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/ViewFixtures.h"
 #include "plugin_framework/IdleList.h"
 
 namespace {

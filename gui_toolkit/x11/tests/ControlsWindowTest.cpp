@@ -20,7 +20,7 @@
 #include "gui_toolkit/views/OptionMenu.h"
 #include "gui_toolkit/views/TextEdit.h"
 #include "gui_toolkit/views/EditorBase.h"
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/ViewFixtures.h"
 #include "gui_toolkit/x11/X11PlatformFrame.h"
 #include "gui_toolkit/x11/X11PopupMenu.h"
 #include "plugin_framework/WindowEvents.h"

@@ -20,7 +20,7 @@
 
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/EditorBase.h"
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/ViewFixtures.h"
 #include "gui_toolkit/x11/X11Connection.h"
 #include "gui_toolkit/x11/X11PlatformFrame.h"
 #include "platform/ModalWait.h"

@@ -10,7 +10,7 @@
 #include "plugin_framework/ParameterProperty.h"
 #include "plugin_framework/stub/StubPlugin.h"
 #include "tools/aax_host/AaxHost.h"
-#include "host_adapters/aax/tests/InProcessEntries.h"
+#include "testing/InProcessEntries.h"
 
 using AaxHost::Catalogue;
 using AaxHost::ComponentRecord;
@@ -53,7 +53,7 @@ class AaxAdapterTest : public ::testing::Test {
 
   AAX_Result describe(const AaxHost::CollectionBehaviour& behaviour = {}) {
     std::string error;
-    module_ = AaxHost::Module::fromEntryPoints(InProcessEntries(), error);
+    module_ = AaxHost::Module::fromEntryPoints(ZovTest::InProcessEntries(), error);
     EXPECT_TRUE(module_) << error;
     catalogue_ = Catalogue();
     return module_->describe(catalogue_, behaviour);

@@ -8,7 +8,7 @@
 
 #include "plugin_framework/PluginDescription.h"
 #include "tools/aax_host/AaxHost.h"
-#include "host_adapters/aax/tests/InProcessEntries.h"
+#include "testing/InProcessEntries.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(AaxFailure, AnInstanceWhosePluginCannotBeCreatedAnswersAnError) {
   for (const Case& c : cases) {
     gFailure = Failure::kNone;
     std::string error;
-    auto module = AaxHost::Module::fromEntryPoints(InProcessEntries(), error);
+    auto module = AaxHost::Module::fromEntryPoints(ZovTest::InProcessEntries(), error);
     ASSERT_TRUE(module) << error;
     AaxHost::Catalogue catalogue;
     ASSERT_EQ(module->describe(catalogue), AAX_SUCCESS);
@@ -79,7 +79,7 @@ TEST(AaxFailure, AnInstanceWhosePluginCannotBeCreatedAnswersAnError) {
 TEST(AaxFailure, ADescriptionFunctionThatThrowsGivesAnErrorResult) {
   gFailure = Failure::kThrowingDescription;
   std::string error;
-  auto module = AaxHost::Module::fromEntryPoints(InProcessEntries(), error);
+  auto module = AaxHost::Module::fromEntryPoints(ZovTest::InProcessEntries(), error);
   ASSERT_TRUE(module) << error;
   AaxHost::Catalogue catalogue;
   EXPECT_EQ(module->describe(catalogue), AAX_ERROR_UNKNOWN_EXCEPTION);

@@ -8,7 +8,7 @@
 
 #include "plugin_framework/stub/StubPlugin.h"
 #include "tools/aax_host/AaxHost.h"
-#include "host_adapters/aax/tests/InProcessEntries.h"
+#include "testing/InProcessEntries.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ TEST(AaxThreads, ProcessingRunsBesideParameterAndStateCalls) {
   config.withParameters = true;
   ZovStub::Configure(config);
   std::string error;
-  auto module = AaxHost::Module::fromEntryPoints(InProcessEntries(), error);
+  auto module = AaxHost::Module::fromEntryPoints(ZovTest::InProcessEntries(), error);
   ASSERT_TRUE(module) << error;
   AaxHost::Catalogue catalogue;
   ASSERT_EQ(module->describe(catalogue), AAX_SUCCESS);

@@ -28,8 +28,8 @@
 #include "analyser_ui/PresetBrowser.h"
 #include "analyser_ui/Switch.h"
 #include "analysis/processor/AnalyserParameters.h"
-#include "analysis/processor/tests/ProcessorFixture.h"
-#include "core/tests/support/TempFolder.h"
+#include "testing/ProcessorFixture.h"
+#include "testing/TempFolder.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/NativeMenuModel.h"
 #include "gui_toolkit/views/ViewContainer.h"
@@ -76,7 +76,7 @@ const char* const kPageNames[] = {"Ruriz", "Spectrum"};
 // At the host's sample rate: the spectrum marker's value follows it.
 Editor ReadEditor(double rate) {
   Editor e;
-  ProcessorTest::PluginPtr plugin = ProcessorTest::MakePlugin(rate, 512);
+  ZovTest::PluginPtr plugin = ZovTest::MakePlugin(rate, 512);
   auto* editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
   if (editor == nullptr) return e;
   editor->open(nullptr);
@@ -238,10 +238,10 @@ TEST_P(ParametersInOurHosts, EveryMoveReachesTheHostAsItselfAndPresetsAndDefault
   if (!std::filesystem::exists(format.module)) GTEST_SKIP() << "analyser module not built";
   setenv("ZOV_NO_UPDATE_CHECK", "1", 1);
   // The host's settings and preset folder, which the editor read here shares.
-  CoreTest::TempFolder folder;
+  ZovTest::TempFolder folder;
   std::filesystem::create_directories(folder.path() + "/RIZEVODER");
-  CoreTest::TempFolder::Write(folder.path() + "/RIZEVODER/ZOV Azido.conf",
-                              "THREADING=FALSE\nContentLocation=" + folder.path() + "/presets/\n");
+  ZovTest::TempFolder::Write(folder.path() + "/RIZEVODER/ZOV Azido.conf",
+                             "THREADING=FALSE\nContentLocation=" + folder.path() + "/presets/\n");
   const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
   const std::string restoreConfig = oldConfig != nullptr ? oldConfig : "";
   setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
@@ -488,8 +488,8 @@ TEST_P(ParametersInOurHosts, EveryMoveReachesTheHostAsItselfAndPresetsAndDefault
     ASSERT_LE(size_t(size) + 8, bytes.size());
     bytes = std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 8 + size);
   }
-  ProcessorTest::SettingsFolder settings;
-  ProcessorTest::PluginPtr restored = ProcessorTest::MakePlugin(format.rate, 512);
+  ZovTest::SettingsFolder settings;
+  ZovTest::PluginPtr restored = ZovTest::MakePlugin(format.rate, 512);
   restored->setState(bytes.data(), int32_t(bytes.size()));
   for (int32_t i :
        {kParamMeteringMode, kParamRmsLength, kParamChannelMode, kParamSyncBeatTime, kParamSyncPitch,

@@ -21,8 +21,8 @@
 #include "analyser_ui/Goniometer.h"
 #include "analyser_ui/LevelMeter.h"
 #include "analyser_ui/Spectrum.h"
-#include "analysis/processor/tests/ProcessorFixture.h"
-#include "core/tests/support/TempFolder.h"
+#include "testing/ProcessorFixture.h"
+#include "testing/TempFolder.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
 #include "tools/host/HostAudio.h"
@@ -47,8 +47,8 @@ struct Layout {
 };
 
 Layout ReadLayout() {
-  ProcessorTest::SettingsFolder settings;
-  ProcessorTest::PluginPtr plugin = ProcessorTest::MakePlugin(44100.0, 512);
+  ZovTest::SettingsFolder settings;
+  ZovTest::PluginPtr plugin = ZovTest::MakePlugin(44100.0, 512);
   auto* editor = dynamic_cast<AnalyserEditor*>(plugin->getEditor());
   Layout l;
   if (editor == nullptr) return l;
@@ -141,7 +141,7 @@ TEST_P(PageButtonClicks, EveryPageIsReachedByClickingItsButton) {
   std::filesystem::remove(dir + "/" + format.name + "-opened.png");
   const std::string log = dir + "/" + format.name + "-host.log";
   // The host's settings (threading, presets) in a folder of the test's own.
-  CoreTest::TempFolder settings;
+  ZovTest::TempFolder settings;
   Child host;
   std::vector<std::string> args{format.host};
   if (format.host == ZOV_HOST_EXE) args.insert(args.end(), {"--seconds", "0.2"});
@@ -202,7 +202,7 @@ TEST(OurHostsEditor, PlaysTheInputFile) {
   ASSERT_TRUE(meter.left < 37 && 110 < meter.right && meter.top < 257 && 257 < meter.bottom);
   auto lit = [](const WindowImage& i, int x) { return Count(i, Box{x - 1, 255, x + 2, 260}).light > 300; };
 
-  CoreTest::TempFolder folder;
+  ZovTest::TempFolder folder;
   const double rate = 48000.0;
   ZovHost::Channels left(2, std::vector<float>(size_t(rate)));
   for (size_t i = 0; i < left[0].size(); ++i)

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <random>
 
-#include "core/tests/support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include "testing/RunCommand.h"
 #include "tools/host/HostAudio.h"
 #include "tools/host/HostedPlugin.h"
@@ -280,8 +280,8 @@ TEST(Vst3Host, CommandLinesANewcomerTypes) {
     EXPECT_NE(line.find("(default: "), std::string::npos) << line;
   }
 
-  CoreTest::TempFolder folder;
-  CoreTest::TempFolder::Write(folder / "notes.txt", "not audio at all\n");
+  ZovTest::TempFolder folder;
+  ZovTest::TempFolder::Write(folder / "notes.txt", "not audio at all\n");
   std::string error;
   ASSERT_TRUE(writeAudioFile(folder / "tone.wav", makeTestSignal(2, 4410, 44100.0), 44100.0, error)) << error;
   const std::string stub = ZovTest::Quoted(BundlePath("ZOV Stub"));
@@ -317,7 +317,7 @@ TEST(Vst3Host, CommandLinesANewcomerTypes) {
 // scripts/demo FILE refuses a missing file or a directory in one line
 // before it installs, builds or lists anything.
 TEST(Vst3Host, DemoChecksItsFileFirst) {
-  CoreTest::TempFolder folder;
+  ZovTest::TempFolder folder;
   const std::string demo = ZovTest::Quoted(std::string(ZOV_SOURCE_DIR) + "/scripts/demo");
   const struct {
     std::string file;

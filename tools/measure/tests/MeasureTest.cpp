@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/processor/tests/ProcessorFixture.h"
-#include "core/tests/support/TempFolder.h"
+#include "testing/ProcessorFixture.h"
+#include "testing/TempFolder.h"
 #include "testing/RunCommand.h"
 #include "tools/measure/Measure.h"
 
@@ -33,7 +33,7 @@ std::vector<float> Scaled(std::vector<float> v, float factor) {
 }
 
 Measurement MeasureSignal(const Channels& signal, const ZovMeasure::Settings& settings = {}) {
-  ProcessorTest::SettingsFolder folder;
+  ZovTest::SettingsFolder folder;
   Measurement m;
   std::string error;
   EXPECT_TRUE(ZovMeasure::Measure(signal, kRate, settings, m, error)) << error;
@@ -133,12 +133,12 @@ TEST(MeasureTest, MarkersAndSystemPage) {
 // A mono file feeds both inputs; --seconds keeps its start; what is no
 // audio file is refused.
 TEST(MeasureTest, AudioFiles) {
-  CoreTest::TempFolder folder;
+  ZovTest::TempFolder folder;
   const std::string mono = folder / "mono.wav";
   std::string error;
   ASSERT_TRUE(ZovHost::writeAudioFile(mono, {Sine(1000.0, 0.5, 2.0)}, kRate, error)) << error;
   const std::string junk = folder / "junk.wav";
-  CoreTest::TempFolder::Write(junk, "RIFF, but nothing like a wave file");
+  ZovTest::TempFolder::Write(junk, "RIFF, but nothing like a wave file");
 
   Channels audio;
   double rate = 0.0;
@@ -180,7 +180,7 @@ TEST(MeasureTest, UnusableInputIsRefused) {
       {"rate absurd", {std::vector<float>(4800, 0.1f)}, 1e9, 120.0},
       {"tempo 0", {std::vector<float>(4800, 0.1f)}, kRate, 0.0},
   };
-  ProcessorTest::SettingsFolder folder;
+  ZovTest::SettingsFolder folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ZovMeasure::Settings settings;
@@ -206,7 +206,7 @@ TEST(MeasureProgram, HelpAndBadCommandLines) {
     const std::string line = help.output.substr(at, help.output.find('\n', at) - at);
     EXPECT_NE(line.find("(default: "), std::string::npos) << line;
   }
-  CoreTest::TempFolder folder;
+  ZovTest::TempFolder folder;
   const struct {
     std::string args;
     int status;

@@ -11,9 +11,9 @@
 #include "analyser_ui/ScopeView.h"
 #include "analyser_ui/Spectrum.h"
 #include "analysis/processor/AnalyserParameters.h"
-#include "core/tests/support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include "gui_toolkit/views/Frame.h"
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/ViewFixtures.h"
 #include "tools/pictures/Pictures.h"
 
 namespace {
@@ -73,7 +73,7 @@ long Blueness(Gui::CFrame& frame, int x0, int y0, int x1, int y1) {
 
 TEST(Pictures, EveryPageIsDrawnWithItsButtonLitAndLiveDisplays) {
   setenv("ZOV_NO_UPDATE_CHECK", "1", 1);
-  CoreTest::TempFolder folder;
+  ZovTest::TempFolder folder;
   ZovPictures::Options options;
   options.secondsPerPage = 0.4;
   options.realTime = false;
@@ -116,7 +116,7 @@ TEST(Pictures, EveryPageIsDrawnWithItsButtonLitAndLiveDisplays) {
 // 120 bpm and 250 ms steps put them on a 5000 ms picture.
 TEST(Pictures, RurizMarkersShowAtTheTransientsAndTheEss) {
   setenv("ZOV_NO_UPDATE_CHECK", "1", 1);
-  CoreTest::TempFolder folder;
+  ZovTest::TempFolder folder;
   const ZovPictures::Signal signal = ZovPictures::MakeRurizMarkerSignal(4.0, 48000.0);
   struct Seen {
     int clicks = 0, clicksWithBand = 0, bandStarts = 0, bandStartsAtClicks = 0;
@@ -230,7 +230,7 @@ TEST(Pictures, RurizMarkersShowAtTheTransientsAndTheEss) {
 // mode (8 and 128 bands) the tallest bar is the band that holds 100 Hz.
 TEST(Pictures, SpectrumPeakSitsAtTheStrongestTone) {
   setenv("ZOV_NO_UPDATE_CHECK", "1", 1);
-  CoreTest::TempFolder folder;
+  ZovTest::TempFolder folder;
   const double rate = 48000.0;
   const std::vector<ZovPictures::Shot> all = ZovPictures::SpectrumShots(rate);
   const std::vector<ZovPictures::Shot> shots(all.begin(), all.begin() + 3);  // line, 8 and 128 bands

@@ -1,18 +1,20 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with
-// everything in it when the test ends.
+// A fresh folder under the system's temporary folder ($TMPDIR when it is an
+// absolute path, else /tmp), removed with everything in it when it goes; an
+// empty path when none could be made.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-namespace CoreTest {
+namespace ZovTest {
 
 class TempFolder {
  public:
-  TempFolder() {
+  // prefix: the start of the folder's name.
+  explicit TempFolder(const char* prefix = "zov-test") {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zov-core-XXXXXX";
+    std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/" + prefix + "-XXXXXX";
     if (mkdtemp(pattern.data())) path_ = pattern;
   }
   ~TempFolder() {
@@ -37,4 +39,4 @@ class TempFolder {
   std::string path_;
 };
 
-}  // namespace CoreTest
+}  // namespace ZovTest

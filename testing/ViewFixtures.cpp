@@ -1,4 +1,4 @@
-#include "gui_toolkit/views/tests/ViewFixtures.h"
+#include "testing/ViewFixtures.h"
 
 #include <cstdio>
 #include <cstring>

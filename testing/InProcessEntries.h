@@ -1,7 +1,10 @@
-// The ACF entry points of the AAX adapter linked into the test itself.
 #pragma once
+// The ACF entry points of the AAX adapter linked into the program itself (a
+// test or a benchmark).
 
 #include "tools/aax_host/AaxHost.h"
+
+namespace ZovTest {
 
 inline AaxHost::EntryPoints InProcessEntries() {
   AaxHost::EntryPoints e;
@@ -14,3 +17,5 @@ inline AaxHost::EntryPoints InProcessEntries() {
   e.getSDKVersion = &ACFGetSDKVersion;
   return e;
 }
+
+}  // namespace ZovTest

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/tests/support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include "plugin_framework/PluginDescription.h"
 #include "plugin_framework/PluginInterfaces.h"
 
-namespace ProcessorTest {
+namespace ZovTest {
 
 // Points $XDG_CONFIG_HOME at a temporary folder for the test's life and
 // optionally stores a "THREADING" value there first.
@@ -38,12 +38,12 @@ class SettingsFolder {
   std::string file() const { return folder_ / "RIZEVODER/ZOV Azido.conf"; }
   void writeThreading(const std::string& value) {
     std::filesystem::create_directories(folder_ / "RIZEVODER");
-    CoreTest::TempFolder::Write(file(), "THREADING=" + value + "\n");
+    ZovTest::TempFolder::Write(file(), "THREADING=" + value + "\n");
   }
-  std::string content() const { return CoreTest::TempFolder::Read(file()); }
+  std::string content() const { return ZovTest::TempFolder::Read(file()); }
 
  private:
-  CoreTest::TempFolder folder_;
+  ZovTest::TempFolder folder_;
   std::string old_;
   bool hadOld_ = false;
 };
@@ -115,4 +115,4 @@ inline bool AudioLoop(Framework::IPluginBase& plugin, std::atomic<bool>& stop, s
   return true;
 }
 
-}  // namespace ProcessorTest
+}  // namespace ZovTest

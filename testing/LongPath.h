@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace CoreTest {
+namespace ZovTest {
 
 // Makes (with every folder on the way) and returns a folder below base whose
 // path, without a trailing '/', is exactly length bytes long. length must be
@@ -24,4 +24,4 @@ inline std::string MakeLongFolder(const std::string& base, size_t length) {
   return path;
 }
 
-}  // namespace CoreTest
+}  // namespace ZovTest
