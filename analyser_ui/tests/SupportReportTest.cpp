@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "testing/LongPath.h"
+#include "testing/TempFolder.h"
 
 namespace {
 
