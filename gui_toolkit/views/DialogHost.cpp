@@ -54,7 +54,7 @@ struct CDialogHost::Request {
   uint64_t ticket = 0;
   Platform::MessageBoxRequest message;
   Platform::MessageBoxDone messageDone;
-  FileChooserSpec file;
+  FileChooserSetup file;
   FileDialogRequest programs;
   FileDone fileDone;
   std::string title, text, initial;
@@ -105,10 +105,10 @@ uint64_t CDialogHost::presentMessageBox(const Platform::MessageBoxRequest& reque
   return enqueue(std::move(r));
 }
 
-uint64_t CDialogHost::chooseFile(const FileChooserSpec& spec, const FileDialogRequest& programs, FileDone done) {
+uint64_t CDialogHost::chooseFile(const FileChooserSetup& setup, const FileDialogRequest& programs, FileDone done) {
   auto r = std::make_unique<Request>();
   r->kind = Request::Kind::kFile;
-  r->file = spec;
+  r->file = setup;
   r->programs = programs;
   r->fileDone = std::move(done);
   return enqueue(std::move(r));

@@ -64,10 +64,10 @@ class CDialogHost final : public Platform::IDialogPresenter {
   uint64_t presentMessageBox(const Platform::MessageBoxRequest& request, Platform::MessageBoxDone done) override;
   void dismiss(uint64_t ticket) override;
 
-  // A file or folder chooser: ours from spec, or the programs' argument
+  // A file or folder chooser: ours from setup, or the programs' argument
   // vectors. done gets the chosen path, empty when nothing was chosen.
   using FileDone = std::function<void(const std::string& path)>;
-  uint64_t chooseFile(const FileChooserSpec& spec, const FileDialogRequest& programs, FileDone done);
+  uint64_t chooseFile(const FileChooserSetup& setup, const FileDialogRequest& programs, FileDone done);
   // A one-line question; done gets whether OK was chosen and the text.
   using TextDone = std::function<void(bool ok, const std::string& text)>;
   uint64_t askText(const std::string& title, const std::string& text, const std::string& initial, TextDone done);

@@ -859,7 +859,7 @@ void CTextPromptView::cancel() {
 
 // ---------------------------------------------------------------- file chooser
 
-std::vector<CDialogList::Row> ListFolderForChooser(const std::string& folder, FileChooserSpec::Mode mode,
+std::vector<CDialogList::Row> ListFolderForChooser(const std::string& folder, FileChooserSetup::Mode mode,
                                                    const FileType* type, bool& error) {
   error = false;
   std::vector<CDialogList::Row> folders, files;
@@ -879,7 +879,7 @@ std::vector<CDialogList::Row> ListFolderForChooser(const std::string& folder, Fi
     if (it->is_directory(e)) {
       row.kind = CDialogList::RowKind::kFolder;
       folders.push_back(std::move(row));
-    } else if (mode != FileChooserSpec::Mode::kFolder && it->is_regular_file(e) && Matches(name, type)) {
+    } else if (mode != FileChooserSetup::Mode::kFolder && it->is_regular_file(e) && Matches(name, type)) {
       files.push_back(std::move(row));
     } else {
       continue;
@@ -907,14 +907,14 @@ std::string ResolveChooserPath(const std::string& folder, const std::string& typ
   return s.empty() ? "/" : s;
 }
 
-CFileChooserView::CFileChooserView(const ViewRect& frameRect, FileChooserSpec spec)
-    : CDialogView(frameRect, 680, 500, spec.title), spec_(std::move(spec)) {
+CFileChooserView::CFileChooserView(const ViewRect& frameRect, FileChooserSetup setup)
+    : CDialogView(frameRect, 680, 500, setup.title), setup_(std::move(setup)) {
   if (title_.empty())
-    title_ = spec_.mode == FileChooserSpec::Mode::kFolder ? "Select a folder"
-             : spec_.mode == FileChooserSpec::Mode::kSave ? "Save"
-                                                          : "Open";
-  const bool folderMode = spec_.mode == FileChooserSpec::Mode::kFolder;
-  const bool withTypes = !folderMode && !spec_.types.empty();
+    title_ = setup_.mode == FileChooserSetup::Mode::kFolder ? "Select a folder"
+             : setup_.mode == FileChooserSetup::Mode::kSave ? "Save"
+                                                            : "Open";
+  const bool folderMode = setup_.mode == FileChooserSetup::Mode::kFolder;
+  const bool withTypes = !folderMode && !setup_.types.empty();
   const double labelWidth = 56;
   const double left = panel_.left + kPadding, right = panel_.right - kPadding;
   const double top = contentTop();
@@ -931,8 +931,8 @@ CFileChooserView::CFileChooserView(const ViewRect& frameRect, FileChooserSpec sp
     typeLabelRect_ = ViewRect(left, rowBottom - 28, left + labelWidth, rowBottom);
     typeRect_ = ViewRect(left + labelWidth, rowBottom - 28, right, rowBottom);
     // One type is only shown; several are a button that steps through them.
-    if (spec_.types.size() > 1)
-      typeButton_ = new CDialogButton(typeRect_, FilterEntryName(spec_.types.front()), [this] { nextType(); });
+    if (setup_.types.size() > 1)
+      typeButton_ = new CDialogButton(typeRect_, FilterEntryName(setup_.types.front()), [this] { nextType(); });
     rowBottom -= 28 + 8;
   }
   nameLabelRect_ = ViewRect(left, rowBottom - 30, left + labelWidth, rowBottom);
@@ -947,21 +947,21 @@ CFileChooserView::CFileChooserView(const ViewRect& frameRect, FileChooserSpec sp
   addPart(up);
   addPart(home);
   addButton(buttonRow(2, 0), "Cancel", [this] { cancel(); });
-  const char* acceptLabel = folderMode ? "Choose" : spec_.mode == FileChooserSpec::Mode::kSave ? "Save" : "Open";
+  const char* acceptLabel = folderMode ? "Choose" : setup_.mode == FileChooserSetup::Mode::kSave ? "Save" : "Open";
   addButton(acceptRect, acceptLabel, [this] { accept(); })->setDefault(true);
 
-  name_->setText(folderMode ? std::string() : spec_.defaultName);
+  name_->setText(folderMode ? std::string() : setup_.defaultName);
   // Start in the nearest folder that exists.
-  std::string start = spec_.folder.empty() ? HomeFolder() : ResolveChooserPath("/", spec_.folder);
+  std::string start = setup_.folder.empty() ? HomeFolder() : ResolveChooserPath("/", setup_.folder);
   while (!IsFolder(start) && start != "/") start = ParentOf(start);
   if (!openFolder(start)) openFolder(HomeFolder());
-  focusPart(spec_.mode == FileChooserSpec::Mode::kSave ? static_cast<CDialogPart*>(name_) : list_);
+  focusPart(setup_.mode == FileChooserSetup::Mode::kSave ? static_cast<CDialogPart*>(name_) : list_);
 }
 
 bool CFileChooserView::openFolder(const std::string& folder) {
   bool error = false;
-  const FileType* type = spec_.types.empty() ? nullptr : &spec_.types[type_];
-  std::vector<CDialogList::Row> rows = ListFolderForChooser(folder, spec_.mode, type, error);
+  const FileType* type = setup_.types.empty() ? nullptr : &setup_.types[type_];
+  std::vector<CDialogList::Row> rows = ListFolderForChooser(folder, setup_.mode, type, error);
   if (error) {
     status_ = "This folder cannot be opened: " + Printable(folder);
     setDirty(true);
@@ -970,7 +970,7 @@ bool CFileChooserView::openFolder(const std::string& folder) {
   folder_ = folder;
   status_.clear();
   list_->setRows(std::move(rows),
-                 spec_.mode == FileChooserSpec::Mode::kFolder ? "No folders here" : "No matching files here");
+                 setup_.mode == FileChooserSetup::Mode::kFolder ? "No folders here" : "No matching files here");
   setDirty(true);
   return true;
 }
@@ -1015,9 +1015,9 @@ void CFileChooserView::rowOpened(int32_t index) {
 }
 
 void CFileChooserView::nextType() {
-  if (spec_.types.empty() || !typeButton_) return;
-  type_ = (type_ + 1) % spec_.types.size();
-  typeButton_->setLabel(FilterEntryName(spec_.types[type_]));
+  if (setup_.types.empty() || !typeButton_) return;
+  type_ = (type_ + 1) % setup_.types.size();
+  typeButton_->setLabel(FilterEntryName(setup_.types[type_]));
   openFolder(folder_);
 }
 
@@ -1027,17 +1027,17 @@ void CFileChooserView::accept() {
   const int32_t selected = list_->selected();
   const bool folderSelected = selected >= 0 && list_->rows()[size_t(selected)].kind == CDialogList::RowKind::kFolder;
   const bool fileSelected = selected >= 0 && !folderSelected;
-  switch (spec_.mode) {
-    case FileChooserSpec::Mode::kFolder: {
+  switch (setup_.mode) {
+    case FileChooserSetup::Mode::kFolder: {
       if (typed.empty()) return choose(folderSelected ? pathOfRow(selected) : folder_);
       const std::string path = ResolveChooserPath(folder_, typed);
       if (IsFolder(path)) return choose(path);
       status_ = "There is no folder " + Printable(path);
       break;
     }
-    case FileChooserSpec::Mode::kOpen:
-    case FileChooserSpec::Mode::kSave: {
-      const bool save = spec_.mode == FileChooserSpec::Mode::kSave;
+    case FileChooserSetup::Mode::kOpen:
+    case FileChooserSetup::Mode::kSave: {
+      const bool save = setup_.mode == FileChooserSetup::Mode::kSave;
       if (typed.empty()) {
         if (folderSelected) return rowOpened(selected);
         if (fileSelected && !save) return choose(pathOfRow(selected));
@@ -1079,14 +1079,14 @@ void CFileChooserView::choose(const std::string& path) {
 
 void CFileChooserView::drawBackgroundRect(CDrawContext* context, const ViewRect& rect) {
   CDialogView::drawBackgroundRect(context, rect);
-  const bool folderMode = spec_.mode == FileChooserSpec::Mode::kFolder;
+  const bool folderMode = setup_.mode == FileChooserSetup::Mode::kFolder;
   Text(context, "Folder", ViewRect(panel_.left + kPadding, folderRect_.top, folderRect_.left, folderRect_.bottom),
        kTextDim, kBodySize, 0, 0);
   Text(context, folderMode ? "Path" : "Name", nameLabelRect_, kTextDim, kBodySize, 0, 0);
   if (!typeRect_.isEmpty()) {
     Text(context, "Type", typeLabelRect_, kTextDim, kBodySize, 0, 0);
     if (!typeButton_)
-      Text(context, FilterEntryName(spec_.types.front()), Inset(typeRect_, 8, 0), kText, kBodySize, 0, 0);
+      Text(context, FilterEntryName(setup_.types.front()), Inset(typeRect_, 8, 0), kText, kBodySize, 0, 0);
   }
   FillRound(context, Inset(folderRect_, 0.5, 0.5), 3.0f, kWellFill);
   StrokeRound(context, Inset(folderRect_, 0.5, 0.5), 3.0f, kWellEdge, 1.0);

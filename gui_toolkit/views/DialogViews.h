@@ -255,7 +255,7 @@ class CTextPromptView : public CDialogView {
 };
 
 // What a file or folder chooser shows and starts with.
-struct FileChooserSpec {
+struct FileChooserSetup {
   enum class Mode { kOpen, kSave, kFolder };
   Mode mode = Mode::kOpen;
   std::string title;
@@ -269,7 +269,7 @@ struct FileChooserSpec {
 // one of the type's extensions (ignoring case; every file without a type),
 // each group sorted ignoring case. Shown names have invalid UTF-8 and
 // control characters replaced. error: set when the folder cannot be read.
-std::vector<CDialogList::Row> ListFolderForChooser(const std::string& folder, FileChooserSpec::Mode mode,
+std::vector<CDialogList::Row> ListFolderForChooser(const std::string& folder, FileChooserSetup::Mode mode,
                                                    const FileType* type, bool& error);
 // The folder a typed text names, relative to folder unless it starts with
 // '/' or '~' (home); "." and ".." resolved, no trailing '/' except "/".
@@ -280,7 +280,7 @@ std::string ResolveChooserPath(const std::string& folder, const std::string& typ
 // caller asks before replacing it) or the folder; empty when cancelled.
 class CFileChooserView : public CDialogView {
  public:
-  CFileChooserView(const ViewRect& frameRect, FileChooserSpec spec);
+  CFileChooserView(const ViewRect& frameRect, FileChooserSetup setup);
   void drawBackgroundRect(CDrawContext* context, const ViewRect& rect) override;
   void accept() override;
   void cancel() override;
@@ -302,7 +302,7 @@ class CFileChooserView : public CDialogView {
   void nextType();
   std::string pathOfRow(int32_t index) const;
 
-  FileChooserSpec spec_;
+  FileChooserSetup setup_;
   size_t type_ = 0;
   std::string folder_;
   std::string chosen_;

@@ -210,18 +210,18 @@ void CFileSelector::runAsync(int32_t mode, Done done) {
   }
   selected_.clear();
   const FileDialogRequest programs = buildRequest(mode);
-  FileChooserSpec spec;
-  spec.mode = programs.mode == kFileSelectorSave     ? FileChooserSpec::Mode::kSave
-              : programs.mode == kFileSelectorFolder ? FileChooserSpec::Mode::kFolder
-                                                     : FileChooserSpec::Mode::kOpen;
-  spec.title = programs.mode == kFileSelectorFolder ? std::string(kFolderTitle) : title_;
-  spec.folder = programs.mode == kFileSelectorFolder ? initialDirectory_ : startFolder();
-  spec.defaultName = defaultFileName_;
-  spec.types = types_;
+  FileChooserSetup setup;
+  setup.mode = programs.mode == kFileSelectorSave     ? FileChooserSetup::Mode::kSave
+               : programs.mode == kFileSelectorFolder ? FileChooserSetup::Mode::kFolder
+                                                      : FileChooserSetup::Mode::kOpen;
+  setup.title = programs.mode == kFileSelectorFolder ? std::string(kFolderTitle) : title_;
+  setup.folder = programs.mode == kFileSelectorFolder ? initialDirectory_ : startFolder();
+  setup.defaultName = defaultFileName_;
+  setup.types = types_;
   if (programs.mode != kFileSelectorFolder && (startInInitialDirectory_ || lastDirectory_->empty()))
     *lastDirectory_ = initialDirectory_;
   const bool folder = programs.mode == kFileSelectorFolder;
-  host->chooseFile(spec, programs, [done, last = lastDirectory_, folder](const std::string& path) {
+  host->chooseFile(setup, programs, [done, last = lastDirectory_, folder](const std::string& path) {
     if (!path.empty() && !folder) *last = path.substr(0, path.rfind('/') + 1);
     if (done) done(path.empty() ? 0 : 1, path);
   });

@@ -125,17 +125,17 @@ TEST(ChooserListing, FoldersFirstSortedFilteredAndShownSafely) {
   for (const char* f : {"Zeta", "alpha", ".git"}) d.folder(f);
   const FileType presets("Insert FX Preset", "fxPreset");
   bool error = true;
-  EXPECT_EQ(Shown(ListFolderForChooser(d.path(), FileChooserSpec::Mode::kOpen, &presets, error)),
+  EXPECT_EQ(Shown(ListFolderForChooser(d.path(), FileChooserSetup::Mode::kOpen, &presets, error)),
             (std::vector<std::string>{"alpha/", "Zeta/", "A.FXPRESET", "b.fxPreset", "bad?name.fxPreset"}));
   EXPECT_FALSE(error);
-  EXPECT_EQ(Shown(ListFolderForChooser(d.path(), FileChooserSpec::Mode::kSave, nullptr, error)),
+  EXPECT_EQ(Shown(ListFolderForChooser(d.path(), FileChooserSetup::Mode::kSave, nullptr, error)),
             (std::vector<std::string>{"alpha/", "Zeta/", "A.FXPRESET", "b.fxPreset", "bad?name.fxPreset", "c.txt"}));
-  EXPECT_EQ(Shown(ListFolderForChooser(d.path(), FileChooserSpec::Mode::kFolder, &presets, error)),
+  EXPECT_EQ(Shown(ListFolderForChooser(d.path(), FileChooserSetup::Mode::kFolder, &presets, error)),
             (std::vector<std::string>{"alpha/", "Zeta/"}));
   // The row keeps the name as it is on disk.
-  const auto rows = ListFolderForChooser(d.path(), FileChooserSpec::Mode::kOpen, &presets, error);
+  const auto rows = ListFolderForChooser(d.path(), FileChooserSetup::Mode::kOpen, &presets, error);
   EXPECT_EQ(rows.back().name, "bad\nname.fxPreset");
-  EXPECT_TRUE(ListFolderForChooser(d / "missing", FileChooserSpec::Mode::kOpen, nullptr, error).empty());
+  EXPECT_TRUE(ListFolderForChooser(d / "missing", FileChooserSetup::Mode::kOpen, nullptr, error).empty());
   EXPECT_TRUE(error);
 }
 
@@ -252,14 +252,14 @@ TEST_F(DialogHostTest, SaveChooserTakesATypedNameAndRefusesAMissingFolder) {
   TempDir d;
   d.folder("Pads");
   d.file("Old.fxPreset");
-  FileChooserSpec spec;
-  spec.mode = FileChooserSpec::Mode::kSave;
-  spec.title = "Save Preset as...";
-  spec.folder = d.path();
-  spec.defaultName = "Default";
-  spec.types = {FileType("Insert FX Preset", "fxPreset")};
+  FileChooserSetup setup;
+  setup.mode = FileChooserSetup::Mode::kSave;
+  setup.title = "Save Preset as...";
+  setup.folder = d.path();
+  setup.defaultName = "Default";
+  setup.types = {FileType("Insert FX Preset", "fxPreset")};
   std::vector<std::string> chosen;
-  auto ask = [&] { host_->chooseFile(spec, FileDialogRequest{}, [&](const std::string& p) { chosen.push_back(p); }); };
+  auto ask = [&] { host_->chooseFile(setup, FileDialogRequest{}, [&](const std::string& p) { chosen.push_back(p); }); };
   ask();
   host_->idle();
   auto* chooser = dynamic_cast<CFileChooserView*>(host_->dialog());
@@ -309,12 +309,12 @@ TEST_F(DialogHostTest, OpenChooserWalksTheFoldersByKeysAndDoubleClicks) {
   d.folder("Keys");
   d.file("Keys/Piano.fxPreset");
   d.file("Top.fxPreset");
-  FileChooserSpec spec;
-  spec.mode = FileChooserSpec::Mode::kOpen;
-  spec.folder = d / "Keys/not-there/deeper";  // starts in the nearest folder that exists
-  spec.types = {FileType("Insert FX Preset", "fxPreset")};
+  FileChooserSetup setup;
+  setup.mode = FileChooserSetup::Mode::kOpen;
+  setup.folder = d / "Keys/not-there/deeper";  // starts in the nearest folder that exists
+  setup.types = {FileType("Insert FX Preset", "fxPreset")};
   std::string chosen = "-";
-  host_->chooseFile(spec, FileDialogRequest{}, [&](const std::string& p) { chosen = p; });
+  host_->chooseFile(setup, FileDialogRequest{}, [&](const std::string& p) { chosen = p; });
   host_->idle();
   auto* chooser = dynamic_cast<CFileChooserView*>(host_->dialog());
   ASSERT_NE(chooser, nullptr);
@@ -339,7 +339,7 @@ TEST_F(DialogHostTest, OpenChooserWalksTheFoldersByKeysAndDoubleClicks) {
   EXPECT_EQ(chosen, d / "Top.fxPreset");
 
   // A typed path that names no file is refused; one that does is opened.
-  host_->chooseFile(spec, FileDialogRequest{}, [&](const std::string& p) { chosen = p; });
+  host_->chooseFile(setup, FileDialogRequest{}, [&](const std::string& p) { chosen = p; });
   host_->idle();
   chooser = dynamic_cast<CFileChooserView*>(host_->dialog());
   chooser->focusPart(chooser->nameField());
@@ -359,13 +359,13 @@ TEST_F(DialogHostTest, FolderChooserPicksTheSelectedOrTheCurrentFolder) {
   d.folder("One");
   d.folder("Two");
   d.file("file.fxPreset");
-  FileChooserSpec spec;
-  spec.mode = FileChooserSpec::Mode::kFolder;
-  spec.title = "Select a folder";
-  spec.folder = d.path();
+  FileChooserSetup setup;
+  setup.mode = FileChooserSetup::Mode::kFolder;
+  setup.title = "Select a folder";
+  setup.folder = d.path();
   std::string chosen = "-";
   auto ask = [&] {
-    host_->chooseFile(spec, FileDialogRequest{}, [&](const std::string& p) { chosen = p; });
+    host_->chooseFile(setup, FileDialogRequest{}, [&](const std::string& p) { chosen = p; });
     host_->idle();
     return dynamic_cast<CFileChooserView*>(host_->dialog());
   };
@@ -436,7 +436,7 @@ TEST_F(DialogHostTest, DesktopProgramRunsWithoutBlockingAndAnswers) {
   FileDialogRequest programs;
   programs.mode = kFileSelectorSave;
   programs.zenity = {"zenity", "--file-selection", "--save"};
-  host_->chooseFile(FileChooserSpec{}, programs, [&](const std::string& p) { chosen = p; });
+  host_->chooseFile(FileChooserSetup{}, programs, [&](const std::string& p) { chosen = p; });
   Platform::MessageBoxRequest question;
   question.buttons = {"Yes", "No"};
   host_->presentMessageBox(question, [&](int a) { answer = a; });
