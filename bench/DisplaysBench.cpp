@@ -120,11 +120,9 @@ void DrawSpectrum(benchmark::State& state, int mode, int rotatePercent, bool jag
   // before and after a change to the drawing code.
   if (const char* folder = std::getenv("ZOV_BENCH_PNG")) {
     const PixelBuffer& p = s.surface.getPixelBuffer();
-    std::vector<uint8_t> png;
-    if (EncodePngPremultiplied(p.firstRow, p.width, p.height, p.stride, png))
-      WriteFileBytes(std::string(folder) + "/spectrum-" + std::to_string(mode) + "-" + std::to_string(rotatePercent) +
-                         (jagged ? "-jagged" : "") + ".png",
-                     png);
+    SavePngPremultiplied(std::string(folder) + "/spectrum-" + std::to_string(mode) + "-" +
+                             std::to_string(rotatePercent) + (jagged ? "-jagged" : "") + ".png",
+                         p.firstRow, p.width, p.height, p.stride);
   }
 }
 
@@ -201,9 +199,8 @@ void BM_ScopeDraw(benchmark::State& state) {
   }
   if (const char* folder = std::getenv("ZOV_BENCH_PNG")) {
     const PixelBuffer& p = surface.getPixelBuffer();
-    std::vector<uint8_t> png;
-    if (EncodePngPremultiplied(p.firstRow, p.width, p.height, p.stride, png))
-      WriteFileBytes(std::string(folder) + "/scope-" + std::to_string(state.range(0)) + ".png", png);
+    SavePngPremultiplied(std::string(folder) + "/scope-" + std::to_string(state.range(0)) + ".png", p.firstRow, p.width,
+                         p.height, p.stride);
   }
   scope->release();
 }

@@ -374,12 +374,10 @@ void SaveShot(Gui::CFrame& frame, const std::string& name) {
   Gui::CPlatformBitmap* bitmap = frame.getOffscreenBitmap();
   if (bitmap == nullptr) return;
   const PixelBuffer b = bitmap->topDownBuffer();
-  std::vector<uint8_t> png;
-  if (!Gui::EncodePngPremultiplied(b.firstRow, b.width, b.height, b.stride, png)) return;
   std::string file = name;
   for (char& c : file)
     if (c == '/' || c == ':' || c == '%') c = '_';
-  Gui::WriteFileBytes(std::string(dir) + "/" + file + ".png", png);
+  Gui::SavePngPremultiplied(std::string(dir) + "/" + file + ".png", b.firstRow, b.width, b.height, b.stride);
 }
 
 // Audio at real-time pace on this thread for `seconds` (after three seconds

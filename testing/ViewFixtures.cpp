@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "gui_toolkit/graphics/DrawContext.h"
 #include "gui_toolkit/graphics/OSBitmap.h"
@@ -221,12 +220,8 @@ void FillFrame(Gui::CFrame& frame, uint32_t bgra) {
 }
 
 bool SaveFramePng(Gui::CFrame& frame, const std::string& path) {
-  PixelBuffer b = frame.getOffscreenBitmap()->topDownBuffer();
-  std::vector<uint8_t> png;
-  if (!Gui::EncodePngPremultiplied(b.firstRow, b.width, b.height, b.stride, png)) return false;
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-  return bool(out);
+  const PixelBuffer b = frame.getOffscreenBitmap()->topDownBuffer();
+  return Gui::SavePngPremultiplied(path, b.firstRow, b.width, b.height, b.stride);
 }
 
 }  // namespace ZovTest

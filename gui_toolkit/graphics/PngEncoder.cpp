@@ -94,6 +94,12 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
   return std::fclose(f) == 0 && ok;
 }
 
+bool SavePngPremultiplied(const std::string& path, const uint8_t* pixels, uint32_t width, uint32_t height,
+                          int32_t stride) {
+  std::vector<uint8_t> png;
+  return EncodePngPremultiplied(pixels, width, height, stride, png) && WriteFileBytes(path, png);
+}
+
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;

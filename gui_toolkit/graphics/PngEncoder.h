@@ -30,6 +30,10 @@ struct PngRawImage {
 bool EncodePngRaw(const PngRawImage& image, std::vector<uint8_t>& png);
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// EncodePngPremultiplied written to a file; false when either step fails.
+bool SavePngPremultiplied(const std::string& path, const uint8_t* pixels, uint32_t width, uint32_t height,
+                          int32_t stride);
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
 
 }  // namespace Gui

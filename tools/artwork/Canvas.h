@@ -18,9 +18,7 @@ struct Canvas {
     g.attach(pixels.data(), w, h, int32_t(w * 4));
   }
   bool save(const std::string& path) const {
-    std::vector<uint8_t> png;
-    return Gui::EncodePngPremultiplied(pixels.data(), width, height, int32_t(width * 4), png) &&
-           Gui::WriteFileBytes(path, png);
+    return Gui::SavePngPremultiplied(path, pixels.data(), width, height, int32_t(width * 4));
   }
 };
 

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -113,13 +112,7 @@ bool SavePng(const WindowImage& image, const std::string& path) {
     o[2] = uint8_t(v >> 16);
     o[3] = 255;
   }
-  std::vector<uint8_t> png;
-  if (!Gui::EncodePngPremultiplied(pixels.data(), uint32_t(image.width), uint32_t(image.height), image.width * 4, png))
-    return false;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  return std::fclose(f) == 0 && written;
+  return Gui::SavePngPremultiplied(path, pixels.data(), uint32_t(image.width), uint32_t(image.height), image.width * 4);
 }
 
 bool HostWindow::savePng(const std::string& path) const {

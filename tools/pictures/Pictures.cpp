@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,12 +20,8 @@ namespace ZovPictures {
 namespace {
 
 bool SaveFrame(Gui::CFrame& frame, const std::string& path) {
-  PixelBuffer b = frame.getOffscreenBitmap()->topDownBuffer();
-  std::vector<uint8_t> png;
-  if (!Gui::EncodePngPremultiplied(b.firstRow, b.width, b.height, b.stride, png)) return false;
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-  return bool(out);
+  const PixelBuffer b = frame.getOffscreenBitmap()->topDownBuffer();
+  return Gui::SavePngPremultiplied(path, b.firstRow, b.width, b.height, b.stride);
 }
 
 void ClickPage(AnalyserEditor& editor, int page) {

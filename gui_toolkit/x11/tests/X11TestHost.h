@@ -268,14 +268,7 @@ class TestHost {
   bool savePng(Window w, const std::string& path) {
     int width = 0, height = 0;
     const std::vector<uint8_t> pixels = capture(w, width, height);
-    std::vector<uint8_t> png;
-    if (pixels.empty() || !EncodePngPremultiplied(pixels.data(), uint32_t(width), uint32_t(height), width * 4, png))
-      return false;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    std::fclose(f);
-    return written;
+    return !pixels.empty() && SavePngPremultiplied(path, pixels.data(), uint32_t(width), uint32_t(height), width * 4);
   }
 
   Display* display = nullptr;
