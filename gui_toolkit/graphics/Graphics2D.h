@@ -217,13 +217,13 @@ class PixelPlotter {
   }
 
   void plot(double x, double y) const {
-    if (uint8_t* p = pixelAt(x, y)) blendTimes(p, 1);
+    if (uint8_t* p = pixelAt(x, y)) blend(p);
   }
 
-  // plot of each point in order.
+  // plot of each point (xs[i], ys[i]) in order.
   void plotPoints(const float* xs, const float* ys, int32_t count) const {
     for (int32_t i = 0; i < count; ++i)
-      if (uint8_t* p = pixelAt(double(xs[i]), double(ys[i]))) blendTimes(p, 1);
+      if (uint8_t* p = pixelAt(double(xs[i]), double(ys[i]))) blend(p);
   }
 
  private:
@@ -236,15 +236,11 @@ class PixelPlotter {
     return firstRow_ + ptrdiff_t(int(y)) * stride_ + 4 * ptrdiff_t(int(x));
   }
 
-  void blendTimes(uint8_t* p, uint32_t times) const {
-    if (opaque_) {
+  void blend(uint8_t* p) const {
+    if (opaque_)
       std::memcpy(p, &colour_, 4);
-      return;
-    }
-    uint32_t d;
-    std::memcpy(&d, p, 4);
-    for (uint32_t k = 0; k < times; ++k) d = mix_.mix(d);
-    std::memcpy(p, &d, 4);
+    else
+      mix_.apply(p);
   }
 
   uint8_t* firstRow_ = nullptr;
