@@ -67,13 +67,13 @@ void CGoniometer::draw(CDrawContext* context) {
   if (g && n > 0) {
     g->setBlendMode(kBlendAdditive);
     closeRing();
-    const PixelPlotter pixels = context->pointPlotter(colour);
+    tally_.begin(context->pointPlotter(colour));
     const float left = float(plotSquare_.left), top = float(plotSquare_.top);
     constexpr float kStepT = 1.0f / float(kSplineSteps);
     // Segment i runs from C = P(i - 1) to B = P(i - 2) along the cubic
     // through A = P(i - 3) .. D = P(i); over the ring every pair of
     // neighbours is joined once, the newest back to the oldest too. The
-    // pixels go out in batches of segments.
+    // pixels are counted in batches of segments and blended at the end.
     constexpr int32_t kBatch = 64;
     float xs[kBatch * kSplineSteps], ys[kBatch * kSplineSteps];
     for (int32_t first = 0; first < n; first += kBatch) {
@@ -92,8 +92,9 @@ void CGoniometer::draw(CDrawContext* context) {
           py[s] = top + (((y0 * t + y1) * t + y2) * t + y3);
         }
       }
-      pixels.plotPoints(xs, ys, segments * kSplineSteps);
+      tally_.addPoints(xs, ys, segments * kSplineSteps);
     }
+    tally_.flush();
     g->setBlendMode(kBlendAlpha);
   }
   drawAxes(context);

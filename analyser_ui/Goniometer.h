@@ -12,8 +12,8 @@
 //
 // Threads: the analysis hands its chunks to the model; setSampleRate
 // (allocates) and draw run on the GUI thread; draw copies the points from
-// the model into copies that stay allocated and blends the pixels straight
-// into the surface.
+// the model into copies that stay allocated, counts the pixels the curve
+// passes and blends each of them once with its count.
 
 #include <cstdint>
 #include <vector>
@@ -66,6 +66,7 @@ class CGoniometer : public IDisplayControl {
   ViewRect plotSquare_;
   std::vector<GoniometerPoint> drawCopy_;
   std::vector<RingPoint> ring_;
+  PixelTally tally_;
 };
 
 }  // namespace Gui

@@ -133,6 +133,8 @@ struct PlainAlphaMix {
     std::memcpy(p, &d, 4);
   }
 
+  uint32_t alpha() const { return alpha_; }
+
   // The blend of a pixel's 32-bit word.
   AGG_INLINE uint32_t mix(uint32_t d) const {
     const uint32_t rb = (((d & 0x00FF00FFu) * keep_ + sourceRB_) >> 8) & 0x00FF00FFu;

@@ -632,8 +632,95 @@ PixelPlotter::PixelPlotter(agg::rendering_buffer& rows, const agg::rect_i& clip,
   stride_ = rows.stride();
   TruncationRange(clip.x1, clip.x2, lowX_, highX_);
   TruncationRange(clip.y1, clip.y2, lowY_, highY_);
+  box_ = clip;
   opaque_ = alpha == 255;
   colour_ = Gui::Blend::PlainAlphaBlender::packColor(c.red, c.green, c.blue, 255);
+}
+
+void PixelTally::begin(const PixelPlotter& pixels) {
+  pixels_ = pixels;
+  width_ = height_ = 0;
+  // A plotter that lets nothing through touches no count.
+  if (pixels.firstRow_ == nullptr) return;
+  width_ = pixels.box_.x2 - pixels.box_.x1 + 1;
+  height_ = pixels.box_.y2 - pixels.box_.y1 + 1;
+  const size_t cells = size_t(width_) * size_t(height_);
+  if (counts_.size() < cells) counts_.assign(cells, 0);
+  if (pixels.opaque_) return;
+  const uint64_t key = uint64_t(pixels.colour_) << 32 | pixels.mix_.alpha();
+  if (key == repeatsFor_) return;
+  repeats_.resize(size_t(kTabled) * 4 * 256);
+  uint8_t* once = repeats_.data();
+  for (uint32_t v = 0; v < 256; ++v) {
+    // Each channel of a pixel blends on its own: all four at value v.
+    const uint32_t blended = pixels.mix_.mix(v * 0x01010101u);
+    for (uint32_t c = 0; c < 4; ++c) once[c * 256 + v] = uint8_t(blended >> (8 * c));
+  }
+  for (uint32_t k = 1; k < kTabled; ++k) {
+    const uint8_t* before = repeats_.data() + size_t(k - 1) * 1024;
+    uint8_t* after = repeats_.data() + size_t(k) * 1024;
+    for (uint32_t c = 0; c < 4; ++c)
+      for (uint32_t v = 0; v < 256; ++v) after[c * 256 + v] = once[c * 256 + before[c * 256 + v]];
+  }
+  repeatsFor_ = key;
+}
+
+void PixelTally::addPoints(const float* xs, const float* ys, int32_t count) {
+  // Held in locals: the count stores could alias the members.
+  const PixelPlotter p = pixels_;
+  uint8_t* const counts = counts_.data();
+  const size_t width = size_t(width_);
+  for (int32_t i = 0; i < count; ++i) {
+    const double x = double(xs[i]) + p.originX_;
+    const double y = (double(ys[i]) + p.lift_) + p.originY_;
+    if (!(x > p.lowX_ && x < p.highX_ && y > p.lowY_ && y < p.highY_)) continue;
+    uint8_t& c = counts[size_t(int(y) - p.box_.y1) * width + size_t(int(x) - p.box_.x1)];
+    c = uint8_t(c + (c != 255));
+  }
+}
+
+void PixelTally::flush() {
+  const PixelPlotter p = pixels_;
+  pixels_ = PixelPlotter();
+  if (p.firstRow_ == nullptr) return;
+  const uint8_t* const repeats = repeats_.data();
+  for (int32_t row = 0; row < height_; ++row) {
+    uint8_t* counts = counts_.data() + size_t(row) * size_t(width_);
+    uint8_t* pixels = p.firstRow_ + ptrdiff_t(p.box_.y1 + row) * p.stride_ + 4 * ptrdiff_t(p.box_.x1);
+    for (int32_t col = 0; col < width_; ++col) {
+      // Eight empty counts at a time.
+      if ((col & 7) == 0 && col + 8 <= width_) {
+        uint64_t eight;
+        std::memcpy(&eight, counts + col, 8);
+        if (eight == 0) {
+          col += 7;
+          continue;
+        }
+      }
+      uint32_t times = counts[col];
+      if (times == 0) continue;
+      counts[col] = 0;
+      uint8_t* px = pixels + 4 * ptrdiff_t(col);
+      if (p.opaque_) {
+        std::memcpy(px, &p.colour_, 4);
+        continue;
+      }
+      uint8_t b = px[0], g = px[1], r = px[2], a = px[3];
+      while (times > 0) {
+        const uint32_t k = std::min(times, kTabled);
+        const uint8_t* t = repeats + size_t(k - 1) * 1024;
+        b = t[b];
+        g = t[256 + g];
+        r = t[512 + r];
+        a = t[768 + a];
+        times -= k;
+      }
+      px[0] = b;
+      px[1] = g;
+      px[2] = r;
+      px[3] = a;
+    }
+  }
 }
 
 PixelPlotter Graphics2D::pixelPlotter(ColorRGBA c) {

@@ -220,12 +220,6 @@ class PixelPlotter {
     if (uint8_t* p = pixelAt(x, y)) blend(p);
   }
 
-  // plot of each point (xs[i], ys[i]) in order.
-  void plotPoints(const float* xs, const float* ys, int32_t count) const {
-    for (int32_t i = 0; i < count; ++i)
-      if (uint8_t* p = pixelAt(double(xs[i]), double(ys[i]))) blend(p);
-  }
-
  private:
   uint8_t* pixelAt(double x, double y) const {
     x += originX_;
@@ -243,13 +237,48 @@ class PixelPlotter {
       mix_.apply(p);
   }
 
+  friend class PixelTally;
+
   uint8_t* firstRow_ = nullptr;
   ptrdiff_t stride_ = 0;
+  agg::rect_i box_{1, 1, 0, 0};
   double lowX_ = 1.0, highX_ = 0.0, lowY_ = 1.0, highY_ = 0.0;
   double originX_ = 0.0, originY_ = 0.0, lift_ = 0.0;
   bool opaque_ = false;
   uint32_t colour_ = 0;
   Gui::Blend::PlainAlphaMix mix_{0, 0};
+};
+
+// PixelPlotter's points gathered as counts per pixel of its clip box and
+// blended when flushed, each pixel once with its count. That is the
+// picture of plotting them one by one: every point gets the same blend, so
+// their order does not matter, and a channel under it moves one way until
+// it stops, so that 255 blends or more all give one value and the counts
+// stop at 255. A curve that passes a pixel many times in a row then does
+// not read and write the pixel for each point. The counts and the table of
+// repeated blends stay allocated from one picture to the next (a larger
+// box allocates).
+class PixelTally {
+ public:
+  // Starts a picture of the plotter's points (the one before was flushed).
+  void begin(const PixelPlotter& pixels);
+  // Counts the pixel of each point (xs[i], ys[i]) that passes the clip.
+  void addPoints(const float* xs, const float* ys, int32_t count);
+  // Blends every counted pixel and clears the counts.
+  void flush();
+
+ private:
+  // Repeats looked up at once; longer runs take several lookups.
+  static constexpr uint32_t kTabled = 16;
+
+  PixelPlotter pixels_;
+  std::vector<uint8_t> counts_;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  // repeats_[((k - 1) * 4 + channel) * 256 + v]: a channel's value v after
+  // k blends (k = 1 .. kTabled; channels in pixel byte order).
+  std::vector<uint8_t> repeats_;
+  uint64_t repeatsFor_ = ~uint64_t(0);
 };
 
 class Graphics2D {

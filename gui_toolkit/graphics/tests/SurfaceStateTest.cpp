@@ -224,49 +224,65 @@ TEST(Graphics2DState, BlendPixelDropsNonFiniteAndHugePositions) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(s.pixel(x, y).a, 0);
 }
 
-// The plotter gives blendPixel's bits, one point at a time and in runs:
+// The plotter, and the tally of its points, give blendPixel's bits:
 // positions at and across the clip's edges, truncation toward zero,
-// positions no int holds, repeated hits on one pixel, partly transparent
-// destinations, master alpha, colours the rule treats apart (alpha 0 and
-// 255), empty and partial clip boxes and rows stored bottom up.
-TEST(Graphics2DState, PixelPlotterBlendsWhatBlendPixelBlends) {
+// positions no int holds, pixels hit once to hundreds of times (the
+// tally's counts stop at 255 and it looks up at most 16 blends at once),
+// partly transparent destinations, master alpha, colours the rule treats
+// apart (alpha 0 and 255), empty and partial clip boxes, rows stored bottom
+// up, and a second picture through the same tally.
+TEST(Graphics2DState, PixelPlotterAndTallyBlendWhatBlendPixelBlends) {
   const float positions[] = {-3.0f, -1.0f, -0.999f, -0.5f, -0.0f, 0.0f,   0.25f, 0.9999f, 1.0f,  1.5f,
                              2.0f,  2.5f,  2.999f,  3.0f,  3.5f,  4.999f, 5.0f,  5.5f,    6.99f, 7.0f,
                              7.5f,  1e10f, -3e9f,   kNaNf, kInff, -kInff, 2.5f,  2.5f,    0.0f};
+  std::vector<float> xs, ys;
+  for (float y : positions)
+    for (float x : positions) {
+      xs.push_back(x);
+      ys.push_back(y);
+    }
+  const int hits[] = {16, 17, 33, 255, 256, 700, 1};
+  for (int i = 0; i < 7; ++i)
+    for (int k = 0; k < hits[i]; ++k) {
+      xs.push_back(float(i) + 0.5f);
+      ys.push_back(4.5f);
+    }
   struct Box {
     double x1, y1, x2, y2;
   } boxes[] = {{0, 0, 7, 5}, {2, 1, 5, 4}, {20, 20, 30, 30}, {5, 4, 3, 2}};
   const ColorRGBA colours[] = {{255, 164, 27, 80}, {9, 8, 7, 255}, {1, 2, 3, 0}, {200, 100, 50, 128}};
+  PixelTally tally;
   for (int32_t stride : {28, -28})
     for (double master : {1.0, 0.5})
       for (const Box& box : boxes)
         for (ColorRGBA c : colours) {
-          std::vector<uint8_t> want(7 * 5 * 4), one(want.size()), runs(want.size());
+          std::vector<uint8_t> want(7 * 5 * 4);
           for (size_t i = 0; i < want.size(); ++i) want[i] = uint8_t(i * 37 % 251);
-          one = runs = want;
+          std::vector<uint8_t> one = want, counted = want;
           auto surface = [&](std::vector<uint8_t>& mem, Graphics2D& g) {
             g.attach(mem.data(), 7, 5, stride);
             g.setMasterAlpha(master);
             g.setClipBox(box.x1, box.y1, box.x2, box.y2);
           };
-          Graphics2D gw, g1, gr;
+          Graphics2D gw, g1, gt;
           surface(want, gw);
           surface(one, g1);
-          surface(runs, gr);
-          const PixelPlotter single = g1.pixelPlotter(c), run = gr.pixelPlotter(c);
-          std::vector<float> xs, ys;
-          for (float y : positions)
-            for (float x : positions) {
-              gw.blendPixel(double(x), double(y), c);
-              single.plot(double(x), double(y));
-              xs.push_back(x);
-              ys.push_back(y);
-            }
-          run.plotPoints(xs.data(), ys.data(), int32_t(xs.size()));
+          surface(counted, gt);
+          const PixelPlotter single = g1.pixelPlotter(c);
+          for (size_t i = 0; i < xs.size(); ++i) {
+            gw.blendPixel(double(xs[i]), double(ys[i]), c);
+            single.plot(double(xs[i]), double(ys[i]));
+          }
           const std::string where = "stride " + std::to_string(stride) + " master " + std::to_string(master) + " box " +
                                     std::to_string(box.x1) + " alpha " + std::to_string(c.alpha);
           ASSERT_EQ(one, want) << where;
-          ASSERT_EQ(runs, want) << where;
+          for (int picture = 0; picture < 2; ++picture) {
+            tally.begin(gt.pixelPlotter(c));
+            tally.addPoints(xs.data(), ys.data(), int32_t(xs.size()));
+            tally.flush();
+            ASSERT_EQ(counted, want) << where << " picture " << picture;
+            for (size_t i = 0; i < xs.size(); ++i) gw.blendPixel(double(xs[i]), double(ys[i]), c);
+          }
         }
 }
 
