@@ -54,7 +54,7 @@ int32_t IDisplayControl::onMouseExited(ViewPoint&, MouseButtons&) {
 }
 
 void IDisplayControl::draw(CDrawContext* context) {
-  if (!layerUsed_) {
+  if (!layerUsed_ || !layerHoldsOutline_) {
     if (showFrame_) drawFrame(context);
     if (showTitle_) drawTitle(context);
   }
@@ -108,6 +108,12 @@ bool Overlap(const ViewRect& a, const ViewRect& b) {
 }
 
 }  // namespace
+
+void IDisplayControl::setStaticLayerHoldsOutline(bool holds) {
+  layerHoldsOutline_ = holds;
+  layerValid_ = false;
+  setDirty(true);
+}
 
 void IDisplayControl::setStaticLayer(bool on) {
   layerOn_ = on;
@@ -191,8 +197,10 @@ bool IDisplayControl::drawStaticLayer(CDrawContext* context) {
   if (beneathSkipped_ && getParentView() != nullptr)
     static_cast<CViewContainer*>(getParentView())->drawBackgroundsUnder(context, getViewSize());
   drawStaticParts(context);
-  if (showFrame_) drawFrame(context);
-  if (showTitle_) drawTitle(context);
+  if (layerHoldsOutline_) {
+    if (showFrame_) drawFrame(context);
+    if (showTitle_) drawTitle(context);
+  }
   layerKey_ = key;
   layerValid_ = captureLayer(g, key);
   return true;

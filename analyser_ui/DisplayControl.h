@@ -93,6 +93,9 @@ class IDisplayControl : public CView {
   Core::CriticalSectionLock& valueLock() { return valueLock_; }
 
   void setStaticLayer(bool on);
+  // Whether outline and title go into the layer too (yes by default: where
+  // the moving data never touches them) or are drawn over the data.
+  void setStaticLayerHoldsOutline(bool holds);
   bool staticLayer() const { return layerOn_; }
   // What drawStaticParts shows changed: the layer is drawn anew next time.
   void invalidateStaticLayer() { ++layerSettings_; }
@@ -102,7 +105,8 @@ class IDisplayControl : public CView {
 
   // Paints the static parts first thing in a draw: from the layer, or drawn
   // and kept. True when it did (the layer is on and usable): the draw then
-  // leaves them out, and IDisplayControl::draw draws only the readout.
+  // leaves them out, and IDisplayControl::draw leaves out what the layer
+  // holds of outline and title.
   bool drawStaticLayer(CDrawContext* context);
   // The parts that do not move, in the order the display draws them; the
   // outline and title follow them in the layer. Nothing by default.
@@ -136,6 +140,7 @@ class IDisplayControl : public CView {
   void copyLayer(Graphics2D* graphics) const;
 
   bool layerOn_ = false;
+  bool layerHoldsOutline_ = true;
   bool layerValid_ = false;
   bool layerUsed_ = false;
   uint64_t layerSettings_ = 0;

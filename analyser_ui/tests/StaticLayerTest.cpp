@@ -7,12 +7,15 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "analyser_ui/DisplayControl.h"
 #include "analyser_ui/LevelMeter.h"
+#include "analyser_ui/Spectrum.h"
 #include "gui_toolkit/graphics/Bitmap.h"
 #include "gui_toolkit/views/Frame.h"
 #include "gui_toolkit/views/ViewContainer.h"
+#include "testing/ViewFixtures.h"
 
 namespace {
 
@@ -41,14 +44,16 @@ class PatternBitmap : public CBitmap {
   int draws = 0;
 };
 
-// A frame with a background, a transparent page and on it a stereo meter
-// and a correlation meter, as on the Stereofield page.
+constexpr int32_t kWidth = 720, kHeight = 450;
+
+// A frame with a background, a transparent page and on it a stereo meter, a
+// correlation meter and a spectrum, as on the Stereofield page.
 struct Page {
-  explicit Page(bool layers) : background(400, 450, 1), otherBackground(400, 450, 2) {
+  explicit Page(bool layers) : background(kWidth, kHeight, 1), otherBackground(kWidth, kHeight, 2) {
     scheme = DefaultColorScheme();
-    frame = new CFrame(ViewRect(0, 0, 400, 450), nullptr, nullptr);
+    frame = new CFrame(ViewRect(0, 0, kWidth, kHeight), nullptr, nullptr);
     frame->setBackground(&background);
-    page = new CViewContainer(ViewRect(145, 56, 390, 431));
+    page = new CViewContainer(ViewRect(145, 56, 700, 431));
     page->setTransparency(true);
     meter = new CVUMeter_Stereo(ViewRect(0, 0, 125, 375), frame, nullptr, &schemePointer);
     meter->setTitles("Mid", "Side");
@@ -56,10 +61,18 @@ struct Page {
     const ViewRect in = correlation->innerRect();
     correlation->setBarRect(ViewRect(in.left, in.top + 1, in.right, in.bottom - 11));
     correlation->setLabelRect(ViewRect(in.left + 1, in.bottom - 11, in.right - 1, in.bottom + 1));
+    spectrum = new CSpectrum(ViewRect(200, 0, 555, 182), nullptr, frame, &schemePointer, &timers);
+    spectrum->setTitle("Mid");
+    spectrum->setShowTitle(true);
+    spectrum->updateLayout();
+    spectrum->data().setFFTSize(4096);
+    spectrum->data().setSampleRate(48000.0f);
     meter->setStaticLayer(layers);
     correlation->setStaticLayer(layers);
+    spectrum->setStaticLayer(layers);
     page->addView(meter);
     page->addView(correlation);
+    page->addView(spectrum);
     frame->addView(page);
     frame->setDirty(true);
   }
@@ -68,6 +81,17 @@ struct Page {
     frame->release();
   }
   void render() { frame->renderWithNewContext(); }
+  // A tone handed to the spectrum, as the analysis and its timer do.
+  void feedTone(float hz, float level) {
+    std::vector<float> v(4096, -72.0f);
+    v[size_t(hz / spectrum->data().binWidth())] = level;
+    for (int i = 0; i < 4; ++i) {
+      spectrum->data().markDrawn();
+      spectrum->data().handOver(v.data(), 4096);
+      spectrum->onTimer(25);
+    }
+    spectrum->setDirty(true);
+  }
   uint32_t pixel(int32_t x, int32_t y) const {
     const PixelBuffer b = frame->getOffscreenBitmap()->topDownBuffer();
     uint32_t v;
@@ -75,6 +99,9 @@ struct Page {
     return v;
   }
 
+  ZovTest::CManualClock clock;
+  ZovTest::CManualTimerSource source;
+  TimerService timers{&source, &clock};
   PatternBitmap background, otherBackground;
   ColorScheme scheme;
   ColorScheme* schemePointer = &scheme;
@@ -82,12 +109,13 @@ struct Page {
   CViewContainer* page;
   CVUMeter_Stereo* meter;
   CCorrelationMeter* correlation;
+  CSpectrum* spectrum;
 };
 
 // The first pixel where the two frames differ, or "" when none does.
 std::string FirstDifference(const Page& a, const Page& b) {
-  for (int32_t y = 0; y < 450; ++y)
-    for (int32_t x = 0; x < 400; ++x)
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x)
       if (a.pixel(x, y) != b.pixel(x, y))
         return "at " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(a.pixel(x, y)) +
                " with layers, " + std::to_string(b.pixel(x, y)) + " without";
@@ -116,6 +144,34 @@ TEST(StaticLayer, PagesShowTheSamePixelsAsWithoutLayersThroughEveryChange) {
          p.meter->setDirty(true);
          p.correlation->model().setValue(-0.6f);
          p.correlation->setDirty(true);
+       }},
+      {"spectrum line", [](Page& p) { p.feedTone(1000.0f, -6.0f); }},
+      {"spectrum line again", [](Page& p) { p.feedTone(2000.0f, -12.0f); }},
+      {"spectrum bands",
+       [](Page& p) {
+         p.spectrum->setDrawLine(false);
+         p.feedTone(1000.0f, -6.0f);
+       }},
+      {"fewer bands",
+       [](Page& p) {
+         p.spectrum->data().setBandCount(8);
+         p.feedTone(500.0f, -6.0f);
+       }},
+      {"sample rate",
+       [](Page& p) {
+         p.spectrum->setDrawLine(true);
+         p.spectrum->data().setSampleRate(96000.0f);
+         p.feedTone(1000.0f, -6.0f);
+       }},
+      {"waterfall",
+       [](Page& p) {
+         p.spectrum->setWaterfall(true);
+         p.feedTone(1000.0f, -6.0f);
+       }},
+      {"line after the waterfall",
+       [](Page& p) {
+         p.spectrum->setWaterfall(false);
+         p.feedTone(3000.0f, -6.0f);
        }},
       {"K20 scale",
        [](Page& p) {
@@ -153,6 +209,7 @@ TEST(StaticLayer, PagesShowTheSamePixelsAsWithoutLayersThroughEveryChange) {
          p.frame->setBackground(&p.otherBackground);
          p.meter->setDirty(true);
          p.correlation->setDirty(true);
+         p.spectrum->setDirty(true);
        }},
   };
   for (const Step& step : steps) {
