@@ -177,7 +177,10 @@ bool CScopeRenderer::drawEnvelopePicture(CDrawContext* context, const ViewRect& 
   picture.rect = rect;
   picture.style = style;
   updatePicture(picture, record);
-  bitmap.draw(context, ViewRect(left, top, left + width, top + height), ViewPoint(0, 0));
+  // The ring from its start to its end, then from its beginning.
+  const int32_t tail = width - picture.origin;
+  bitmap.draw(context, ViewRect(left, top, left + tail, top + height), ViewPoint(picture.origin, 0));
+  if (picture.origin > 0) bitmap.draw(context, ViewRect(left + tail, top, left + width, top + height), ViewPoint(0, 0));
   return true;
 }
 
@@ -214,10 +217,8 @@ void CScopeRenderer::updatePicture(EnvelopePicture& picture, const ScopeLayerRec
   bool whole = moved < 0;
   if (!whole) {
     if (moved > 0) {
-      for (uint32_t y = 0; y < pixels.height; ++y) {
-        uint8_t* row = pixels.firstRow + ptrdiff_t(y) * pixels.stride;
-        std::memmove(row, row + 4 * moved, 4 * size_t(width - moved));
-      }
+      // The picture is a ring of columns: moving them is moving its start.
+      picture.origin = (picture.origin + moved) % width;
       mark(0, kPictureMargin);
       mark(n - moved, width - 1);
     }
@@ -225,15 +226,29 @@ void CScopeRenderer::updatePicture(EnvelopePicture& picture, const ScopeLayerRec
       if (!same(i, moved)) mark(i + kPictureMargin - 1, i + kPictureMargin);
     whole = count > n / 2;
   }
+  if (whole) picture.origin = 0;
   CDrawContext* pc = picture.bitmap->getDrawContext();
-  const ViewPoint shift(picture.rect.left - kPictureMargin, std::floor(picture.rect.top) - kPictureMargin);
-  auto redraw = [&](int32_t from, int32_t to) {
+  const double top = std::floor(picture.rect.top) - kPictureMargin;
+  // Columns from .. to (of the plot's order) at ring columns at .. at + to -
+  // from.
+  auto redrawAt = [&](int32_t from, int32_t to, int32_t at) {
     for (uint32_t y = 0; y < pixels.height; ++y)
-      std::memset(pixels.firstRow + ptrdiff_t(y) * pixels.stride + 4 * ptrdiff_t(from), 0, 4 * size_t(to + 1 - from));
+      std::memset(pixels.firstRow + ptrdiff_t(y) * pixels.stride + 4 * ptrdiff_t(at), 0, 4 * size_t(to + 1 - from));
     // Columns from .. to need the points from - 2 .. to - 1; one more on
     // each side keeps the ends of this piece of the envelope outside them.
-    pc->setClipRect(ViewRect(from, 0, to + 1, double(pixels.height)));
+    pc->setClipRect(ViewRect(at, 0, at + to + 1 - from, double(pixels.height)));
+    const ViewPoint shift(picture.rect.left - kPictureMargin - (at - from), top);
     drawEnvelope(pc, picture.rect, record, std::max(0, from - kPictureMargin - 1), std::min(n - 1, to), true, shift);
+  };
+  auto redraw = [&](int32_t from, int32_t to) {
+    const int32_t at = (from + picture.origin) % width;
+    if (at + (to - from) < width) {
+      redrawAt(from, to, at);
+    } else {
+      const int32_t split = width - 1 - at + from;  // the last column before the ring wraps
+      redrawAt(from, split, at);
+      redrawAt(split + 1, to, 0);
+    }
   };
   if (whole) {
     redraw(0, width - 1);

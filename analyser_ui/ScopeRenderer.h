@@ -83,10 +83,10 @@ class CScopeRenderer {
 
  private:
   // A layer's envelope kept as a picture of its own between frames. The
-  // columns move left as the audio goes on: the picture is moved with them
-  // and only the columns whose data changed (the new ones at the right, and
-  // the ends of the envelope) are drawn again, then the picture is blended
-  // into the frame. Column i of the envelope lies in picture column i + 2,
+  // columns move left as the audio goes on: the picture (a ring of columns)
+  // is moved with them and only the columns whose data changed (the new ones
+  // at the right, and the ends of the envelope) are drawn again, then the
+  // picture is blended into the frame. Column i of the envelope lies in picture column i + 2,
   // the plot's first row two rows below the picture's first.
   struct EnvelopePicture {
     std::unique_ptr<CBitmap> bitmap;
@@ -94,6 +94,7 @@ class CScopeRenderer {
     ViewRect rect;             // the layer's rectangle it was drawn for
     ScopeLayerStyle style;
     std::vector<uint8_t> dirty;  // per picture column, while it is drawn
+    int32_t origin = 0;          // the bitmap's column that holds picture column 0
     bool valid = false;
   };
   // The envelope of points first .. last (the columns between them drawn
