@@ -382,6 +382,7 @@ void CSpectrum::drawWaterfall(CDrawContext* context) {
   // untransformed world; otherwise each is drawn whole over the ones behind.
   const bool hide = hideWaterfallRows_ && g != nullptr && g->getBlendMode() == kBlendAlpha &&
                     g->getMasterAlpha() == 1.0 && g->worldTransform().is_identity();
+  findRibbonEdges(*context);
   if (hide) findHorizons(*context);
   // Farthest first; the back row carries the curtain's labels at the back,
   // the front row those at the front, on top of everything.
@@ -394,6 +395,29 @@ void CSpectrum::drawWaterfall(CDrawContext* context) {
   drawCurtainLabels(context, kWaterfallRows - 1);
 }
 
+void CSpectrum::findRibbonEdges(const CDrawContext& context) {
+  // The outline's points as the path would take them (narrowed to float,
+  // then offset in double), split into the two chains column coverage draws.
+  edgePoints_.reserve(size_t(kWaterfallRows) * 2 * (kOutlinePoints + 1));
+  edgePoints_.clear();
+  for (int i = 0; i < kWaterfallRows; ++i) {
+    edges_[i] = {};
+    const int n = outlineSizes_[i];
+    const float* xy = outline(i);
+    device_.resize(size_t(2 * n));
+    for (int k = 0; k < n; ++k) {
+      device_[size_t(2 * k)] = double(xy[2 * k]) + context.offset.x;
+      device_[size_t(2 * k + 1)] = double(xy[2 * k + 1]) + context.offset.y;
+    }
+    if (n <= 2 || !ColumnSpanRenderer::splitMonotone(device_.data(), n, upperEdge_, lowerEdge_)) continue;
+    edges_[i].start = edgePoints_.size() / 2;
+    edges_[i].upper = int(upperEdge_.size() / 2);
+    edges_[i].lower = int(lowerEdge_.size() / 2);
+    edgePoints_.insert(edgePoints_.end(), upperEdge_.begin(), upperEdge_.end());
+    edgePoints_.insert(edgePoints_.end(), lowerEdge_.begin(), lowerEdge_.end());
+  }
+}
+
 void CSpectrum::findHorizons(const CDrawContext& context) {
   // The rows nearest first: each one's horizon is what the rows in front of
   // it hide, then its own line (the upper edge of its ribbon) joins them.
@@ -404,36 +428,34 @@ void CSpectrum::findHorizons(const CDrawContext& context) {
   horizon_.begin(horizonX0_, horizonColumns_);
   for (int i = kWaterfallRows - 1; i >= 0; --i) {
     std::copy(horizon_.rows(), horizon_.rows() + horizonColumns_, &horizons_[size_t(i) * horizonColumns_]);
-    const int n = outlineSizes_[i];
-    const float* xy = outline(i);
-    device_.resize(size_t(2 * n));
-    for (int k = 0; k < n; ++k) {
-      device_[size_t(2 * k)] = double(xy[2 * k]) + context.offset.x;
-      device_[size_t(2 * k + 1)] = double(xy[2 * k + 1]) + context.offset.y;
-    }
-    if (n > 2 && ColumnSpanRenderer::splitMonotone(device_.data(), n, upperEdge_, lowerEdge_))
-      horizon_.add({upperEdge_.data(), int(upperEdge_.size() / 2)});
+    if (edges_[i].upper > 0) horizon_.add(upperChain(i));
   }
 }
 
 void CSpectrum::drawWaterfallStep(CDrawContext* context, int step) const {
   Graphics2D* g = context->getGraphics();
   const int n = outlineSizes_[step];
-  const float* xy = outline(step);
-  if (n > 0) {
-    PathPainter path(*context);
-    path.setLineWidth(waterfallLineWidth_);
-    path.setLineColor(ColorRGBA(0, 0, 0, 135));
-    path.moveTo(xy[0], xy[1]);
-    for (int k = 1; k < n; ++k) path.lineTo(xy[2 * k], xy[2 * k + 1]);
-    if (g) {
-      const GradientAxis& axis = axes_[step];
-      g->fillLinearGradient3(axis.start.x + context->offset.x, axis.start.y + context->offset.y,
-                             axis.end.x + context->offset.x, axis.end.y + context->offset.y,
-                             Opaque(color(kSchemeLevelMid)), Opaque(color(kSchemeLevelHigh)),
-                             Opaque(color(kSchemeFrame)));
+  if (n > 0 && g != nullptr) {
+    const GradientAxis& axis = axes_[step];
+    g->setLineWidth(waterfallLineWidth_);
+    g->setLineColorRGBA(0, 0, 0, 135);
+    g->fillLinearGradient3(axis.start.x + context->offset.x, axis.start.y + context->offset.y,
+                           axis.end.x + context->offset.x, axis.end.y + context->offset.y,
+                           Opaque(color(kSchemeLevelMid)), Opaque(color(kSchemeLevelHigh)),
+                           Opaque(color(kSchemeFrame)));
+    // Its two edges straight to column coverage; the outline as a path
+    // where that does not take them.
+    const bool evenOdd = g->isEvenOddFill();
+    g->setEvenOddFill(true);
+    const bool drawn = edges_[step].upper > 0 && g->fillAndStrokeChains(upperChain(step), lowerChain(step));
+    g->setEvenOddFill(evenOdd);
+    if (!drawn) {
+      const float* xy = outline(step);
+      PathPainter path(*context);
+      path.moveTo(xy[0], xy[1]);
+      for (int k = 1; k < n; ++k) path.lineTo(xy[2 * k], xy[2 * k + 1]);
+      path.draw(kShapeFillAndStroke);
     }
-    path.draw(kShapeFillAndStroke);
   }
   if (showProjector_) drawCurtainPiece(context, Depth(step), step < kWaterfallRows - 1 ? Depth(step + 1) : 0.0f);
 }

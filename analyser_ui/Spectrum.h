@@ -133,6 +133,9 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   int ribbonOutline(int step, float* xy) const;
   float* outline(int step) { return &outlines_[size_t(step) * 2 * kOutlinePoints]; }
   const float* outline(int step) const { return &outlines_[size_t(step) * 2 * kOutlinePoints]; }
+  // Each ribbon's two edges in device pixels (the chains its outline splits
+  // into; none where it does not split so).
+  void findRibbonEdges(const CDrawContext& context);
   // Each ribbon's horizon: the device rows the ribbons in front of it hide.
   void findHorizons(const CDrawContext& context);
   // The curtain's piece between depths sA and sB with its level lines; the
@@ -191,6 +194,20 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   int horizonX0_ = 0, horizonColumns_ = 0;
   FloatingHorizon horizon_;
   std::vector<double> device_, upperEdge_, lowerEdge_;
+  // The ribbons' edges: ribbon i's upper chain from edgePoints_[2 * start],
+  // its lower chain after it (counts of points; 0: no edges).
+  struct RibbonEdges {
+    size_t start = 0;
+    int upper = 0, lower = 0;
+  };
+  RibbonEdges edges_[kWaterfallRows] = {};
+  std::vector<double> edgePoints_;
+  ColumnSpanRenderer::Chain upperChain(int step) const {
+    return {edgePoints_.data() + 2 * edges_[step].start, edges_[step].upper};
+  }
+  ColumnSpanRenderer::Chain lowerChain(int step) const {
+    return {edgePoints_.data() + 2 * (edges_[step].start + size_t(edges_[step].upper)), edges_[step].lower};
+  }
 
   // The floor grid depends only on the geometry (rotation, size) and its
   // colour: for a view at a whole-pixel position it is stroked into this

@@ -472,6 +472,14 @@ bool Graphics2D::fillAndStrokeSpans(Paint paint, double deviceWidth) {
   return spans_.fillAndStroke(a, b, spanPaint(paint), 0.5 * deviceWidth, spanPaint(Paint::Line));
 }
 
+bool Graphics2D::fillAndStrokeChains(const ColumnSpanRenderer::Chain& a, const ColumnSpanRenderer::Chain& b) {
+  const double w = fillColor_.alpha != 0 && IsExactIdentity(world_) ? spanStrokeWidth() : 0.0;
+  if (!(w > 0.0) || !ColumnSpanRenderer::isChain(a) || !ColumnSpanRenderer::isChain(b)) return false;
+  if (!prepareSpans()) return true;
+  return spans_.fillAndStroke(a, b, spanPaint(fillKind_ == 1 ? Paint::Gradient : Paint::Fill), 0.5 * w,
+                              spanPaint(Paint::Line));
+}
+
 double Graphics2D::spanStrokeWidth() const {
   if (!columnCoverage_ || !hairlines_ || blendMode_ != kBlendAlpha || lineColor_.alpha == 0 || !(lineWidth_ > 0.0) ||
       !std::isfinite(lineWidth_))

@@ -329,6 +329,15 @@ class Graphics2D {
   }
   void clearHiddenRows() { hiddenRows_ = nullptr; }
 
+  // The x-monotonic outline whose two edges are chains a and b (device
+  // pixels, as ColumnSpanRenderer::splitMonotone gives them), filled with the
+  // fill colour or gradient under the fill rule and stroked with the line
+  // colour and width: the picture drawPath(kPathFillAndStroke) makes of that
+  // outline with column coverage and hairline strokes on and no world
+  // transform, without a path (the current one is left alone). False, with
+  // nothing drawn, when drawPath would take another way for it.
+  bool fillAndStrokeChains(const ColumnSpanRenderer::Chain& a, const ColumnSpanRenderer::Chain& b);
+
   // The pixel memory drawn into (as given to attach).
   PixelBuffer surface() const;
 

@@ -490,4 +490,71 @@ TEST(ColumnCoverage, RowsWithAHorizonBelowTheClipStayInsideTheClip) {
   }
 }
 
+TEST(ColumnCoverage, AnOutlinesTwoChainsDrawnWithoutAPathMakeThePathsPicture) {
+  // A waterfall ribbon's outline, its two chains, and the same outline as a
+  // path: filled with a gradient and stroked, both ways, over the same
+  // background and under the same clip.
+  constexpr int W = 260, H = 140;
+  Noise n;
+  std::vector<double> xy;
+  for (int c = 0; c < 60; ++c) xy.insert(xy.end(), {12.3 + c * 3.7, 50 + c * 0.4 - 35 * n.next() * n.next()});
+  xy.insert(xy.end(), {12.3 + 59 * 3.7 + 2.5, 112.2});
+  for (int c = 59; c >= 0; --c) xy.insert(xy.end(), {6.8 + c * 3.7, 56 + c * 0.4 - 30 * n.next() * n.next()});
+  const int count = int(xy.size() / 2);
+  std::vector<double> upper, lower;
+  ASSERT_TRUE(ColumnSpanRenderer::splitMonotone(xy.data(), count, upper, lower));
+  const ColumnSpanRenderer::Chain a{upper.data(), int(upper.size() / 2)}, b{lower.data(), int(lower.size() / 2)};
+  std::vector<int32_t> hidden(W);
+  for (int x = 0; x < W; ++x) hidden[size_t(x)] = 60 + (x * 7) % 40;
+  struct Case {
+    const char* name;
+    double lineWidth;
+    bool fill;     // false: a transparent plain fill in place of the gradient
+    double scale;  // of the world transform
+    bool hideRows;
+    bool taken;  // false: refused, nothing drawn
+  } cases[] = {
+      {"hairline", 0.5, true, 1.0, false, true},
+      {"thin hairline above hidden rows", 0.1, true, 1.0, true, true},
+      {"a stroke wider than a pixel", 1.5, true, 1.0, false, false},
+      {"a world transform", 0.5, true, 2.0, false, false},
+      {"no fill", 0.5, false, 1.0, false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Surface byPath(W, H), byChains(W, H);
+    for (Surface* s : {&byPath, &byChains}) {
+      s->fillAll({40, 30, 20, 255});
+      s->g.setColumnCoverage(true);
+      s->g.setHairlineStrokes(true);
+      s->g.setClipBox(3, 2.5, 250, 131);
+      if (k.hideRows) s->g.setHiddenRows(hidden.data(), 0, W);
+      if (k.scale != 1.0) {
+        ASSERT_TRUE(s->g.setWorldTransform(agg::trans_affine_scaling(k.scale)));
+      }
+      s->g.setLineColor(rgba(0, 0, 0, 135));
+      s->g.setLineWidth(k.lineWidth);
+      s->g.setEvenOddFill(true);
+      s->g.fillLinearGradient3(10, 110, 200, 20, rgba(20, 200, 40, 255), rgba(250, 220, 15, 255),
+                               rgba(200, 30, 10, 255));
+      if (!k.fill) s->g.setFillColor(rgba(90, 90, 90, 0));
+    }
+    byPath.g.resetPath();
+    byPath.g.moveTo(xy[0], xy[1]);
+    for (int i = 1; i < count; ++i) byPath.g.lineTo(xy[size_t(2 * i)], xy[size_t(2 * i + 1)]);
+    byPath.g.lineTo(xy[0], xy[1]);
+    byPath.g.drawPath(kPathFillAndStroke);
+    EXPECT_EQ(byChains.g.fillAndStrokeChains(a, b), k.taken);
+    if (!k.taken) {
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) ASSERT_EQ(byChains.pixel(x, y), Px({40, 30, 20, 255}));
+      continue;
+    }
+    Surface untouched(W, H);
+    untouched.fillAll({40, 30, 20, 255});
+    EXPECT_GT(Compare(untouched, byPath).pixelsOver8, 1000);  // the path drew the ribbon
+    EXPECT_EQ(Compare(byPath, byChains).maxChannel, 0);
+  }
+}
+
 }  // namespace
