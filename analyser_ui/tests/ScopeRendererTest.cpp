@@ -50,6 +50,19 @@ struct Pixel {
   uint8_t b, g, r, a;
 };
 
+// The scope's own trace style: a gradient fill with a translucent middle
+// and a 0.4 px outline.
+ScopeLayerStyle TraceStyle() {
+  ScopeLayerStyle trace;
+  trace.colors[0] = {150, 160, 220, 255};
+  trace.colors[2] = {150, 160, 220, 255};
+  trace.colors[3] = {150, 160, 220, 30};
+  trace.colors[4] = {150, 160, 220, 255};
+  trace.lineWidth = 0.4f;
+  trace.fillMode = 2;
+  return trace;
+}
+
 class RendererTest : public ::testing::Test {
  protected:
   static constexpr int kW = 200, kH = 100;
@@ -120,13 +133,7 @@ TEST_F(RendererTest, BusyProviderDrawsThePreviousPicture) {
 // general scanline rasteriser (with the zero line), and nothing outside the
 // clip.
 TEST_F(RendererTest, EnvelopeMatchesTheGeneralRasteriser) {
-  ScopeLayerStyle trace;
-  trace.colors[0] = {150, 160, 220, 255};
-  trace.colors[2] = {150, 160, 220, 255};
-  trace.colors[3] = {150, 160, 220, 30};
-  trace.colors[4] = {150, 160, 220, 255};
-  trace.lineWidth = 0.4f;
-  trace.fillMode = 2;
+  const ScopeLayerStyle trace = TraceStyle();
   renderer_.setLayerStyle(0, trace);
   renderer_.setLayerVisible(0, true);
   std::vector<float>& d = provider_.data[0];
@@ -197,13 +204,7 @@ TEST_F(RendererTest, EnvelopeMatchesTheGeneralRasteriser) {
 // the style changes, the frame is the one a renderer drawing the same data
 // for the first time makes.
 TEST_F(RendererTest, EnvelopesMovedWithTheirColumnsMatchOnesDrawnAfresh) {
-  ScopeLayerStyle trace;
-  trace.colors[0] = {150, 160, 220, 255};
-  trace.colors[2] = {150, 160, 220, 255};
-  trace.colors[3] = {150, 160, 220, 30};
-  trace.colors[4] = {150, 160, 220, 255};
-  trace.lineWidth = 0.4f;
-  trace.fillMode = 2;
+  const ScopeLayerStyle trace = TraceStyle();
   float phase = 0.0f;
   // The value pair of a new column.
   auto column = [&](float* pair) {
