@@ -17,7 +17,7 @@ constexpr int32_t kBlendAlpha = 28;
 CGoniometer::CGoniometer(const ViewRect& size, AnalyserProcessor* processor, CFrame* frame, ColorScheme* const* scheme)
     : IDisplayControl(size, processor, frame, scheme) {
   layoutPlot();
-  drawCopy_.reserve(size_t(model_.capacity()));
+  reserveCopies();
 }
 
 CGoniometer::~CGoniometer() = default;
@@ -37,8 +37,24 @@ int32_t CGoniometer::PointAlpha(float rate) {
 
 void CGoniometer::setSampleRate(float rate) {
   model_.setSampleRate(rate);
-  drawCopy_.reserve(size_t(model_.capacity()));
+  reserveCopies();
   setDirty(true);
+}
+
+void CGoniometer::reserveCopies() {
+  const size_t n = size_t(model_.capacity());
+  drawCopy_.reserve(n);
+  ring_.reserve(n + 3);
+}
+
+void CGoniometer::closeRing() {
+  const size_t n = drawCopy_.size();
+  ring_.resize(n + 3);
+  for (size_t j = 0; j < 3; ++j) {
+    const GoniometerPoint& p = drawCopy_[(j + 3 * n - 3) % n];
+    ring_[j] = {float(p.x), float(p.y)};
+  }
+  for (size_t k = 0; k < n; ++k) ring_[k + 3] = {float(drawCopy_[k].x), float(drawCopy_[k].y)};
 }
 
 void CGoniometer::draw(CDrawContext* context) {
@@ -50,20 +66,33 @@ void CGoniometer::draw(CDrawContext* context) {
   const int32_t n = int32_t(drawCopy_.size());
   if (g && n > 0) {
     g->setBlendMode(kBlendAdditive);
+    closeRing();
+    const PixelPlotter pixels = context->pointPlotter(colour);
     const float left = float(plotSquare_.left), top = float(plotSquare_.top);
-    auto at = [&](int32_t k) -> const GoniometerPoint& { return drawCopy_[size_t(((k % n) + n) % n)]; };
-    const float stepT = 1.0f / float(splineSteps_);
-    for (int32_t i = 0; i < n; ++i) {
-      const GoniometerPoint &A = at(i - 3), &B = at(i - 2), &C = at(i - 1), &D = at(i);
-      const float ax = float(A.x), bx = float(B.x), cxp = float(C.x), dx = float(D.x);
-      const float ay = float(A.y), by = float(B.y), cyp = float(C.y), dy = float(D.y);
-      const float x0 = ax - bx - dx + cxp, x1 = dx - cxp - x0, x2 = bx - dx, x3 = cxp;
-      const float y0 = ay - by - dy + cyp, y1 = dy - cyp - y0, y2 = by - dy, y3 = cyp;
-      for (float t = 0.0f; t < 1.0f; t += stepT) {
-        const float x = ((x0 * t + x1) * t + x2) * t + x3;
-        const float y = ((y0 * t + y1) * t + y2) * t + y3;
-        context->drawPoint(double(left + x), double(top + y), colour);
+    constexpr float kStepT = 1.0f / float(kSplineSteps);
+    // Segment i runs from C = P(i - 1) to B = P(i - 2) along the cubic
+    // through A = P(i - 3) .. D = P(i); over the ring every pair of
+    // neighbours is joined once, the newest back to the oldest too. The
+    // pixels go out in batches of segments.
+    constexpr int32_t kBatch = 64;
+    float xs[kBatch * kSplineSteps], ys[kBatch * kSplineSteps];
+    for (int32_t first = 0; first < n; first += kBatch) {
+      const int32_t segments = std::min(kBatch, n - first);
+      for (int32_t k = 0; k < segments; ++k) {
+        const RingPoint* q = ring_.data() + first + k;
+        const float ax = q[0].x, bx = q[1].x, cxp = q[2].x, dx = q[3].x;
+        const float ay = q[0].y, by = q[1].y, cyp = q[2].y, dy = q[3].y;
+        const float x0 = ax - bx - dx + cxp, x1 = dx - cxp - x0, x2 = bx - dx, x3 = cxp;
+        const float y0 = ay - by - dy + cyp, y1 = dy - cyp - y0, y2 = by - dy, y3 = cyp;
+        float* px = xs + k * kSplineSteps;
+        float* py = ys + k * kSplineSteps;
+        for (int32_t s = 0; s < kSplineSteps; ++s) {
+          const float t = float(s) * kStepT;
+          px[s] = left + (((x0 * t + x1) * t + x2) * t + x3);
+          py[s] = top + (((y0 * t + y1) * t + y2) * t + y3);
+        }
       }
+      pixels.plotPoints(xs, ys, segments * kSplineSteps);
     }
     g->setBlendMode(kBlendAlpha);
   }

@@ -12,7 +12,8 @@
 //
 // Threads: the analysis hands its chunks to the model; setSampleRate
 // (allocates) and draw run on the GUI thread; draw copies the points from
-// the model into a copy that stays allocated.
+// the model into copies that stay allocated and blends the pixels straight
+// into the surface.
 
 #include <cstdint>
 #include <vector>
@@ -47,10 +48,24 @@ class CGoniometer : public IDisplayControl {
   static int32_t PointAlpha(float sampleRate);
 
  private:
+  // A point as the cubic takes it: in single precision.
+  struct RingPoint {
+    float x;
+    float y;
+  };
+  // Pixels drawn per segment between two points.
+  static constexpr int32_t kSplineSteps = 8;
+
+  // The drawing copy in single precision as a closed ring: the three newest
+  // points, then all of them oldest first, so that segment i reads entries
+  // i .. i + 3 without wrapping.
+  void closeRing();
+  void reserveCopies();
+
   Analysis::GoniometerModel model_;
   ViewRect plotSquare_;
-  int32_t splineSteps_ = 8;
   std::vector<GoniometerPoint> drawCopy_;
+  std::vector<RingPoint> ring_;
 };
 
 }  // namespace Gui

@@ -167,6 +167,104 @@ TEST(Goniometer, BusyDrawMakesTheHandOverSkip) {
   EXPECT_FALSE(taken);
 }
 
+// The goniometer without its axes and labels: a picture of the points and
+// the outline alone.
+class PointsOnly : public CGoniometer {
+ public:
+  using CGoniometer::CGoniometer;
+  void drawAxes(CDrawContext*) override {}
+};
+
+std::vector<uint8_t> Picture(CGoniometer* g, CBitmap& surface) {
+  surface.getDrawContext()->clear();
+  g->draw(surface.getDrawContext());
+  const PixelBuffer& px = surface.getPixelBuffer();
+  std::vector<uint8_t> bytes;
+  for (uint32_t y = 0; y < px.height; ++y)
+    bytes.insert(bytes.end(), px.firstRow + ptrdiff_t(y) * px.stride,
+                 px.firstRow + ptrdiff_t(y) * px.stride + 4 * px.width);
+  return bytes;
+}
+
+// A ring of one repeated pair puts all its pixels (eight per point) on one
+// pixel, the row above the point: the centre, the diagonals and the plot's
+// four edges (plot (4, 4) .. (298, 298)). That pixel alone changes, to the
+// colour 4096 x 8 blends of the points' colour give it; nothing else of the
+// plot or around it is written.
+TEST(Goniometer, OnePairLandsOnItsPixelWithTheBlendedColour) {
+  struct Case {
+    float left, right, peak;
+    int x, y;
+  } cases[] = {
+      {0.0f, 0.0f, 0.0f, 151, 150},    // silence: the centre
+      {1.0f, 0.0f, 1.0f, 77, 76},      // left only: up the left diagonal, half way
+      {0.0f, 1.0f, 1.0f, 224, 76},     // right only
+      {2.0f, -2.0f, 2.0f, 4, 150},     // all side, to the left edge
+      {-2.0f, 2.0f, 2.0f, 298, 150},   // to the right edge
+      {2.0f, 2.0f, 2.0f, 151, 3},      // full mid: the top edge, a row above the plot
+      {-2.0f, -2.0f, 2.0f, 151, 297},  // the bottom edge
+  };
+  // The expected colour: the same blends through single pixels.
+  std::vector<uint8_t> one(4, 0);
+  Graphics2D reference;
+  reference.attach(one.data(), 1, 1, 4);
+  for (int i = 0; i < 4096 * 8; ++i) reference.blendPixel(0.5, 0.5, ColorRGBA(255, 164, 27, 80));
+
+  CBitmap surface;
+  surface.create(310, 310);
+  Owned blank(new PointsOnly(ViewRect(0, 0, 302, 302), nullptr, nullptr, nullptr));
+  blank->setSampleRate(5.0f);  // no points
+  const std::vector<uint8_t> without = Picture(blank.view, surface);
+  for (const Case& c : cases) {
+    Owned g(new PointsOnly(ViewRect(0, 0, 302, 302), nullptr, nullptr, nullptr));
+    std::vector<float> l(4096, c.left), r(4096, c.right);
+    ASSERT_TRUE(g->model().handOver(l.data(), r.data(), 4096, c.peak, c.peak));
+    const std::vector<uint8_t> with = Picture(g.view, surface);
+    const size_t at = (size_t(c.y) * 310 + size_t(c.x)) * 4;
+    for (size_t i = 0; i < with.size(); ++i)
+      if (i / 4 != at / 4) {
+        ASSERT_EQ(with[i], without[i]) << c.left << "," << c.right << ": pixel " << (i / 4) % 310 << ","
+                                       << (i / 4) / 310;
+      }
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(with[at + k], one[k]) << c.left << "," << c.right << " byte " << k;
+  }
+}
+
+// A clip through the plot: outside it no point is written, inside it the
+// points are those of the unclipped picture. Single pixels take the clip's
+// right and bottom edge columns as inside, as every pixel drawn alone does.
+TEST(Goniometer, ClipCutsThePointsAndNothingElse) {
+  Owned g(new PointsOnly(ViewRect(0, 0, 302, 302), nullptr, nullptr, nullptr));
+  std::vector<float> l(4096), r(4096);
+  for (int i = 0; i < 4096; ++i) {
+    l[size_t(i)] = 0.9f * float(std::sin(i * 0.07));
+    r[size_t(i)] = 0.8f * float(std::sin(i * 0.05 + 1.0));
+  }
+  ASSERT_TRUE(g->model().handOver(l.data(), r.data(), 4096, 0.9f, 0.8f));
+  CBitmap surface;
+  surface.create(302, 302);
+  const std::vector<uint8_t> whole = Picture(g.view, surface);
+  const ViewRect clip(60, 40, 200, 170);
+  CDrawContext* context = surface.getDrawContext();
+  context->clear();
+  context->setClipRect(clip);
+  g->draw(context);
+  context->resetClipRect();
+  const PixelBuffer& px = surface.getPixelBuffer();
+  int inked = 0;
+  for (int y = 0; y < 302; ++y)
+    for (int x = 0; x < 302; ++x) {
+      const uint8_t* p = px.firstRow + ptrdiff_t(y) * px.stride + 4 * x;
+      const bool inside = x >= 60 && x <= 200 && y >= 40 && y <= 170;
+      for (int k = 0; k < 4; ++k) {
+        const uint8_t want = inside ? whole[(size_t(y) * 302 + size_t(x)) * 4 + size_t(k)] : 0;
+        ASSERT_EQ(p[k], want) << x << "," << y;
+      }
+      inked += inside && p[3] != 0;
+    }
+  EXPECT_GT(inked, 500);
+}
+
 // A mono signal draws a vertical line: the centre column gets the points'
 // colour added along its length, columns away from it stay dark.
 TEST(Goniometer, MonoDrawsAVerticalLine) {

@@ -113,20 +113,45 @@ struct PlainAlphaBlender : BlenderTypes {
   }
 
  private:
-  // The pixel under a packed colour at an alpha below 255 (its own alpha
-  // byte is not read).
-  static AGG_INLINE void mixPacked(value_type* p, uint32_t colour, uint32_t alpha) {
+  static AGG_INLINE void mixPacked(value_type* p, uint32_t colour, uint32_t alpha);
+};
+
+// The blend of one packed colour at one alpha below 255 (the colour's own
+// alpha byte is not read), with the source side premultiplied once: for
+// many pixels of the same colour. apply gives blend_pix's bits.
+struct PlainAlphaMix {
+  PlainAlphaMix(uint32_t colour, uint32_t alpha)
+      : alpha_(alpha),
+        keep_(256 - alpha),
+        sourceRB_((colour & 0x00FF00FFu) * alpha),
+        sourceG_(((colour >> 8) & 0xFFu) * alpha) {}
+
+  AGG_INLINE void apply(value_type* p) const {
     uint32_t d;
     std::memcpy(&d, p, 4);
-    const uint32_t keep = 256 - alpha;
-    const uint32_t rb = (((d & 0x00FF00FFu) * keep + (colour & 0x00FF00FFu) * alpha) >> 8) & 0x00FF00FFu;
-    const uint32_t g = ((((d >> 8) & 0xFFu) * keep + ((colour >> 8) & 0xFFu) * alpha) >> 8) & 0xFFu;
-    const uint32_t da = d >> 24;
-    const uint32_t a = ((alpha + da) - ((alpha * da + 255) >> 8)) & 0xFFu;
-    const uint32_t out = rb | g << 8 | a << 24;
-    std::memcpy(p, &out, 4);
+    d = mix(d);
+    std::memcpy(p, &d, 4);
   }
+
+  // The blend of a pixel's 32-bit word.
+  AGG_INLINE uint32_t mix(uint32_t d) const {
+    const uint32_t rb = (((d & 0x00FF00FFu) * keep_ + sourceRB_) >> 8) & 0x00FF00FFu;
+    const uint32_t g = ((((d >> 8) & 0xFFu) * keep_ + sourceG_) >> 8) & 0xFFu;
+    const uint32_t da = d >> 24;
+    const uint32_t a = ((alpha_ + da) - ((alpha_ * da + 255) >> 8)) & 0xFFu;
+    return rb | g << 8 | a << 24;
+  }
+
+ private:
+  uint32_t alpha_;
+  uint32_t keep_;
+  uint32_t sourceRB_;
+  uint32_t sourceG_;
 };
+
+AGG_INLINE void PlainAlphaBlender::mixPacked(value_type* p, uint32_t colour, uint32_t alpha) {
+  PlainAlphaMix(colour, alpha).apply(p);
+}
 
 // Source-over of a premultiplied source (images).
 struct PremultipliedBlender : BlenderTypes {

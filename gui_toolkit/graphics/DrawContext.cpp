@@ -100,6 +100,13 @@ void CDrawContext::drawPoint(double x, double y, ColorRGBA colour) {
   graphics_->blendPixel(x + offset.x, y - 1.0 + offset.y, colour);
 }
 
+PixelPlotter CDrawContext::pointPlotter(ColorRGBA colour) const {
+  if (graphics_ == nullptr) return PixelPlotter();
+  PixelPlotter pixels = graphics_->pixelPlotter(colour);
+  pixels.setOrigin(offset.x, offset.y, -1.0);
+  return pixels;
+}
+
 void CDrawContext::applyStyle(int32_t style) {
   switch (style) {
     case kShapeStroke:

@@ -68,6 +68,10 @@ class CDrawContext : public CBaseObject {
   // Blends the pixel one row above y (a long-standing offset its callers
   // expect).
   void drawPoint(double x, double y, ColorRGBA colour);
+  // drawPoint for many points of one colour: the offset, the clip and the
+  // colour's blend are taken once (see PixelPlotter). Valid while the
+  // offset, the clip and the renderer stay as they were.
+  PixelPlotter pointPlotter(ColorRGBA colour) const;
 
   void drawRect(const ViewRect& r, int32_t style = kShapeStroke);
   void drawRoundRect(const ViewRect& r, float radius, int32_t style = kShapeStroke);

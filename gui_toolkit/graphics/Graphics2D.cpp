@@ -610,6 +610,37 @@ void Graphics2D::drawPath(PathDrawMode mode) {
   }
 }
 
+namespace {
+
+// The open range of positions v whose truncation toward zero lies in
+// low..high: below `low` for a positive low only v >= low truncates to it
+// or more, at or under zero everything above low - 1 does (and the same
+// mirrored for high).
+void TruncationRange(int low, int high, double& from, double& to) {
+  from = low > 0 ? std::nextafter(double(low), -HUGE_VAL) : double(low) - 1.0;
+  to = high < 0 ? std::nextafter(double(high), HUGE_VAL) : double(high) + 1.0;
+}
+
+}  // namespace
+
+PixelPlotter::PixelPlotter(agg::rendering_buffer& rows, const agg::rect_i& clip, ColorRGBA c, unsigned cover)
+    : mix_(Gui::Blend::PlainAlphaBlender::packColor(c.red, c.green, c.blue, 255), (c.alpha * (cover + 1)) >> 8) {
+  const unsigned alpha = (c.alpha * (cover + 1)) >> 8;
+  // An effective alpha of 0 leaves every pixel as it is: nothing to plot.
+  if (alpha == 0 || clip.x1 > clip.x2 || clip.y1 > clip.y2 || rows.buf() == nullptr) return;
+  firstRow_ = rows.row_ptr(0);
+  stride_ = rows.stride();
+  TruncationRange(clip.x1, clip.x2, lowX_, highX_);
+  TruncationRange(clip.y1, clip.y2, lowY_, highY_);
+  opaque_ = alpha == 255;
+  colour_ = Gui::Blend::PlainAlphaBlender::packColor(c.red, c.green, c.blue, 255);
+}
+
+PixelPlotter Graphics2D::pixelPlotter(ColorRGBA c) {
+  if (c.alpha == 0) return PixelPlotter();
+  return PixelPlotter(rbuf_, basePlain_.clip_box(), c, scaledAlpha(c.alpha));
+}
+
 void Graphics2D::blendPixel(double x, double y, ColorRGBA c) {
   const unsigned cover = scaledAlpha(c.alpha);
   // Positions that do not fit an int lie outside every surface.

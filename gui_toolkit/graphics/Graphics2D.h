@@ -58,6 +58,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -191,6 +192,64 @@ class ClampedVertices {
  private:
   VertexSource* vs_;
   double limit_;
+};
+
+// Single pixels of one colour, each blended as Graphics2D::blendPixel blends
+// it (position truncated toward zero, the plain renderer's inclusive clip
+// box, the plain alpha rule with the colour's alpha counted twice), for a
+// display that plots tens of thousands a frame: the clip box, the rows and
+// the colour's blend are worked out once, so that a pixel costs one range
+// test of its position and an integer blend, inline. Made by
+// Graphics2D::pixelPlotter; valid while that object's surface, clip box and
+// master alpha stay as they were.
+class PixelPlotter {
+ public:
+  // Plots nothing.
+  PixelPlotter() = default;
+  PixelPlotter(agg::rendering_buffer& rows, const agg::rect_i& clip, ColorRGBA c, unsigned cover);
+
+  // Where positions land: (x, y) is blended at (x + originX, (y + lift) +
+  // originY), added in that order (a draw context's offset and row shift).
+  void setOrigin(double originX, double originY, double lift) {
+    originX_ = originX;
+    originY_ = originY;
+    lift_ = lift;
+  }
+
+  void plot(double x, double y) const {
+    if (uint8_t* p = pixelAt(x, y)) blend(p);
+  }
+
+  // plot of each point (xs[i], ys[i]) in order.
+  void plotPoints(const float* xs, const float* ys, int32_t count) const {
+    for (int32_t i = 0; i < count; ++i)
+      if (uint8_t* p = pixelAt(double(xs[i]), double(ys[i]))) blend(p);
+  }
+
+ private:
+  uint8_t* pixelAt(double x, double y) const {
+    x += originX_;
+    y = (y + lift_) + originY_;
+    // The bounds are those of the positions whose truncation lies in the
+    // box: one test keeps both the box and the int conversion (NaN fails).
+    if (!(x > lowX_ && x < highX_ && y > lowY_ && y < highY_)) return nullptr;
+    return firstRow_ + ptrdiff_t(int(y)) * stride_ + 4 * ptrdiff_t(int(x));
+  }
+
+  void blend(uint8_t* p) const {
+    if (opaque_)
+      std::memcpy(p, &colour_, 4);
+    else
+      mix_.apply(p);
+  }
+
+  uint8_t* firstRow_ = nullptr;
+  ptrdiff_t stride_ = 0;
+  double lowX_ = 1.0, highX_ = 0.0, lowY_ = 1.0, highY_ = 0.0;
+  double originX_ = 0.0, originY_ = 0.0, lift_ = 0.0;
+  bool opaque_ = false;
+  uint32_t colour_ = 0;
+  Gui::Blend::PlainAlphaMix mix_{0, 0};
 };
 
 class Graphics2D {
@@ -358,6 +417,8 @@ class Graphics2D {
   const agg::path_storage& path() const { return path_; }
 
   void blendPixel(double x, double y, ColorRGBA c);
+  // blendPixel's blend of colour c for many pixels (see PixelPlotter).
+  PixelPlotter pixelPlotter(ColorRGBA c);
 
   // Shapes and gradients ---------------------------------------------------
   void line(double x1, double y1, double x2, double y2);

@@ -38,6 +38,27 @@ TEST(DrawContext, ShapesAreOffsetAndStyled) {
   EXPECT_FALSE(t.ink(2, 30));
 }
 
+// The context's point plotter lands where drawPoint lands: offset, row
+// above, clip (fractional offsets included).
+TEST(DrawContext, PointPlotterLandsWhereDrawPointLands) {
+  const ViewPoint offsets[] = {{0, 0}, {5, 7}, {2.5, 0.75}, {-3, -2}};
+  for (const ViewPoint& offset : offsets) {
+    Target byPoint(24, 24), byPlotter(24, 24);
+    for (Target* t : {&byPoint, &byPlotter}) {
+      t->context.offset = offset;
+      t->context.setClipRect(ViewRect(1, 2, 15, 16));
+    }
+    const ColorRGBA colour(255, 164, 27, 80);
+    const PixelPlotter plotter = byPlotter.context.pointPlotter(colour);
+    for (double y = -4.0; y < 22.0; y += 0.75)
+      for (double x = -4.0; x < 22.0; x += 1.25) {
+        byPoint.context.drawPoint(x, y, colour);
+        plotter.plot(x, y);
+      }
+    EXPECT_EQ(byPlotter.pixels, byPoint.pixels) << offset.x << "," << offset.y;
+  }
+}
+
 TEST(DrawContext, ModesClipsAndOwnSurface) {
   Target t(40, 40);
   t.context.setDrawMode(kDrawModeAdditive);

@@ -6,10 +6,14 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr float kInff = std::numeric_limits<float>::infinity();
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 }  // namespace
 
 TEST(Graphics2DState, FreshObjectDrawsNothingAndHasDocumentedDefaults) {
@@ -218,6 +222,52 @@ TEST(Graphics2DState, BlendPixelDropsNonFiniteAndHugePositions) {
   }
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(s.pixel(x, y).a, 0);
+}
+
+// The plotter gives blendPixel's bits, one point at a time and in runs:
+// positions at and across the clip's edges, truncation toward zero,
+// positions no int holds, repeated hits on one pixel, partly transparent
+// destinations, master alpha, colours the rule treats apart (alpha 0 and
+// 255), empty and partial clip boxes and rows stored bottom up.
+TEST(Graphics2DState, PixelPlotterBlendsWhatBlendPixelBlends) {
+  const float positions[] = {-3.0f, -1.0f, -0.999f, -0.5f, -0.0f, 0.0f,   0.25f, 0.9999f, 1.0f,  1.5f,
+                             2.0f,  2.5f,  2.999f,  3.0f,  3.5f,  4.999f, 5.0f,  5.5f,    6.99f, 7.0f,
+                             7.5f,  1e10f, -3e9f,   kNaNf, kInff, -kInff, 2.5f,  2.5f,    0.0f};
+  struct Box {
+    double x1, y1, x2, y2;
+  } boxes[] = {{0, 0, 7, 5}, {2, 1, 5, 4}, {20, 20, 30, 30}, {5, 4, 3, 2}};
+  const ColorRGBA colours[] = {{255, 164, 27, 80}, {9, 8, 7, 255}, {1, 2, 3, 0}, {200, 100, 50, 128}};
+  for (int32_t stride : {28, -28})
+    for (double master : {1.0, 0.5})
+      for (const Box& box : boxes)
+        for (ColorRGBA c : colours) {
+          std::vector<uint8_t> want(7 * 5 * 4), one(want.size()), runs(want.size());
+          for (size_t i = 0; i < want.size(); ++i) want[i] = uint8_t(i * 37 % 251);
+          one = runs = want;
+          auto surface = [&](std::vector<uint8_t>& mem, Graphics2D& g) {
+            g.attach(mem.data(), 7, 5, stride);
+            g.setMasterAlpha(master);
+            g.setClipBox(box.x1, box.y1, box.x2, box.y2);
+          };
+          Graphics2D gw, g1, gr;
+          surface(want, gw);
+          surface(one, g1);
+          surface(runs, gr);
+          const PixelPlotter single = g1.pixelPlotter(c), run = gr.pixelPlotter(c);
+          std::vector<float> xs, ys;
+          for (float y : positions)
+            for (float x : positions) {
+              gw.blendPixel(double(x), double(y), c);
+              single.plot(double(x), double(y));
+              xs.push_back(x);
+              ys.push_back(y);
+            }
+          run.plotPoints(xs.data(), ys.data(), int32_t(xs.size()));
+          const std::string where = "stride " + std::to_string(stride) + " master " + std::to_string(master) + " box " +
+                                    std::to_string(box.x1) + " alpha " + std::to_string(c.alpha);
+          ASSERT_EQ(one, want) << where;
+          ASSERT_EQ(runs, want) << where;
+        }
 }
 
 TEST(Graphics2DState, AlignPointMovesToPixelCentres) {
