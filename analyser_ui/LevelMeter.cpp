@@ -81,7 +81,13 @@ CVUMeter_Mono::CVUMeter_Mono(const ViewRect& size, CFrame* frame, AnalyserProces
 
 CVUMeter_Mono::~CVUMeter_Mono() = default;
 
+void CVUMeter_Mono::staticPartsChanged() {
+  invalidateStaticLayer();
+  if (owner_ != nullptr) owner_->invalidateStaticLayer();
+}
+
 void CVUMeter_Mono::buildScales() {
+  staticPartsChanged();
   const ColorRGBA low = color(kSchemeLevelLow), mid = color(kSchemeLevelMid), high = color(kSchemeLevelHigh);
   for (int i = 0; i < 2; ++i) {
     MeterScale& s = scales_[i];
@@ -110,10 +116,12 @@ void CVUMeter_Mono::buildScales() {
 void CVUMeter_Mono::setMeteringMode(int32_t mode) {
   model_.setMeteringMode(mode);
   scaleIndex_ = model_.meteringMode();
+  staticPartsChanged();
 }
 
 void CVUMeter_Mono::setTitle(const char* text) {
   title_.set(text ? text : "");
+  staticPartsChanged();
   setShowTitle(text != nullptr);
   updateLayout();
   layoutRects();
@@ -152,6 +160,7 @@ void CVUMeter_Mono::layoutRects() {
 
 void CVUMeter_Mono::layoutScaleLeft() {
   scaleOnLeft_ = true;
+  staticPartsChanged();
   const double L = meterRect_.left, T = meterRect_.top, R = meterRect_.right, B = meterRect_.bottom;
   zoneStripRect_ = ViewRect(L, T, L + 5, B);
   tickRect_ = ViewRect(L + 5, T, L + 10, B);
@@ -162,6 +171,7 @@ void CVUMeter_Mono::layoutScaleLeft() {
 
 void CVUMeter_Mono::layoutScaleRight() {
   scaleOnLeft_ = false;
+  staticPartsChanged();
   const double L = meterRect_.left, T = meterRect_.top, R = meterRect_.right, B = meterRect_.bottom;
   zoneStripRect_ = ViewRect(R - 4, T, R + 1, B);
   tickRect_ = ViewRect(R - 10, T, R - 5, B);
@@ -189,11 +199,17 @@ double CVUMeter_Mono::levelY(const MeterScale& scale, float linear, float refere
 }
 
 void CVUMeter_Mono::draw(CDrawContext* context) {
-  const Shown v = model_.takeForDrawing(drawHistogram_, drawHistogramMax_);
-  // Scale, zones and bars are rectangles and straight lines: drawn a pixel
-  // column at a time, the thin lines as hairline bands.
-  const ScopedColumnCoverage columns(context->getGraphics(), true);
+  if (!drawStaticLayer(context)) drawScale(context);
+  drawMoving(context);
+  IDisplayControl::draw(context);
+}
 
+void CVUMeter_Mono::drawStaticParts(CDrawContext* context) { drawScale(context); }
+
+void CVUMeter_Mono::drawScale(CDrawContext* context) {
+  // Scale and zones are rectangles and straight lines: drawn a pixel column
+  // at a time, the thin lines as hairline bands.
+  const ScopedColumnCoverage columns(context->getGraphics(), true);
   const MeterScale& scale = currentScale();
   context->setLineWidth(kDisplayLineWidth);
   context->setFrameColor(color(kSchemeDisplayDim));
@@ -219,6 +235,14 @@ void CVUMeter_Mono::draw(CDrawContext* context) {
     const float y = float(Snap(MeterScalePosition(scale, scale.labels[i].value, tickRect_.top, tickRect_.bottom)));
     context->drawLine(tickRect_.left, y, tickRect_.right, y);
   }
+}
+
+void CVUMeter_Mono::drawMoving(CDrawContext* context) {
+  const Shown v = model_.takeForDrawing(drawHistogram_, drawHistogramMax_);
+  // The bars, as the scale, a pixel column at a time. The over box's
+  // outline and the histogram's rows take the width the ticks leave.
+  const ScopedColumnCoverage columns(context->getGraphics(), true);
+  context->setLineWidth(1.0);
   if (showOvers_) {
     const float fade = float(v.overHighlight) / 255.0f;
     ColorRGBA font = color(kSchemeSystemText);
@@ -255,7 +279,6 @@ void CVUMeter_Mono::draw(CDrawContext* context) {
     case 4: drawKMode(context, v); break;
     default: drawPeakMode(context, v); break;
   }
-  IDisplayControl::draw(context);
 }
 
 void CVUMeter_Mono::drawPeakMode(CDrawContext* context, const Shown& v) {
@@ -379,6 +402,7 @@ CVUMeter_Stereo::CVUMeter_Stereo(const ViewRect& size, CFrame* frame, AnalyserPr
   rightMeter_->setDirty(true);
   leftMeter_->layoutScaleLeft();
   rightMeter_->layoutScaleRight();
+  setStaticLayer(true);
 }
 
 CVUMeter_Stereo::~CVUMeter_Stereo() {
@@ -391,6 +415,7 @@ void CVUMeter_Stereo::setTitles(const char* left, const char* right) {
   rightMeter_->setTitle(right);
   labelRect_.top = leftMeter_->meterRect().top;
   labelRect_.bottom = leftMeter_->meterRect().bottom;
+  invalidateStaticLayer();
 }
 
 void CVUMeter_Stereo::setMeteringMode(int32_t mode) {
@@ -420,8 +445,30 @@ int32_t CVUMeter_Stereo::onMouseDown(ViewPoint& where, MouseButtons& buttons) {
 }
 
 void CVUMeter_Stereo::draw(CDrawContext* context) {
-  leftMeter_->draw(context);
-  rightMeter_->draw(context);
+  if (drawStaticLayer(context)) {
+    // Scales, titles and labels came with the layer.
+    leftMeter_->drawMoving(context);
+    leftMeter_->setDirty(false);
+    rightMeter_->drawMoving(context);
+    rightMeter_->setDirty(false);
+  } else {
+    leftMeter_->draw(context);
+    rightMeter_->draw(context);
+    drawLabels(context);
+  }
+  IDisplayControl::draw(context);
+}
+
+void CVUMeter_Stereo::drawStaticParts(CDrawContext* context) {
+  // Each half's scale and title; neither draws anything else that stays.
+  for (CVUMeter_Mono* m : {leftMeter_, rightMeter_}) {
+    m->drawScale(context);
+    if (m->showTitle()) m->drawTitle(context);
+  }
+  drawLabels(context);
+}
+
+void CVUMeter_Stereo::drawLabels(CDrawContext* context) {
   context->setFont(DefaultFont(), 10.0, 0);
   context->setFontColor(leftMeter_->colorScheme()->colors[kSchemeSystemText]);
   const float w = float(labelRect_.right - labelRect_.left), h = float(labelRect_.bottom - labelRect_.top);
@@ -433,7 +480,6 @@ void CVUMeter_Stereo::draw(CDrawContext* context) {
     box.moveInside(labelRect_);
     context->drawString(scale.labels[i].text, box, true, 2);
   }
-  IDisplayControl::draw(context);
 }
 
 void CVUMeter_Stereo::drawMouseReadout(CDrawContext* context, const ViewPoint&) {

@@ -65,7 +65,7 @@ class CVUMeter_Mono : public IDisplayControl {
   // dirty instead of listing a rectangle of its own. Any thread, as
   // setDirty.
   void setDirty(bool dirty = true) override;
-  void setOwner(CView* owner) { owner_ = owner; }
+  void setOwner(IDisplayControl* owner) { owner_ = owner; }
 
   void buildScales();
   // The model's mode and its scale.
@@ -91,7 +91,17 @@ class CVUMeter_Mono : public IDisplayControl {
   // The text of the over box for a count.
   static void OverText(int32_t count, char (&out)[32]);
 
+  // The parts of draw: the scale (the line above the meter, the zones and
+  // the ticks: static) and what moves (over box, DR row, level column).
+  void drawScale(CDrawContext* context);
+  void drawMoving(CDrawContext* context);
+
+ protected:
+  void drawStaticParts(CDrawContext* context) override;
+
  private:
+  // The scale or the layout changed: this meter's layer and its owner's.
+  void staticPartsChanged();
   void drawPeakMode(CDrawContext* context, const Shown& v);
   void drawKMode(CDrawContext* context, const Shown& v);
   void drawHistogramMode(CDrawContext* context);
@@ -107,7 +117,7 @@ class CVUMeter_Mono : public IDisplayControl {
   // The histogram of the last drawing.
   HistogramBin drawHistogram_[kMeterHistogramBins] = {};
   int32_t drawHistogramMax_ = 0;
-  CView* owner_ = nullptr;
+  IDisplayControl* owner_ = nullptr;
 };
 
 class CVUMeter_Stereo : public IDisplayControl {
@@ -131,7 +141,13 @@ class CVUMeter_Stereo : public IDisplayControl {
   CVUMeter_Mono& right() { return *rightMeter_; }
   const ViewRect& labelRect() const { return labelRect_; }
 
+ protected:
+  void drawStaticParts(CDrawContext* context) override;
+
  private:
+  // The scale labels between the halves.
+  void drawLabels(CDrawContext* context);
+
   CVUMeter_Mono* leftMeter_;
   CVUMeter_Mono* rightMeter_;
   ViewRect labelRect_;

@@ -82,6 +82,9 @@ CSpectrum::CSpectrum(const ViewRect& size, AnalyserProcessor* processor, CFrame*
   data_.setBandCount(64);
   updateWaterfallGeometry();
   timers_->registerTimer(this, 25, true);
+  // The curve's outline touches the display's outline: that stays drawn over it.
+  setStaticLayer(true);
+  setStaticLayerHoldsOutline(false);
 }
 
 CSpectrum::~CSpectrum() { timers_->unregisterTimer(this); }
@@ -157,21 +160,43 @@ void CSpectrum::draw(CDrawContext* context) {
     }
   }
   const bool haveData = copyForDrawing();
+  // The grids follow the mode, the band count, the frequency scale and the
+  // drawing area; they stay in the static layer while these stay.
+  uint64_t inputs = uint64_t(waterfall_) | uint64_t(drawLine_) << 1 | uint64_t(linear_) << 2 |
+                    uint64_t(uint32_t(data_.bandCount())) << 3;
+  for (const double v : {double(data_.sampleRate()), innerRect_.left, innerRect_.top, innerRect_.right,
+                         innerRect_.bottom, double(labelStripHeight_)}) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    inputs = inputs * 0x100000001B3ull ^ bits;
+  }
+  if (inputs != gridInputs_) {
+    gridInputs_ = inputs;
+    invalidateStaticLayer();
+  }
+  const bool layered = drawStaticLayer(context);
   if (waterfall_) {
     if (haveData) drawWaterfall(context);
   } else {
-    drawLevelGrid(context);
+    if (!layered) drawStaticParts(context);
     if (!drawLine_) {
-      drawBandLabels(context);
       if (haveData && copy_.bandsReady) drawBands(context);
     } else {
-      drawFrequencyGrid(context);
       if (haveData && copy_.binCount > 0) drawCurves(context);
     }
     if (haveData) drawHighest(context);
   }
   IDisplayControl::draw(context);
   data_.markDrawn();
+}
+
+void CSpectrum::drawStaticParts(CDrawContext* context) {
+  if (waterfall_) return;
+  drawLevelGrid(context);
+  if (!drawLine_)
+    drawBandLabels(context);
+  else
+    drawFrequencyGrid(context);
 }
 
 void CSpectrum::drawLevelGrid(CDrawContext* context) {

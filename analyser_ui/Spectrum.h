@@ -111,6 +111,10 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   const GradientAxis& gradientAxis(int i) const { return axes_[i]; }
   float levelToHeight(float level, float h) const;
 
+ protected:
+  // The level grid and the band labels or the frequency grid, below the data.
+  void drawStaticParts(CDrawContext* context) override;
+
  private:
   bool copyForDrawing();
   void drawLevelGrid(CDrawContext* context);
@@ -170,6 +174,8 @@ class CSpectrum : public IDisplayControl, public CTimerObject {
   uint32_t unseenMs_ = 0;  // timer time that passed while the window could not be seen
   bool linear_ = false;
   bool waterfall_ = false;
+  // What the grids were last drawn from (their layer is drawn anew when it changes).
+  uint64_t gridInputs_ = 0;
   bool drawLine_ = true;
   bool readoutAllowed_ = true;
   bool dragActive_ = false;

@@ -20,6 +20,8 @@
 #include "analysis/ScopeDataProvider.h"
 #include "gui_toolkit/graphics/Bitmap.h"
 #include "gui_toolkit/graphics/PngEncoder.h"
+#include "gui_toolkit/views/Frame.h"
+#include "gui_toolkit/views/ViewContainer.h"
 #include "gui_toolkit/views/TimerService.h"
 #include "plugin_framework/ParameterProperty.h"
 
@@ -259,5 +261,35 @@ void BM_MeterDraw(benchmark::State& state) {
   m->release();
 }
 BENCHMARK(BM_MeterDraw)->ArgName("mode")->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// One redraw of the level meter on a page in a frame with a background: the
+// background under it and its scale drawn again (layer:0), or both copied
+// from its static layer (layer:1).
+void BM_MeterOnPage(benchmark::State& state) {
+  auto* background = new CBitmap();
+  background->create(1100, 730);
+  background->getDrawContext()->setFillColor(ColorRGBA(48, 47, 56, 255));
+  background->getDrawContext()->drawRect(ViewRect(0, 0, 1100, 730), kShapeFill);
+  auto* frame = new CFrame(ViewRect(0, 0, 1100, 730), nullptr, nullptr);
+  frame->setBackground(background);
+  background->release();
+  auto* page = new CViewContainer(ViewRect(145, 56, 1090, 431));
+  page->setTransparency(true);
+  auto* m = new CVUMeter_Stereo(ViewRect(0, 0, 125, 375), frame, nullptr, nullptr);
+  m->setTitles("Mid", "Side");
+  m->setStaticLayer(state.range(0) != 0);
+  page->addView(m);
+  frame->addView(page);
+  frame->renderWithNewContext();
+  for (auto _ : state) {
+    m->left().model().setLevels(0.8f, 0.3f, 2, 480);
+    m->right().model().setLevels(0.4f, 0.2f, 0, 480);
+    m->setDirty(true);
+    frame->renderWithNewContext();
+  }
+  frame->removeAll(true);
+  frame->release();
+}
+BENCHMARK(BM_MeterOnPage)->ArgName("layer")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -150,6 +150,18 @@ class CView : public CBaseObject {
   virtual void setTransparency(bool transparent) { transparency_ = transparent; }
   virtual bool getTransparency() const { return transparency_; }
 
+  // An opaque view paints every pixel of its rectangle on each draw, what
+  // lay under it included, so its container need not draw its background
+  // there first. When a container skips its background under such a view it
+  // says so for that draw (beneathSkipped): the view then paints what the
+  // skipped backgrounds would have shown itself. No by default.
+  virtual bool isOpaque() const { return false; }
+  // Whether this view paints every pixel of r (parent coordinates) whatever
+  // lies under it: opaque and r inside its rectangle. Containers ask their
+  // children.
+  virtual bool coversRect(const ViewRect& r) const;
+  bool beneathSkipped() const { return beneathSkipped_; }
+
   // Tree membership; true when the state changed.
   virtual bool removed(CView* parent);
   virtual bool attached(CView* parent);
@@ -197,6 +209,9 @@ class CView : public CBaseObject {
   std::atomic<bool> visible_{true};
   bool enabled_ = true;
   bool wheelWanted_ = true;
+  // Set by the parent for the length of one draw: it left out its
+  // background under this view (see isOpaque).
+  bool beneathSkipped_ = false;
   CBitmap* background_ = nullptr;
   CViewAttributeEntry* attributes_ = nullptr;
   int32_t tag_ = 0;

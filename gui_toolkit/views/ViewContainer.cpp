@@ -230,6 +230,37 @@ bool CViewContainer::isChildVisibleIn(CView* child, const ViewRect& rect) const 
   return child->overlapsRect(rect) && child->isEffectivelyVisible();
 }
 
+CView* CViewContainer::childCovering(const ViewRect& r) const {
+  if (!(r.getWidth() > 0 && r.getHeight() > 0)) return nullptr;
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it)
+    if (isChildVisibleIn(*it, r) && (*it)->coversRect(r)) return *it;
+  return nullptr;
+}
+
+bool CViewContainer::coversRect(const ViewRect& r) const {
+  if (!(viewSize_.left <= r.left && viewSize_.top <= r.top && r.right <= viewSize_.right &&
+        r.bottom <= viewSize_.bottom))
+    return false;
+  ViewRect inner = r;
+  inner.offset(ViewPoint(-viewSize_.left, -viewSize_.top));
+  return childCovering(inner) != nullptr;
+}
+
+void CViewContainer::drawBackgroundsUnder(CDrawContext* context, const ViewRect& rect) {
+  // The same offsets as drawArea's on the way down: the parent's interior
+  // starts at this container's floored corner.
+  if (beneathSkipped_ && parent_ != nullptr && parent_->isTypeOf("CViewContainer")) {
+    const ViewPoint saved = context->offset;
+    context->offset.x -= std::floor(viewSize_.left);
+    context->offset.y -= std::floor(viewSize_.top);
+    ViewRect outer = rect;
+    outer.offset(viewSize_.getTopLeft());
+    static_cast<CViewContainer*>(parent_)->drawBackgroundsUnder(context, outer);
+    context->offset = saved;
+  }
+  drawBackgroundRect(context, rect);
+}
+
 bool CViewContainer::hitTestSubViews(const ViewPoint& where, int32_t buttons) {
   const ViewPoint local = toLocal(where);
   for (auto it = children_.rbegin(); it != children_.rend(); ++it)
@@ -259,7 +290,10 @@ void CViewContainer::drawArea(CDrawContext* context, const ViewRect& area) {
   ViewRect r = area;
   r.bound(localClip);
   context->setClipRect(r);
-  drawBackgroundRect(context, area);
+  // Under a child that paints all of r itself the background would only be
+  // painted over: it is left out, and the child told so.
+  CView* const cover = childCovering(r);
+  if (cover == nullptr) drawBackgroundRect(context, area);
   for (size_t i = 0; i < children_.size(); ++i) {
     CView* child = children_[i];
     if (!isChildVisibleIn(child, area)) continue;
@@ -267,7 +301,9 @@ void CViewContainer::drawArea(CDrawContext* context, const ViewRect& area) {
     cr.bound(r);
     if (cr.getWidth() <= 0 || cr.getHeight() <= 0) continue;
     context->setClipRect(cr);
+    child->beneathSkipped_ = child == cover;
     child->drawRect(context, r);
+    child->beneathSkipped_ = false;
   }
   context->setClipRect(localClip);
   context->offset = savedOffset;

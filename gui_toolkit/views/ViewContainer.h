@@ -66,12 +66,21 @@ class CViewContainer : public CView {
   virtual ViewRect& clipChildRect(ViewRect& out, ViewRect childRect) const;
   virtual bool isChildVisibleIn(CView* child, const ViewRect& rect) const;
   virtual bool hitTestSubViews(const ViewPoint& where, int32_t buttons = -1);
+  // A visible child that paints every pixel of r (interior coordinates)
+  // whatever lies under it, or null: drawing r then needs no background.
+  CView* childCovering(const ViewRect& r) const;
+  // Draws the backgrounds of this container and of the ancestors that left
+  // theirs out under it (beneathSkipped), outermost first, clipped to rect
+  // (interior coordinates): what an opaque child shows under itself.
+  void drawBackgroundsUnder(CDrawContext* context, const ViewRect& rect);
 
   int notify(CView* sender, const char* message) override;
   void draw(CDrawContext* context) override;
   // update is in the parent's coordinates.
   void drawRect(CDrawContext* context, const ViewRect& update) override;
   bool isDirty() const override;
+  // Inside its rectangle, with a child that covers the part.
+  bool coversRect(const ViewRect& r) const override;
   void invalidRect(ViewRect r) override;
   void setVisible(bool visible) override;
   int32_t onMouseDown(ViewPoint& where, MouseButtons& buttons) override;

@@ -182,6 +182,58 @@ TEST_F(RenderFixture, OnlyPixelsInsideTheDirtyRectangleChange) {
   EXPECT_DOUBLE_EQ(inner->lastClip.bottom, 30);
 }
 
+// An opaque view paints what lay under it itself: here exactly what the
+// containers' backgrounds would have shown, drawn by drawBackgroundsUnder
+// when its container says it left its background out.
+class CUnderPainter : public CRecordingView {
+ public:
+  CUnderPainter(const ViewRect& r, EventLog* log) : CRecordingView(r, "opaque", log) {}
+  bool isOpaque() const override { return opaque; }
+  void draw(Gui::CDrawContext* context) override {
+    skipped = beneathSkipped();
+    if (skipped) static_cast<CViewContainer*>(getParentView())->drawBackgroundsUnder(context, getViewSize());
+    CRecordingView::draw(context);
+  }
+  bool opaque = true;
+  bool skipped = false;
+};
+
+TEST_F(RenderFixture, NoBackgroundUnderAnOpaqueViewThatCoversTheDirtyRectangle) {
+  struct Case {
+    const char* what;
+    bool opaque, pageTransparent, wholePage;
+    bool skipped;
+    uint32_t under;  // the pixel under the view afterwards
+  } cases[] = {
+      {"the view's rectangle", true, false, false, true, OpaqueBgra(0, 0, 255)},
+      {"through a transparent page", true, true, false, true, OpaqueBgra(0, 0, 0)},
+      {"a rectangle larger than the view", true, false, true, false, OpaqueBgra(0, 0, 255)},
+      {"a view that is not opaque", false, false, false, false, OpaqueBgra(0, 0, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame->removeAll(true);
+    frame->setBackgroundColor(ColorRGBA(0, 0, 0, 255));
+    auto* page = new CViewContainer(ViewRect(10, 10, 110, 70));
+    page->setBackgroundColor(ColorRGBA(0, 0, 255, 255));
+    page->setTransparency(c.pageTransparent);
+    auto* view = new CUnderPainter(ViewRect(5, 5, 95, 55), &log);
+    view->opaque = c.opaque;
+    page->addView(view);
+    frame->addView(page);
+    settle();
+    ZovTest::FillFrame(*frame, kSentinel);
+    if (c.wholePage)
+      page->setDirty(true);
+    else
+      view->setDirty(true);
+    frame->idle();
+    EXPECT_EQ(view->skipped, c.skipped);
+    EXPECT_EQ(FramePixel(*frame, 50, 40), c.under);
+    EXPECT_EQ(FramePixel(*frame, 14, 14), c.wholePage ? OpaqueBgra(0, 0, 255) : kSentinel);
+  }
+}
+
 TEST_F(RenderFixture, NestedChildrenAreClippedToTheirContainersAndDrawnInOrder) {
   frame->setBackgroundColor(ColorRGBA(0, 0, 0, 255));
   auto* page = new CViewContainer(ViewRect(20, 10, 80, 60));
