@@ -37,6 +37,7 @@ struct ScopeLayerStyle {
   // anything else solid fill in colour 1 and outline.
   int32_t fillMode = 2;
   int32_t extra = 0;
+  bool operator==(const ScopeLayerStyle&) const = default;
 };
 
 struct ScopeLayerRecord {
@@ -79,6 +80,32 @@ class CScopeRenderer {
   int32_t pointCount_ = 0;
   std::vector<ScopeLayerRecord> layers_;
   bool lastPull_ = false;
+
+ private:
+  // A layer's envelope kept as a picture of its own between frames. The
+  // columns move left as the audio goes on: the picture (a ring of columns)
+  // is moved with them and only the columns whose data changed (the new ones
+  // at the right, and the ends of the envelope) are drawn again, then the
+  // picture is blended into the frame. Column i of the envelope lies in picture column i + 2,
+  // the plot's first row two rows below the picture's first.
+  struct EnvelopePicture {
+    std::unique_ptr<CBitmap> bitmap;
+    std::vector<float> shown;  // the pairs the picture shows
+    ViewRect rect;             // the layer's rectangle it was drawn for
+    ScopeLayerStyle style;
+    std::vector<uint8_t> dirty;  // per picture column, while it is drawn
+    int32_t origin = 0;          // the bitmap's column that holds picture column 0
+    bool valid = false;
+  };
+  // The envelope of points first .. last (the columns between them drawn
+  // exactly as in the whole envelope).
+  void drawEnvelope(CDrawContext* context, const ViewRect& rect, const ScopeLayerRecord& record, int32_t first,
+                    int32_t last, bool hairlines, const ViewPoint& shift);
+  // False where the context does not draw one to one in whole pixels (the
+  // envelope is then drawn straight into the frame).
+  bool drawEnvelopePicture(CDrawContext* context, const ViewRect& rect, int32_t index);
+  void updatePicture(EnvelopePicture& picture, const ScopeLayerRecord& record);
+  std::vector<EnvelopePicture> pictures_;
 };
 
 class CStereoScopeRenderer : public CScopeRenderer {

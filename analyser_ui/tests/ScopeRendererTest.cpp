@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -47,6 +49,19 @@ class FakeProvider : public Analysis::IScopeDataProvider {
 struct Pixel {
   uint8_t b, g, r, a;
 };
+
+// The scope's own trace style: a gradient fill with a translucent middle
+// and a 0.4 px outline.
+ScopeLayerStyle TraceStyle() {
+  ScopeLayerStyle trace;
+  trace.colors[0] = {150, 160, 220, 255};
+  trace.colors[2] = {150, 160, 220, 255};
+  trace.colors[3] = {150, 160, 220, 30};
+  trace.colors[4] = {150, 160, 220, 255};
+  trace.lineWidth = 0.4f;
+  trace.fillMode = 2;
+  return trace;
+}
 
 class RendererTest : public ::testing::Test {
  protected:
@@ -118,13 +133,7 @@ TEST_F(RendererTest, BusyProviderDrawsThePreviousPicture) {
 // general scanline rasteriser (with the zero line), and nothing outside the
 // clip.
 TEST_F(RendererTest, EnvelopeMatchesTheGeneralRasteriser) {
-  ScopeLayerStyle trace;
-  trace.colors[0] = {150, 160, 220, 255};
-  trace.colors[2] = {150, 160, 220, 255};
-  trace.colors[3] = {150, 160, 220, 30};
-  trace.colors[4] = {150, 160, 220, 255};
-  trace.lineWidth = 0.4f;
-  trace.fillMode = 2;
+  const ScopeLayerStyle trace = TraceStyle();
   renderer_.setLayerStyle(0, trace);
   renderer_.setLayerVisible(0, true);
   std::vector<float>& d = provider_.data[0];
@@ -187,6 +196,98 @@ TEST_F(RendererTest, EnvelopeMatchesTheGeneralRasteriser) {
     inkTotal += ink;
   }
   EXPECT_GT(inkTotal, 100 * 255);
+}
+
+// The envelopes are kept as pictures between frames and only the columns
+// that changed are drawn again: frame after frame, as the columns move left
+// (by one, several or many columns), change in place or all at once, and as
+// the style changes, the frame is the one a renderer drawing the same data
+// for the first time makes.
+TEST_F(RendererTest, EnvelopesMovedWithTheirColumnsMatchOnesDrawnAfresh) {
+  const ScopeLayerStyle trace = TraceStyle();
+  float phase = 0.0f;
+  // The value pair of a new column.
+  auto column = [&](float* pair) {
+    phase += 1.0f;
+    const float v = 0.6f * std::sin(phase * 0.37f) + 0.3f * std::sin(phase * 2.1f);
+    pair[0] = v - 0.25f - 0.2f * std::fmod(phase, 3.0f);
+    pair[1] = v + 0.2f + 0.15f * std::fmod(phase, 4.0f);
+  };
+  auto move = [&](std::vector<float>& d, int by) {
+    std::copy(d.begin() + 2 * by, d.end(), d.begin());
+    for (int i = kW - by; i < kW; ++i) column(&d[size_t(2 * i)]);
+  };
+  const struct Step {
+    const char* name;
+    std::function<void(std::vector<float>&, ScopeLayerStyle&)> change;
+  } steps[] = {
+      {"first frame", [&](std::vector<float>& d, ScopeLayerStyle&) { move(d, kW); }},
+      {"nothing new", [](std::vector<float>&, ScopeLayerStyle&) {}},
+      {"one column", [&](std::vector<float>& d, ScopeLayerStyle&) { move(d, 1); }},
+      {"seven columns", [&](std::vector<float>& d, ScopeLayerStyle&) { move(d, 7); }},
+      {"three columns in place",
+       [&](std::vector<float>& d, ScopeLayerStyle&) {
+         for (int i : {60, 61, 130}) column(&d[size_t(2 * i)]);
+       }},
+      {"sixty columns", [&](std::vector<float>& d, ScopeLayerStyle&) { move(d, 60); }},
+      {"beyond the plot and not numbers",
+       [&](std::vector<float>& d, ScopeLayerStyle&) {
+         move(d, 3);
+         d[2 * (kW - 1) + 1] = 4.0f;
+         d[2 * (kW - 2)] = std::numeric_limits<float>::quiet_NaN();
+         d[2 * (kW - 3) + 1] = std::numeric_limits<float>::infinity();
+       }},
+      {"another style",
+       [&](std::vector<float>& d, ScopeLayerStyle& style) {
+         move(d, 2);
+         style.colors[3] = {90, 200, 120, 80};
+       }},
+      {"all new", [&](std::vector<float>& d, ScopeLayerStyle&) { move(d, kW); }},
+  };
+  const struct Layout {
+    const char* name;
+    std::vector<int> layers;
+  } layouts[] = {{"one trace", {0}}, {"left and right", {1, 2}}};
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    CStereoScopeRenderer kept;
+    FakeProvider provider(6);
+    kept.setDataProvider(&provider, kW);
+    ScopeLayerStyle style = trace;
+    for (int l : layout.layers) kept.setLayerVisible(l, true);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      for (int l : layout.layers) step.change(provider.data[size_t(l)], style);
+      for (int l : layout.layers) kept.setLayerStyle(l, style);
+      // The same data through a renderer that has drawn nothing yet.
+      CStereoScopeRenderer fresh;
+      FakeProvider copy(6);
+      fresh.setDataProvider(&copy, kW);
+      for (int l : layout.layers) {
+        fresh.setLayerStyle(l, style);
+        fresh.setLayerVisible(l, true);
+      }
+      copy.data = provider.data;
+      CBitmap a, b;
+      a.create(kW + 20, kH + 20);
+      b.create(kW + 20, kH + 20);
+      for (CBitmap* s : {&a, &b}) s->getDrawContext()->getGraphics()->clearAll(20, 30, 40, 255);
+      // An odd height: the lower trace begins half way down a row.
+      kept.draw(a.getDrawContext(), ViewRect(10, 10, 10 + kW, 9 + kH));
+      fresh.draw(b.getDrawContext(), ViewRect(10, 10, 10 + kW, 9 + kH));
+      const PixelBuffer& pa = a.getPixelBuffer();
+      const PixelBuffer& pb = b.getPixelBuffer();
+      int ink = 0;
+      for (uint32_t y = 0; y < pa.height; ++y)
+        for (uint32_t x = 0; x < pa.width; ++x) {
+          const uint8_t* p = pa.firstRow + ptrdiff_t(y) * pa.stride + 4 * x;
+          const uint8_t* q = pb.firstRow + ptrdiff_t(y) * pb.stride + 4 * x;
+          ASSERT_EQ(std::memcmp(p, q, 4), 0) << x << "," << y;
+          ink += p[0] != 40;
+        }
+      EXPECT_GT(ink, kW * 10);
+    }
+  }
 }
 
 // Left & Right: layer 1 in the upper half, layer 2 in the lower half,

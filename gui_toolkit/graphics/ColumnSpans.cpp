@@ -235,7 +235,9 @@ void ColumnSpanRenderer::walk(Cursor& cursor, const Segment* segments, double x0
     const double qa = sa == xa ? ya : ya + (sa - xa) * s.slope;
     const double qb = sb == xb ? yb : ya + (sb - xa) * s.slope;
     const double lo = std::min(qa, qb), hi = std::max(qa, qb);
-    if (filled && lo < limit) addArea(fillDelta_.data(), sb - sa, qa, qb, sign, zone);
+    // A piece below the clip counts as held at the clip's bottom, where it
+    // ends the fill: left out, the fill would run on below the clip.
+    if (filled && std::min(lo, clipY2_) < limit) addArea(fillDelta_.data(), sb - sa, qa, qb, sign, zone);
     if (!stroked) continue;
     if (s.steep)
       addBand(lo, hi, s.size, zone);

@@ -57,6 +57,30 @@ inline RunAlpha ClassifyRun(const agg::int8u* p, unsigned n) {
   if ((all & kAlphaWord) == kAlphaWord) return RunAlpha::kOpaque;
   return (any & kAlphaWord) == 0 ? RunAlpha::kTransparent : RunAlpha::kMixed;
 }
+// Source-over of n premultiplied pixels at full cover, as the pixel format's
+// blend_from makes it (a transparent pixel left alone, an opaque one
+// copied, any other one blended by PremultipliedBlender), a word at a time:
+// blue and red share one multiplication, and each channel's sum wraps
+// within its byte as the blender's does.
+inline void BlendPremultipliedRun(agg::int8u* to, const agg::int8u* from, unsigned n) {
+  static_assert(Graphics2D::PixfmtPre::order_type::B == 0 && Graphics2D::PixfmtPre::order_type::G == 1 &&
+                Graphics2D::PixfmtPre::order_type::R == 2 && Graphics2D::PixfmtPre::order_type::A == 3);
+  for (unsigned i = 0; i < n; ++i) {
+    uint32_t s, d;
+    std::memcpy(&s, from + 4 * i, 4);
+    const uint32_t a = s >> 24;
+    if (a == 0) continue;
+    if (a != 255) {
+      std::memcpy(&d, to + 4 * i, 4);
+      const uint32_t keep = 255 - a;
+      const uint32_t rb = ((((d & 0x00FF00FFu) * keep) >> 8 & 0x00FF00FFu) + (s & 0x00FF00FFu)) & 0x00FF00FFu;
+      const uint32_t g = ((((d >> 8) & 0xFFu) * keep >> 8) + ((s >> 8) & 0xFFu)) & 0xFFu;
+      const uint32_t da = 255 - ((keep * (255 - (d >> 24))) >> 8);
+      s = rb | g << 8 | (da & 0xFFu) << 24;
+    }
+    std::memcpy(to + 4 * i, &s, 4);
+  }
+}
 template <unsigned N>
 inline RunAlpha ClassifyRun(const agg::int8u* p) {
   return ClassifyRun(p, N);
@@ -216,7 +240,9 @@ void Graphics2D::blendImage(const PixelBuffer& image, int32_t x1, int32_t y1, in
         } else {
           if (copyCount != 0) std::memcpy(to + copyFrom * 4, from + copyFrom * 4, size_t(copyCount) * 4);
           copyCount = 0;
-          if (run != RunAlpha::kTransparent)
+          if (run != RunAlpha::kTransparent && full)
+            BlendPremultipliedRun(to + i * 4, from + i * 4, n);
+          else if (run != RunAlpha::kTransparent)
             pixPre_.blend_from(srcPix, int(cx1 + i), int(y), int(cx1 - dx + i), int(y - dy), n, cover);
         }
         i += n;

@@ -450,6 +450,46 @@ TEST(ColumnCoverage, RowsDrawnAboveTheirHorizonMakeThePictureOfWholeRows) {
   EXPECT_EQ(d.inkA, d.inkB);
 }
 
+TEST(ColumnCoverage, RowsWithAHorizonBelowTheClipStayInsideTheClip) {
+  // A band reaching below the clip, in columns whose hidden rows begin below
+  // the clip too (or in the clip, or not at all): the rows below the clip
+  // keep what they were, and the rows inside get what the scanline
+  // rasteriser gives them.
+  constexpr int W = 60, H = 60;
+  const struct Case {
+    const char* name;
+    int32_t hiddenFrom;
+  } cases[] = {{"horizon below the clip", 50},
+               {"horizon on the clip's edge", 40},
+               {"horizon inside the clip", 30},
+               {"no horizon", FloatingHorizon::kNone}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int32_t> hidden(W, c.hiddenFrom);
+    Surface scan(W, H), columns(W, H);
+    for (Surface* s : {&scan, &columns}) {
+      s->fillAll({40, 30, 20, 255});
+      s->g.setColumnCoverage(s == &columns);
+      if (s == &columns) s->g.setHiddenRows(hidden.data(), 0, W);
+      s->g.setClipBox(0, 0, W, 40);
+      s->g.setFillColor(rgba(250, 250, 250, 255));
+      s->g.noLine();
+      s->g.resetPath();
+      s->g.moveTo(5, 10.5);
+      s->g.lineTo(55, 12.5);
+      s->g.lineTo(55, 56.5);
+      s->g.lineTo(5, 58.5);
+      s->g.closePolygon();
+      s->g.drawPath(kPathFill);
+    }
+    for (int y = 40; y < H; ++y)
+      for (int x = 0; x < W; ++x) ASSERT_EQ(columns.pixel(x, y), (Px{40, 30, 20, 255})) << x << ", " << y;
+    const int lastShown = std::min(40, c.hiddenFrom);
+    for (int y = 14; y < lastShown; ++y)
+      for (int x = 6; x < 55; ++x) ASSERT_EQ(columns.pixel(x, y), scan.pixel(x, y)) << x << ", " << y;
+  }
+}
+
 TEST(ColumnCoverage, AnOutlinesTwoChainsDrawnWithoutAPathMakeThePathsPicture) {
   // A waterfall ribbon's outline, its two chains, and the same outline as a
   // path: filled with a gradient and stroked, both ways, over the same

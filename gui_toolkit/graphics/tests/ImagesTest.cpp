@@ -1,11 +1,13 @@
 // Image drawing: the unscaled blit with its cover and clipping, and the
 // filtered, transformed drawing with each filter, resample mode and the
 // image blend colour.
+#include "gui_toolkit/graphics/Blenders.h"
 #include "gui_toolkit/graphics/tests/Surface.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 
@@ -142,6 +144,35 @@ TEST(BlendImage, RowsDrawnWholeMatchTheirPixelsDrawnOneByOne) {
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < c.width + 4; ++x)
         ASSERT_EQ(whole.pixel(x, y), single.pixel(x, y)) << c.width << " " << c.from << " " << c.alpha << " at " << x;
+  }
+}
+
+TEST(BlendImage, FullCoverBlendsEachPixelAsThePremultipliedBlender) {
+  // Every alpha, colours above their alpha (whose sums wrap within their
+  // byte) and destinations of every alpha: each pixel as the blender makes
+  // it from that pixel alone (transparent left, opaque copied).
+  constexpr int kW = 300;
+  Surface img(kW, 1), s(kW, 1), reference(kW, 1);
+  uint32_t state = 99;
+  auto next = [&]() {
+    state = state * 1664525u + 1013904223u;
+    return int(state >> 24);
+  };
+  for (int x = 0; x < kW; ++x) {
+    const int a = x < 256 ? x : (x % 2 ? 255 : 0);
+    img.set(x, 0, {next(), next(), next(), a});
+    s.set(x, 0, {next(), next(), next(), next()});
+  }
+  reference.mem = s.mem;
+  s.g.blendImage(img.buffer(), 0, 0, kW - 1, 0, 0, 0, 255);
+  for (int x = 0; x < kW; ++x) {
+    const Px c = img.pixel(x, 0);
+    uint8_t* p = reference.at(x, 0);
+    if (c.a == 255)
+      std::memcpy(p, img.at(x, 0), 4);
+    else if (c.a != 0)
+      Gui::Blend::PremultipliedBlender::blend_pix(p, unsigned(c.r), unsigned(c.g), unsigned(c.b), unsigned(c.a));
+    ASSERT_EQ(s.pixel(x, 0), reference.pixel(x, 0)) << x;
   }
 }
 
