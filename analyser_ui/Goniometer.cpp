@@ -18,6 +18,10 @@ CGoniometer::CGoniometer(const ViewRect& size, AnalyserProcessor* processor, CFr
     : IDisplayControl(size, processor, frame, scheme) {
   layoutPlot();
   reserveCopies();
+  // The background under it comes from its layer; axes and outline stay
+  // drawn over the points.
+  setStaticLayer(true);
+  setStaticLayerHoldsOutline(false);
 }
 
 CGoniometer::~CGoniometer() = default;
@@ -59,6 +63,7 @@ void CGoniometer::closeRing() {
 
 void CGoniometer::draw(CDrawContext* context) {
   const float rate = model_.copyPoints(drawCopy_);
+  drawStaticLayer(context);
 
   Graphics2D* g = context->getGraphics();
   ColorRGBA colour = color(kSchemeLevelMid);

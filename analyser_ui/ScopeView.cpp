@@ -77,6 +77,10 @@ CScopeDisplay::CScopeDisplay(const ViewRect& size, AnalyserProcessor* processor,
   renderer_.setDataProvider(provider, int32_t(plotRect_.right - plotRect_.left), white);
   renderer_.setLayerVisible(5, true);
   applyColorScheme(colorScheme());
+  // The background under it comes from its layer; grids and outline stay
+  // drawn over the traces.
+  setStaticLayer(true);
+  setStaticLayerHoldsOutline(false);
 }
 
 CScopeDisplay::~CScopeDisplay() = default;
@@ -166,6 +170,7 @@ void CScopeDisplay::draw(CDrawContext* context) {
   valueLock_.enter();
   const float ms = visibleTimeMs_, tempo = tempo_;
   valueLock_.leave();
+  drawStaticLayer(context);
   renderer_.draw(context, plotRect_);
   {
     // The grids' lines run along the columns: drawn a pixel column at a

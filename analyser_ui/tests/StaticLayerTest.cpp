@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analyser_ui/DisplayControl.h"
+#include "analyser_ui/Goniometer.h"
 #include "analyser_ui/LevelMeter.h"
 #include "analyser_ui/Spectrum.h"
 #include "gui_toolkit/graphics/Bitmap.h"
@@ -70,9 +71,12 @@ struct Page {
     meter->setStaticLayer(layers);
     correlation->setStaticLayer(layers);
     spectrum->setStaticLayer(layers);
+    goniometer = new CGoniometer(ViewRect(135, 190, 435, 340), nullptr, frame, &schemePointer);
+    goniometer->setStaticLayer(layers);
     page->addView(meter);
     page->addView(correlation);
     page->addView(spectrum);
+    page->addView(goniometer);
     frame->addView(page);
     frame->setDirty(true);
   }
@@ -110,6 +114,7 @@ struct Page {
   CVUMeter_Stereo* meter;
   CCorrelationMeter* correlation;
   CSpectrum* spectrum;
+  CGoniometer* goniometer;
 };
 
 // The first pixel where the two frames differ, or "" when none does.
@@ -173,6 +178,23 @@ TEST(StaticLayer, PagesShowTheSamePixelsAsWithoutLayersThroughEveryChange) {
          p.spectrum->setWaterfall(false);
          p.feedTone(3000.0f, -6.0f);
        }},
+      {"goniometer",
+       [](Page& p) {
+         float left[512], right[512];
+         for (int i = 0; i < 512; ++i) {
+           left[i] = 0.7f * std::sin(0.05f * float(i));
+           right[i] = 0.5f * std::sin(0.07f * float(i) + 0.3f);
+         }
+         p.goniometer->model().handOver(left, right, 512, 0.7f, 0.5f);
+         p.goniometer->setDirty(true);
+       }},
+      {"goniometer again",
+       [](Page& p) {
+         float left[256], right[256];
+         for (int i = 0; i < 256; ++i) left[i] = right[i] = 0.4f * std::sin(0.11f * float(i));
+         p.goniometer->model().handOver(left, right, 256, 0.4f, 0.4f);
+         p.goniometer->setDirty(true);
+       }},
       {"K20 scale",
        [](Page& p) {
          p.meter->setMeteringMode(4);
@@ -210,6 +232,7 @@ TEST(StaticLayer, PagesShowTheSamePixelsAsWithoutLayersThroughEveryChange) {
          p.meter->setDirty(true);
          p.correlation->setDirty(true);
          p.spectrum->setDirty(true);
+         p.goniometer->setDirty(true);
        }},
   };
   for (const Step& step : steps) {
