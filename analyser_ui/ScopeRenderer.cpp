@@ -171,8 +171,7 @@ bool CScopeRenderer::drawEnvelopePicture(CDrawContext* context, const ViewRect& 
     picture.valid = false;
   }
   if (!bitmap.getPixelBuffer().isUsable()) return false;
-  if (picture.rect.left != rect.left || picture.rect.top != rect.top || picture.rect.right != rect.right ||
-      picture.rect.bottom != rect.bottom || !(picture.style == style) || picture.shown.size() != record.buffer.size())
+  if (picture.rect != rect || !(picture.style == style) || picture.shown.size() != record.buffer.size())
     picture.valid = false;
   picture.rect = rect;
   picture.style = style;

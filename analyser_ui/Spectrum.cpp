@@ -485,12 +485,6 @@ void CSpectrum::drawWaterfallStep(CDrawContext* context, int step) const {
   if (showProjector_) drawCurtainPiece(context, Depth(step), step < kWaterfallRows - 1 ? Depth(step + 1) : 0.0f);
 }
 
-namespace {
-bool SameRect(const ViewRect& a, const ViewRect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-}  // namespace
-
 void CSpectrum::strokeWaterfallFloor(Graphics2D& g, double dx, double dy) const {
   const double L = innerRect_.left, W = innerRect_.right - innerRect_.left;
   if (!(W > 0)) return;
@@ -531,8 +525,8 @@ void CSpectrum::drawWaterfallFloor(CDrawContext* context) {
   FloorLayer& f = floor_;
   const uint32_t w = uint32_t(vw), h = uint32_t(vh);
   const ColorRGBA colour = color(kSchemeDisplayFaint);
-  if (!f.valid || f.width != w || f.height != h || f.rotate != rotate_ || !SameRect(f.view, view) ||
-      !SameRect(f.inner, innerRect_) || !(f.colour == colour)) {
+  if (!f.valid || f.width != w || f.height != h || f.rotate != rotate_ || f.view != view || f.inner != innerRect_ ||
+      !(f.colour == colour)) {
     if (f.width != w || f.height != h) {
       f.pixels.assign(size_t(w) * h * 4, 0);
       f.width = w;

@@ -55,6 +55,11 @@ struct ViewRect {
   // Half-open: the right and bottom edges are outside (view hit tests
   // include them instead).
   bool pointInside(const ViewPoint& p) const { return left <= p.x && p.x < right && top <= p.y && p.y < bottom; }
+  // Whether r lies inside this rectangle, edges included.
+  bool contains(const ViewRect& r) const {
+    return left <= r.left && top <= r.top && r.right <= right && r.bottom <= bottom;
+  }
+  bool operator==(const ViewRect&) const = default;
   // Written so that a NaN edge reads as empty.
   bool isEmpty() const {
     if (!(left < right)) return true;

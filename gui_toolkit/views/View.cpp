@@ -66,10 +66,7 @@ bool CView::overlapsRect(const ViewRect& r) const {
          r.top <= viewSize_.bottom;
 }
 
-bool CView::coversRect(const ViewRect& r) const {
-  return isOpaque() && viewSize_.left <= r.left && viewSize_.top <= r.top && r.right <= viewSize_.right &&
-         r.bottom <= viewSize_.bottom;
-}
+bool CView::coversRect(const ViewRect& r) const { return isOpaque() && viewSize_.contains(r); }
 
 void CView::reportRectToFrame(ViewRect r) const {
   CFrame* frame = frame_;

@@ -238,9 +238,7 @@ CView* CViewContainer::childCovering(const ViewRect& r) const {
 }
 
 bool CViewContainer::coversRect(const ViewRect& r) const {
-  if (!(viewSize_.left <= r.left && viewSize_.top <= r.top && r.right <= viewSize_.right &&
-        r.bottom <= viewSize_.bottom))
-    return false;
+  if (!viewSize_.contains(r)) return false;
   ViewRect inner = r;
   inner.offset(ViewPoint(-viewSize_.left, -viewSize_.top));
   return childCovering(inner) != nullptr;

@@ -51,10 +51,6 @@ struct RenderFixture : ::testing::Test {
   EventLog log;
 };
 
-bool SameRect(const ViewRect& a, const ViewRect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 TEST_F(RenderFixture, DirtyListKeepsRectanglesUnmergedAndDropsEnclosedOnes) {
   settle();
   struct Case {
@@ -86,7 +82,7 @@ TEST_F(RenderFixture, DirtyListKeepsRectanglesUnmergedAndDropsEnclosedOnes) {
     if (c.listed) expected.push_back(c.added);
     auto rects = dirtyRects();
     ASSERT_EQ(rects.size(), expected.size());
-    for (size_t i = 0; i < rects.size(); ++i) EXPECT_TRUE(SameRect(rects[i], expected[i])) << i;
+    for (size_t i = 0; i < rects.size(); ++i) EXPECT_TRUE(rects[i] == expected[i]) << i;
   }
 }
 
@@ -106,7 +102,7 @@ TEST_F(RenderFixture, FullListTurnsIntoOneWholeFrameDraw) {
   EXPECT_EQ(frame->getDirtyRectCount(), 0);
   EXPECT_FALSE(frame->isFrameDirtyFlagSet());
   ASSERT_EQ(platform()->invalidations().size(), 1u);
-  EXPECT_TRUE(SameRect(platform()->invalidations()[0], ViewRect(0, 0, 120, 80)));
+  EXPECT_TRUE(platform()->invalidations()[0] == ViewRect(0, 0, 120, 80));
 }
 
 TEST_F(RenderFixture, WhatAPassDrawsAndInvalidates) {
@@ -149,7 +145,7 @@ TEST_F(RenderFixture, WhatAPassDrawsAndInvalidates) {
     EXPECT_EQ(log.matching("draw"), c.draws);
     const std::vector<ViewRect> got = platform()->invalidations();
     ASSERT_EQ(got.size(), c.invalidated.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(SameRect(got[i], c.invalidated[i])) << i;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == c.invalidated[i]) << i;
     EXPECT_EQ(frame->presentCount() - presents, c.invalidated.empty() ? 0 : 1);
   }
 }
@@ -287,16 +283,16 @@ TEST_F(RenderFixture, SetSizeChangesTheWindowAndSetViewSizeBoth) {
   settle();
   EXPECT_TRUE(frame->setSize(200, 150));
   ASSERT_EQ(platform()->sizeRequests().size(), 1u);
-  EXPECT_TRUE(SameRect(platform()->sizeRequests()[0], ViewRect(0, 0, 200, 150)));
-  EXPECT_TRUE(SameRect(frame->getViewSize(), ViewRect(0, 0, 120, 80)));
+  EXPECT_TRUE(platform()->sizeRequests()[0] == ViewRect(0, 0, 200, 150));
+  EXPECT_TRUE(frame->getViewSize() == ViewRect(0, 0, 120, 80));
   EXPECT_TRUE(frame->isFrameDirtyFlagSet());
 
   frame->setViewSize(ViewRect(0, 0, 90, 60));
-  EXPECT_TRUE(SameRect(platform()->sizeRequests().back(), ViewRect(0, 0, 90, 60)));
-  EXPECT_TRUE(SameRect(frame->getViewSize(), ViewRect(0, 0, 90, 60)));
+  EXPECT_TRUE(platform()->sizeRequests().back() == ViewRect(0, 0, 90, 60));
+  EXPECT_TRUE(frame->getViewSize() == ViewRect(0, 0, 90, 60));
   ViewRect window;
   EXPECT_TRUE(frame->getSize(window));
-  EXPECT_TRUE(SameRect(window, ViewRect(0, 0, 90, 60)));
+  EXPECT_TRUE(window == ViewRect(0, 0, 90, 60));
 }
 
 TEST_F(RenderFixture, InvalidateAllRepaintsWithoutDrawing) {
@@ -316,7 +312,7 @@ TEST_F(RenderFixture, AContextMadeFromTheFrameDrawsIntoItsBitmap) {
   Gui::CDrawContext context(frame, nullptr, nullptr);
   EXPECT_EQ(context.getGraphics(), frame->getGraphics());
   const ViewRect clip = context.getClipRect();
-  EXPECT_TRUE(SameRect(clip, ViewRect(0, 0, 120, 80)));
+  EXPECT_TRUE(clip == ViewRect(0, 0, 120, 80));
   context.setFillColor(ColorRGBA(0, 255, 0, 255));
   context.drawRect(ViewRect(100, 60, 110, 70), kShapeFill);
   EXPECT_EQ(FramePixel(*frame, 105, 65), OpaqueBgra(0, 255, 0));
@@ -340,9 +336,9 @@ TEST_F(RenderFixture, ContainersRestoreTheContextsOffsetAndClipAfterTheirSubtree
   EXPECT_DOUBLE_EQ(seenOffset.y, 20);
   EXPECT_DOUBLE_EQ(context->offset.x, 0);
   EXPECT_DOUBLE_EQ(context->offset.y, 0);
-  EXPECT_TRUE(SameRect(context->getClipRect(), ViewRect(0, 0, 120, 80)));
+  EXPECT_TRUE(context->getClipRect() == ViewRect(0, 0, 120, 80));
   // The view's clip is its rectangle inside the page, in page coordinates.
-  EXPECT_TRUE(SameRect(inner->lastClip, ViewRect(5, 5, 30, 30)));
+  EXPECT_TRUE(inner->lastClip == ViewRect(5, 5, 30, 30));
   EXPECT_EQ(platform()->invalidationCount(), 0) << "drawRect alone does not invalidate the window";
   context->release();
 }
@@ -393,7 +389,7 @@ TEST(FramePlatformSeam, FactoryGetsTheFrameSizeAndParentWindow) {
   Gui::SetPlatformFrameFactory(nullptr);
   EXPECT_EQ(factory.frame, frame);
   EXPECT_EQ(factory.parent, &parentWindow);
-  EXPECT_TRUE(SameRect(factory.rect, ViewRect(0, 0, 64, 32)));
+  EXPECT_TRUE(factory.rect == ViewRect(0, 0, 64, 32));
   EXPECT_EQ(frame->getOffscreenBitmap()->getWidth(), 64u);
   EXPECT_EQ(frame->getOffscreenBitmap()->getHeight(), 32u);
   frame->release();
