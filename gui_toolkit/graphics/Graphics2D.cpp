@@ -624,8 +624,9 @@ void TruncationRange(int low, int high, double& from, double& to) {
 }  // namespace
 
 PixelPlotter::PixelPlotter(agg::rendering_buffer& rows, const agg::rect_i& clip, ColorRGBA c, unsigned cover)
-    : mix_(Gui::Blend::PlainAlphaBlender::packColor(c.red, c.green, c.blue, 255), (c.alpha * (cover + 1)) >> 8) {
-  const unsigned alpha = (c.alpha * (cover + 1)) >> 8;
+    : colour_(Gui::Blend::PlainAlphaBlender::packColor(c.red, c.green, c.blue, 255)),
+      mix_(colour_, (c.alpha * (cover + 1)) >> 8) {
+  const unsigned alpha = mix_.alpha();
   // An effective alpha of 0 leaves every pixel as it is: nothing to plot.
   if (alpha == 0 || clip.x1 > clip.x2 || clip.y1 > clip.y2 || rows.buf() == nullptr) return;
   firstRow_ = rows.row_ptr(0);
@@ -634,7 +635,6 @@ PixelPlotter::PixelPlotter(agg::rendering_buffer& rows, const agg::rect_i& clip,
   TruncationRange(clip.y1, clip.y2, lowY_, highY_);
   box_ = clip;
   opaque_ = alpha == 255;
-  colour_ = Gui::Blend::PlainAlphaBlender::packColor(c.red, c.green, c.blue, 255);
 }
 
 void PixelTally::begin(const PixelPlotter& pixels) {
@@ -671,10 +671,9 @@ void PixelTally::addPoints(const float* xs, const float* ys, int32_t count) {
   uint8_t* const counts = counts_.data();
   const size_t width = size_t(width_);
   for (int32_t i = 0; i < count; ++i) {
-    const double x = double(xs[i]) + p.originX_;
-    const double y = (double(ys[i]) + p.lift_) + p.originY_;
-    if (!(x > p.lowX_ && x < p.highX_ && y > p.lowY_ && y < p.highY_)) continue;
-    uint8_t& c = counts[size_t(int(y) - p.box_.y1) * width + size_t(int(x) - p.box_.x1)];
+    int x = 0, y = 0;
+    if (!p.cellOf(double(xs[i]), double(ys[i]), x, y)) continue;
+    uint8_t& c = counts[size_t(y - p.box_.y1) * width + size_t(x - p.box_.x1)];
     c = uint8_t(c + (c != 255));
   }
 }

@@ -221,13 +221,23 @@ class PixelPlotter {
   }
 
  private:
-  uint8_t* pixelAt(double x, double y) const {
+  // The pixel (column, row) position (x, y) lands on; false outside the
+  // clip box.
+  bool cellOf(double x, double y, int& column, int& row) const {
     x += originX_;
     y = (y + lift_) + originY_;
     // The bounds are those of the positions whose truncation lies in the
     // box: one test keeps both the box and the int conversion (NaN fails).
-    if (!(x > lowX_ && x < highX_ && y > lowY_ && y < highY_)) return nullptr;
-    return firstRow_ + ptrdiff_t(int(y)) * stride_ + 4 * ptrdiff_t(int(x));
+    if (!(x > lowX_ && x < highX_ && y > lowY_ && y < highY_)) return false;
+    column = int(x);
+    row = int(y);
+    return true;
+  }
+
+  uint8_t* pixelAt(double x, double y) const {
+    int column = 0, row = 0;
+    if (!cellOf(x, y, column, row)) return nullptr;
+    return firstRow_ + ptrdiff_t(row) * stride_ + 4 * ptrdiff_t(column);
   }
 
   void blend(uint8_t* p) const {
