@@ -179,6 +179,18 @@ struct PremultipliedBlender : BlenderTypes {
     p[kB] = value_type(((p[kB] * s1a) >> 8) + cb);
     p[kA] = value_type(255 - ((s1a * (255 - p[kA])) >> 8));
   }
+
+  // The blend above of source pixel s over pixel d as 32-bit words (alpha
+  // in the top byte): blue and red share one multiplication, and each
+  // channel's sum wraps within its byte as the byte-wise one does.
+  static AGG_INLINE uint32_t blendWord(uint32_t d, uint32_t s) {
+    static_assert(kA == 3, "alpha in the word's top byte");
+    const uint32_t keep = 255 - (s >> 24);
+    const uint32_t rb = ((((d & 0x00FF00FFu) * keep) >> 8 & 0x00FF00FFu) + (s & 0x00FF00FFu)) & 0x00FF00FFu;
+    const uint32_t g = ((((d >> 8) & 0xFFu) * keep >> 8) + ((s >> 8) & 0xFFu)) & 0xFFu;
+    const uint32_t da = 255 - ((keep * (255 - (d >> 24))) >> 8);
+    return rb | g << 8 | (da & 0xFFu) << 24;
+  }
 };
 
 // Compositing with a plain source colour: each colour channel is first

@@ -59,12 +59,9 @@ inline RunAlpha ClassifyRun(const agg::int8u* p, unsigned n) {
 }
 // Source-over of n premultiplied pixels at full cover, as the pixel format's
 // blend_from makes it (a transparent pixel left alone, an opaque one
-// copied, any other one blended by PremultipliedBlender), a word at a time:
-// blue and red share one multiplication, and each channel's sum wraps
-// within its byte as the blender's does.
+// copied, any other one blended by PremultipliedBlender), a word at a time.
 inline void BlendPremultipliedRun(agg::int8u* to, const agg::int8u* from, unsigned n) {
-  static_assert(Graphics2D::PixfmtPre::order_type::B == 0 && Graphics2D::PixfmtPre::order_type::G == 1 &&
-                Graphics2D::PixfmtPre::order_type::R == 2 && Graphics2D::PixfmtPre::order_type::A == 3);
+  static_assert(unsigned(Graphics2D::PixfmtPre::order_type::A) == Gui::Blend::kA);
   for (unsigned i = 0; i < n; ++i) {
     uint32_t s, d;
     std::memcpy(&s, from + 4 * i, 4);
@@ -72,11 +69,7 @@ inline void BlendPremultipliedRun(agg::int8u* to, const agg::int8u* from, unsign
     if (a == 0) continue;
     if (a != 255) {
       std::memcpy(&d, to + 4 * i, 4);
-      const uint32_t keep = 255 - a;
-      const uint32_t rb = ((((d & 0x00FF00FFu) * keep) >> 8 & 0x00FF00FFu) + (s & 0x00FF00FFu)) & 0x00FF00FFu;
-      const uint32_t g = ((((d >> 8) & 0xFFu) * keep >> 8) + ((s >> 8) & 0xFFu)) & 0xFFu;
-      const uint32_t da = 255 - ((keep * (255 - (d >> 24))) >> 8);
-      s = rb | g << 8 | (da & 0xFFu) << 24;
+      s = Gui::Blend::PremultipliedBlender::blendWord(d, s);
     }
     std::memcpy(to + 4 * i, &s, 4);
   }
